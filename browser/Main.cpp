@@ -1,0 +1,12 @@
+#include "framework/FrameworkUnits.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  InitializeFramework();
+  std::puts("Brisvue: the framework started. The main window does not exist yet; nothing more to show.");
+  FinalizeFramework();
+  return 0;
+}

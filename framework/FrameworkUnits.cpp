@@ -1,0 +1,5 @@
+#include "framework/FrameworkUnits.h"
+
+void InitializeFramework() {}
+
+void FinalizeFramework() {}

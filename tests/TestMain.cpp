@@ -1,0 +1,19 @@
+// main() of every test binary: starts the framework's units around the tests,
+// as the program does around its run.
+#include "framework/FrameworkUnits.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class FrameworkEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { InitializeFramework(); }
+  void TearDown() override { FinalizeFramework(); }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
+  return RUN_ALL_TESTS();
+}
