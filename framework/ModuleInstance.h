@@ -1,0 +1,14 @@
+#pragma once
+// The instance handle of a module: the program or one plug-in library. Every
+// module links its own copy of the framework, so HInstance() answers the load
+// address of the module whose code calls it. A host that loads a library
+// derives the library's handle the same way (ModuleHandleOfAddress on one of
+// its exports), so registrations can be removed per module.
+
+#include <cstdint>
+
+using TModuleHandle = std::uintptr_t;
+
+TModuleHandle HInstance();
+// The handle of the module that contains the given code or data address; 0 when none does.
+TModuleHandle ModuleHandleOfAddress(const void* address);
