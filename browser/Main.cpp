@@ -1,3 +1,4 @@
+#include "browser/HostServices.h"
 #include "framework/FrameworkUnits.h"
 
 #include <cstdio>
@@ -6,7 +7,9 @@ int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
   InitializeFramework();
+  InitializeHostServices();
   std::puts("Brisvue: the framework started. The main window does not exist yet; nothing more to show.");
+  FinalizeHostServices();
   FinalizeFramework();
   return 0;
 }

@@ -1,5 +1,23 @@
 #include "framework/FrameworkUnits.h"
 
-void InitializeFramework() {}
+#include "framework/AfterInitializationInt.h"
+#include "framework/InterfaceFactoryUnit.h"
+#include "framework/ObjectPluginsImp.h"
+#include "framework/Plugins.h"
 
-void FinalizeFramework() {}
+namespace {
+TModuleKind initializedAs = TModuleKind::Program;
+}
+
+void InitializeFramework(TModuleKind kind) {
+  initializedAs = kind;
+  if (kind == TModuleKind::Program) InitializeInterfaceFactoryUnit();
+  RegisterNowOrAfterInitialization(&RegisterObjectPluginList);
+  PluginRegistry = NewObject<TPlugins>();
+}
+
+void FinalizeFramework() {
+  FreeAndNil(PluginRegistry);
+  FinalizeAfterInitialization();
+  if (initializedAs == TModuleKind::Program) FinalizeInterfaceFactoryUnit();
+}
