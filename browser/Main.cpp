@@ -1,11 +1,13 @@
 #include "browser/HostServices.h"
 #include "framework/FrameworkUnits.h"
+#include "platform/MainThread.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
+  InitMainThread();
   InitializeFramework();
   InitializeHostServices();
   std::puts("Brisvue: the framework started. The main window does not exist yet; nothing more to show.");

@@ -1,24 +1,13 @@
 #include "framework/Plugins.h"
 
 #include "framework/vcl/ClassRegistry.h"
+#include "platform/StringConv.h"
 
 #include <algorithm>
 #include <cstring>
 
 TPlugins* PluginRegistry = nullptr;
 
-namespace {
-int CompareNoCase(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-    if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
-    if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-}  // namespace
 
 void TPlugin::Assign(TPersistent*) {}
 
@@ -74,7 +63,7 @@ bool TPlugins::ContainsPlugin(const TClass* cls) const {
 
 TPluginListItem* TPlugins::FindItem(std::string_view name) const {
   for (TPluginListItem* item : FItems)
-    if (CompareNoCase(item->PluginClass()->ClassName(), name) == 0) return item;
+    if (SameText(item->PluginClass()->ClassName(), name)) return item;
   return nullptr;
 }
 
@@ -106,7 +95,7 @@ TPlugins* TPlugins::GetPluginsOfClassAs(const TClass* baseClass, const TClass* l
 
 void TPlugins::SortByCaption() {
   SortWith([](TPluginListItem* a, TPluginListItem* b) {
-    return CompareNoCase(a->PluginClass()->PluginCaption(), b->PluginClass()->PluginCaption());
+    return AnsiCompareText(a->PluginClass()->PluginCaption(), b->PluginClass()->PluginCaption());
   });
 }
 

@@ -1,6 +1,7 @@
 // main() of every test binary: starts the framework's units around the tests,
 // as the program does around its run.
 #include "framework/FrameworkUnits.h"
+#include "platform/MainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+  InitMainThread();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
   return RUN_ALL_TESTS();

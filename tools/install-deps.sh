@@ -5,9 +5,11 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkgconf
+  cmake ninja-build g++ pkgconf qt6-base-dev
+  libfontconfig-dev
   # tests
   libgtest-dev
+  fonts-dejavu-core
 )
 
 missing=()

@@ -1,16 +1,11 @@
 #include "framework/vcl/ClassRegistry.h"
 
+#include "platform/StringConv.h"
+
 #include <map>
 #include <mutex>
 
 namespace {
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
-
 struct Registry {
   std::mutex lock;
   std::map<std::string, const TClass*> byUpperName;

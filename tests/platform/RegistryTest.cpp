@@ -1,0 +1,398 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "brisvue-registry-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    FDir = pattern;
+    setenv("BRISVUE_REGISTRY_DIR", FDir.c_str(), 1);
+    ResetRegistryCache();
+  }
+  void TearDown() override {
+    SetRegistrySaveFailureForTest(false);
+    unsetenv("BRISVUE_REGISTRY_DIR");
+    ResetRegistryCache();
+    std::error_code ec;
+    fs::remove_all(FDir, ec);
+  }
+
+  fs::path File(const char* name) const { return fs::path(FDir) / name; }
+
+  std::string ReadFile(const char* name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  void WriteFile(const char* name, const std::string& text) const {
+    std::ofstream out(File(name), std::ios::binary);
+    out << text;
+  }
+
+  std::vector<std::string> FilesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string FDir;
+};
+
+const std::vector<std::string> kSpecialStrings = {
+    "",
+    "plain",
+    "back\\slash\\",
+    "\"quoted\"",
+    "cr\rlf\ncrlf\r\n",
+    "tab\tend",
+    "\x01\x1f\x7f",
+    "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80",
+    "not utf-8: \xE4\xFF",
+    "  spaces around  ",
+    "[not a key]",
+    "\"x\"=sz:\"y\"",
+};
+
+TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Vantora\\Brisvue\\1.x", true));
+    for (std::size_t i = 0; i < kSpecialStrings.size(); ++i)
+      reg.WriteString("s" + std::to_string(i), kSpecialStrings[i]);
+    reg.WriteString("odd \"name\"\\ with\nbreak", "v");
+    reg.WriteString("", "the default");
+    reg.WriteInteger("int", -123456);
+    reg.WriteInteger("min", INT32_MIN);
+    reg.WriteBool("yes", true);
+    reg.WriteBool("no", false);
+    std::vector<std::uint8_t> blob;
+    for (int i = 0; i < 300; ++i) blob.push_back(static_cast<std::uint8_t>(i * 7));
+    reg.WriteBinaryData("blob", blob);
+    reg.WriteBinaryData("empty", std::vector<std::uint8_t>{});
+  }
+  ResetRegistryCache();  // everything below comes from the file
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Vantora\\Brisvue\\1.x"));
+  for (std::size_t i = 0; i < kSpecialStrings.size(); ++i)
+    EXPECT_EQ(reg.ReadString("s" + std::to_string(i)), kSpecialStrings[i]) << i;
+  EXPECT_EQ(reg.ReadString("odd \"name\"\\ with\nbreak"), "v");
+  EXPECT_EQ(reg.ReadString(""), "the default");
+  EXPECT_EQ(reg.ReadInteger("int"), -123456);
+  EXPECT_EQ(reg.ReadInteger("min"), INT32_MIN);
+  EXPECT_TRUE(reg.ReadBool("yes"));
+  EXPECT_FALSE(reg.ReadBool("no"));
+  const std::vector<std::uint8_t> blob = reg.ReadBinaryData("blob");
+  ASSERT_EQ(blob.size(), 300u);
+  EXPECT_EQ(blob[299], static_cast<std::uint8_t>(299 * 7));
+  EXPECT_TRUE(reg.ReadBinaryData("empty").empty());
+  EXPECT_TRUE(reg.ValueExists("empty"));
+
+  EXPECT_EQ(reg.GetDataType("s1"), rdString);
+  EXPECT_EQ(reg.GetDataType("int"), rdInteger);
+  EXPECT_EQ(reg.GetDataType("blob"), rdBinary);
+  EXPECT_EQ(reg.GetDataType("absent"), rdUnknown);
+  EXPECT_EQ(reg.GetDataSize("s1"), 6);  // "plain" and its terminator
+  EXPECT_EQ(reg.GetDataSize("int"), 4);
+  EXPECT_EQ(reg.GetDataSize("blob"), 300);
+  EXPECT_EQ(reg.GetDataSize("absent"), -1);
+
+  std::uint8_t buffer[300];
+  EXPECT_EQ(reg.ReadBinaryData("blob", buffer, sizeof buffer), 300);
+  EXPECT_EQ(buffer[10], 70);
+  EXPECT_EQ(reg.ReadBinaryData("absent", buffer, sizeof buffer), 0);
+  EXPECT_THROW(reg.ReadBinaryData("blob", buffer, 299), ERegistryException);
+}
+
+TEST_F(RegistryTest, MissingValuesAndWrongTypes) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Types", true));
+  reg.WriteString("text", "12");
+  reg.WriteInteger("number", 12);
+  EXPECT_EQ(reg.ReadString("absent"), "");  // as the class library answers
+  try {
+    reg.ReadInteger("text");
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.Message(), "Ungültiger Datentyp für 'text'");
+  }
+  try {
+    reg.ReadInteger("absent");
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.Message(), "Fehler beim Lesen der Daten für 'absent'");
+  }
+  EXPECT_THROW(reg.ReadString("number"), ERegistryException);
+  EXPECT_THROW(reg.ReadBinaryData("number"), ERegistryException);
+  EXPECT_THROW(reg.ReadBinaryData("absent"), ERegistryException);
+  EXPECT_THROW(reg.ReadBool("text"), ERegistryException);
+  // Writing another type replaces the value.
+  reg.WriteBinaryData("text", std::vector<std::uint8_t>{1, 2});
+  EXPECT_EQ(reg.GetDataType("text"), rdBinary);
+
+  reg.CloseKey();
+  EXPECT_THROW(reg.WriteString("x", "y"), ERegistryException);
+  EXPECT_THROW(reg.ReadInteger("number"), ERegistryException);
+  EXPECT_FALSE(reg.ValueExists("number"));
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Types"));
+  EXPECT_THROW(reg.WriteInteger("number", 1), ERegistryException);
+  EXPECT_FALSE(reg.DeleteValue("number"));
+  EXPECT_EQ(reg.ReadInteger("number"), 12);
+}
+
+TEST_F(RegistryTest, NamesAreCaseInsensitiveAndKeepTheirFirstCase) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Vantora", true));
+  reg.WriteString("MyValue", "1");
+  reg.WriteString("MYVALUE", "2");
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\vantora\\Sub", true));
+  reg.WriteInteger("x", 1);
+  ResetRegistryCache();
+
+  ASSERT_TRUE(reg.OpenKey("\\software\\VANTORA", false));
+  EXPECT_EQ(reg.GetValueNames(), std::vector<std::string>{"MyValue"});
+  EXPECT_EQ(reg.ReadString("myvalue"), "2");
+  EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"Sub"});
+  ASSERT_TRUE(reg.OpenKey("\\", false));
+  EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"Software"});
+  EXPECT_NE(ReadFile("user.reg").find("[Software\\Vantora\\Sub]"), std::string::npos);
+}
+
+TEST_F(RegistryTest, RelativeAndAbsolutePathsAndDeleteKey) {
+  TRegistry reg;
+  EXPECT_FALSE(reg.OpenKey("A", false));
+  ASSERT_TRUE(reg.OpenKey("A", true));
+  ASSERT_TRUE(reg.OpenKey("B\\", true));  // below A; the trailing "\" is ignored
+  EXPECT_EQ(reg.CurrentPath(), "A\\B");
+  reg.WriteString("deep", "1");
+  ASSERT_TRUE(reg.OpenKey("\\C", true));
+  EXPECT_EQ(reg.CurrentPath(), "C");
+  ASSERT_TRUE(reg.OpenKey("\\A", false));
+  EXPECT_TRUE(reg.KeyExists("B"));
+  EXPECT_TRUE(reg.HasSubKeys());
+  EXPECT_TRUE(reg.KeyExists("\\C"));
+  EXPECT_FALSE(reg.KeyExists("C"));  // relative: A\C
+  EXPECT_FALSE(reg.OpenKey("x\\\\y", true));
+  EXPECT_FALSE(reg.DeleteKey("\\"));
+
+  reg.CloseKey();
+  EXPECT_TRUE(reg.KeyExists("A\\B"));  // with no key open, relative means from the root
+  EXPECT_TRUE(reg.DeleteKey("A"));
+  EXPECT_FALSE(reg.KeyExists("A"));
+  EXPECT_FALSE(reg.KeyExists("A\\B"));
+  EXPECT_FALSE(reg.DeleteKey("A"));
+  EXPECT_TRUE(reg.KeyExists("C"));
+
+  ASSERT_TRUE(reg.OpenKey("C", false));
+  reg.WriteString("v", "1");
+  EXPECT_TRUE(reg.DeleteValue("V"));
+  EXPECT_FALSE(reg.DeleteValue("v"));
+  ResetRegistryCache();
+  EXPECT_FALSE(reg.KeyExists("\\A"));
+  EXPECT_FALSE(reg.ValueExists("v"));
+}
+
+TEST_F(RegistryTest, MachineHiveIsReadButNeverWritten) {
+  const std::string fixture =
+      "[Software\\Vantora\\Brisvue\\1.x]\n"
+      "\"Edition\"=sz:\"Site\"\n"
+      "\"Seats\"=dword:0000000a\n";
+  WriteFile("machine.reg", fixture);
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Vantora\\Brisvue\\1.x"));
+  EXPECT_EQ(reg.ReadString("edition"), "Site");
+  EXPECT_EQ(reg.ReadInteger("Seats"), 10);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Vantora\\Brisvue\\1.x", true));  // exists: opens for reading
+  EXPECT_THROW(reg.WriteString("Edition", "Home"), ERegistryException);
+  EXPECT_FALSE(reg.DeleteValue("Seats"));
+  EXPECT_FALSE(reg.OpenKey("\\Software\\New", true));
+  EXPECT_FALSE(reg.DeleteKey("\\Software"));
+  EXPECT_EQ(ReadFile("machine.reg"), fixture);
+  EXPECT_FALSE(fs::exists(File("machine.reg.lock")));
+
+  // The user hive is another file.
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  EXPECT_FALSE(reg.KeyExists("\\Software\\Vantora"));
+  reg.SetRootKey(0x80000005u);
+  EXPECT_FALSE(reg.OpenKey("x", true));
+}
+
+TEST_F(RegistryTest, ClassesRootIsItsOwnHive) {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(reg.OpenKey("\\Folder\\shell\\Brisvue\\command", true));
+  reg.WriteString("", "brisvue /ADD \"%1\"");
+  EXPECT_NE(ReadFile("classes.reg").find("[Folder\\shell\\Brisvue\\command]"), std::string::npos);
+  EXPECT_FALSE(fs::exists(File("user.reg")));
+}
+
+TEST_F(RegistryTest, ReadsSeeChangesMadeOnDisk) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  reg.WriteString("v", "old");
+  EXPECT_EQ(reg.ReadString("v"), "old");
+  // Another process saves: a new file renamed over the hive.
+  WriteFile("user.reg.new", "[K]\n\"v\"=sz:\"new\"\n");
+  fs::rename(File("user.reg.new"), File("user.reg"));
+  EXPECT_EQ(reg.ReadString("v"), "new");
+  // And our next write keeps what it wrote.
+  reg.WriteString("w", "mine");
+  ResetRegistryCache();
+  EXPECT_EQ(reg.ReadString("v"), "new");
+  EXPECT_EQ(reg.ReadString("w"), "mine");
+}
+
+TEST_F(RegistryTest, TwoWriterProcessesKeepAllTheirValues) {
+  constexpr int kValues = 200;
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Shared", true));  // both start from the same loaded hive
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 0;
+    try {
+      TRegistry reg;
+      if (!reg.OpenKey("Shared", true)) status = 1;
+      for (int i = 0; i < kValues && status == 0; ++i) reg.WriteInteger("child" + std::to_string(i), i);
+    } catch (...) {
+      status = 2;
+    }
+    _exit(status);
+  }
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Shared", true));
+  for (int i = 0; i < kValues; ++i) reg.WriteInteger("parent" + std::to_string(i), -i);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  ResetRegistryCache();
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Shared"));
+  EXPECT_EQ(reg.GetValueNames().size(), 2u * kValues);
+  for (int i = 0; i < kValues; ++i) {
+    EXPECT_EQ(reg.ReadInteger("child" + std::to_string(i)), i);
+    EXPECT_EQ(reg.ReadInteger("parent" + std::to_string(i)), -i);
+  }
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"user.reg", "user.reg.lock"}));
+}
+
+TEST_F(RegistryTest, ThreadsShareTheHiveSafely) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      TRegistry reg;
+      ASSERT_TRUE(reg.OpenKey("Threads\\T" + std::to_string(t), true));
+      for (int i = 0; i < 25; ++i) {
+        reg.WriteInteger("v" + std::to_string(i), t * 100 + i);
+        EXPECT_EQ(reg.ReadInteger("v" + std::to_string(i)), t * 100 + i);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  ResetRegistryCache();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Threads", false));
+  EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string>{"T0", "T1", "T2", "T3"}));
+  ASSERT_TRUE(reg.OpenKey("T3", false));
+  EXPECT_EQ(reg.ReadInteger("v24"), 324);
+}
+
+TEST_F(RegistryTest, FailedSaveLeavesTheOldHive) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  reg.WriteString("a", "kept");
+  const std::string before = ReadFile("user.reg");
+
+  SetRegistrySaveFailureForTest(true);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(reg.WriteString("b", "lost"), ERegistryException);
+  EXPECT_FALSE(reg.DeleteValue("a"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("cannot save"), std::string::npos);
+  SetRegistrySaveFailureForTest(false);
+
+  EXPECT_EQ(ReadFile("user.reg"), before);
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"user.reg", "user.reg.lock"}));  // no temporary file left
+  EXPECT_FALSE(reg.ValueExists("b"));  // the cache does not keep the unsaved change either
+  EXPECT_EQ(reg.ReadString("a"), "kept");
+}
+
+TEST_F(RegistryTest, LeftoverTemporaryFileIsIgnoredAndRemoved) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  reg.WriteString("a", "1");
+  WriteFile("user.reg.tmpAbC123", "[K]\n\"a\"=sz:\"half-writ");  // a writer that died before its rename
+  ResetRegistryCache();
+  EXPECT_EQ(reg.ReadString("a"), "1");
+  reg.WriteString("b", "2");
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"user.reg", "user.reg.lock"}));
+}
+
+TEST_F(RegistryTest, DamagedHiveIsMovedAsideAndAnEmptyHiveUsed) {
+  const std::string garbage = "[Software\\Vantora]\n\"Name\"=sz:\"unterminated\n";
+  WriteFile("user.reg", garbage);
+  TRegistry reg;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(reg.KeyExists("Software"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("damaged"), std::string::npos);
+  EXPECT_NE(log.find("line 2"), std::string::npos);
+  EXPECT_EQ(ReadFile("user.reg.bad"), garbage);
+  EXPECT_FALSE(fs::exists(File("user.reg")));
+
+  ASSERT_TRUE(reg.OpenKey("Software", true));
+  reg.WriteInteger("fresh", 1);
+  ResetRegistryCache();
+  EXPECT_EQ(reg.ReadInteger("fresh"), 1);
+  EXPECT_EQ(ReadFile("user.reg.bad"), garbage);
+}
+
+TEST_F(RegistryTest, DamagedMachineHiveIsIgnoredButKept) {
+  WriteFile("machine.reg", "not a hive");
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(reg.OpenKeyReadOnly("Software"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
+  EXPECT_EQ(ReadFile("machine.reg"), "not a hive");
+}
+
+TEST_F(RegistryTest, EnvironmentChoosesTheFolder) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  reg.WriteInteger("here", 1);
+  const std::string first = FDir;
+  std::string pattern = (fs::temp_directory_path() / "brisvue-registry-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  setenv("BRISVUE_REGISTRY_DIR", pattern.c_str(), 1);
+  EXPECT_FALSE(reg.ValueExists("here"));  // a new folder, a new hive, without a reset
+  setenv("BRISVUE_REGISTRY_DIR", first.c_str(), 1);
+  EXPECT_TRUE(reg.ValueExists("here"));
+  fs::remove_all(pattern);
+}
+
+}  // namespace
