@@ -1,0 +1,535 @@
+#include "framework/OrvStream.h"
+
+#include "framework/PartialStream.h"
+#include "framework/StreamImp.h"
+#include "framework/StreamWrapper.h"
+#include "framework/vcl/ClassRegistry.h"
+#include "platform/LittleEndian.h"
+#include "platform/StringConv.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+
+namespace {
+constexpr std::array<char, 4> kChunkMagic{'C', 'H', 'N', 'K'};
+constexpr std::array<char, 4> kContainerMagic{'O', 'R', 'V', 'F'};
+
+void EncodeHeader(const TOrvHeader& h, std::uint8_t (&bytes)[TOrvStream::HeaderSize]) {
+  std::memcpy(bytes, h.Magic.data(), 4);
+  WriteLE(bytes + 4, h.Size32);
+  WriteLE(bytes + 8, h.Version);
+  WriteLE(bytes + 12, h.FileType);
+  WriteLE(bytes + 16, h.ChunkCount);
+  WriteLE(bytes + 20, h.FileVersion);
+  WriteLE(bytes + 24, h.Size64);
+}
+
+TOrvHeader DecodeHeader(const std::uint8_t (&bytes)[TOrvStream::HeaderSize]) {
+  TOrvHeader h;
+  std::memcpy(h.Magic.data(), bytes, 4);
+  h.Size32 = ReadLE<std::int32_t>(bytes + 4);
+  h.Version = ReadLE<std::int32_t>(bytes + 8);
+  h.FileType = ReadLE<std::int32_t>(bytes + 12);
+  h.ChunkCount = ReadLE<std::int32_t>(bytes + 16);
+  h.FileVersion = ReadLE<std::int32_t>(bytes + 20);
+  h.Size64 = ReadLE<std::int64_t>(bytes + 24);
+  return h;
+}
+
+std::int32_t CheckedCount(std::size_t count) {
+  if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw EOrvError(orvWriteError);
+  return static_cast<std::int32_t>(count);
+}
+}  // namespace
+
+std::string OrvErrorText(std::int32_t code) {
+  switch (code) {
+    case orvNoError: return "kein Fehler";
+    case orvCannotOpen: return "Datei kann nicht geöffnet werden!";
+    case orvNotFound: return "Datei kann nicht gefunden werden!";
+    case orvNoOrvFile: return "Keine Orv-Datei!";
+    case orvBadChunkHeader: return "Falscher Chunkheader!";
+    case orvWrongFormat: return "Falsches Dateiformat!";
+    case orvCannotCreate: return "Datei konnte nicht erstellt werden!";
+    case orvReadError: return "Fehler beim Lesen der Datei!";
+    case orvWriteError: return "Fehler beim Schreiben der Datei!";
+    default: return "Unbekannter Fehler!";
+  }
+}
+
+EOrvError::EOrvError(std::int32_t code) : Exception(OrvErrorText(code)), FCode(code) {}
+
+TOrvStream::TOrvStream() = default;
+
+TOrvStream::TOrvStream(TStream* stream, std::uint8_t mode) { Init(stream, mode); }
+
+TOrvStream::~TOrvStream() {
+  if (!FClosed) {
+    try {
+      Close();
+    } catch (...) {
+      // Nobody is left to hear of it; a file written safely is then not replaced.
+    }
+  }
+  ReleaseOwnedStream();
+}
+
+void TOrvStream::Init(TStream* stream, std::uint8_t mode) {
+  FStream = stream;
+  FMode = stream ? mode : std::uint8_t(omNone);
+  FChunkCounter = 0;
+  FHeader = TOrvHeader{};
+  FReadSubChunks.clear();
+  FWriteSubChunks.clear();
+  FWriteChunks.clear();
+  FReadChunks.clear();
+  FClosed = false;
+  if (FMode == omCreate) {
+    FStream->Seek(0, soBeginning);
+    WriteHeader();
+  } else if (FMode == omRead || FMode == omReadWrite) {
+    FStream->Seek(0, soBeginning);
+    ReadHeader();
+  }
+}
+
+void TOrvStream::TakeOwnership(TStream* stream) {
+  FStream = stream;
+  FOwnsStream = true;
+}
+
+void TOrvStream::ReleaseOwnedStream() {
+  TStream* owned = FOwnsStream ? FStream : nullptr;
+  FOwnsStream = false;
+  FStream = nullptr;
+  FWindow = nullptr;
+  if (owned) owned->Free();
+  FStreamReference.reset();
+}
+
+void TOrvStream::InitFromInterface(IStream* stream, std::uint8_t mode) {
+  ReleaseOwnedStream();
+  if (stream == nullptr) {
+    Init(nullptr, omNone);
+    return;
+  }
+  TIStreamWrapper* wrapper = NewObject<TIStreamWrapper>(stream);
+  TakeOwnership(wrapper);
+  Init(wrapper, mode);
+}
+
+TStream& TOrvStream::Stream() {
+  if (FStream == nullptr) throw EOrvError(orvCannotOpen);
+  return *FStream;
+}
+
+void TOrvStream::WriteHeader() {
+  if (FMode == omNone) return;
+  TStream& s = Stream();
+  std::int64_t position = s.GetPosition();
+  std::int64_t size = s.GetSize();
+  FHeader.ChunkCount = FChunkCounter;
+  FHeader.Size32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+  FHeader.Size64 = size;
+  std::uint8_t bytes[HeaderSize];
+  EncodeHeader(FHeader, bytes);
+  s.Seek(0, soBeginning);
+  s.WriteBuffer(bytes, HeaderSize);
+  if (position != 0) s.Seek(position, soBeginning);
+}
+
+void TOrvStream::ReadHeader() {
+  if (FMode == omNone) return;
+  std::uint8_t bytes[HeaderSize];
+  Stream().ReadBuffer(bytes, HeaderSize);  // a short stream fails with the stream's read error
+  TOrvHeader header = DecodeHeader(bytes);
+  if (header.Magic != kContainerMagic) throw EOrvError(orvNoOrvFile);
+  if (header.Version <= 65537) header.Size64 = header.Size32;
+  FHeader = header;
+  FChunkCounter = header.ChunkCount;
+}
+
+std::int64_t TOrvStream::GetPosition() { return FStream ? FStream->GetPosition() : -1; }
+
+void TOrvStream::Seek(std::int64_t position) {
+  if (FStream) FStream->Seek(position, soBeginning);
+}
+
+void TOrvStream::SeekToEnd() {
+  if (FStream) FStream->Seek(0, soEnd);
+}
+
+void TOrvStream::SkipHeader() {
+  if (FStream) FStream->Seek(HeaderSize, soBeginning);
+}
+
+void TOrvStream::Skip(std::int64_t count) {
+  if (FStream) FStream->Seek(count, soCurrent);
+}
+
+bool TOrvStream::EndOfStream() { return FStream == nullptr || FStream->GetPosition() == FStream->GetSize(); }
+
+std::int64_t TOrvStream::GetSize() { return FStream ? FStream->GetSize() : 0; }
+
+void TOrvStream::SetSize(std::int64_t size) { Stream().SetSize(size); }
+
+std::int64_t TOrvStream::DistanceFrom(std::int64_t start) { return Stream().GetPosition() - start; }
+
+std::int64_t TOrvStream::ReadLimit() {
+  std::int64_t limit = Stream().GetSize();
+  if (!FReadChunks.empty()) limit = std::min(limit, FReadChunks.back().End());
+  if (!FReadSubChunks.empty()) limit = std::min(limit, FReadSubChunks.back().End());
+  return limit;
+}
+
+void TOrvStream::CheckBlock(std::int64_t start, std::int64_t length) {
+  std::int64_t end = start + length;
+  if (end > Stream().GetSize()) throw EOrvError(orvReadError);
+  if (end > ReadLimit()) throw EOrvError(orvWrongFormat);
+}
+
+void TOrvStream::CheckRemaining(std::int64_t count) {
+  if (count > ReadLimit() - Stream().GetPosition()) throw EOrvError(orvReadError);
+}
+
+// Chunks
+
+void TOrvStream::WriteChunkHeader(const TChunkHeader& header) {
+  std::uint8_t bytes[ChunkHeaderSize];
+  std::memcpy(bytes, header.Magic.data(), 4);
+  WriteLE(bytes + 4, header.Id);
+  WriteLE(bytes + 8, header.Length);
+  Stream().WriteBuffer(bytes, ChunkHeaderSize);
+}
+
+void TOrvStream::ReadChunkHeader(TChunkHeader& header) {
+  std::uint8_t bytes[ChunkHeaderSize];
+  Stream().ReadBuffer(bytes, ChunkHeaderSize);
+  std::memcpy(header.Magic.data(), bytes, 4);
+  header.Id = ReadLE<std::int32_t>(bytes + 4);
+  header.Length = ReadLE<std::int32_t>(bytes + 8);
+}
+
+void TOrvStream::WriteChunkPlaceholder() {
+  TChunkHeader placeholder;
+  placeholder.Magic = kChunkMagic;
+  WriteChunkHeader(placeholder);
+}
+
+void TOrvStream::BeginWriteChunk(std::int32_t id) {
+  TOrvChunkItem item;
+  item.Start = Stream().GetPosition();
+  item.Header.Magic = kChunkMagic;
+  item.Header.Id = id;
+  WriteChunkPlaceholder();
+  FWriteChunks.push_back(item);
+  if (OnBeginWriteChunk) OnBeginWriteChunk(id);
+}
+
+void TOrvStream::EndWriteChunk() {
+  if (FWriteChunks.empty()) return;
+  TOrvChunkItem item = FWriteChunks.back();
+  FWriteChunks.pop_back();
+  TStream& s = Stream();
+  std::int64_t end = s.GetPosition();
+  std::int64_t length = end - item.Start;
+  if (length > std::numeric_limits<std::int32_t>::max()) throw EOrvError(orvWriteError);
+  item.Header.Length = static_cast<std::int32_t>(length);
+  s.Seek(item.Start, soBeginning);
+  try {
+    WriteChunkHeader(item.Header);
+  } catch (...) {
+    s.Seek(end, soBeginning);
+    throw;
+  }
+  IncChunkCount();
+  s.Seek(end, soBeginning);
+}
+
+void TOrvStream::BeginReadChunk(TChunkHeader& header) {
+  std::int64_t start = Stream().GetPosition();
+  if (start + ChunkHeaderSize > Stream().GetSize()) throw EOrvError(orvReadError);
+  if (start + ChunkHeaderSize > ReadLimit()) throw EOrvError(orvWrongFormat);
+  TChunkHeader read;
+  ReadChunkHeader(read);
+  if (read.Magic != kChunkMagic || read.Length < ChunkHeaderSize) {
+    Stream().Seek(start, soBeginning);
+    throw EOrvError(orvBadChunkHeader);
+  }
+  try {
+    CheckBlock(start, read.Length);
+  } catch (...) {
+    Stream().Seek(start, soBeginning);
+    throw;
+  }
+  TOrvChunkItem item;
+  item.Start = start;
+  item.Length = read.Length;
+  item.Header = read;
+  FReadChunks.push_back(item);
+  header = read;
+  if (OnBeginReadChunk) OnBeginReadChunk(read.Id);
+}
+
+void TOrvStream::EndReadChunk() {
+  if (FReadChunks.empty()) return;
+  TOrvChunkItem item = FReadChunks.back();
+  FReadChunks.pop_back();
+  Stream().Seek(item.End(), soBeginning);
+}
+
+bool TOrvStream::EndOfChunk() {
+  if (FReadChunks.empty()) return false;
+  return Stream().GetPosition() >= FReadChunks.back().End();
+}
+
+// Sub-chunks
+
+void TOrvStream::BeginWriteSubChunk() {
+  TChunkItem item;
+  item.Start = Stream().GetPosition();
+  WriteValue<std::int32_t>(0);
+  FWriteSubChunks.push_back(item);
+}
+
+void TOrvStream::EndWriteSubChunk() {
+  if (FWriteSubChunks.empty()) return;
+  TChunkItem item = FWriteSubChunks.back();
+  FWriteSubChunks.pop_back();
+  TStream& s = Stream();
+  std::int64_t end = s.GetPosition();
+  std::int64_t length = end - item.Start;
+  if (length > std::numeric_limits<std::int32_t>::max()) throw EOrvError(orvWriteError);
+  s.Seek(item.Start, soBeginning);
+  try {
+    WriteValue(static_cast<std::int32_t>(length));
+  } catch (...) {
+    s.Seek(end, soBeginning);
+    throw;
+  }
+  s.Seek(end, soBeginning);
+}
+
+std::int32_t TOrvStream::BeginReadSubChunk() {
+  std::int64_t start = Stream().GetPosition();
+  if (start + 4 > Stream().GetSize()) throw EOrvError(orvReadError);
+  if (start + 4 > ReadLimit()) throw EOrvError(orvWrongFormat);
+  std::int32_t length = ReadValue<std::int32_t>();
+  try {
+    if (length < 4) throw EOrvError(orvWrongFormat);
+    CheckBlock(start, length);
+  } catch (...) {
+    Stream().Seek(start, soBeginning);
+    throw;
+  }
+  FReadSubChunks.push_back({start, length});
+  return length - 4;
+}
+
+void TOrvStream::EndReadSubChunk() {
+  if (FReadSubChunks.empty()) return;
+  TChunkItem item = FReadSubChunks.back();
+  FReadSubChunks.pop_back();
+  Stream().Seek(item.End(), soBeginning);
+}
+
+bool TOrvStream::EndOfSubChunk() {
+  if (FReadSubChunks.empty()) return false;
+  return Stream().GetPosition() >= FReadSubChunks.back().End();
+}
+
+// Values
+
+template <class T>
+T TOrvStream::ReadValue() {
+  std::uint8_t bytes[sizeof(T)];
+  Stream().ReadBuffer(bytes, sizeof(T));
+  return ReadLE<T>(bytes);
+}
+
+template <class T>
+void TOrvStream::WriteValue(T value) {
+  std::uint8_t bytes[sizeof(T)];
+  WriteLE(bytes, value);
+  Stream().WriteBuffer(bytes, sizeof(T));
+}
+
+void TOrvStream::WriteInteger(std::int32_t value) { WriteValue(value); }
+void TOrvStream::WriteInt64(std::int64_t value) { WriteValue(value); }
+void TOrvStream::WriteWord(std::uint16_t value) { WriteValue(value); }
+void TOrvStream::WriteCardinal(std::uint32_t value) { WriteValue(value); }
+void TOrvStream::WriteSingle(float value) { WriteValue(value); }
+void TOrvStream::WriteDouble(double value) { WriteValue(value); }
+
+void TOrvStream::WriteExtended(long double value) {
+  std::uint8_t bytes[10];
+  LongDoubleToExtended(value, bytes);
+  Stream().WriteBuffer(bytes, sizeof bytes);
+}
+
+void TOrvStream::WriteBuffer(const void* buffer, std::int64_t count) {
+  if (count > 0) Stream().WriteBuffer(buffer, count);
+}
+
+void TOrvStream::WriteString(std::string_view value) {
+  std::string ansi = Utf8ToAnsi(value);
+  WriteValue(CheckedCount(ansi.size()));
+  WriteBuffer(ansi.data(), static_cast<std::int64_t>(ansi.size()));
+}
+
+void TOrvStream::WriteWideString(std::string_view value) {
+  std::u16string wide = Utf8ToUtf16(value);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(wide.size() * 2);
+  for (char16_t unit : wide) AppendLE(bytes, static_cast<std::uint16_t>(unit));
+  WriteValue(CheckedCount(wide.size()));
+  WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+void TOrvStream::WriteClass(const TClass* cls) { WriteString(cls ? cls->ClassName() : ""); }
+
+std::uint8_t TOrvStream::GetByte() { return ReadValue<std::uint8_t>(); }
+std::int32_t TOrvStream::GetInteger() { return ReadValue<std::int32_t>(); }
+std::int64_t TOrvStream::GetInt64() { return ReadValue<std::int64_t>(); }
+std::uint16_t TOrvStream::GetWord() { return ReadValue<std::uint16_t>(); }
+std::uint32_t TOrvStream::GetCardinal() { return ReadValue<std::uint32_t>(); }
+float TOrvStream::GetSingle() { return ReadValue<float>(); }
+double TOrvStream::GetDouble() { return ReadValue<double>(); }
+
+long double TOrvStream::GetExtended() {
+  std::uint8_t bytes[10];
+  Stream().ReadBuffer(bytes, sizeof bytes);
+  return ExtendedToLongDouble(bytes);
+}
+
+void TOrvStream::ReadBuffer(void* buffer, std::int64_t count) {
+  if (count > 0) Stream().ReadBuffer(buffer, count);
+}
+
+std::string TOrvStream::GetString() {
+  std::int32_t count = GetInteger();
+  if (count < 1) return {};
+  CheckRemaining(count);
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  Stream().ReadBuffer(bytes.data(), count);
+  return AnsiToUtf8(bytes);
+}
+
+std::string TOrvStream::GetWideString() {
+  std::int32_t count = GetInteger();
+  if (count == 0) return {};
+  if (count < 0) throw EReadError(SReadError);
+  std::int64_t byteCount = std::int64_t(count) * 2;
+  CheckRemaining(byteCount);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(byteCount));
+  Stream().ReadBuffer(bytes.data(), byteCount);
+  std::u16string wide(static_cast<std::size_t>(count), u'\0');
+  for (std::int32_t i = 0; i < count; ++i) wide[i] = static_cast<char16_t>(ReadLE<std::uint16_t>(&bytes[2 * i]));
+  return Utf16ToUtf8(wide);
+}
+
+const TClass* TOrvStream::GetClassRef() {
+  std::string name = GetString();
+  return name.empty() ? nullptr : GetClass(name);
+}
+
+void TOrvStream::DoUnknownChunk(const TChunkHeader& header) {
+  if (OnUnknownChunk) OnUnknownChunk(header, this);
+}
+
+void TOrvStream::RaiseError(std::int32_t code) { throw EOrvError(code); }
+
+IPtr<IStream> TOrvStream::GetStreamInterface() {
+  if (FStream == nullptr) return nullptr;
+  if (FStream->InheritsFrom(ClassOf<TStreamImp>())) return IPtr<IStream>(static_cast<TStreamImp*>(FStream));
+  if (FStream->InheritsFrom(ClassOf<TMemoryStreamImp>()))
+    return IPtr<IStream>(static_cast<TMemoryStreamImp*>(FStream));
+  return IPtr<IStream>(NewObject<TTStreamWrapper>(FStream, soReference));
+}
+
+// Nested streams
+
+TOrvStream* TOrvStream::OpenEmbedded(std::int32_t kind, bool growable) {
+  if (FStream == nullptr || kind < ekHeaderless || kind > ekNewContainer) return nullptr;
+  TOrvStream* nested = nullptr;
+  try {
+    std::int64_t position = FStream->GetPosition();
+    const std::int64_t initialSize = kind == ekReadContainer ? HeaderSize : 0;
+    IPtr<IPartialStream> windowRef(
+        NewObject<TPartialStream>(FStream, position, initialSize, kind == ekReadContainer));
+    TPartialStream* window = static_cast<TPartialStream*>(windowRef.get());
+    if (kind != ekReadContainer) window->SetGrowable(growable);
+
+    nested = CreateAs<TOrvStream>(ClassType());
+    if (nested->IsReferenceCounted()) nested->MakeOwned();
+    nested->FStreamReference = Query<IInterface>(windowRef);
+    nested->FWindow = window;
+    nested->FStream = window;
+
+    switch (kind) {
+      case ekHeaderless:
+        nested->Init(window, omEmbedded);
+        nested->FHeader = FHeader;
+        nested->FHeader.ChunkCount = 0;
+        break;
+      case ekReadContainer: {
+        nested->Init(window, omRead);
+        std::int64_t size = nested->FHeader.Size64;
+        if (size < HeaderSize) throw EOrvError(orvWrongFormat);
+        // The nested container cannot reach beyond the block that holds it.
+        size = std::min(size, ReadLimit() - window->Offset());
+        window->SetWindowSize(size);
+        break;
+      }
+      case ekNewContainer: {
+        nested->Init(window, omCreate);
+        TOrvHeader own = FHeader;
+        own.ChunkCount = 0;
+        nested->FHeader = own;
+        break;
+      }
+    }
+    return nested;
+  } catch (...) {
+    if (nested) {
+      nested->FClosed = true;  // nothing of a failed nested stream is written back
+      nested->Free();
+    }
+    return nullptr;
+  }
+}
+
+IPtr<IOrvStream> TOrvStream::OpenEmbeddedStream(std::int32_t kind, bool growable) {
+  TOrvStream* nested = OpenEmbedded(kind, growable);
+  if (nested == nullptr) return nullptr;
+  IPtr<IInterface> counted = nested->MakeReferenceCounted();
+  return Query<IOrvStream>(counted);
+}
+
+void TOrvStream::CloseEmbedded(TOrvStream* nested, bool freeIt) {
+  if (nested == nullptr) return;
+  if (nested->FWindow && FStream) FStream->Seek(nested->FWindow->Offset() + nested->FWindow->GetSize(), soBeginning);
+  if (freeIt) nested->Free();
+}
+
+void TOrvStream::CloseEmbeddedStream(IOrvStream* nested) {
+  if (nested == nullptr) return;
+  IPtr<IStreamAccess> access = Query<IStreamAccess>(nested);
+  TStream* window = access ? access->GetStream() : nullptr;
+  if (window && FStream && window->InheritsFrom(ClassOf<TPartialStream>())) {
+    auto* partial = static_cast<TPartialStream*>(window);
+    FStream->Seek(partial->Offset() + partial->GetSize(), soBeginning);
+  }
+}
+
+void TOrvStream::Close() {
+  if (FClosed) return;
+  FClosed = true;
+  FReadSubChunks.clear();
+  FReadChunks.clear();
+  if (FStream == nullptr) return;
+  while (!FWriteSubChunks.empty()) EndWriteSubChunk();
+  while (!FWriteChunks.empty()) EndWriteChunk();
+  if ((FMode == omCreate || FMode == omReadWrite) && (FChunkCounter > 0 || FStream->GetSize() > 0)) WriteHeader();
+}

@@ -1,0 +1,144 @@
+#include "framework/vcl/SafeFileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+// Longest part of the target's name kept in the temporary name, so that the
+// temporary name stays below the file system's limit of 255 bytes.
+constexpr std::size_t MaxNameStem = 200;
+
+std::string ResolveTarget(const std::string& fileName) {
+  struct stat info {};
+  if (::lstat(fileName.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(fileName, error);
+    if (!error) return resolved.string();
+  }
+  return fileName;
+}
+
+std::string FolderOf(const std::string& fileName) {
+  std::string folder = std::filesystem::path(fileName).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+std::string RandomSuffix() {
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device random;
+  std::string suffix;
+  for (int i = 0; i < 8; ++i) suffix += digits[random() % 36];
+  return suffix;
+}
+
+// Opens a new file that no one else can have opened: a hidden name beside the
+// target (hidden, so folder views do not show it), created exclusively.
+int CreateTempFile(const std::string& target, std::string& tempName) {
+  std::string stem = std::filesystem::path(target).filename().string().substr(0, MaxNameStem);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName = FolderOf(target) + "/." + stem + "." + RandomSuffix() + ".tmp";
+    int fd = ::open(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST && errno != EINTR) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+TSafeFileStream::TSafeFileStream(const std::string& fileName)
+    : THandleStream(-1), FTarget(ResolveTarget(fileName)) {
+  struct stat old {};
+  bool hasOld = ::stat(FTarget.c_str(), &old) == 0;
+  int error = 0;
+  if (hasOld && S_ISDIR(old.st_mode)) {
+    error = EISDIR;
+  } else {
+    FHandle = CreateTempFile(FTarget, FTempName);
+    if (FHandle < 0) {
+      error = errno;
+    } else if (hasOld && ::fchmod(FHandle, old.st_mode & 07777) != 0) {
+      // The kernel applied the umask to the new file; an old file's permissions win.
+      error = errno;
+      Discard();
+    }
+  }
+  if (error != 0)
+    throw EFCreateError("Datei " + fileName + " kann nicht erstellt werden. " + SysErrorMessage(error));
+}
+
+TSafeFileStream::~TSafeFileStream() { Discard(); }
+
+void TSafeFileStream::NoteFailure(int error) {
+  if (!FFailed) FError = error != 0 ? error : EIO;
+  FFailed = true;
+}
+
+void TSafeFileStream::Discard() {
+  if (FHandle < 0) return;
+  ::close(FHandle);
+  FHandle = -1;
+  ::unlink(FTempName.c_str());
+}
+
+std::int64_t TSafeFileStream::Write(const void* buffer, std::int64_t count) {
+  if (count <= 0) return 0;
+  errno = 0;
+  std::int64_t written = THandleStream::Write(buffer, count);
+  if (written != count) NoteFailure(FHandle < 0 ? EBADF : errno != 0 ? errno : ENOSPC);
+  return written;
+}
+
+std::int64_t TSafeFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  std::int64_t position = THandleStream::Seek(offset, origin);
+  if (position < 0) NoteFailure(errno);
+  return position;
+}
+
+void TSafeFileStream::SetSize(std::int64_t newSize) {
+  try {
+    THandleStream::SetSize(newSize);
+  } catch (...) {
+    NoteFailure(FHandle < 0 ? EBADF : EIO);
+    throw;
+  }
+}
+
+void TSafeFileStream::RaiseSaveError(int error) {
+  Discard();
+  throw EWriteError("Datei " + FTarget + " kann nicht gespeichert werden. " + SysErrorMessage(error));
+}
+
+bool TSafeFileStream::Commit() {
+  if (FCommitted) return true;
+  if (FAbandoned) {
+    Discard();
+    return false;
+  }
+  if (FFailed) RaiseSaveError(FError);
+  if (FHandle < 0) RaiseSaveError(EBADF);
+  if (::fsync(FHandle) != 0) RaiseSaveError(errno);
+  int fd = FHandle;
+  FHandle = -1;
+  int error = ::close(fd) != 0 ? errno : 0;
+  if (error == 0 && ::rename(FTempName.c_str(), FTarget.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(FTempName.c_str());
+    throw EWriteError("Datei " + FTarget + " kann nicht gespeichert werden. " + SysErrorMessage(error));
+  }
+  FCommitted = true;
+  // The rename reaches the disk only with the folder's entries.
+  int folder = ::open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}

@@ -1,0 +1,126 @@
+#include "framework/OrvStreamWinTypes.h"
+#include "framework/vcl/FileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OrvFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvfile-XXXXXX";
+    folder = mkdtemp(pattern);
+    name = folder + "/doc.qelt";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string Contents() {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t FilesInFolder() { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); }
+
+  void Save(const std::string& text) {
+    auto* file = NewObject<TOrvFileWinTypes>(name, omCreate);
+    file->SetFileType(1281);
+    file->BeginWriteChunk(1);
+    file->WriteString(text);
+    file->EndWriteChunk();
+    file->Close();
+    file->Free();
+  }
+
+  std::string folder;
+  std::string name;
+};
+
+TEST_F(OrvFileTest, SaveThenReadBack) {
+  Save("erste Fassung");
+  auto* file = NewObject<TOrvFileWinTypes>(name, omRead);
+  EXPECT_EQ(file->GetFileType(), 1281);
+  file->SkipHeader();
+  TChunkHeader h;
+  file->BeginReadChunk(h);
+  EXPECT_EQ(file->GetString(), "erste Fassung");
+  file->Free();
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(OrvFileTest, AFailedSaveLeavesTheOldFile) {
+  Save("erste Fassung");
+  const std::string before = Contents();
+  try {
+    auto* file = NewObject<TOrvFileWinTypes>(name, omCreate);
+    struct Holder {
+      TOrvFileWinTypes* f;
+      ~Holder() { f->Free(); }  // freed while the exception unwinds
+    } holder{file};
+    file->BeginWriteChunk(1);
+    file->WriteString("halb geschrieben");
+    throw Exception("Abbruch beim Speichern");
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(OrvFileTest, AbandonKeepsTheOldFile) {
+  Save("erste Fassung");
+  const std::string before = Contents();
+  auto* file = NewObject<TOrvFileWinTypes>(name, omCreate);
+  file->WriteString("verworfen");
+  file->Abandon();
+  file->Close();
+  file->Free();
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(OrvFileTest, ASecondSaveReplacesTheFirst) {
+  Save("erste Fassung");
+  Save("zweite");
+  auto* file = NewObject<TOrvFileWinTypes>(name, omRead);
+  file->SkipHeader();
+  TChunkHeader h;
+  file->BeginReadChunk(h);
+  EXPECT_EQ(file->GetString(), "zweite");
+  file->Free();
+}
+
+TEST_F(OrvFileTest, ReadWriteInPlaceRewritesTheHeader) {
+  Save("abc");
+  auto* file = NewObject<TOrvFileWinTypes>(name, omReadWrite);
+  EXPECT_EQ(file->ChunkCount(), 1);
+  file->SeekToEnd();
+  file->BeginWriteChunk(2);
+  file->EndWriteChunk();
+  file->Free();
+  auto* check = NewObject<TOrvFileWinTypes>(name, omRead);
+  EXPECT_EQ(check->ChunkCount(), 2);
+  EXPECT_EQ(check->Header().Size64, static_cast<std::int64_t>(fs::file_size(name)));
+  check->Free();
+}
+
+TEST_F(OrvFileTest, OpeningErrorsComeFromTheFileStreams) {
+  EXPECT_THROW(NewObject<TOrvFileWinTypes>(folder + "/fehlt.qelt", omRead), EFOpenError);
+  {
+    std::ofstream out(name, std::ios::binary);
+    out << "GIF89a and more than thirty-two bytes of something else";
+  }
+  try {
+    NewObject<TOrvFileWinTypes>(name, omRead);
+    FAIL();
+  } catch (const EOrvError& e) {
+    EXPECT_EQ(e.Code(), orvNoOrvFile);
+  }
+}
+
+}  // namespace
