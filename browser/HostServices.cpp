@@ -1,6 +1,9 @@
 #include "browser/HostServices.h"
 
 #include "framework/ChangeNotifierImp.h"
+#include "framework/ModuleResources.h"
+#include "framework/OrvStreamImp.h"
+#include "framework/StreamImp.h"
 #include "framework/InterfaceFactoryTools.h"
 
 namespace {
@@ -14,11 +17,18 @@ void RegisterCreator(IInterfaceFactory* factory, const TGUID& iid) {
 void InitializeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
+  RegisterModuleResourcePrefix(HInstance(), "brisvue");
+  RegisterCreator<TIMemoryStreamCreator>(factory.get(), IIDOf<IMemoryStream>());
+  RegisterCreator<TIResourceStreamCreator>(factory.get(), IIDOf<IResourceStream>());
+  RegisterCreator<TIOrvStreamCreator>(factory.get(), IIDOf<IOrvStream>());
   RegisterCreator<TIChangeNotifierCreator>(factory.get(), IIDOf<IChangeNotifier>());
 }
 
 void FinalizeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  factory->UnregisterInterface(IIDOf<IChangeNotifier>());
+  for (const TGUID& iid : {IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
+                          IIDOf<IMemoryStream>()})
+    factory->UnregisterInterface(iid);
+  UnregisterModuleResourcePrefix(HInstance());
 }

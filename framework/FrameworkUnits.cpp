@@ -1,9 +1,10 @@
 #include "framework/FrameworkUnits.h"
 
 #include "framework/AfterInitializationInt.h"
+#include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryUnit.h"
 #include "framework/ObjectPluginsImp.h"
-#include "framework/Plugins.h"
+#include "framework/SetApplication.h"
 
 namespace {
 TModuleKind initializedAs = TModuleKind::Program;
@@ -12,12 +13,14 @@ TModuleKind initializedAs = TModuleKind::Program;
 void InitializeFramework(TModuleKind kind) {
   initializedAs = kind;
   if (kind == TModuleKind::Program) InitializeInterfaceFactoryUnit();
+  RegisterApplicationInfo();
   RegisterNowOrAfterInitialization(&RegisterObjectPluginList);
-  PluginRegistry = NewObject<TPlugins>();
+  InitializeGlobalPaths();
 }
 
 void FinalizeFramework() {
-  FreeAndNil(PluginRegistry);
+  FinalizeGlobalPaths();
+  FinalizeSetApplication();
   FinalizeAfterInitialization();
   if (initializedAs == TModuleKind::Program) FinalizeInterfaceFactoryUnit();
 }

@@ -1,6 +1,7 @@
 #include "browser/HostServices.h"
 #include "framework/ChangeNotifierInt.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/OrvStreamInt.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,12 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   IPtr<IChangeNotifier> b = CreateInterfaceAs<IChangeNotifier>();
   ASSERT_TRUE(a);
   EXPECT_NE(a.get(), b.get());  // a creator: a new notifier per request
+  EXPECT_TRUE(CreateInterfaceAs<IOrvStream>());
+  EXPECT_TRUE(CreateInterfaceAs<IMemoryStream>());
+  EXPECT_TRUE(CreateInterfaceAs<IResourceStream>());
   FinalizeHostServices();
   EXPECT_FALSE(TryCreateInterface<IChangeNotifier>());
+  EXPECT_FALSE(TryCreateInterface<IOrvStream>());
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The program's global folders, the resolution of stored file names and a
+// unique-number counter. The folders are set by InitializeGlobalPaths and
+// each ends in "/".
+
+#include "framework/ApplicationInfoInt.h"
+
+#include <cstdint>
+#include <string>
+
+extern std::string ProgramFolder;
+extern std::string AppDataFolder;
+extern std::string ProgramPresetsFolder;
+extern std::string AppDataPresetsFolder;
+extern std::string ProgramStylesFolder;
+extern std::string AppDataStylesFolder;
+
+// The environment variable that names the program folder in place of the
+// folder of the running executable (for tests and uninstalled builds).
+constexpr const char* ProgramFolderVariable = "BRISVUE_PROGRAM_DIR";
+
+// The application information; raises when the factory has none.
+IPtr<IApplicationInfo> GetApplicationInfoFromFactory();
+// The same, but nil when there is no factory or no entry.
+IPtr<IApplicationInfo> FindApplicationInfo();
+
+// The user's application-data folder plus the application's data sub-path,
+// created with its parents when asked (a failure is ignored).
+std::string GetApplicationDataDir(bool forceCreate);
+
+// 1 at the first call, then one more at every call.
+std::int32_t NextUniqueNumber();
+
+// Finds a stored file name again: empty stays empty, a name beginning with
+// "?" (a reference into a packed container) is returned unchanged, otherwise
+// the file is looked for by name, beside baseFile and in the program folder;
+// empty when it is nowhere.
+std::string ResolveFileName(const std::string& name, const std::string& baseFile);
+
+void InitializeGlobalPaths();
+void FinalizeGlobalPaths();

@@ -1,0 +1,85 @@
+#include "framework/BrisvueApplicationInfo.h"
+#include "framework/GlobalPaths.h"
+#include "framework/InterfaceFactoryTools.h"
+#include "framework/SetApplication.h"
+
+#include "framework/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+TEST(ApplicationInfo, FixedAnswers) {
+  IPtr<IApplicationInfo> info = GetApplicationInfoFromFactory();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->GetCompanyName(), "Vantora");
+  EXPECT_EQ(info->GetProductName(), "Brisvue");
+  EXPECT_EQ(info->GetMainVersion(), "2.0");
+  EXPECT_EQ(info->GetVersion(), "2.0.08");
+  EXPECT_EQ(info->GetRegistryKey(), "\\Software\\Vantora\\Brisvue\\2.x\\");
+  EXPECT_EQ(info->GetDataSubPath(), "Vantora/Brisvue/");
+  EXPECT_EQ(info->GetHomepageURL(), "http://" + info->GetHomepageHost());
+  EXPECT_EQ(info->GetProductPictureFile(), "Brisvue.jpg");
+  EXPECT_EQ(info->GetHelpFile(), "brisvue_de.chm");
+  EXPECT_TRUE(info->GetPluginFolder().ends_with("/Vantora/Plugins/Brisvue2x/"));
+  EXPECT_EQ(Query<IApplicationViewInfo>(info)->GetDefaultViewFile(), "0/Standard.view");
+
+  IPtr<ILanguageInfo> language = Query<ILanguageInfo>(info);
+  ASSERT_TRUE(language);
+  EXPECT_EQ(language->GetDefaultLanguage(), 0);
+  EXPECT_TRUE(language->UseLanguages());
+  EXPECT_EQ(language->GetLanguageSelectionPrompt(),
+            "Bitte wählen Sie die Sprache aus, in der Sie \"Brisvue\" benutzen möchten.");
+  EXPECT_EQ(language->GetLanguageDownloadAddress(), "");
+  EXPECT_TRUE(language->AskLanguageAtFirstStart());
+}
+
+TEST(ApplicationInfo, CheckTempFolderNeedsTheService) {
+  EXPECT_THROW(GetApplicationInfoFromFactory()->CheckTempFolder(), Exception);
+}
+
+TEST(ApplicationInfo, HoldersStartEmpty) {
+  EXPECT_FALSE(IsLanguageInfoAssigned());
+  EXPECT_FALSE(GetPlayerApplicationInfo());
+  EXPECT_FALSE(GetInfoDialog());
+  SetLanguageInfo(Query<ILanguageInfo>(GetApplicationInfoFromFactory()).get());
+  EXPECT_TRUE(IsLanguageInfoAssigned());
+  SetLanguageInfo(nullptr);
+}
+
+TEST(GlobalPaths, FoldersEndInASlashAndNest) {
+  ASSERT_FALSE(ProgramFolder.empty());
+  EXPECT_EQ(ProgramFolder.back(), '/');
+  EXPECT_EQ(ProgramPresetsFolder, ProgramFolder + "Presets/");
+  EXPECT_EQ(ProgramStylesFolder, ProgramFolder + "Presets/Styles/");
+  EXPECT_TRUE(AppDataFolder.ends_with("/Vantora/Brisvue/"));
+  EXPECT_EQ(AppDataStylesFolder, AppDataFolder + "Presets/Styles/");
+}
+
+TEST(GlobalPaths, UniqueNumbersCountUp) {
+  std::int32_t first = NextUniqueNumber();
+  EXPECT_GE(first, 1);
+  EXPECT_EQ(NextUniqueNumber(), first + 1);
+}
+
+TEST(GlobalPaths, ResolveFileName) {
+  TTempFolder temp;
+  const std::string doc = temp.Path() + "show.qelt";
+  std::ofstream(temp.Path() + "bild.jpg") << "x";
+  struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {"?pack.qelp?123", "?pack.qelp?123"},
+      {temp.Path() + "bild.jpg", temp.Path() + "bild.jpg"},
+      {"/woanders/bild.jpg", temp.Path() + "bild.jpg"},  // moved beside the document
+      {"/woanders/fehlt.jpg", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveFileName(c.name, doc), c.expected) << c.name;
+}
+
+}  // namespace
