@@ -1,0 +1,5 @@
+#include "pictures/PicturesUnits.h"
+
+void InitializePictures() {}
+
+void FinalizePictures() {}

@@ -1,0 +1,30 @@
+// main() of the pictures tests: the framework's and the pictures library's
+// units around the tests, and a QGuiApplication (offscreen) for drawing text.
+#include "framework/FrameworkUnits.h"
+#include "pictures/PicturesUnits.h"
+#include "platform/MainThread.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace {
+class PicturesEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    InitializeFramework();
+    InitializePictures();
+  }
+  void TearDown() override {
+    FinalizePictures();
+    FinalizeFramework();
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitMainThread();
+  ::testing::InitGoogleTest(&argc, argv);
+  QGuiApplication app(argc, argv);
+  ::testing::AddGlobalTestEnvironment(new PicturesEnvironment);
+  return RUN_ALL_TESTS();
+}
