@@ -1,6 +1,7 @@
 #include "browser/HostServices.h"
 
 #include "framework/ChangeNotifierImp.h"
+#include "framework/GUIDListImp.h"
 #include "framework/ModuleResources.h"
 #include "framework/OrvStreamImp.h"
 #include "framework/StreamImp.h"
@@ -22,12 +23,13 @@ void InitializeHostServices() {
   RegisterCreator<TIResourceStreamCreator>(factory.get(), IIDOf<IResourceStream>());
   RegisterCreator<TIOrvStreamCreator>(factory.get(), IIDOf<IOrvStream>());
   RegisterCreator<TIChangeNotifierCreator>(factory.get(), IIDOf<IChangeNotifier>());
+  RegisterCreator<TIGUIDListCreator>(factory.get(), IIDOf<IGUIDList>());
 }
 
 void FinalizeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  for (const TGUID& iid : {IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
+  for (const TGUID& iid : {IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
                           IIDOf<IMemoryStream>()})
     factory->UnregisterInterface(iid);
   UnregisterModuleResourcePrefix(HInstance());

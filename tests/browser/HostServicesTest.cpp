@@ -1,6 +1,7 @@
 #include "browser/HostServices.h"
 #include "framework/ChangeNotifierInt.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/GUIDListInt.h"
 #include "framework/OrvStreamInt.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_TRUE(CreateInterfaceAs<IOrvStream>());
   EXPECT_TRUE(CreateInterfaceAs<IMemoryStream>());
   EXPECT_TRUE(CreateInterfaceAs<IResourceStream>());
+  EXPECT_TRUE(CreateInterfaceAs<IGUIDList>());
   FinalizeHostServices();
   EXPECT_FALSE(TryCreateInterface<IChangeNotifier>());
   EXPECT_FALSE(TryCreateInterface<IOrvStream>());

@@ -1,0 +1,62 @@
+#include "framework/vcl/WholeFile.h"
+
+#include "framework/vcl/FileErrors.h"
+#include "framework/vcl/SafeFileStream.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes a descriptor on every way out of a scope.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : FFd(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  int get() const { return FFd; }
+
+private:
+  int FFd;
+};
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& fileName) {
+  auto openError = [&](int error) {
+    return EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + SysErrorMessage(error));
+  };
+  FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) throw openError(errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) throw openError(errno);
+  if (S_ISDIR(info.st_mode)) throw openError(EISDIR);
+
+  // Read to the end rather than to the size seen now: the file may grow, and
+  // files of /proc report no size.
+  std::string bytes;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw openError(errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+void WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
+  std::unique_ptr<TSafeFileStream> file(NewObject<TSafeFileStream>(fileName));
+  file->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  file->Commit();  // raises when the write above failed
+}
