@@ -1,6 +1,9 @@
 #include "browser/HostServices.h"
 
 #include "framework/ChangeNotifierImp.h"
+#include "framework/DirManagerImp.h"
+#include "framework/FolderManagerImp.h"
+#include "framework/GlobalPaths.h"
 #include "framework/GUIDListImp.h"
 #include "framework/ModuleResources.h"
 #include "framework/OrvStreamImp.h"
@@ -8,6 +11,12 @@
 #include "framework/InterfaceFactoryTools.h"
 
 namespace {
+template <class TService, class I>
+void RegisterSingleton(IInterfaceFactory* factory) {
+  IPtr<I> service = Query<I>(NewObject<TService>());
+  factory->RegisterSingleton(IIDOf<I>(), service.get(), HInstance());
+}
+
 template <class TCreator>
 void RegisterCreator(IInterfaceFactory* factory, const TGUID& iid) {
   IPtr<ICreator> creator(NewObject<TCreator>());
@@ -19,17 +28,22 @@ void InitializeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
   RegisterModuleResourcePrefix(HInstance(), "brisvue");
+  RegisterSingleton<TFolderManager, IFolderManager>(factory.get());
+  RegisterSingleton<TDirManager, IDirManager>(factory.get());
   RegisterCreator<TIMemoryStreamCreator>(factory.get(), IIDOf<IMemoryStream>());
   RegisterCreator<TIResourceStreamCreator>(factory.get(), IIDOf<IResourceStream>());
   RegisterCreator<TIOrvStreamCreator>(factory.get(), IIDOf<IOrvStream>());
   RegisterCreator<TIChangeNotifierCreator>(factory.get(), IIDOf<IChangeNotifier>());
   RegisterCreator<TIGUIDListCreator>(factory.get(), IIDOf<IGUIDList>());
+
+  // The named folders of the program: "HomeDir" and "DataDir".
+  if (IPtr<IDirManager> dirs = TryCreateInterface<IDirManager>()) InitializeDirManagerFolders(dirs.get(), ProgramFolder);
 }
 
 void FinalizeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  for (const TGUID& iid : {IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
+  for (const TGUID& iid : {IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
                           IIDOf<IMemoryStream>()})
     factory->UnregisterInterface(iid);
   UnregisterModuleResourcePrefix(HInstance());

@@ -1,5 +1,7 @@
 #include "framework/ChangeNotifierImp.h"
 
+#include "platform/MainThread.h"
+
 void TChangeNotifier::Subscribe(TChangeHandler handler, std::intptr_t userValue) {
   for (auto& item : FItems) {
     if (item.Handler == handler) {
@@ -35,8 +37,25 @@ void TChangeNotifier::NotifyAll(std::intptr_t code, IInterface* sender) {
   }
 }
 
+void TThreadSafeChangeNotifier::Notify(std::intptr_t code, IInterface* sender) {
+  if (IsMainThread()) {
+    NotifyAll(code, sender);
+    return;
+  }
+  // The worker blocks until the call has run, so the sender and this notifier
+  // stay alive through the caller's references while the main thread uses them.
+  try {
+    Synchronize([this, code, sender] { NotifyAll(code, sender); });
+  } catch (const EMainThreadEnded&) {
+  }
+}
+
 IPtr<IInterface> TIChangeNotifierCreator::CreateInterface() {
   return Query<IInterface>(NewObject<TChangeNotifier>());
 }
 
 IPtr<IChangeNotifier> NewChangeNotifier() { return IPtr<IChangeNotifier>(NewObject<TChangeNotifier>()); }
+
+IPtr<IChangeNotifier> NewThreadSafeChangeNotifier() {
+  return IPtr<IChangeNotifier>(NewObject<TThreadSafeChangeNotifier>());
+}

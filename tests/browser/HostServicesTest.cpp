@@ -1,7 +1,10 @@
 #include "browser/HostServices.h"
 #include "framework/ChangeNotifierInt.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/DirManagerInt.h"
+#include "framework/FolderManagerInt.h"
 #include "framework/GUIDListInt.h"
+#include "framework/GlobalPaths.h"
 #include "framework/OrvStreamInt.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,12 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_TRUE(CreateInterfaceAs<IMemoryStream>());
   EXPECT_TRUE(CreateInterfaceAs<IResourceStream>());
   EXPECT_TRUE(CreateInterfaceAs<IGUIDList>());
+  EXPECT_TRUE(CreateInterfaceAs<IFolderManager>());
+  IPtr<IDirManager> dirs = CreateInterfaceAs<IDirManager>();
+  EXPECT_EQ(dirs.get(), CreateInterfaceAs<IDirManager>().get());  // one for all
+  EXPECT_EQ(dirs->GetDir("HomeDir", nullptr), ProgramFolder);
+  EXPECT_EQ(dirs->GetDir("datadir", nullptr), ProgramFolder + "Data/");
+  dirs.reset();
   FinalizeHostServices();
   EXPECT_FALSE(TryCreateInterface<IChangeNotifier>());
   EXPECT_FALSE(TryCreateInterface<IOrvStream>());
