@@ -1,0 +1,22 @@
+#include "platform/ProcessMessages.h"
+
+#include <mutex>
+
+namespace {
+std::mutex hookLock;
+std::function<void()> processMessagesHook;
+}  // namespace
+
+void SetProcessMessagesHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> guard(hookLock);
+  processMessagesHook = std::move(hook);
+}
+
+void ProcessPendingMessages() {
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> guard(hookLock);
+    hook = processMessagesHook;
+  }
+  if (hook) hook();
+}
