@@ -8,6 +8,7 @@
 #include "framework/ModuleResources.h"
 #include "framework/OrvStreamImp.h"
 #include "framework/StreamImp.h"
+#include "framework/TempPropertiesUnit.h"
 #include "framework/InterfaceFactoryTools.h"
 
 namespace {
@@ -30,6 +31,8 @@ void InitializeHostServices() {
   RegisterModuleResourcePrefix(HInstance(), "brisvue");
   RegisterSingleton<TFolderManager, IFolderManager>(factory.get());
   RegisterSingleton<TDirManager, IDirManager>(factory.get());
+  if (TTempProperties* temp = GetTempProperties())
+    factory->RegisterSingleton(IIDOf<ITempFolder>(), static_cast<ITempFolder*>(temp), HInstance());
   RegisterCreator<TIMemoryStreamCreator>(factory.get(), IIDOf<IMemoryStream>());
   RegisterCreator<TIResourceStreamCreator>(factory.get(), IIDOf<IResourceStream>());
   RegisterCreator<TIOrvStreamCreator>(factory.get(), IIDOf<IOrvStream>());
@@ -43,7 +46,7 @@ void InitializeHostServices() {
 void FinalizeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  for (const TGUID& iid : {IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
+  for (const TGUID& iid : {IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
                           IIDOf<IMemoryStream>()})
     factory->UnregisterInterface(iid);
   UnregisterModuleResourcePrefix(HInstance());

@@ -2,6 +2,7 @@
 
 #include "framework/FilenameTools.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/TempFolderInt.h"
 #include "framework/WinAPITools.h"
 
 std::string TBrisvueApplicationInfo::GetCopyright() { return "Copyright © 2026 Vantora"; }
@@ -16,11 +17,8 @@ std::string TBrisvueApplicationInfo::GetDataSubPath() {
 }
 
 void TBrisvueApplicationInfo::CheckTempFolder() {
-  // The temporary-folder service: ITempFolder {0189428A-29F6-4955-A30D-E004E3551D5B}.
-  static constexpr TGUID tempFolderId = TGUID::Literal("{0189428A-29F6-4955-A30D-E004E3551D5B}");
-  IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
-  if (!factory) throw Exception("Keine Interface-Factory zugewiesen");
-  factory->CreateInterface(tempFolderId);
+  std::string folder;
+  CreateInterfaceAs<ITempFolder>()->GetTempFolder("", false, folder);
 }
 
 std::string TBrisvueApplicationInfo::GetPluginFolder() {

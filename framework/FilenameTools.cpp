@@ -168,8 +168,6 @@ void FindIn(const std::string& folder, const std::vector<std::string>& masks, bo
 
 }  // namespace
 
-EInOutError::EInOutError(std::string message, int errorCode)
-    : Exception(std::move(message)), ErrorCode(errorCode) {}
 
 std::string ExtractFilePath(std::string_view fileName) { return std::string(SplitName(fileName).Folder); }
 

@@ -15,19 +15,13 @@
 // symbolic link to a folder and enter each folder once, so no link or bind
 // mount can make them loop or reach outside the tree.
 
+#include "framework/vcl/FileErrors.h"
 #include "platform/Exception.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Raised by EraseFile; ErrorCode is the system's errno.
-class EInOutError : public Exception {
-public:
-  EInOutError(std::string message, int errorCode);
-  int ErrorCode;
-};
 
 // The folder part with its trailing "/" ("" for a bare name), the name
 // without folder, and the extension with its dot ("" when there is none).

@@ -4,7 +4,9 @@
 #include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryUnit.h"
 #include "framework/ObjectPluginsImp.h"
+#include "framework/ProgramPropertiesUnit.h"
 #include "framework/SetApplication.h"
+#include "framework/TempPropertiesUnit.h"
 
 namespace {
 TModuleKind initializedAs = TModuleKind::Program;
@@ -15,11 +17,15 @@ void InitializeFramework(TModuleKind kind) {
   if (kind == TModuleKind::Program) InitializeInterfaceFactoryUnit();
   RegisterApplicationInfo();
   RegisterNowOrAfterInitialization(&RegisterObjectPluginList);
+  InitializeProgramProperties();
+  InitializeTempProperties();
   InitializeGlobalPaths();
 }
 
 void FinalizeFramework() {
   FinalizeGlobalPaths();
+  FinalizeTempProperties();
+  FinalizeProgramProperties();
   FinalizeSetApplication();
   FinalizeAfterInitialization();
   if (initializedAs == TModuleKind::Program) FinalizeInterfaceFactoryUnit();

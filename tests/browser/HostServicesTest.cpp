@@ -22,6 +22,7 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_TRUE(CreateInterfaceAs<IResourceStream>());
   EXPECT_TRUE(CreateInterfaceAs<IGUIDList>());
   EXPECT_TRUE(CreateInterfaceAs<IFolderManager>());
+  EXPECT_NO_THROW(GetApplicationInfoFromFactory()->CheckTempFolder());
   IPtr<IDirManager> dirs = CreateInterfaceAs<IDirManager>();
   EXPECT_EQ(dirs.get(), CreateInterfaceAs<IDirManager>().get());  // one for all
   EXPECT_EQ(dirs->GetDir("HomeDir", nullptr), ProgramFolder);

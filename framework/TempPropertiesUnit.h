@@ -1,0 +1,48 @@
+#pragma once
+// The temporary-folder settings: whether temporary files go below the
+// system's temporary folder or below a folder of the user's choice. The
+// program-wide object is also the temporary-folder service (ITempFolder).
+
+#include "framework/Properties.h"
+#include "framework/TempFolderInt.h"
+
+#include <string>
+
+class TTempProperties : public TProperties, public ITempFolder {
+  BV_CLASS(TTempProperties, TProperties)
+  BV_INTERFACES(TProperties, ITempFolder)
+public:
+  TTempProperties() = default;
+
+  // "TTempPropertyEditorFrame" (no such frame is registered: no editor page).
+  void GetEditorFrameClassNames(std::string& names) override;
+  // One sub-chunk: UseSystemTemp, then CustomTempFolder.
+  bool SaveToOrvStream(TOrvStream* stream) override;
+  bool LoadFromOrvStream(TOrvStream* stream) override;
+
+  // The base folder is the system's temporary folder, or CustomTempFolder
+  // when UseSystemTemp is off and it is not empty.
+  void GetTempFolder(const std::string& subPath, bool forceCreate, std::string& folder) override;
+  // forceCreate makes the folder atomically with owner-only rights (mkdtemp),
+  // so no one else can have made or planted it; the name is prefix + six
+  // random characters. Without forceCreate the name is one that no entry has
+  // at the time of asking.
+  void GetUniqueTempFolder(const std::string& prefix, bool forceCreate, std::string& folder) override;
+
+  bool UseSystemTemp = true;
+  std::string CustomTempFolder;
+};
+
+// The editor frame class TTempProperties names.
+extern const char* const TempPropertyEditorFrameName;  // "TTempPropertyEditorFrame"
+
+// Adds the module's TTempProperties to its program-wide list under
+// "Grundeinstellungen" and queues the caption refresh for after the language
+// set-up. Runs after InitializeProgramProperties.
+void InitializeTempProperties();
+// Unregisters the object as temporary-folder service when it is registered;
+// the program-wide list frees it.
+void FinalizeTempProperties();
+// The module's object (the program registers it for ITempFolder); nil before
+// initialization and after finalization.
+TTempProperties* GetTempProperties();
