@@ -2,13 +2,16 @@
 
 #include "framework/ChangeNotifierImp.h"
 #include "framework/DirManagerImp.h"
+#include "framework/ErrorCounterImp.h"
 #include "framework/FolderManagerImp.h"
 #include "framework/GlobalPaths.h"
 #include "framework/GUIDListImp.h"
 #include "framework/ModuleResources.h"
 #include "framework/OrvStreamImp.h"
+#include "framework/ProgressImp.h"
 #include "framework/StreamImp.h"
 #include "framework/TempPropertiesUnit.h"
+#include "framework/TimerManagerImp.h"
 #include "framework/InterfaceFactoryTools.h"
 
 namespace {
@@ -31,6 +34,7 @@ void InitializeHostServices() {
   RegisterModuleResourcePrefix(HInstance(), "brisvue");
   RegisterSingleton<TFolderManager, IFolderManager>(factory.get());
   RegisterSingleton<TDirManager, IDirManager>(factory.get());
+  RegisterSingleton<TTimerManager, ITimerManager>(factory.get());
   if (TTempProperties* temp = GetTempProperties())
     factory->RegisterSingleton(IIDOf<ITempFolder>(), static_cast<ITempFolder*>(temp), HInstance());
   RegisterCreator<TIMemoryStreamCreator>(factory.get(), IIDOf<IMemoryStream>());
@@ -38,6 +42,8 @@ void InitializeHostServices() {
   RegisterCreator<TIOrvStreamCreator>(factory.get(), IIDOf<IOrvStream>());
   RegisterCreator<TIChangeNotifierCreator>(factory.get(), IIDOf<IChangeNotifier>());
   RegisterCreator<TIGUIDListCreator>(factory.get(), IIDOf<IGUIDList>());
+  RegisterCreator<TIErrorCounterCreator>(factory.get(), IIDOf<IErrorCounter>());
+  RegisterCreator<TIProgressCreator>(factory.get(), IIDOf<IProgress>());
 
   // The named folders of the program: "HomeDir" and "DataDir".
   if (IPtr<IDirManager> dirs = TryCreateInterface<IDirManager>()) InitializeDirManagerFolders(dirs.get(), ProgramFolder);
@@ -46,7 +52,7 @@ void InitializeHostServices() {
 void FinalizeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  for (const TGUID& iid : {IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
+  for (const TGUID& iid : {IIDOf<ITimerManager>(), IIDOf<IProgress>(), IIDOf<IErrorCounter>(), IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
                           IIDOf<IMemoryStream>()})
     factory->UnregisterInterface(iid);
   UnregisterModuleResourcePrefix(HInstance());

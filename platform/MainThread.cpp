@@ -130,7 +130,10 @@ void Synchronize(std::function<void()> call) {
   std::unique_lock guard(q.lock);
   q.workerDone.wait(guard, [&] { return waiter->done || waiter->cancelled; });
   if (!waiter->done) throw EMainThreadEnded();
-  if (waiter->error) std::rethrow_exception(waiter->error);
+  // Taken out under the lock, so this worker alone owns and frees the exception.
+  std::exception_ptr error = std::move(waiter->error);
+  guard.unlock();
+  if (error) std::rethrow_exception(error);
 }
 
 void Queue(std::function<void()> call) {

@@ -2,6 +2,9 @@
 #include "framework/ChangeNotifierInt.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/DirManagerInt.h"
+#include "framework/ErrorCounterInt.h"
+#include "framework/ProgressInt.h"
+#include "framework/TimerManagerInt.h"
 #include "framework/FolderManagerInt.h"
 #include "framework/GUIDListInt.h"
 #include "framework/GlobalPaths.h"
@@ -22,6 +25,9 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_TRUE(CreateInterfaceAs<IResourceStream>());
   EXPECT_TRUE(CreateInterfaceAs<IGUIDList>());
   EXPECT_TRUE(CreateInterfaceAs<IFolderManager>());
+  EXPECT_TRUE(CreateInterfaceAs<IErrorCounter>());
+  EXPECT_TRUE(CreateInterfaceAs<IProgress>());
+  EXPECT_EQ(CreateInterfaceAs<ITimerManager>().get(), CreateInterfaceAs<ITimerManager>().get());
   EXPECT_NO_THROW(GetApplicationInfoFromFactory()->CheckTempFolder());
   IPtr<IDirManager> dirs = CreateInterfaceAs<IDirManager>();
   EXPECT_EQ(dirs.get(), CreateInterfaceAs<IDirManager>().get());  // one for all
