@@ -1,5 +1,7 @@
 #include "pictures/PicturesUnits.h"
 
-void InitializePictures() {}
+#include "pictures/GraphicEx.h"
 
-void FinalizePictures() {}
+void InitializePictures() { InitializeGraphicEx(); }
+
+void FinalizePictures() { FinalizeGraphicEx(); }
