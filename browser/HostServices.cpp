@@ -12,6 +12,7 @@
 #include "framework/StreamImp.h"
 #include "framework/TempPropertiesUnit.h"
 #include "framework/TimerManagerImp.h"
+#include "pictures/Bitmap32Imp.h"
 #include "framework/InterfaceFactoryTools.h"
 
 namespace {
@@ -44,6 +45,7 @@ void InitializeHostServices() {
   RegisterCreator<TIGUIDListCreator>(factory.get(), IIDOf<IGUIDList>());
   RegisterCreator<TIErrorCounterCreator>(factory.get(), IIDOf<IErrorCounter>());
   RegisterCreator<TIProgressCreator>(factory.get(), IIDOf<IProgress>());
+  RegisterCreator<TIBitmap32Creator>(factory.get(), IIDOf<IBitmap32>());
 
   // The named folders of the program: "HomeDir" and "DataDir".
   if (IPtr<IDirManager> dirs = TryCreateInterface<IDirManager>()) InitializeDirManagerFolders(dirs.get(), ProgramFolder);
@@ -52,7 +54,7 @@ void InitializeHostServices() {
 void FinalizeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  for (const TGUID& iid : {IIDOf<ITimerManager>(), IIDOf<IProgress>(), IIDOf<IErrorCounter>(), IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
+  for (const TGUID& iid : {IIDOf<IBitmap32>(), IIDOf<ITimerManager>(), IIDOf<IProgress>(), IIDOf<IErrorCounter>(), IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
                           IIDOf<IMemoryStream>()})
     factory->UnregisterInterface(iid);
   UnregisterModuleResourcePrefix(HInstance());

@@ -1,6 +1,7 @@
 #include "browser/HostServices.h"
 #include "framework/ChangeNotifierInt.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/Bitmap32Int.h"
 #include "framework/DirManagerInt.h"
 #include "framework/ErrorCounterInt.h"
 #include "framework/ProgressInt.h"
@@ -27,6 +28,7 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_TRUE(CreateInterfaceAs<IFolderManager>());
   EXPECT_TRUE(CreateInterfaceAs<IErrorCounter>());
   EXPECT_TRUE(CreateInterfaceAs<IProgress>());
+  EXPECT_TRUE(CreateInterfaceAs<IBitmap32>());
   EXPECT_EQ(CreateInterfaceAs<ITimerManager>().get(), CreateInterfaceAs<ITimerManager>().get());
   EXPECT_NO_THROW(GetApplicationInfoFromFactory()->CheckTempFolder());
   IPtr<IDirManager> dirs = CreateInterfaceAs<IDirManager>();
