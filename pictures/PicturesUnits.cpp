@@ -1,7 +1,14 @@
 #include "pictures/PicturesUnits.h"
 
 #include "pictures/GraphicEx.h"
+#include "pictures/MetaDataContainers.h"
 
-void InitializePictures() { InitializeGraphicEx(); }
+void InitializePictures() {
+  InitializeGraphicEx();
+  InitializeMetaDataContainers();
+}
 
-void FinalizePictures() { FinalizeGraphicEx(); }
+void FinalizePictures() {
+  FinalizeMetaDataContainers();
+  FinalizeGraphicEx();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The comment of a JPEG picture (its COM segment), shown as the tag
+// "Kommentar" of the list "JPEG". The comment keeps the segment's bytes; the
+// tag shows them as text (Windows-1252 unless they are valid UTF-8).
+
+#include "pictures/MetaDataImp.h"
+
+#include <string>
+
+// Identity of the kind in stored documents and caches.
+inline constexpr TGUID JPEGCommentMetaDataIdent = TGUID::Literal("{0A862981-3523-4544-8DC4-D2B862CD9133}");
+
+class TJPEGCommentMetaDataContainer : public TParseMetaDataContainer,
+                                      public IInterfaceIdent,
+                                      public IJPEGCommentTarget,
+                                      public IJPEGCommentSource {
+  BV_CLASS(TJPEGCommentMetaDataContainer, TParseMetaDataContainer)
+  BV_INTERFACES(TParseMetaDataContainer, IInterfaceIdent, IJPEGCommentTarget, IJPEGCommentSource)
+public:
+  TGUID GetIdent() override { return JPEGCommentMetaDataIdent; }
+
+  // Takes the COM segment data: its two length bytes and a final zero byte
+  // are dropped. State 1 when a comment remains, else 2.
+  void SetJPEGComment(const std::string& segmentData) override;
+  std::string GetJPEGComment() override { return FComment; }
+
+  // The file's comment when it has one (the state stays otherwise); True
+  // when there is a comment.
+  bool LoadFromFile(const std::string& fileName) override;
+  // The comment itself is stored, without length bytes.
+  bool SaveToStream(IOrvStream* stream) override;
+  bool LoadFromStream(IOrvStream* stream) override;
+
+protected:
+  void Parse() override;
+
+private:
+  void SetComment(std::string comment);
+
+  std::string FComment;
+};
