@@ -6,6 +6,7 @@
 #include "framework/ObjectPluginsImp.h"
 #include "framework/ProgramPropertiesUnit.h"
 #include "framework/SetApplication.h"
+#include "framework/SimpleTranslation.h"
 #include "framework/TempPropertiesUnit.h"
 
 namespace {
@@ -19,11 +20,13 @@ void InitializeFramework(TModuleKind kind) {
   RegisterNowOrAfterInitialization(&RegisterObjectPluginList);
   InitializeProgramProperties();
   InitializeTempProperties();
+  InitializeSimpleTranslation();
   InitializeGlobalPaths();
 }
 
 void FinalizeFramework() {
   FinalizeGlobalPaths();
+  FinalizeSimpleTranslation();
   FinalizeTempProperties();
   FinalizeProgramProperties();
   FinalizeSetApplication();

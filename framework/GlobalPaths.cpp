@@ -1,8 +1,13 @@
 #include "framework/GlobalPaths.h"
 
+#include "framework/AfterInitializationInt.h"
+#include "framework/ExternalPluginManager.h"
+#include "framework/ExternalPluginProperties.h"
 #include "framework/FilenameTools.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Plugins.h"
+#include "framework/ProgramPropertiesUnit.h"
+#include "framework/TempPropertiesUnit.h"
 #include "framework/WinAPITools.h"
 
 #include <cstdlib>
@@ -17,9 +22,15 @@ std::string ProgramPresetsFolder;
 std::string AppDataPresetsFolder;
 std::string ProgramStylesFolder;
 std::string AppDataStylesFolder;
+TExternalPluginManager* ExternalPluginManager = nullptr;
 
 namespace {
 std::int32_t uniqueCounter = 0;
+
+void RefreshExternalPluginCaption() {
+  if (TProgramProperties* list = ModuleProgramProperties())
+    list->SetCaptionByClass(ClassOf<TExternalPluginProperties>(), SGrundeinstellungen);
+}
 
 std::string FolderOfExecutable() {
   if (const char* forced = std::getenv(ProgramFolderVariable); forced && *forced)
@@ -77,9 +88,21 @@ void InitializeGlobalPaths() {
     AppDataStylesFolder = AppDataPresetsFolder + "Styles/";
   }
   PluginRegistry = NewObject<TPlugins>();
+  ExternalPluginManager = NewObject<TExternalPluginManager>(PluginRegistry);
+  if (TProgramProperties* list = ModuleProgramProperties()) {
+    if (list->FindByClass(ClassOf<TExternalPluginProperties>()) == nullptr)
+      list->AddNew(ClassOf<TExternalPluginProperties>(), ClassOf<TExternalPluginProperties>(), SGrundeinstellungen,
+                   true);
+    // The after-initialization list runs after the language set-up: the
+    // caption then reads in the chosen language.
+    GetAfterInitialization()->Add(&RefreshExternalPluginCaption);
+  }
 }
 
 void FinalizeGlobalPaths() {
+  // The plug-ins go first, while the services they may still use exist.
+  FreeAndNil(ExternalPluginManager);
+  UnregisterTempFolderService();
   FreeAndNil(PluginRegistry);
   for (std::string* folder : {&ProgramFolder, &AppDataFolder, &ProgramPresetsFolder, &AppDataPresetsFolder,
                               &ProgramStylesFolder, &AppDataStylesFolder})

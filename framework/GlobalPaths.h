@@ -15,6 +15,11 @@ extern std::string AppDataPresetsFolder;
 extern std::string ProgramStylesFolder;
 extern std::string AppDataStylesFolder;
 
+class TExternalPluginManager;
+// The program's loader of plug-in files, working on PluginRegistry; exists
+// between InitializeGlobalPaths and FinalizeGlobalPaths.
+extern TExternalPluginManager* ExternalPluginManager;
+
 // The environment variable that names the program folder in place of the
 // folder of the running executable (for tests and uninstalled builds).
 constexpr const char* ProgramFolderVariable = "BRISVUE_PROGRAM_DIR";
@@ -37,5 +42,12 @@ std::int32_t NextUniqueNumber();
 // empty when it is nowhere.
 std::string ResolveFileName(const std::string& name, const std::string& baseFile);
 
+// Sets the folders, makes PluginRegistry and the external plug-in manager on
+// it, and adds the plug-in settings (TExternalPluginProperties) to the
+// program-wide settings under "Grundeinstellungen", with the caption set
+// again after initialization. Runs after the program-wide settings exist.
 void InitializeGlobalPaths();
+// Frees the external plug-in manager (unloading every plug-in file), takes
+// this module's temporary-folder service out of the interface factory, frees
+// PluginRegistry and clears the folders.
 void FinalizeGlobalPaths();

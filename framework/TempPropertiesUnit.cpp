@@ -107,18 +107,21 @@ void InitializeTempProperties() {
   GetAfterInitialization()->Add(&RefreshCaption);
 }
 
-void FinalizeTempProperties() {
-  TTempProperties* properties = tempProperties;
-  tempProperties = nullptr;
-  if (properties == nullptr || !IsInterfaceFactoryAssigned()) return;
+void UnregisterTempFolderService() {
+  if (tempProperties == nullptr || !IsInterfaceFactoryAssigned()) return;
   try {
     IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
     // Only this module's object: another module's service stays registered.
     IPtr<IInterface> registered = factory->FindInterface(IIDOf<ITempFolder>());
-    if (registered && SameObject(registered.get(), static_cast<ITempFolder*>(properties)))
+    if (registered && SameObject(registered.get(), static_cast<ITempFolder*>(tempProperties)))
       factory->UnregisterInterface(IIDOf<ITempFolder>());
   } catch (...) {
   }
+}
+
+void FinalizeTempProperties() {
+  UnregisterTempFolderService();
+  tempProperties = nullptr;
 }
 
 TTempProperties* GetTempProperties() { return tempProperties; }

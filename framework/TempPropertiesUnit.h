@@ -40,8 +40,10 @@ extern const char* const TempPropertyEditorFrameName;  // "TTempPropertyEditorFr
 // "Grundeinstellungen" and queues the caption refresh for after the language
 // set-up. Runs after InitializeProgramProperties.
 void InitializeTempProperties();
-// Unregisters the object as temporary-folder service when it is registered;
-// the program-wide list frees it.
+// Unregisters the object as temporary-folder service when it is registered
+// (the global paths' finalization does this at its place in the shut-down).
+void UnregisterTempFolderService();
+// UnregisterTempFolderService; the program-wide list frees the object.
 void FinalizeTempProperties();
 // The module's object (the program registers it for ITempFolder); nil before
 // initialization and after finalization.

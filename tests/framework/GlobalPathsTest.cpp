@@ -1,7 +1,12 @@
 #include "framework/BrisvueApplicationInfo.h"
+#include "framework/ExternalPluginManager.h"
+#include "framework/ExternalPluginProperties.h"
 #include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/Plugins.h"
+#include "framework/ProgramPropertiesUnit.h"
 #include "framework/SetApplication.h"
+#include "framework/TempPropertiesUnit.h"
 
 #include "framework/TempFolder.h"
 
@@ -80,6 +85,35 @@ TEST(GlobalPaths, ResolveFileName) {
       {"/woanders/fehlt.jpg", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveFileName(c.name, doc), c.expected) << c.name;
+}
+
+TEST(GlobalPaths, MakesThePluginManagerAndItsSettingsAndFreesThemAgain) {
+  ASSERT_NE(ExternalPluginManager, nullptr);
+  EXPECT_EQ(ExternalPluginManager->Plugins, PluginRegistry);
+  auto settingsEntries = [] {
+    int count = 0;
+    TProgramProperties* list = ModuleProgramProperties();
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (list->GetProperties(i)->ClassType() == ClassOf<TExternalPluginProperties>()) ++count;
+    return count;
+  };
+  TPropertiesListItem* item = ModuleProgramProperties()->FindItemByClass(ClassOf<TExternalPluginProperties>());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Caption, SGrundeinstellungen);
+  EXPECT_TRUE(item->OwnsProperties);
+
+  IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
+  ASSERT_TRUE(factory->RegisterSingleton(IIDOf<ITempFolder>(), static_cast<ITempFolder*>(GetTempProperties()),
+                                         HInstance()));
+  FinalizeGlobalPaths();
+  EXPECT_EQ(ExternalPluginManager, nullptr);
+  EXPECT_EQ(PluginRegistry, nullptr);
+  EXPECT_FALSE(factory->FindInterface(IIDOf<ITempFolder>()));
+
+  InitializeGlobalPaths();
+  ASSERT_NE(ExternalPluginManager, nullptr);
+  EXPECT_EQ(ExternalPluginManager->Plugins, PluginRegistry);
+  EXPECT_EQ(settingsEntries(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+// A plug-in library that offers every export of the contract, registers a
+// service through the factories it is handed (after-initialization list),
+// and reports every call it receives to the test's recorder, tagged with its
+// own file name (the tests load copies of it under several names).
+//
+// Its framework lives from its first export call until the program has
+// handed it nil for both factories (the program's unloading; it may be
+// connected again later and then starts again). Not in ELF constructor and
+// destructor functions: the constructors of the library's own object files
+// run before the static initializers of the framework archive linked after
+// them, and at process exit (the program loads with RTLD_NODELETE) the
+// library's static objects are destroyed before its destructor functions run.
+
+#include "framework/AfterInitializationInt.h"
+#include "framework/FilenameTools.h"
+#include "framework/FrameworkUnits.h"
+#include "framework/InterfaceFactoryTools.h"
+#include "framework/PluginExports.h"
+#include "plugins/TestPluginService.h"
+
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+namespace {
+bool started = false;
+IPtr<ITestCallRecorder> recorder;
+std::int32_t language = 0;
+
+std::string Tag() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&Tag), &info) == 0 || info.dli_fname == nullptr) return "?";
+  return ExtractFileName(info.dli_fname);
+}
+
+void Record(const std::string& event) {
+  if (recorder) recorder->Record(Tag() + ":" + event);
+}
+
+bool ServiceRegistered() {
+  IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
+  return factory && factory->FindInterface(IIDOf<ITestPluginService>());
+}
+
+void RegisterService() {
+  Record("Register");
+  IPtr<ICreator> creator(NewObject<TITestPluginServiceCreator>(&language));
+  GetInterfaceFactory()->RegisterCreator(IIDOf<ITestPluginService>(), creator.get(), HInstance());
+  GetPluginFactory()->RegisterCreator(IIDOf<ITestPluginService>(), creator.get(), nullptr, HInstance());
+}
+
+void Start() {
+  if (started) return;
+  started = true;
+  InitializeFramework(TModuleKind::Library);
+  GetAfterInitialization()->Add(&RegisterService);
+}
+
+void StopWhenLetGo() {
+  if (!started || IsInterfaceFactoryAssigned() || GetPluginFactory()) return;
+  started = false;
+  FinalizeFramework();
+}
+}  // namespace
+
+BV_PLUGIN_EXPORT void SetInterfaceFactory(IInterfaceFactory* factory) {
+  if (factory) {
+    Start();
+    recorder = factory->TryCreateInterface<ITestCallRecorder>();
+    Record("SetInterfaceFactory");
+  } else {
+    Record(std::string("SetInterfaceFactory(nil) ") + (ServiceRegistered() ? "registered" : "cleared"));
+  }
+  AssignInterfaceFactory(factory);
+  StopWhenLetGo();
+}
+
+BV_PLUGIN_EXPORT void SetPluginFactory(IPluginInterfaceFactory* factory) {
+  if (factory) Start();
+  Record(factory ? "SetPluginFactory" : "SetPluginFactory(nil)");
+  AssignPluginFactory(factory);
+  // The last call of an unloading: nothing of the program is kept any longer.
+  if (!factory) recorder = nullptr;
+  StopWhenLetGo();
+}
+
+BV_PLUGIN_EXPORT void SetLanguage(std::int32_t value) {
+  Start();
+  language = value;
+  Record("SetLanguage " + std::to_string(value));
+}
+
+BV_PLUGIN_EXPORT void GetAfterInitialization(IAfterInitialization** list) {
+  Start();
+  Record("GetAfterInitialization");
+  *list = GetAfterInitialization().detach();
+}
+
+BV_PLUGIN_EXPORT void DeinitPlugin() {
+  Record(std::string("DeinitPlugin ") + (ServiceRegistered() ? "registered" : "cleared"));
+  // A test names the copy whose DeinitPlugin fails.
+  if (const char* failing = std::getenv("BRISVUE_TEST_DEINIT_FAILS"); failing && Tag() == failing)
+    throw Exception("DeinitPlugin fehlgeschlagen");
+}
+
+BV_PLUGIN_EXPORT void ProcessCommandLine(const char* commandLine) { Record(std::string("ProcessCommandLine ") + commandLine); }
