@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -102,6 +103,14 @@ TContributors BuildContributors(std::int32_t srcLo, std::int32_t srcHi, std::int
   return result;
 }
 
+using TFloat4 = float __attribute__((vector_size(16)));
+
+TFloat4 LoadFloat4(const float* p) {
+  TFloat4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 std::uint8_t ClampByte(float v) {
   if (!(v > 0)) return 0;
   if (v >= 255) return 255;
@@ -125,28 +134,32 @@ void ResampleSeparable(const TBitmap32& src, const TRect& srcRect, const TRect& 
   std::vector<float> ring(static_cast<std::size_t>(capacity) * rowFloats);
   std::vector<std::int32_t> ringRow(static_cast<std::size_t>(capacity), -1);
 
+  // The source columns the horizontal taps reach. Each source pixel feeds
+  // several destination pixels, so a row's channels are turned into floats
+  // once (exactly, as the multiplication would) rather than at every tap.
+  std::int32_t spanLo = cx.first[0], spanHi = cx.first[0];
+  for (std::size_t x = 0; x < cx.first.size(); ++x) {
+    spanLo = std::min(spanLo, cx.first[x]);
+    spanHi = std::max(spanHi, cx.first[x] + cx.count[x]);
+  }
+  std::vector<float> line(static_cast<std::size_t>(spanHi - spanLo) * 4);
+
   auto filteredRow = [&](std::int32_t sy) -> const float* {
     const std::size_t slot = static_cast<std::size_t>(sy % capacity);
     float* target = ring.data() + slot * rowFloats;
     if (ringRow[slot] == sy) return target;
     ringRow[slot] = sy;
-    const auto* line = reinterpret_cast<const std::uint8_t*>(src.ScanLine(sy));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(src.ScanLine(sy) + spanLo);
+    for (std::size_t i = 0; i < line.size(); ++i) line[i] = bytes[i];
     for (std::int32_t x = 0; x < width; ++x) {
       const std::size_t column = static_cast<std::size_t>(x);
-      const std::uint8_t* p = line + static_cast<std::size_t>(cx.first[column]) * 4;
+      const float* p = line.data() + static_cast<std::size_t>(cx.first[column] - spanLo) * 4;
       const float* w = cx.weights.data() + column * static_cast<std::size_t>(cx.stride);
-      float b = 0, g = 0, r = 0, a = 0;
-      for (std::int32_t k = 0; k < cx.count[column]; ++k, p += 4) {
-        b += w[k] * p[0];
-        g += w[k] * p[1];
-        r += w[k] * p[2];
-        a += w[k] * p[3];
-      }
-      float* t = target + column * 4;
-      t[0] = b;
-      t[1] = g;
-      t[2] = r;
-      t[3] = a;
+      // The four channels side by side: per channel the same products and
+      // sums in the same order as one channel at a time.
+      TFloat4 sum = {0, 0, 0, 0};
+      for (std::int32_t k = 0; k < cx.count[column]; ++k, p += 4) sum += w[k] * LoadFloat4(p);
+      std::memcpy(target + column * 4, &sum, sizeof sum);
     }
     return target;
   };

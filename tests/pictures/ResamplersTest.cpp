@@ -162,4 +162,43 @@ TEST(Resamplers, ClassesByNameAndCopies) {
   EXPECT_EQ(kernelCopy->KernelMode(), kmDynamic);
 }
 
+// Pins what every resampler computes: a change that only makes them faster
+// must keep every pixel. Noise with smooth parts, shrunk by whole and broken
+// factors, enlarged, squeezed along one axis and drawn through a clip.
+std::uint64_t OutputHash(const TResamplerCase& c) {
+  TBitmap32 src;
+  src.SetSize(97, 61);
+  for (std::int32_t y = 0; y < 61; ++y)
+    for (std::int32_t x = 0; x < 97; ++x) {
+      std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+      h ^= h >> 13;
+      h *= 0x5bd1e995u;
+      src.Bits()[y * 97 + x] = (x % 20 < 10) ? (h | 0x80000000u) : Color32(static_cast<std::uint8_t>(x * 2),
+                                                                           static_cast<std::uint8_t>(y * 4), 0x40);
+    }
+  UseResampler(src, c);
+  struct {
+    TRect dst, clip;
+  } const draws[] = {{Rect(0, 0, 24, 15), Rect(0, 0, 300, 300)},      {Rect(0, 0, 13, 8), Rect(0, 0, 300, 300)},
+                     {Rect(0, 0, 250, 160), Rect(0, 0, 300, 300)},    {Rect(0, 0, 200, 9), Rect(0, 0, 300, 300)},
+                     {Rect(-30, -20, 280, 190), Rect(17, 11, 140, 90)}, {Rect(3, 5, 4, 6), Rect(0, 0, 300, 300)}};
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const auto& d : draws) {
+    TBitmap32 dst;
+    dst.SetSize(300, 300);
+    dst.Clear(0);
+    dst.SetClipRect(d.clip);
+    dst.Draw(d.dst, src.BoundsRect(), &src);
+    for (std::int32_t i = 0; i < 300 * 300; ++i) hash = (hash ^ dst.Bits()[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+TEST(Resamplers, EveryResamplerKeepsItsResults) {
+  const std::uint64_t expected[] = {0xfe47b29a439844f4, 0x8adc3ea2ea6e2eaa, 0x7672e5fe4e9a4fa1, 0x8efdb4e926f2a954,
+                                    0xc1162d6b725210f8, 0xd9db4427dc04b184, 0x4499f50099e290c6};
+  for (std::size_t i = 0; i < std::size(kAll); ++i)
+    EXPECT_EQ(OutputHash(kAll[i]), expected[i]) << Name(kAll[i]) << " 0x" << std::hex << OutputHash(kAll[i]);
+}
+
 }  // namespace

@@ -1,0 +1,83 @@
+#include "pictures/GeometryTools.h"
+
+#include "pictures/Bitmap32.h"
+#include "pictures/Polygon32.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ExpectPoint(const TFloatMatrix& m, TFloat x, TFloat y, TFloat ex, TFloat ey) {
+  const TFloatPoint p = Transform(m, x, y);
+  EXPECT_NEAR(p.X, ex, 1e-4) << x << "," << y;
+  EXPECT_NEAR(p.Y, ey, 1e-4) << x << "," << y;
+}
+
+TEST(GeometryTools, EachStepIsAppliedAfterTheOnesBefore) {
+  TFloatMatrix m = IdentityMatrix;
+  TranslateFloatMatrix(m, 10, 20);
+  EXPECT_EQ(m[2][0], 10);
+  EXPECT_EQ(m[2][1], 20);
+  ScaleFloatMatrix(m, 2, 3);
+  ExpectPoint(m, 1, 1, 22, 63);
+
+  // R[0][1] = −sin: a quarter turn takes (1, 0) to (0, −1).
+  TFloatMatrix r = IdentityMatrix;
+  RotateFloatMatrix(r, 90, 0, 0);
+  ExpectPoint(r, 1, 0, 0, -1);
+  ExpectPoint(r, 0, 1, 1, 0);
+  TFloatMatrix about = IdentityMatrix;
+  RotateFloatMatrix(about, 90, 10, 10);
+  ExpectPoint(about, 11, 10, 10, 9);
+  ExpectPoint(about, 10, 10, 10, 10);
+}
+
+TEST(GeometryTools, BoundsOfATransformedRectangleRoundOutwards) {
+  EXPECT_EQ(TransformFloatRectBounds(IdentityMatrix, {0.5f, 0.5f, 2.5f, 3.5f}), Rect(0, 0, 3, 4));
+  TFloatMatrix m = IdentityMatrix;
+  RotateFloatMatrix(m, 90, 0, 0);
+  TranslateFloatMatrix(m, 0.25f, 0);
+  // The corners go to x 0.75..2.75, y −4.5..−0.5.
+  EXPECT_EQ(TransformFloatRectBounds(m, {0.5f, 0.5f, 4.5f, 2.5f}), Rect(0, -5, 3, 0));
+  TFloatMatrix huge = IdentityMatrix;
+  ScaleFloatMatrix(huge, 1e30f, 1e30f);
+  EXPECT_EQ(TransformFloatRectBounds(huge, {-1, -1, 1, 1}), Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+}
+
+TEST(GeometryTools, EmbossLightsTheEdgesFacingAwayFromTheLight) {
+  // A clockwise square on the screen; light towards the lower right.
+  TPolygon32 square;
+  for (auto [x, y] : {std::pair{10, 10}, {30, 10}, {30, 30}, {10, 30}}) square.Add({Fixed(x), Fixed(y)});
+  TBitmap32 bitmap;
+  bitmap.SetSize(40, 40);
+  bitmap.Clear(0xFF808080);
+  EmbossPolygon(&bitmap, square, 100, -45);
+  auto grey = [&](std::int32_t x, std::int32_t y) { return RedComponent(bitmap.Pixel(x, y)); };
+  EXPECT_GT(grey(20, 10), 0x80);  // top
+  EXPECT_GT(grey(10, 20), 0x80);  // left, the closing edge
+  EXPECT_LT(grey(30, 20), 0x80);  // right
+  EXPECT_LT(grey(20, 30), 0x80);  // bottom
+  EXPECT_EQ(bitmap.Pixel(20, 20), 0xFF808080u);
+
+  // No strength, or a contour of two points: nothing to see.
+  TBitmap32 plain;
+  plain.SetSize(40, 40);
+  plain.Clear(0xFF808080);
+  EmbossPolygon(&plain, square, 0, -45);
+  TPolygon32 line;
+  line.Add({Fixed(5), Fixed(5)});
+  line.Add({Fixed(35), Fixed(35)});
+  EmbossPolygon(&plain, line, 100, -45);
+  for (std::int32_t i = 0; i < 40 * 40; ++i) ASSERT_EQ(plain.Bits()[i], 0xFF808080u);
+  EmbossPolygon(nullptr, square, 100, 0);
+}
+
+TEST(GeometryTools, RectangleHelpers) {
+  EXPECT_EQ(AbsRectHeight(Rect(0, 10, 5, 3)), 7);
+  EXPECT_EQ(AbsRectHeight(Rect(0, 3, 5, 10)), 7);
+  TRect r = Rect(1, 2, 3, 4);
+  OffsetRectBy(r, -1, 5);
+  EXPECT_EQ(r, Rect(0, 7, 2, 9));
+}
+
+}  // namespace
