@@ -1,6 +1,7 @@
 #include "framework/LanguageTextFile.h"
 
 #include "framework/FilenameTools.h"
+#include "framework/vcl/FileDescriptor.h"
 #include "framework/vcl/FileErrors.h"
 #include "platform/StringConv.h"
 
@@ -16,20 +17,6 @@
 #include <vector>
 
 namespace {
-
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : FFd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  int get() const { return FFd; }
-
-private:
-  int FFd;
-};
 
 [[noreturn]] void fail(const std::string& fileName, const char* reason) {
   throw EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + reason);

@@ -1,5 +1,6 @@
 #include "framework/vcl/WholeFile.h"
 
+#include "framework/vcl/FileDescriptor.h"
 #include "framework/vcl/FileErrors.h"
 #include "framework/vcl/SafeFileStream.h"
 
@@ -8,25 +9,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Closes a descriptor on every way out of a scope.
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : FFd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  int get() const { return FFd; }
-
-private:
-  int FFd;
-};
-
-}  // namespace
 
 std::string ReadWholeFile(const std::string& fileName) {
   auto openError = [&](int error) {
