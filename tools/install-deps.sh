@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkgconf qt6-base-dev
-  libfontconfig-dev
+  libfontconfig-dev libjpeg62-turbo-dev
   # tests
   libgtest-dev
   fonts-dejavu-core
+  libimage-exiftool-perl
 )
 
 missing=()

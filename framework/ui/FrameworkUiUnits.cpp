@@ -1,0 +1,5 @@
+#include "framework/ui/FrameworkUiUnits.h"
+
+void InitializeFrameworkUi() {}
+
+void FinalizeFrameworkUi() {}

@@ -1,0 +1,33 @@
+// main() of the widget tests: a QApplication (offscreen) and the framework's,
+// the pictures library's and the widget units around the tests.
+#include "framework/FrameworkUnits.h"
+#include "framework/ui/FrameworkUiUnits.h"
+#include "pictures/PicturesUnits.h"
+#include "platform/MainThread.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+class UiEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    InitializeFramework();
+    InitializePictures();
+    InitializeFrameworkUi();
+  }
+  void TearDown() override {
+    FinalizeFrameworkUi();
+    FinalizePictures();
+    FinalizeFramework();
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitMainThread();
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+  return RUN_ALL_TESTS();
+}
