@@ -1,14 +1,21 @@
 #include "pictures/PicturesUnits.h"
 
+#include "pictures/ExtJPEG.h"
+#include "framework/Bitmap32CopyRoutines.h"
+#include "pictures/BitmapTools.h"
 #include "pictures/GraphicEx.h"
 #include "pictures/MetaDataContainers.h"
 
 void InitializePictures() {
+  SetBitmap32CopyRoutines(&FlattenBitmap32, &StretchBitmap32Into);
   InitializeGraphicEx();
+  InitializeExtJPEG();
   InitializeMetaDataContainers();
 }
 
 void FinalizePictures() {
   FinalizeMetaDataContainers();
+  FinalizeExtJPEG();
   FinalizeGraphicEx();
+  SetBitmap32CopyRoutines(nullptr, nullptr);
 }

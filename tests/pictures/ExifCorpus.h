@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/StringConv.h"
 
 inline std::filesystem::path ExifSamplesFolder() { return std::filesystem::path(BRISVUE_CORPORA_DIR) / "exif-samples"; }
 
@@ -15,3 +19,17 @@ inline std::filesystem::path ExifSamplesFolder() { return std::filesystem::path(
   GTEST_SKIP() << "the EXIF sample files are not present at " << ExifSamplesFolder().string()
 
 inline std::string ExifSample(const std::string& relative) { return (ExifSamplesFolder() / relative).string(); }
+
+// The JPEG and TIFF files of the corpus, as paths relative to its folder
+// ("jpg/Canon_40D.jpg"), sorted.
+inline std::vector<std::string> ExifSampleFiles() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(ExifSamplesFolder())) {
+    const std::string extension = LowerCase(entry.path().extension().string());
+    if (entry.is_regular_file() &&
+        (extension == ".jpg" || extension == ".jpeg" || extension == ".tif" || extension == ".tiff"))
+      files.push_back(std::filesystem::relative(entry.path(), ExifSamplesFolder()).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}

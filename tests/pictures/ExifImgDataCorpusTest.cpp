@@ -26,18 +26,6 @@
 
 namespace {
 
-std::vector<std::string> SampleFiles() {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(ExifSamplesFolder())) {
-    const std::string extension = LowerCase(entry.path().extension().string());
-    if (entry.is_regular_file() &&
-        (extension == ".jpg" || extension == ".jpeg" || extension == ".tif" || extension == ".tiff"))
-      files.push_back(std::filesystem::relative(entry.path(), ExifSamplesFolder()).string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 bool KnownErrorText(const std::string& text) {
   static const std::set<std::string> texts = {"<none>",
                                               "Not an EXIF file",
@@ -50,7 +38,7 @@ bool KnownErrorText(const std::string& text) {
 
 TEST(ExifImgDataCorpus, EveryFileReadsSafelyAndSanely) {
   SKIP_WITHOUT_EXIF_SAMPLES();
-  const std::vector<std::string> files = SampleFiles();
+  const std::vector<std::string> files = ExifSampleFiles();
   ASSERT_GT(files.size(), 90u);
   int withExif = 0, withIptc = 0, withPreview = 0;
   for (const std::string& file : files) {

@@ -48,7 +48,9 @@ TEST(GraphicExTest, BitmapsAreRegisteredAtStartUp) {
     EXPECT_EQ(PictureFormats->GraphicClassFromExtension(extension), ClassOf<TBitmap>()) << extension;
     EXPECT_EQ(TPicture::FindGraphicClass(extension), ClassOf<TBitmap>()) << extension;
   }
-  ASSERT_EQ(PictureFormats->ClassCount(), 1);
+  // The readers' classes follow the bitmap's.
+  ASSERT_GE(PictureFormats->ClassCount(), 1);
+  EXPECT_EQ(PictureFormats->ClassAt(0).GraphicClass, ClassOf<TBitmap>());
   EXPECT_EQ(PictureFormats->ClassAt(0).Description, "Windows bitmaps");
   EXPECT_EQ(PictureFormats->ClassAt(0).ExtensionCount, 4u);
   EXPECT_EQ(PictureFormats->ExtensionAt(0).FormatKinds, fkRaster);
@@ -59,9 +61,10 @@ TEST(GraphicExTest, BitmapsAreRegisteredAtStartUp) {
   EXPECT_EQ(PictureDescription("dib"), "Geräteunabhängige Windows bitmaps");
   EXPECT_EQ(PictureDescription("Bitmaps"), "");  // the class library's own entry gave way
 
+  const int registered = PictureFormats->ExtensionCount();
   InitializeGraphicEx();  // a second start changes nothing
   FinalizeGraphicEx();
-  EXPECT_EQ(PictureFormats->ExtensionCount(), 4);
+  EXPECT_EQ(PictureFormats->ExtensionCount(), registered);
 }
 
 TEST_F(FileFormatListTest, ExtensionsAreFoundInNamesAndAsTheyStand) {
@@ -140,7 +143,8 @@ TEST_F(FileFormatListTest, TheLastExtensionOfAClassTakesItOutOfThePictureList) {
   for (const char* extension : {"jfif", "jpe", "jpeg"}) list->RemoveFormat(extension, ClassOf<TFormatTestJpeg>());
   EXPECT_EQ(list->ClassCount(), 0);
   EXPECT_EQ(list->ExtensionCount(), 0);
-  EXPECT_EQ(TPicture::FindGraphicClass("jpeg"), nullptr);
+  // (the program's own JPEG class, registered at start, may answer now)
+  EXPECT_NE(TPicture::FindGraphicClass("jpeg"), ClassOf<TFormatTestJpeg>());
   list->RemoveFormat("jpeg", ClassOf<TFormatTestJpeg>());  // no longer listed: nothing happens
 }
 
@@ -156,7 +160,7 @@ TEST_F(FileFormatListTest, RemovingAWholeClassKeepsTheOthersInOrder) {
   EXPECT_EQ(Extensions(*list), (std::vector<std::string>{"png", "gz", "wmf"}));
   EXPECT_EQ(list->IndexOfClass(ClassOf<TFormatTestJpeg>()), -1);
   EXPECT_EQ(list->IndexOfClass(ClassOf<TFormatTestMetafile>()), 2);
-  EXPECT_EQ(TPicture::FindGraphicClass("jpg"), nullptr);
+  EXPECT_NE(TPicture::FindGraphicClass("jpg"), ClassOf<TFormatTestJpeg>());
   EXPECT_EQ(TPicture::FindGraphicClass("png"), ClassOf<TFormatTestPng>());
 
   list->RemoveFormat("", ClassOf<TFormatTestJpeg>());  // not listed (any more): nothing happens

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the thumbnail benchmark optimized (Release, no sanitizers) in
+# build/bench and runs it on a folder of JPEG files; installs vipsthumbnail
+# (libvips-tools), which it compares with, when it is missing. Without a
+# folder it makes 20 JPEGs of 12 megapixels in build/bench/thumbnail-input.
+# Usage: bench/thumbnail.sh [folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+
+if ! command -v vipsthumbnail >/dev/null; then
+  echo "Installing libvips-tools for the comparison"
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends libvips-tools
+fi
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVUE_BENCH=ON -DBRISVUE_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target ThumbnailBench
+folder=${1:-}
+if [ -z "$folder" ]; then
+  folder=$build/thumbnail-input
+  if [ ! -d "$folder" ]; then
+    "$build/bench/ThumbnailBench" --make 20 "$folder"
+  fi
+fi
+"$build/bench/ThumbnailBench" "$folder"

@@ -1,0 +1,280 @@
+#include "pictures/ThumbnailHelper.h"
+
+#include "framework/FilenameTools.h"
+#include "framework/OrvStream.h"
+#include "framework/RectTools.h"
+#include "framework/vcl/Bitmap.h"
+#include "framework/vcl/MemoryStream.h"
+#include "pictures/Bitmap32Imp.h"
+#include "pictures/BitmapTools.h"
+#include "pictures/ExtJPEG.h"
+#include "pictures/JPEGSavePlugin.h"
+#include "platform/Clock.h"
+#include "platform/StringConv.h"
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Resampler indexes of SetBitmap32Resampler.
+constexpr std::int32_t kNearestResampler = 0;
+constexpr std::int32_t kLanczosResampler = 5;
+
+// The checkerboard shown where a thumbnail is transparent.
+constexpr std::int32_t kCheckerCellSize = 8;
+constexpr TColor32 kCheckerWhite = 0x00FFFFFF;
+constexpr TColor32 kCheckerGrey = 0xFFBFBFBF;
+
+constexpr std::uint32_t PackDosDateTime(std::uint32_t year, std::uint32_t month, std::uint32_t day,
+                                        std::uint32_t hour, std::uint32_t minute, std::uint32_t second) {
+  const std::uint32_t date = (year - 1980) << 9 | month << 5 | day;
+  const std::uint32_t time = hour << 11 | minute << 5 | second / 2;
+  return date << 16 | time;
+}
+
+// The range a DOS date and time can hold; moments outside it take the
+// nearer end, so that every file has a stamp.
+constexpr std::uint32_t kFirstDosDateTime = PackDosDateTime(1980, 1, 1, 0, 0, 0);
+constexpr std::uint32_t kLastDosDateTime = PackDosDateTime(2107, 12, 31, 23, 59, 58);
+
+std::uint32_t LocalDosDateTime(std::time_t seconds) {
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return seconds < 0 ? kFirstDosDateTime : kLastDosDateTime;
+  const std::int64_t year = std::int64_t{local.tm_year} + 1900;
+  if (year < 1980) return kFirstDosDateTime;
+  if (year > 2107) return kLastDosDateTime;
+  // A leap second (60) still fits the 5 bits of the halved seconds.
+  return PackDosDateTime(static_cast<std::uint32_t>(year), static_cast<std::uint32_t>(local.tm_mon + 1),
+                         static_cast<std::uint32_t>(local.tm_mday), static_cast<std::uint32_t>(local.tm_hour),
+                         static_cast<std::uint32_t>(local.tm_min), static_cast<std::uint32_t>(local.tm_sec));
+}
+
+bool IsJPEGExtension(const std::string& fileName) {
+  std::string ext = UpperCase(ExtractFileExt(fileName));
+  if (!ext.empty()) ext.erase(0, 1);
+  return ext == "JPG" || ext == "JPEG" || ext == "JPE" || ext == "JFIF";
+}
+
+// Draws the whole of source stretched into the whole of target.
+void StretchInto(const TBitmap32& source, TBitmap32& target) {
+  target.Draw(target.BoundsRect(), source.BoundsRect(), &source);
+}
+
+void SetResamplers(TBitmap32& a, TBitmap32& b, std::int32_t index) {
+  SetBitmap32Resampler(&a, index);
+  SetBitmap32Resampler(&b, index);
+}
+
+void FillChecker(TBitmap32& bitmap) {
+  DrawCheckerboard(&bitmap, 0, 0, kCheckerCellSize, kCheckerWhite, kCheckerGrey);
+}
+
+}  // namespace
+
+std::int32_t ThumbnailStamp(const std::string& FileName, std::int32_t Width, std::int32_t Height) {
+  struct stat info {};
+  if (::stat(FileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+  const std::uint32_t sum = LocalDosDateTime(info.st_mtime) + static_cast<std::uint32_t>(info.st_size) +
+                            static_cast<std::uint32_t>(Width) + static_cast<std::uint32_t>(Height) - 1u;
+  return static_cast<std::int32_t>(sum);
+}
+
+bool LoadThumbnailJPEG(const std::string& FileName, std::unique_ptr<TExtJPEGImage>& Image, std::int32_t Width,
+                       std::int32_t Height) {
+  Image.reset();
+  if (!IsJPEGExtension(FileName)) return false;
+  try {
+    std::unique_ptr<TExtJPEGImage> image(NewObject<TExtJPEGImage>());
+    image->LoadFromFileScaled(FileName, Width, Height);
+    Image = std::move(image);
+  } catch (...) {
+    // A JPEG that cannot be decoded: the caller sees the empty image.
+  }
+  return true;
+}
+
+TOwnedObject<TBitmap32Imp> ResampleThumbnail(TBitmap* Bitmap, std::int32_t Width, std::int32_t Height) {
+  if (Bitmap == nullptr) throw EInvalidGraphic("Kein Bild für das Vorschaubild");
+  const bool mayHaveAlpha = Bitmap->PixelFormat() == pf32bit;
+  TRect fitted;
+  FitRectInto(Rect(0, 0, Bitmap->GetWidth(), Bitmap->GetHeight()), Rect(0, 0, Width, Height), false, fitted);
+  const std::int32_t w = std::max(fitted.Width(), 1);
+  const std::int32_t h = std::max(fitted.Height(), 1);
+
+  TOwnedObject<TBitmap32Imp> a(NewObject<TBitmap32Imp>());
+  TOwnedObject<TBitmap32Imp> b(NewObject<TBitmap32Imp>());
+  a->Assign(Bitmap);
+  const std::int64_t sourceWidth = a->Width();
+  const std::int64_t sourceHeight = a->Height();
+
+  if (2 * std::int64_t{w} >= sourceWidth && 2 * std::int64_t{h} >= sourceHeight) {
+    b->SetSize(w, h);
+    SetResamplers(*a, *b, kLanczosResampler);
+    if (mayHaveAlpha) {
+      FillChecker(*b);
+      a->SetDrawMode(dmBlend);
+    }
+    StretchInto(*a, *b);
+    return b;
+  }
+
+  b->SetSize(static_cast<std::int32_t>(std::min(2 * std::int64_t{w}, sourceWidth)),
+             static_cast<std::int32_t>(std::min(2 * std::int64_t{h}, sourceHeight)));
+  SetResamplers(*a, *b, kNearestResampler);
+  StretchInto(*a, *b);
+  a->SetSize(w, h);
+  SetResamplers(*a, *b, kLanczosResampler);
+  if (mayHaveAlpha) {
+    FillChecker(*a);
+    b->SetDrawMode(dmBlend);
+  }
+  StretchInto(*b, *a);
+  return a;
+}
+
+// --- TThumbnailHelper ---
+
+void TThumbnailHelper::Assign(TThumbnailHelper* Source) { FStamp = Source != nullptr ? Source->FStamp : 0; }
+
+bool TThumbnailHelper::IsCurrent(const std::string& FileName, std::int32_t Width, std::int32_t Height) {
+  if (!HasData() || FStamp == 0) return false;
+  if (ThumbnailStamp(FileName, Width, Height) == FStamp) return true;
+  return !FileName.empty() && FileName.front() == '?';
+}
+
+void TThumbnailHelper::UpdateStamp(const std::string& FileName, std::int32_t Width, std::int32_t Height) {
+  FStamp = ThumbnailStamp(FileName, Width, Height);
+}
+
+void TThumbnailHelper::MarkUsed() { FLastUsed = static_cast<std::uint32_t>(TickCountMs()); }
+
+// --- TPictureThumbnailHelper ---
+
+TPictureThumbnailHelper::TPictureThumbnailHelper() = default;
+
+TPictureThumbnailHelper::~TPictureThumbnailHelper() = default;
+
+TOwnedObject<TBitmap32Imp> TPictureThumbnailHelper::GetBitmap() {
+  if (!FJPEGStream) return nullptr;
+  try {
+    std::unique_ptr<TExtJPEGImage> jpeg(NewObject<TExtJPEGImage>());
+    FJPEGStream->Seek(0, soBeginning);
+    jpeg->LoadFromStream(FJPEGStream.get());
+    FJPEGStream->Seek(0, soBeginning);
+    TOwnedObject<TBitmap32Imp> bitmap(NewObject<TBitmap32Imp>());
+    bitmap->Assign(jpeg.get());
+    return bitmap;
+  } catch (...) {
+    FJPEGStream->Seek(0, soBeginning);
+    return nullptr;
+  }
+}
+
+void TPictureThumbnailHelper::Assign(TThumbnailHelper* Source) {
+  // Clearing first would throw away the very bytes to be copied.
+  if (Source == this) return;
+  Clear();
+  TThumbnailHelper::Assign(Source);
+  if (Source != nullptr && Source->InheritsFrom(ClassOf<TPictureThumbnailHelper>())) {
+    TMemoryStream* sourceBytes = static_cast<TPictureThumbnailHelper*>(Source)->FJPEGStream.get();
+    if (sourceBytes != nullptr) {
+      try {
+        TOwnedObject<TMemoryStream> copy(NewObject<TMemoryStream>());
+        copy->CopyFrom(sourceBytes, 0);
+        copy->Seek(0, soBeginning);
+        FJPEGStream = std::move(copy);
+      } catch (...) {
+        // Out of memory: this object stays without data.
+      }
+      sourceBytes->Seek(0, soBeginning);
+    }
+  }
+  MarkUsed();
+}
+
+bool TPictureThumbnailHelper::LoadFromStream(TOrvStream* Stream) {
+  Clear();
+  try {
+    // Stamp and count must lie in the block, not in whatever follows it.
+    Stream->CheckRemaining(8);
+    const std::int32_t stamp = Stream->GetInteger();
+    const std::int32_t count = Stream->GetInteger();
+    if (count < 0) throw EOrvError(orvWrongFormat);
+    TOwnedObject<TMemoryStream> bytes;
+    if (count > 0) {
+      // Before allocating: the count comes from outside.
+      Stream->CheckRemaining(count);
+      bytes.reset(NewObject<TMemoryStream>());
+      bytes->SetSize(count);
+      Stream->ReadBuffer(bytes->Memory(), count);
+      bytes->Seek(0, soBeginning);
+    }
+    FStamp = stamp;
+    FJPEGStream = std::move(bytes);
+    MarkUsed();
+    return true;
+  } catch (...) {
+    FStamp = 0;
+    return false;
+  }
+}
+
+bool TPictureThumbnailHelper::SaveToStream(TOrvStream* Stream) {
+  try {
+    Stream->WriteInteger(FStamp);
+    if (!FJPEGStream) {
+      Stream->WriteInteger(0);
+      return true;
+    }
+    const std::int64_t size = FJPEGStream->GetSize();
+    if (size > std::numeric_limits<std::int32_t>::max()) return false;
+    Stream->WriteInteger(static_cast<std::int32_t>(size));
+    if (size > 0) Stream->WriteBuffer(FJPEGStream->Memory(), size);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TPictureThumbnailHelper::Clear() {
+  if (!FJPEGStream) return;
+  FJPEGStream.reset();
+  FStamp = 0;
+}
+
+bool TPictureThumbnailHelper::CreateThumbnail(TBitmap* Bitmap, TPicFormatSaveJPEGPlugin* Plugin, std::int32_t Width,
+                                              std::int32_t Height) {
+  const TOwnedObject<TBitmap32Imp> thumbnail = ResampleThumbnail(Bitmap, Width, Height);
+  const std::unique_ptr<TBitmap> flat = Bitmap32ToBitmap(thumbnail.get());
+  StoreJPEG(flat.get(), Plugin);
+  return true;
+}
+
+bool TPictureThumbnailHelper::StoreJPEG(TBitmap* Bitmap, TPicFormatSaveJPEGPlugin* Plugin) {
+  Clear();
+  bool saved = false;
+  try {
+    if (Bitmap != nullptr && Plugin != nullptr) {
+      FJPEGStream.reset(NewObject<TMemoryStream>());
+      saved = Plugin->SaveBitmapToStream(FJPEGStream.get(), Bitmap);
+    }
+  } catch (...) {
+    saved = false;
+  }
+  // Half-written bytes are no thumbnail.
+  if (saved)
+    FJPEGStream->Seek(0, soBeginning);
+  else
+    Clear();
+  MarkUsed();
+  return saved;
+}
+
+TMemoryStream* TPictureThumbnailHelper::GetJPEGStream() {
+  if (!FJPEGStream) FJPEGStream.reset(NewObject<TMemoryStream>());
+  return FJPEGStream.get();
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The thumbnail data a slideshow object keeps for the file it shows: how it
+// is made, how it is stored inside a block of the container format (slideshow
+// documents and the thumbnail cache both hold it), and whether it still
+// belongs to the file on disk.
+//
+// Validity rests on a stamp made of the file's last-write time, its size and
+// the thumbnail's size (ThumbnailStamp). Stamp 0 means "none".
+//
+// The objects have no locks: their owner serialises the thumbnail thread and
+// the main thread.
+//
+// Stored form of a picture thumbnail, inside whatever block the caller has
+// open: int32 stamp, int32 byte count n (0 = no thumbnail), n bytes of a
+// JPEG file.
+
+#include "framework/vcl/Object.h"
+#include "framework/vcl/OwnedObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TBitmap;
+class TBitmap32Imp;
+class TExtJPEGImage;
+class TMemoryStream;
+class TOrvStream;
+class TPicFormatSaveJPEGPlugin;
+
+// The file's last-write time as a DOS date and time (date in the high 16
+// bits) in local time by the time-zone rules in force at that moment, plus
+// the low 32 bits of its size, plus Width + Height - 1, added with 32-bit
+// wrap-around. Links are followed. Times before 1980 count as 1980-01-01
+// 00:00 and times after the last DOS moment (2107-12-31 23:59:58) as that
+// moment. A missing file or a folder gives -1.
+std::int32_t ThumbnailStamp(const std::string& FileName, std::int32_t Width, std::int32_t Height);
+
+// The JPEG fast path of thumbnail loading. A name whose extension is not
+// JPG, JPEG, JPE or JFIF (any case) gives False and no image. A JPEG name
+// gives True: Image holds the file decoded scaled towards Width × Height, or
+// is empty when decoding failed (the caller tells the two apart by it).
+bool LoadThumbnailJPEG(const std::string& FileName, std::unique_ptr<TExtJPEGImage>& Image, std::int32_t Width,
+                       std::int32_t Height);
+
+// The picture CreateThumbnail compresses: Bitmap fitted into Width × Height
+// keeping its aspect ratio (at least 1 × 1), reduced by Lanczos; a source
+// more than twice the target in some direction is first reduced by nearest
+// neighbour to at most twice the target, which is fast and keeps detail for
+// the Lanczos step. A 32-bit source (it may carry alpha) is drawn over the
+// grey and white checkerboard. Resampling errors raise.
+TOwnedObject<TBitmap32Imp> ResampleThumbnail(TBitmap* Bitmap, std::int32_t Width, std::int32_t Height);
+
+class TThumbnailHelper : public TObject {
+  BV_CLASS(TThumbnailHelper, TObject)
+ public:
+  // A new owned bitmap of the thumbnail, or nil when there is none.
+  virtual TOwnedObject<TBitmap32Imp> GetBitmap() = 0;
+  // Copies the stamp (nil counts as an object without stamp).
+  virtual void Assign(TThumbnailHelper* Source);
+  // Read and write the stored form at the stream's position; errors (a short
+  // or damaged block included) give False.
+  virtual bool LoadFromStream(TOrvStream* Stream) = 0;
+  virtual bool SaveToStream(TOrvStream* Stream) = 0;
+  // True when there is data with a stamp and the stamp is the file's for
+  // this size. Names beginning with "?" (files inside a packed CD container)
+  // have no stamp of their own: their data is always current.
+  virtual bool IsCurrent(const std::string& FileName, std::int32_t Width, std::int32_t Height);
+  virtual bool HasData() = 0;
+  virtual void ResetStamp() { FStamp = 0; }
+  virtual void Clear() {}
+  virtual void UpdateStamp(const std::string& FileName, std::int32_t Width, std::int32_t Height);
+
+  std::int32_t GetStamp() const { return FStamp; }
+  // The tick count (milliseconds, truncated to 32 bits) of the last make,
+  // load or copy; 0 before any.
+  std::uint32_t GetLastUsed() const { return FLastUsed; }
+
+ protected:
+  void MarkUsed();
+
+  std::int32_t FStamp = 0;
+  std::uint32_t FLastUsed = 0;
+};
+
+// A picture's thumbnail as the bytes of a JPEG file. The stream is kept at
+// position 0 between operations.
+class TPictureThumbnailHelper : public TThumbnailHelper {
+  BV_CLASS(TPictureThumbnailHelper, TThumbnailHelper)
+ public:
+  TPictureThumbnailHelper();
+  ~TPictureThumbnailHelper() override;
+
+  // The JPEG decoded at its stored size; nil without data or when it cannot
+  // be decoded.
+  TOwnedObject<TBitmap32Imp> GetBitmap() override;
+  // Clears, then copies the stamp and the source's JPEG bytes.
+  void Assign(TThumbnailHelper* Source) override;
+  // A count that is negative or larger than what the block still holds
+  // gives False before anything is allocated. A failed load leaves the
+  // object empty.
+  bool LoadFromStream(TOrvStream* Stream) override;
+  bool SaveToStream(TOrvStream* Stream) override;
+  bool HasData() override { return FJPEGStream != nullptr; }
+  // Drops the JPEG bytes, and with them the stamp.
+  void Clear() override;
+
+  // Replaces the data with Bitmap resampled by ResampleThumbnail and saved by
+  // Plugin (whose quality the caller has set). True unless resampling
+  // raised, which reaches the caller; a failed save shows only as an object
+  // without data. The caller then calls UpdateStamp.
+  bool CreateThumbnail(TBitmap* Bitmap, TPicFormatSaveJPEGPlugin* Plugin, std::int32_t Width, std::int32_t Height);
+  // Replaces the data with Bitmap saved as JPEG by Plugin; False (and no
+  // data) when saving failed.
+  bool StoreJPEG(TBitmap* Bitmap, TPicFormatSaveJPEGPlugin* Plugin);
+  // The JPEG bytes, created empty on first use.
+  TMemoryStream* GetJPEGStream();
+
+ private:
+  TOwnedObject<TMemoryStream> FJPEGStream;
+};
+
+// The request record of the thumbnail thread: holds one owned object, nil
+// at first, freed with the record.
+class TThumbnailInfo : public TObject {
+  BV_CLASS(TThumbnailInfo, TObject)
+ public:
+  TThumbnailInfo() = default;
+
+  TObject* GetObj() const { return FObj.get(); }
+  // Takes ownership; the object held before is freed.
+  void SetObj(TObject* Obj) { FObj.reset(Obj); }
+
+ private:
+  TOwnedObject<TObject> FObj;
+};
