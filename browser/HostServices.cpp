@@ -6,6 +6,7 @@
 #include "framework/FolderManagerImp.h"
 #include "framework/GlobalPaths.h"
 #include "framework/GUIDListImp.h"
+#include "framework/ImageListImp.h"
 #include "framework/ModuleResources.h"
 #include "framework/OrvStreamImp.h"
 #include "framework/ProgressImp.h"
@@ -36,6 +37,7 @@ void InitializeHostServices() {
   RegisterSingleton<TFolderManager, IFolderManager>(factory.get());
   RegisterSingleton<TDirManager, IDirManager>(factory.get());
   RegisterSingleton<TTimerManager, ITimerManager>(factory.get());
+  RegisterSingleton<TImageListImp, IBaseImageList>(factory.get());
   if (TTempProperties* temp = GetTempProperties())
     factory->RegisterSingleton(IIDOf<ITempFolder>(), static_cast<ITempFolder*>(temp), HInstance());
   RegisterCreator<TIMemoryStreamCreator>(factory.get(), IIDOf<IMemoryStream>());
@@ -54,7 +56,7 @@ void InitializeHostServices() {
 void FinalizeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  for (const TGUID& iid : {IIDOf<IBitmap32>(), IIDOf<ITimerManager>(), IIDOf<IProgress>(), IIDOf<IErrorCounter>(), IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
+  for (const TGUID& iid : {IIDOf<IBitmap32>(), IIDOf<IBaseImageList>(), IIDOf<ITimerManager>(), IIDOf<IProgress>(), IIDOf<IErrorCounter>(), IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
                           IIDOf<IMemoryStream>()})
     factory->UnregisterInterface(iid);
   UnregisterModuleResourcePrefix(HInstance());

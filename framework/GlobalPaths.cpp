@@ -4,6 +4,7 @@
 #include "framework/ExternalPluginManager.h"
 #include "framework/ExternalPluginProperties.h"
 #include "framework/FilenameTools.h"
+#include "framework/ImageListInt.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Plugins.h"
 #include "framework/ProgramPropertiesUnit.h"
@@ -100,6 +101,8 @@ void InitializeGlobalPaths() {
 }
 
 void FinalizeGlobalPaths() {
+  // Images a module put into the shared list may hold code of that module.
+  if (IPtr<IBaseImageList> images = TryCreateInterface<IBaseImageList>()) images->Clear();
   // The plug-ins go first, while the services they may still use exist.
   FreeAndNil(ExternalPluginManager);
   UnregisterTempFolderService();

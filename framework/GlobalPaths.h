@@ -47,7 +47,8 @@ std::string ResolveFileName(const std::string& name, const std::string& baseFile
 // program-wide settings under "Grundeinstellungen", with the caption set
 // again after initialization. Runs after the program-wide settings exist.
 void InitializeGlobalPaths();
-// Frees the external plug-in manager (unloading every plug-in file), takes
-// this module's temporary-folder service out of the interface factory, frees
-// PluginRegistry and clears the folders.
+// Clears the shared image list (IBaseImageList) when the interface factory
+// has one, frees the external plug-in manager (unloading every plug-in
+// file), takes this module's temporary-folder service out of the interface
+// factory, frees PluginRegistry and clears the folders.
 void FinalizeGlobalPaths();

@@ -1,0 +1,5 @@
+#include "framework/DirManagerAccess.h"
+
+#include "framework/InterfaceFactoryTools.h"
+
+IPtr<IDirManager> GetDirManager() { return CreateInterfaceAs<IDirManager>(); }
