@@ -1,5 +1,16 @@
 #include "framework/ui/FrameworkUiUnits.h"
 
-void InitializeFrameworkUi() {}
+#include "framework/ui/PicFormatOptionsDialogUnit.h"
+#include "framework/ui/PropertyFrameDialogUnit.h"
+#include "framework/ui/SharedImageLists.h"
 
-void FinalizeFrameworkUi() {}
+void InitializeFrameworkUi() {
+  InitializePropertyFrameDialogUnit();
+  InitializePicFormatOptionsDialogUnit();
+}
+
+void FinalizeFrameworkUi() {
+  FinalizeSharedImageLists();
+  FinalizePicFormatOptionsDialogUnit();
+  FinalizePropertyFrameDialogUnit();
+}
