@@ -1,4 +1,5 @@
 #include "browser/HostServices.h"
+#include "framework/ClipboardFormats.h"
 #include "framework/FrameworkUnits.h"
 #include "platform/MainThread.h"
 
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
   InitMainThread();
   InitializeFramework();
   InitializeHostServices();
+  SetProgramClipboardFormatNames();
   std::puts("Brisvue: the framework started. The main window does not exist yet; nothing more to show.");
+  FinalizeClipboardFormats();
   FinalizeHostServices();
   FinalizeFramework();
   return 0;

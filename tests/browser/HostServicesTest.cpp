@@ -9,6 +9,7 @@
 #include "framework/FolderManagerInt.h"
 #include "framework/GUIDListInt.h"
 #include "framework/GlobalPaths.h"
+#include "framework/ImageListInt.h"
 #include "framework/OrvStreamInt.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_TRUE(CreateInterfaceAs<IProgress>());
   EXPECT_TRUE(CreateInterfaceAs<IBitmap32>());
   EXPECT_EQ(CreateInterfaceAs<ITimerManager>().get(), CreateInterfaceAs<ITimerManager>().get());
+  EXPECT_EQ(CreateInterfaceAs<IBaseImageList>().get(), CreateInterfaceAs<IBaseImageList>().get());
   EXPECT_NO_THROW(GetApplicationInfoFromFactory()->CheckTempFolder());
   IPtr<IDirManager> dirs = CreateInterfaceAs<IDirManager>();
   EXPECT_EQ(dirs.get(), CreateInterfaceAs<IDirManager>().get());  // one for all
@@ -39,6 +41,7 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   FinalizeHostServices();
   EXPECT_FALSE(TryCreateInterface<IChangeNotifier>());
   EXPECT_FALSE(TryCreateInterface<IOrvStream>());
+  EXPECT_FALSE(TryCreateInterface<IBaseImageList>());
 }
 
 }  // namespace
