@@ -42,9 +42,11 @@ std::int32_t TImageListImp::IndexOf(const std::string& Name) { return FItems.Ind
 
 std::int32_t TImageListImp::Add(IBitmap32* Bitmap, const std::string& Name) {
   if (!Bitmap) return -1;
+  // Held before the old entry goes: it may hold the only other reference.
+  IPtr<IBitmap32> keep(Bitmap);
   Remove(Name);
   std::unique_ptr<TImageItem> item(CreateItem());
-  item->Bitmap = Bitmap;
+  item->Bitmap = std::move(keep);
   FItems.InsertObject(0, StoredName(Name), item.get());
   item.release();
   ItemAdded(0);

@@ -85,7 +85,7 @@ public:
   virtual bool LoadOptions(TOrvStream* stream, std::int64_t size);
   virtual void SetDefaultOptions() {}
 
-  bool HasOptionsFrame() const { return GetOptionsFrameClass() != nullptr; }
+  virtual bool HasOptionsFrame() const { return GetOptionsFrameClass() != nullptr; }
   // OptionsFrameClass, else the registered class named by OptionsFrameClassName.
   const TClass* GetOptionsFrameClass() const;
   virtual const TClass* OptionsFrameClass() const { return nullptr; }

@@ -97,6 +97,10 @@ void StartDecompress(TDecodeJob& job) {
   job.Created = true;
   job.Progress.progress_monitor = CheckScanCount;
   job.Info.progress = &job.Progress;
+  // A progressive file keeps every coefficient of the picture; a forged
+  // header of a few bytes could otherwise make libjpeg take gigabytes. This
+  // is room for a 4:2:0 picture of the largest size allowed.
+  job.Info.mem->max_memory_to_use = static_cast<long>(3 * kMaxPicturePixels);
   jpeg_mem_src(&job.Info, job.Data, job.Size);
 }
 
@@ -116,6 +120,15 @@ void PrepareDecodeStep(void* data) {
   info.scale_denom = static_cast<unsigned int>(job.Denominator);
   jpeg_calc_output_dimensions(&info);
   if (info.output_components != (job.Cmyk ? 4 : 3)) Fail(reinterpret_cast<j_common_ptr>(&info), "nicht unterstützter Farbraum");
+}
+
+// libjpeg takes its own memory here (a progressive file's coefficients),
+// before the caller makes the output, so a refusal costs nothing.
+void StartDecodeStep(void* data) {
+  TDecodeJob& job = *static_cast<TDecodeJob*>(data);
+  jpeg_start_decompress(&job.Info);
+  if (job.Info.output_components != (job.Cmyk ? 4 : 3))
+    Fail(reinterpret_cast<j_common_ptr>(&job.Info), "nicht unterstützter Farbraum");
 }
 
 // Adobe applications store CMYK inverted (0 = full ink); plain CMYK files
@@ -138,8 +151,6 @@ void CmykRowToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, JDIMENSION width,
 void DecodePixelsStep(void* data) {
   TDecodeJob& job = *static_cast<TDecodeJob*>(data);
   jpeg_decompress_struct& info = job.Info;
-  jpeg_start_decompress(&info);
-  if (info.output_components != (job.Cmyk ? 4 : 3)) Fail(reinterpret_cast<j_common_ptr>(&info), "nicht unterstützter Farbraum");
   constexpr int kRowsAtOnce = 16;
   JSAMPROW rows[kRowsAtOnce];
   while (info.output_scanline < info.output_height) {
@@ -364,6 +375,7 @@ TBmpImage DecodeJpeg(std::string_view data, int denominator) {
     std::snprintf(reason, sizeof reason, "zu groß (%u x %u)", job.Info.image_width, job.Info.image_height);
     RaiseInvalid(reason);
   }
+  RunDecodeStep(job, StartDecodeStep);
 
   TBmpImage image;
   image.Width = static_cast<std::int32_t>(job.Info.output_width);

@@ -53,8 +53,8 @@ bool EditPicFormatOptionsInDialog(TPicFormatSavePlugin& plugin, const TClass* fr
 
   auto dialog = std::make_unique<TPicFormatOptionsDialog>();
   TPicFormatOptionsFrame* frame = optionsFrameClass->CreateFrame(dialog->MainPanel);
-  ScaleFromDesignDpi(frame);
   frame->SetArgument(argument);
+  ScaleFromDesignDpi(frame);
 
   dialog->resize(frame->width() + dialog->width() - dialog->MainPanel->width() + 2,
                  frame->height() + dialog->height() - dialog->MainPanel->height() + 2);

@@ -5,20 +5,25 @@
 #include "framework/vcl/SafeFileStream.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string ReadWholeFile(const std::string& fileName) {
+std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
   auto openError = [&](int error) {
     return EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + SysErrorMessage(error));
   };
-  FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so opening a named pipe does not wait for a writer.
+  FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) throw openError(errno);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) throw openError(errno);
   if (S_ISDIR(info.st_mode)) throw openError(EISDIR);
+  if (!S_ISREG(info.st_mode)) throw openError(EINVAL);
+  auto tooLarge = [&] { return EFOpenError("Datei " + fileName + " ist zu groß."); };
+  if (std::uint64_t(info.st_size) > maxBytes) throw tooLarge();
 
   // Read to the end rather than to the size seen now: the file may grow, and
   // files of /proc report no size.
@@ -32,6 +37,7 @@ std::string ReadWholeFile(const std::string& fileName) {
       throw openError(errno);
     }
     if (got == 0) break;
+    if (bytes.size() + std::size_t(got) > maxBytes) throw tooLarge();
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return bytes;

@@ -118,6 +118,22 @@ TEST_F(ImageListTest, SameNameAgainReplacesTheImageAndPutsItFirst) {
   EXPECT_EQ(TFakeBitmap32::LiveCount(), liveBefore + 2);
 }
 
+// The list may hold the only reference of the image added again.
+TEST_F(ImageListTest, ReAddingTheListsOwnImageUnderItsNameKeepsIt) {
+  {
+    IPtr<IBitmap32> sun = NewFakeBitmap32();
+    base->Add(sun.get(), "Sun");
+  }
+  IPtr<IBitmap32> held;
+  base->GetBitmap(0, held);
+  IBitmap32* raw = held.get();
+  held = nullptr;  // now the list's reference is the only one
+  EXPECT_EQ(base->Add(raw, "SUN"), 0);
+  base->GetBitmap(0, held);
+  ASSERT_EQ(held.get(), raw);
+  EXPECT_EQ(held->GetWidth(), 0);  // alive: ASan would report a use after free
+}
+
 TEST_F(ImageListTest, NamesFoldBeyondAscii) {
   IPtr<IBitmap32> bitmap = NewFakeBitmap32();
   base->Add(bitmap.get(), "übersicht");

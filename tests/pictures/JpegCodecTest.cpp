@@ -291,6 +291,26 @@ TEST(JpegCodec, RefusesPicturesBeyondTheLimitsBeforeDecoding) {
   ExpectInvalid(huge, "zu groß (60000 x 60000)");
 }
 
+// A progressive file keeps the whole picture's coefficients in libjpeg's
+// memory: three full-resolution colour planes at the largest allowed size
+// would take 1.6 GB for a file of a kilobyte. Refused before anything is
+// allocated, ours or libjpeg's.
+TEST(JpegCodec, RefusesProgressiveFilesThatWouldTakeGigabytes) {
+  TBitmapPtr bitmap = MakeGradient(16, 16);
+  TJpegEncodeSettings settings;
+  settings.ColorSpace = 0;  // RGB: no subsampled planes
+  settings.Progressive = true;
+  std::string forged = EncodeJpeg(*bitmap, settings);
+  for (const TJpegSegment& segment : JpegHeaderSegments(forged))
+    if (segment.Marker == 0xC2) {
+      forged[segment.Offset + 5] = forged[segment.Offset + 7] = static_cast<char>(16384 >> 8);
+      forged[segment.Offset + 6] = forged[segment.Offset + 8] = static_cast<char>(16384 & 0xFF);
+    }
+  ASSERT_EQ(ReadJpegHeader(forged).Width, 16384);
+  ASSERT_TRUE(ReadJpegHeader(forged).Progressive);
+  ExpectInvalid(forged, "");
+}
+
 // A progressive file (its frame header set to side x side) whose first scan
 // is repeated: each repetition costs a pass over the whole picture.
 std::string RepeatedScans(int side, int repetitions) {

@@ -84,3 +84,19 @@ TEST_F(WholeFileTest, ErrorsNameTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pipes and devices are refused at once (a pipe without a writer would block
+// the reader, /dev/zero never ends), and so is a file beyond the limit.
+TEST_F(WholeFileTest, OnlyRegularFilesWithinTheLimitAreRead) {
+  ASSERT_EQ(::mkfifo(PathOf("pipe.jpg").c_str(), 0600), 0);
+  EXPECT_THROW(ReadWholeFile(PathOf("pipe.jpg")), EFOpenError);
+  EXPECT_THROW(ReadWholeFile("/dev/zero"), EFOpenError);
+  EXPECT_THROW(ReadWholeFile(FFolder.string()), EFOpenError);
+  WriteFileAtomically(PathOf("f"), "12345");
+  EXPECT_EQ(ReadWholeFile(PathOf("f"), 5), "12345");
+  EXPECT_THROW(ReadWholeFile(PathOf("f"), 4), EFOpenError);
+}
+
+}  // namespace
