@@ -1,33 +1,67 @@
 #!/usr/bin/env bash
-# Builds the container fuzz target with clang (libFuzzer, AddressSanitizer,
+# Builds a fuzz target with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build/fuzz and runs it for the given number
-# of seconds (default 600) over fuzz/corpus-work/, which starts from fuzz/seeds/.
-# Findings go to build/fuzz/artifacts/. Usage: fuzz/run.sh [seconds]
+# of seconds (default 600) over fuzz/corpus-work/<target>/, which starts from
+# its seeds (fuzz/seeds/*.orv for the container target, fuzz/seeds/<target>/
+# for the others; the JPEG target also reads the camera files of the test
+# corpora without writing there). Findings go to build/fuzz/artifacts/<target>/.
+# Usage: fuzz/run.sh [seconds] [target]   (target: OrvStreamFuzzer (default),
+# JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer)
+# Runs of different targets may go side by side (the build is locked);
+# BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
+target=${2:-OrvStreamFuzzer}
+
+case "$target" in
+  OrvStreamFuzzer) options=(-dict=fuzz/OrvStream.dict -max_len=65536) ;;
+  JpegFuzzer) options=(-max_len=65536) ;;
+  ExifSaveFuzzer) options=(-max_len=70000) ;;
+  DropFilesFuzzer) options=(-max_len=4096) ;;
+  ThumbnailBlockFuzzer) options=(-max_len=32768) ;;
+  *)
+    echo "unknown fuzz target: $target" >&2
+    exit 2
+    ;;
+esac
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzzing needs clang (Debian package clang)" >&2
   exit 1
 fi
 
-build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DBRISVUE_FUZZ=ON -DBRISVUE_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target OrvStreamFuzzer
+build=${BRISVUE_FUZZ_BUILD:-build/fuzz}
+mkdir -p "$build"
+(
+  flock 9
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DBRISVUE_FUZZ=ON -DBRISVUE_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target "$target"
+) 9>"$build/.build-lock"
 
-corpus=fuzz/corpus-work
-artifacts=$build/artifacts
+corpus=fuzz/corpus-work/$target
+artifacts=$build/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
-cp -f fuzz/seeds/* "$corpus"/
+if [ "$target" = OrvStreamFuzzer ]; then
+  # The container target's corpus once lay directly in fuzz/corpus-work/.
+  find fuzz/corpus-work -maxdepth 1 -type f -exec mv -f -t "$corpus" {} +
+  cp -f fuzz/seeds/*.orv "$corpus"/
+else
+  cp -f fuzz/seeds/"$target"/* "$corpus"/
+fi
+# Camera files as further (read-only) starting points, where the corpora are.
+readonly_corpora=()
+corpora=${BRISVUE_CORPORA_DIR:-../shared/corpora}
+if [ "$target" = JpegFuzzer ] && [ -d "$corpora/exif-samples/jpg" ]; then
+  readonly_corpora+=("$corpora/exif-samples/jpg")
+fi
 
-log=$build/OrvStreamFuzzer.log
+log=$build/$target.log
 status=0
-"$build/fuzz/OrvStreamFuzzer" "$corpus" \
-  -dict=fuzz/OrvStream.dict \
-  -max_total_time="$seconds" -max_len=65536 -timeout=5 -rss_limit_mb=2048 \
+"$build/fuzz/$target" "$corpus" "${readonly_corpora[@]}" "${options[@]}" \
+  -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
 
 tail -n 25 "$log"
