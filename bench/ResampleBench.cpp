@@ -19,11 +19,9 @@
 
 #include "pictures/Bitmap32.h"
 #include "pictures/Bitmap32Imp.h"
+#include "RunProgram.h"
 
 #include <QImage>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,23 +82,8 @@ double TimeOurs(TBitmap32& source, std::int32_t index, std::int32_t width, std::
   return best;
 }
 
-// Runs a program with an argument vector (no shell); false when it could not
-// run or failed.
-bool Run(const std::vector<std::string>& args, bool oneThread) {
-  const pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    if (oneThread) setenv("VIPS_CONCURRENCY", "1", 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// True when the program ran and succeeded.
+bool Run(const std::vector<std::string>& args, bool oneThread) { return RunProgram(args, oneThread) == 0; }
 
 // The best time of a few runs of the command, in milliseconds; negative on failure.
 double TimeCommand(const std::vector<std::string>& args, bool oneThread, int runs) {

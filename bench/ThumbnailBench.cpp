@@ -17,9 +17,9 @@
 #include "pictures/JpegCodec.h"
 #include "pictures/ThumbnailHelper.h"
 #include "platform/StringConv.h"
+#include "RunProgram.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,24 +83,6 @@ void MakeFiles(int count, const std::string& folder) {
   }
 }
 
-// Runs a program with an argument vector (no shell): its exit code, or -1
-// when it could not run.
-int Run(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    setenv("VIPS_CONCURRENCY", "1", 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
-  return WEXITSTATUS(status);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,7 +129,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = {"vipsthumbnail", "-s", "120", "-o", std::string(scratch) + "/%s.jpg[Q=80]"};
   args.insert(args.end(), files.begin(), files.end());
   const Clock::time_point vipsStart = Clock::now();
-  const int vipsExit = Run(args);
+  const int vipsExit = RunProgram(args, true);
   const double vips = SecondsSince(vipsStart);
   std::filesystem::remove_all(scratch);
   if (vipsExit < 0) {

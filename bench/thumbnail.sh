@@ -6,18 +6,7 @@
 # Usage: bench/thumbnail.sh [folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-
-if ! command -v vipsthumbnail >/dev/null; then
-  echo "Installing libvips-tools for the comparison"
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends libvips-tools
-fi
+tools/install-deps.sh libvips-tools
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVUE_BENCH=ON -DBRISVUE_TESTS=OFF >/dev/null

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Brisvue need,
-# and only those that are missing. Nothing else is downloaded.
+# and only those that are missing. Nothing else is downloaded. Extra package
+# names on the command line are installed too (the benchmarks' comparison
+# tools): tools/install-deps.sh libvips-tools
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
   libgtest-dev
   fonts-dejavu-core
   libimage-exiftool-perl
+  "$@"
 )
 
 missing=()
