@@ -1,51 +1,17 @@
 #include "framework/LanguageTextFile.h"
 
 #include "framework/FilenameTools.h"
-#include "framework/vcl/FileDescriptor.h"
-#include "framework/vcl/FileErrors.h"
+#include "framework/vcl/WholeFile.h"
 #include "platform/StringConv.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
-namespace {
-
-[[noreturn]] void fail(const std::string& fileName, const char* reason) {
-  throw EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + reason);
-}
-
-}  // namespace
-
 std::string ReadLanguageTextFile(const std::string& fileName) {
-  // O_NONBLOCK: opening a fifo must not wait for a writer.
-  FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) fail(fileName, std::strerror(errno));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) fail(fileName, std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) fail(fileName, "Keine gewöhnliche Datei.");
-
-  // Read to the end, but never past the limit, whatever size the file claims.
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail(fileName, std::strerror(errno));
-    }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > MaxLanguageTextFileSize)
-      fail(fileName, "Die Datei ist zu groß.");
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
+  std::string bytes = ReadWholeFile(fileName, MaxLanguageTextFileSize);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
   return AnsiToUtf8(bytes);
 }

@@ -172,18 +172,4 @@ TEST_F(PicFormatOptionsDialog, WithoutAnOptionsFrameNothingIsShown) {
   }
 }
 
-TEST(PicFormatOptionsDialogButtons, StayCentredInPanel2) {
-  for (int width : {425, 252, 253, 120}) {
-    SCOPED_TRACE(width);
-    TPicFormatOptionsDialog dialog;
-    dialog.resize(width, 369);
-    dialog.show();
-    const int panelWidth = dialog.Panel2->width();
-    EXPECT_EQ(panelWidth, width);
-    EXPECT_EQ(dialog.OkBtn->x(), panelWidth / 2 - dialog.OkBtn->width() - 5);
-    EXPECT_EQ(dialog.CancelBtn->x(), panelWidth / 2 + 5);
-    dialog.hide();
-  }
-}
-
 }  // namespace

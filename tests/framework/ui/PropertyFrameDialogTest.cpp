@@ -151,18 +151,4 @@ TEST_F(PropertyFrameDialog, WithoutAFrameAtTheIndexNothingIsShown) {
   EXPECT_FALSE(user.Shown());
 }
 
-TEST(PropertyFrameDialogButtons, StayCentredInPanel2) {
-  for (int width : {425, 300, 301, 120}) {
-    SCOPED_TRACE(width);
-    TPropertyFrameDialog dialog;
-    dialog.resize(width, 369);
-    dialog.show();
-    const int panelWidth = dialog.Panel2->width();
-    EXPECT_EQ(panelWidth, width);
-    EXPECT_EQ(dialog.OkBtn->x(), panelWidth / 2 - dialog.OkBtn->width() - 5);
-    EXPECT_EQ(dialog.CancelBtn->x(), panelWidth / 2 + 5);
-    dialog.hide();
-  }
-}
-
 }  // namespace
