@@ -1,6 +1,8 @@
 #include "framework/Plugins.h"
 
 #include "framework/vcl/ClassRegistry.h"
+#include "framework/vcl/InterfaceList.h"
+#include "framework/vcl/StableSortOrder.h"
 #include "platform/StringConv.h"
 
 #include <algorithm>
@@ -99,7 +101,14 @@ void TPlugins::SortByCaption() {
   });
 }
 
+// The comparison comes from the caller (or a plug-in) and need not be an
+// ordering: the merge sort stays inside the list whatever it answers.
 void TPlugins::SortWith(TCompare compare) {
-  std::sort(FItems.begin(), FItems.end(),
-            [&](TPluginListItem* a, TPluginListItem* b) { return compare(a, b) < 0; });
+  if (!compare || FItems.size() < 2) return;
+  const std::vector<TPluginListItem*> items = FItems;
+  const std::vector<int> order =
+      StableSortOrder(static_cast<int>(items.size()), [&](int a, int b) { return compare(items[a], items[b]); });
+  // A comparison that changed the list leaves the order meaningless.
+  if (FItems.size() != items.size()) throw EListError("Die Liste wurde beim Sortieren verändert");
+  for (std::size_t i = 0; i < order.size(); ++i) FItems[i] = items[order[i]];
 }

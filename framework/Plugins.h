@@ -98,7 +98,8 @@ public:
   // The same, made as the given TPlugins class.
   TPlugins* GetPluginsOfClassAs(const TClass* baseClass, const TClass* listClass) const;
 
-  // Ascending by caption, letter case ignored; equal captions may change order.
+  // Ascending by caption, letter case ignored. Both sorts keep entries that
+  // compare equal in their order. compare answers <0, 0 or >0.
   virtual void SortByCaption();
   virtual void SortWith(TCompare compare);
 

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/LockedTempFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <mutex>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -18,6 +19,9 @@ namespace {
 
 // A hive larger than this is not ours: treated as damaged rather than read into memory.
 constexpr off_t kMaxHiveSize = 256 * 1024 * 1024;
+
+// A hive's temporary file is its name + ".tmp" + six letters or digits.
+constexpr int kTempNameRandomChars = 6;
 
 const char* const kInvalidType = "Ungültiger Datentyp für '";
 const char* const kReadFailed = "Fehler beim Lesen der Daten für '";
@@ -271,25 +275,19 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Temporary files of a writer that died before its rename. Only called under
-// the file lock: no other writer is between creating and renaming one then.
+// Temporary files of writers that died before their rename. Under the file
+// lock no other writer is between creating and renaming one; the lock each
+// writer holds on its temporary file would keep a live one safe anyway.
 void RemoveLeftoverTemporaries(const Hive& hive) {
-  const std::string folder = hive.Folder();
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  const std::string prefix = std::string(hive.FileName) + ".tmp";
-  while (dirent* entry = readdir(dir))
-    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
-      unlink((folder + "/" + entry->d_name).c_str());
-  closedir(dir);
+  RemoveLeftoverTempFiles(hive.Folder(), std::string(hive.FileName) + ".tmp", kTempNameRandomChars, "");
 }
 
 // Writes the hive to a temporary file beside it, syncs it and renames it over
 // the hive; on any failure the temporary file goes and the old hive stays.
 bool SaveHive(Hive& hive, bool failForTest) {
   const std::string text = SerializeRegistryHive(hive.Root);
-  std::string tempPath = hive.Path + ".tmpXXXXXX";
-  const int fd = mkostemp(tempPath.data(), O_CLOEXEC);
+  std::string tempPath;
+  const int fd = CreateLockedTempFile(hive.Path + ".tmp", kTempNameRandomChars, "", 0600, tempPath);
   if (fd < 0) {
     Log("cannot create a temporary file beside " + hive.Path + ": " + ErrnoText(errno));
     return false;

@@ -1,12 +1,13 @@
 #include "framework/vcl/SafeFileStream.h"
 
+#include "platform/LockedTempFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <random>
 
 namespace {
 
@@ -29,27 +30,14 @@ std::string FolderOf(const std::string& fileName) {
   return folder.empty() ? "." : folder;
 }
 
-std::string RandomSuffix() {
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::random_device random;
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) suffix += digits[random() % 36];
-  return suffix;
+// The temporary file is a hidden name beside the target (hidden, so folder
+// views do not show it): "." + the target's name + "." + eight letters or
+// digits + ".tmp".
+std::string TempNamePrefix(const std::string& target) {
+  return "." + std::filesystem::path(target).filename().string().substr(0, MaxNameStem) + ".";
 }
-
-// Opens a new file that no one else can have opened: a hidden name beside the
-// target (hidden, so folder views do not show it), created exclusively.
-int CreateTempFile(const std::string& target, std::string& tempName) {
-  std::string stem = std::filesystem::path(target).filename().string().substr(0, MaxNameStem);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = FolderOf(target) + "/." + stem + "." + RandomSuffix() + ".tmp";
-    int fd = ::open(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST && errno != EINTR) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
+constexpr int TempNameRandomChars = 8;
+constexpr const char* TempNameSuffix = ".tmp";
 
 }  // namespace
 
@@ -61,13 +49,21 @@ TSafeFileStream::TSafeFileStream(const std::string& fileName)
   if (hasOld && S_ISDIR(old.st_mode)) {
     error = EISDIR;
   } else {
-    FHandle = CreateTempFile(FTarget, FTempName);
+    // Locked while this writer lives, so the next save can tell it from the
+    // leftover of a writer that was killed.
+    FHandle = CreateLockedTempFile(FolderOf(FTarget) + "/" + TempNamePrefix(FTarget), TempNameRandomChars,
+                                   TempNameSuffix, 0666, FTempName);
     if (FHandle < 0) {
       error = errno;
     } else if (hasOld && ::fchmod(FHandle, old.st_mode & 07777) != 0) {
       // The kernel applied the umask to the new file; an old file's permissions win.
       error = errno;
       Discard();
+    } else if ((FLockHandle = ::fcntl(FHandle, F_DUPFD_CLOEXEC, 0)) < 0) {
+      error = errno;
+      Discard();
+    } else {
+      RemoveLeftoverTempFiles(FolderOf(FTarget), TempNamePrefix(FTarget), TempNameRandomChars, TempNameSuffix);
     }
   }
   if (error != 0)
@@ -81,11 +77,19 @@ void TSafeFileStream::NoteFailure(int error) {
   FFailed = true;
 }
 
+// Unlinked while still locked: once the lock is gone, the name could be
+// taken by a cleaner and then by another writer.
 void TSafeFileStream::Discard() {
-  if (FHandle < 0) return;
-  ::close(FHandle);
-  FHandle = -1;
+  if (FHandle < 0 && FLockHandle < 0) return;
   ::unlink(FTempName.c_str());
+  ReleaseLock();
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+}
+
+void TSafeFileStream::ReleaseLock() {
+  if (FLockHandle >= 0) ::close(FLockHandle);
+  FLockHandle = -1;
 }
 
 std::int64_t TSafeFileStream::Write(const void* buffer, std::int64_t count) {
@@ -127,12 +131,15 @@ bool TSafeFileStream::Commit() {
   if (::fsync(FHandle) != 0) RaiseSaveError(errno);
   int fd = FHandle;
   FHandle = -1;
+  // The lock handle keeps the file locked until it has its final name.
   int error = ::close(fd) != 0 ? errno : 0;
   if (error == 0 && ::rename(FTempName.c_str(), FTarget.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(FTempName.c_str());
+    ReleaseLock();
     throw EWriteError("Datei " + FTarget + " kann nicht gespeichert werden. " + SysErrorMessage(error));
   }
+  ReleaseLock();
   FCommitted = true;
   // The rename reaches the disk only with the folder's entries.
   int folder = ::open(FolderOf(FTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

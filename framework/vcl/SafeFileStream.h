@@ -8,6 +8,11 @@
 // file stays as it was. What was written can be read back and rewritten
 // before Commit (writers patch their headers at the end).
 //
+// A writer that is killed leaves its temporary file behind. The writer holds
+// its temporary file locked while it lives, so the next save of the same
+// file removes the temporary files of that file that nobody holds (see
+// platform/LockedTempFile.h) and never one of a writer still at work.
+//
 //   std::unique_ptr<TSafeFileStream> file(NewObject<TSafeFileStream>(name));
 //   Save(file.get());   // may raise; the old file survives
 //   file->Commit();
@@ -20,7 +25,8 @@ class TSafeFileStream : public THandleStream {
   BV_CLASS(TSafeFileStream, THandleStream)
 public:
   // Creates the temporary file, with the old file's permissions where one
-  // exists, else with 0666 less the umask. A symbolic link is followed, so
+  // exists, else with 0666 less the umask, and removes the leftovers of
+  // killed writers of the same file. A symbolic link is followed, so
   // the file it points to is replaced, not the link. Raises EFCreateError
   // when the temporary file cannot be made.
   explicit TSafeFileStream(const std::string& fileName);
@@ -50,6 +56,7 @@ public:
 private:
   void NoteFailure(int error);
   void Discard();
+  void ReleaseLock();
   [[noreturn]] void RaiseSaveError(int error);
 
   std::string FTarget;
@@ -58,4 +65,7 @@ private:
   bool FAbandoned = false;
   bool FCommitted = false;
   int FError = 0;  // errno of the first failure
+  // A second descriptor of the temporary file that holds its lock from
+  // creation until the file has its final name or is gone.
+  int FLockHandle = -1;
 };

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 int made = 0;
@@ -135,6 +140,55 @@ TEST_F(PluginsTest, SortWithTheCallersComparison) {
     return -std::string(a->PluginClass()->ClassName()).compare(b->PluginClass()->ClassName());
   });
   EXPECT_EQ(Names(plugins), (std::vector<std::string>{"TZoom", "TWipe", "TPlayer", "TFade"}));
+}
+
+// A plug-in class with a name chosen at run time, so a list can hold many.
+struct TPluginName {
+  std::string Name;
+};
+struct TNamedPluginClass : TPluginName, TPluginClass {
+  explicit TNamedPluginClass(const std::string& name) : TPluginName{name}, TPluginClass(Name.c_str(), nullptr) {}
+  bool IsAbstract() const override { return false; }
+  TObject* Create() const override { return nullptr; }
+  std::string PluginCaption() const override { return Name; }
+  std::string PluginCopyright() const override { return {}; }
+  std::string PluginDescription() const override { return {}; }
+  TPluginVersion PluginVersion() const override { return {}; }
+};
+
+// Comparisons come from callers and plug-ins; one that is no ordering at all
+// must neither read outside the list nor lose or duplicate an entry.
+TEST(PluginsSortTest, AnInconsistentComparisonKeepsEveryEntry) {
+  std::vector<std::unique_ptr<TNamedPluginClass>> classes;
+  TPlugins* list = NewObject<TPlugins>();
+  std::multiset<TPluginListItem*> before;
+  for (int i = 0; i < 40; ++i) {
+    classes.push_back(std::make_unique<TNamedPluginClass>("TPlugin" + std::to_string(i)));
+    list->AddPlugin(classes.back().get());
+    before.insert(list->GetItem(i));
+  }
+  const std::vector<TPlugins::TCompare> comparisons = {
+      [](TPluginListItem*, TPluginListItem*) { return -1; },
+      [](TPluginListItem*, TPluginListItem*) { return 1; },
+      [](TPluginListItem* a, TPluginListItem*) { return a->PluginClass()->PluginCaption().size() % 2 ? -1 : 1; },
+  };
+  for (const auto& compare : comparisons) {
+    list->SortWith(compare);
+    std::multiset<TPluginListItem*> after;
+    for (int i = 0; i < list->GetCount(); ++i) after.insert(list->GetItem(i));
+    EXPECT_EQ(after, before);
+  }
+  list->Free();
+}
+
+TEST_F(PluginsTest, EqualEntriesKeepTheirOrder) {
+  plugins->SortWith([](TPluginListItem*, TPluginListItem*) { return 0; });
+  EXPECT_EQ(Names(plugins), (std::vector<std::string>{"TWipe", "TPlayer", "TFade", "TZoom"}));
+  plugins->SortWith([](TPluginListItem* a, TPluginListItem* b) {
+    auto isTransition = [](TPluginListItem* item) { return item->PluginClass()->InheritsFrom(ClassOf<TTransition>()); };
+    return int(isTransition(b)) - int(isTransition(a));
+  });
+  EXPECT_EQ(Names(plugins), (std::vector<std::string>{"TWipe", "TFade", "TZoom", "TPlayer"}));
 }
 
 TEST_F(PluginsTest, InstanceIsMadeOnFirstRequestAndFreedWithTheEntry) {

@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -159,6 +160,70 @@ TEST_F(SafeFileStreamTest, ATargetThatCannotBeWrittenRaisesAtOnce) {
   EXPECT_THROW(Open(folder / "sub"), EFCreateError);
   EXPECT_THROW(Open(folder / "missing/doc.orv"), EFCreateError);
   EXPECT_EQ(Entries(folder), Names{"sub"});
+}
+
+// Starts a save of name in a child process and kills the child (SIGKILL)
+// once its temporary file is written; answers that file's name.
+std::string KillAWriterMidSave(const std::string& name) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    try {
+      TSafeFileStream* file = NewObject<TSafeFileStream>(name);
+      file->WriteBuffer("half a doc", 10);
+      const std::string message = file->TempFileName() + "\n";
+      if (write(pipeFds[1], message.data(), message.size()) != static_cast<ssize_t>(message.size())) _exit(1);
+    } catch (...) {
+      _exit(1);
+    }
+    for (;;) pause();
+  }
+  close(pipeFds[1]);
+  std::string tempName;
+  char c;
+  while (child > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n') tempName += c;
+  close(pipeFds[0]);
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return tempName;
+}
+
+TEST_F(SafeFileStreamTest, TheNextSaveRemovesAKilledWritersTemporaryFileButNotALiveOnes) {
+  std::string name = folder.Write("doc.orv", old);
+  // Names a loose match would take: another file's temporary files, a visible
+  // one, one with a suffix of the wrong length.
+  const Names others = {".doc.orv.bak.a1b2c3d4.tmp", ".doc.orv.a1b2c3d.tmp", ".doc.orv2.a1b2c3d4.tmp",
+                        "doc.orv.a1b2c3d4.tmp"};
+  for (const std::string& other : others) folder.Write(other, "not a leftover of doc.orv");
+
+  const std::string killed = KillAWriterMidSave(name);
+  ASSERT_FALSE(killed.empty());
+  ASSERT_TRUE(std::filesystem::exists(killed)) << "the killed writer left nothing to remove";
+  const std::string killedToo = KillAWriterMidSave(name);
+  ASSERT_TRUE(std::filesystem::exists(killedToo));
+
+  auto live = Open(name);
+  live->WriteBuffer("live", 4);
+  {
+    auto next = Open(name);
+    next->WriteBuffer("next", 4);
+    EXPECT_TRUE(next->Commit());
+  }
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_FALSE(std::filesystem::exists(killedToo));
+  EXPECT_TRUE(std::filesystem::exists(live->TempFileName())) << "a live writer's file was taken";
+  EXPECT_EQ(ReadFile(name), "next");
+  EXPECT_TRUE(live->Commit());
+  EXPECT_EQ(ReadFile(name), "live");
+
+  Names expected = others;
+  expected.push_back("doc.orv");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(folder), expected);
 }
 
 }  // namespace

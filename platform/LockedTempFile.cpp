@@ -1,0 +1,94 @@
+#include "platform/LockedTempFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Straight from the system's random source each time: a forked child must not
+// repeat its parent's names.
+std::string RandomChars(int count) {
+  static const char chars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device random;
+  std::string text;
+  for (int i = 0; i < count; ++i) text += chars[random() % 36];
+  return text;
+}
+
+bool Lock(int fd, int operation) {
+  int result;
+  do result = ::flock(fd, operation);
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool MatchesPattern(const char* name, const std::string& prefix, int randomChars, const std::string& suffix) {
+  const std::size_t length = std::strlen(name);
+  if (length != prefix.size() + static_cast<std::size_t>(randomChars) + suffix.size()) return false;
+  if (prefix.compare(0, prefix.size(), name, prefix.size()) != 0) return false;
+  if (suffix.compare(0, suffix.size(), name + length - suffix.size(), suffix.size()) != 0) return false;
+  for (int i = 0; i < randomChars; ++i)
+    if (!IsAsciiAlnum(name[prefix.size() + static_cast<std::size_t>(i)])) return false;
+  return true;
+}
+
+}  // namespace
+
+int CreateLockedTempFile(const std::string& prefix, int randomChars, const std::string& suffix, mode_t mode,
+                         std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = prefix + RandomChars(randomChars) + suffix;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      return -1;
+    }
+    // Without flock on this file system no cleaner can lock the file either,
+    // so it is left alone as it is.
+    if (!Lock(fd, LOCK_EX)) return fd;
+    struct stat own {}, named {};
+    if (::fstat(fd, &own) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(own, named)) return fd;
+    // A cleaner took the file between its creation and the lock: the name is
+    // no longer ours.
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int RemoveLeftoverTempFiles(const std::string& folder, const std::string& namePrefix, int randomChars,
+                            const std::string& suffix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const int dirFd = ::dirfd(dir);
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!MatchesPattern(entry->d_name, namePrefix, randomChars, suffix)) continue;
+    // Only regular files; not even opened otherwise (a FIFO or device of that name is not ours).
+    struct stat listed {};
+    if (::fstatat(dirFd, entry->d_name, &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode)) continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat locked {}, named {};
+    // Unlinked only while locked and while the name still names the locked file
+    // (see the header for why a live writer's file cannot be taken).
+    if (::fstat(fd, &locked) == 0 && SameFile(listed, locked) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(locked, named) &&
+        ::unlinkat(dirFd, entry->d_name, 0) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
