@@ -1,34 +1,42 @@
 // Scales a 4000 × 3000 picture to 1000 × 750 and to 160 × 120 with each of
 // the program's resamplers, the way the program draws a bitmap stretched
-// (TBitmap32::Draw with the source's resampler), and prints the best time of
-// a few runs. In the same run it times `vips resize` with its Lanczos kernel
-// on the same picture and prints our Lanczos time over vips's.
+// (TBitmap32::Draw with the source's resampler), and prints the median time
+// of several runs. In the same run it times libvips's vips_resize with its
+// Lanczos 3 kernel, through its library, and prints our Lanczos time over
+// vips's.
 //
-// Usage: ResampleBench [scratch folder] — the folder receives the picture
-// as PNG and in vips's own format; without `vips` on the PATH the
-// comparison is skipped.
+// Both sides are timed alike, in memory: the same 4-byte pixels are the
+// input of both (vips reads our bitmap's buffer in place), each run fills
+// the same output picture of the target size (vips builds its pipeline
+// anew every run, which is part of its cost), and each figure is the median
+// of the same number of runs after one untimed run, on the wall clock and
+// in CPU time of the process (all threads; steadier on a busy machine).
+// vips's operation cache is off, so no run is answered from an earlier one.
+// Our resamplers use one thread; vips is timed with one worker thread and
+// with as many as this process may use. vips_resize by default first
+// shrinks by a whole factor while at least twice the reduction is left (its
+// "gap" 2) and filters only the rest with Lanczos; gap 0 makes it filter
+// the whole reduction with Lanczos, as ours does: gap 0 with one thread is
+// the like-for-like figure.
 //
-// vips is timed as a process (start-up, mapping its input, writing a .v
-// output), net of the time the same command takes on a 4 × 3 picture, so
-// the figure is its resizing. vips works with all cores by default; it is
-// timed that way and with one thread (VIPS_CONCURRENCY=1), since our
-// resamplers use one. `vips resize` first box-shrinks by a whole factor
-// while at least twice the reduction is left (its "gap" 2) and runs Lanczos
-// on the rest; `--gap 0` makes it filter the whole reduction with Lanczos,
-// as ours does, and is timed as well.
+// Usage: ResampleBench (built without libvips, the comparison is skipped)
+
+#ifdef BRISVUE_HAVE_VIPS
+#include <vips/vips.h>  // before Qt's headers, whose keyword macros clash with GIO's
+#endif
 
 #include "pictures/Bitmap32.h"
 #include "pictures/Bitmap32Imp.h"
-#include "RunProgram.h"
 
-#include <QImage>
+#include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -36,10 +44,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+constexpr int kRuns = 7;
 
 // Smooth gradients, a zone plate (every frequency up to the pixel pitch, so
 // aliasing shows), sharp-edged blocks and hashed noise; the same every run.
@@ -69,133 +74,175 @@ const TResampler kResamplers[] = {{"nearest", sfNearest}, {"draft", sfDraft},   
                                   {"cosine", sfCosine},   {"spline", sfSpline},   {"Lanczos", sfLanczos},
                                   {"Mitchell", sfMitchell}};
 
-double TimeOurs(TBitmap32& source, std::int32_t index, std::int32_t width, std::int32_t height, int runs,
-                TBitmap32& target) {
-  SetBitmap32Resampler(&source, index);
-  target.SetSize(width, height);
-  double best = 1e300;
-  for (int run = 0; run < runs; ++run) {
+// CPU time of the whole process, every thread of it, in milliseconds. On a
+// busy machine it is steadier than the clock on the wall.
+double CpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + t.tv_nsec * 1e-6;
+}
+
+struct TTiming {
+  double wall = -1, cpu = -1;  // milliseconds; negative when a run failed
+  bool Failed() const { return wall < 0; }
+};
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// The medians of kRuns runs after one untimed run.
+TTiming MedianTiming(const std::function<bool()>& run) {
+  if (!run()) return {};
+  std::vector<double> walls, cpus;
+  for (int i = 0; i < kRuns; ++i) {
+    const double cpu = CpuMilliseconds();
     const Clock::time_point start = Clock::now();
-    target.Draw(target.BoundsRect(), source.BoundsRect(), &source);
-    best = std::min(best, MillisecondsSince(start));
+    if (!run()) return {};
+    walls.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    cpus.push_back(CpuMilliseconds() - cpu);
   }
-  return best;
-}
-
-// True when the program ran and succeeded.
-bool Run(const std::vector<std::string>& args, bool oneThread) { return RunProgram(args, oneThread) == 0; }
-
-// The best time of a few runs of the command, in milliseconds; negative on failure.
-double TimeCommand(const std::vector<std::string>& args, bool oneThread, int runs) {
-  double best = 1e300;
-  for (int run = 0; run < runs; ++run) {
-    const Clock::time_point start = Clock::now();
-    if (!Run(args, oneThread)) return -1;
-    best = std::min(best, MillisecondsSince(start));
-  }
-  return best;
-}
-
-bool SavePng(const TBitmap32& bitmap, const std::string& fileName) {
-  const QImage image(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
-                     bitmap.Width() * 4, QImage::Format_ARGB32);
-  return image.save(QString::fromStdString(fileName), "PNG", 100);
-}
-
-// The mean difference of the colour channels, 0..255; negative when the
-// picture cannot be read or has another size.
-double MeanDifference(const TBitmap32& ours, const std::string& pngFile) {
-  QImage theirs(QString::fromStdString(pngFile));
-  if (theirs.isNull() || theirs.width() != ours.Width() || theirs.height() != ours.Height()) return -1;
-  theirs = theirs.convertToFormat(QImage::Format_ARGB32);
-  double sum = 0;
-  for (std::int32_t y = 0; y < ours.Height(); ++y) {
-    const TColor32* a = ours.ScanLine(y);
-    const auto* b = reinterpret_cast<const TColor32*>(theirs.constScanLine(y));
-    for (std::int32_t x = 0; x < ours.Width(); ++x)
-      for (int shift = 0; shift < 24; shift += 8)
-        sum += std::abs(int((a[x] >> shift) & 0xFF) - int((b[x] >> shift) & 0xFF));
-  }
-  return sum / (3.0 * ours.Width() * ours.Height());
+  return {Median(walls), Median(cpus)};
 }
 
 struct TSize2 {
   std::int32_t width, height;
 };
 
-void PrintRatio(const char* label, double vips, double ours) {
-  if (vips < 0) {
-    std::printf("  %-34s failed\n", label);
+#ifdef BRISVUE_HAVE_VIPS
+// The mean difference of the colour channels, 0..255, between our picture
+// and vips's pixels of the same layout.
+double MeanDifference(const TBitmap32& ours, const std::uint8_t* theirs) {
+  const auto* a = reinterpret_cast<const std::uint8_t*>(ours.Bits());
+  const std::size_t pixels = std::size_t(ours.Width()) * ours.Height();
+  double sum = 0;
+  for (std::size_t i = 0; i < pixels; ++i)
+    for (std::size_t channel = 0; channel < 3; ++channel)
+      sum += std::abs(int(a[4 * i + channel]) - int(theirs[4 * i + channel]));
+  return sum / (3.0 * double(pixels));
+}
+
+// The CPUs this process may run on (all of them, unless pinned).
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(CPU_COUNT(&set), 1);
+}
+
+void CompareWithVips(const TBitmap32& picture, const TSize2& size, const TTiming& oursLanczos,
+                     const TBitmap32& oursLanczosResult) {
+  VipsImage* input =
+      vips_image_new_from_memory(picture.Bits(), std::size_t(picture.Width()) * picture.Height() * 4, picture.Width(),
+                                 picture.Height(), 4, VIPS_FORMAT_UCHAR);
+  if (!input) {
+    std::printf("  vips cannot wrap the picture: %s\n", vips_error_buffer());
+    vips_error_clear();
     return;
   }
-  std::printf("  %-34s %9.1f ms   ours/vips %5.2f\n", label, vips, ours / std::max(vips, 0.01));
+  const double hscale = double(size.width) / picture.Width(), vscale = double(size.height) / picture.Height();
+  // vips writes into the same buffer every run, as ours draws into the
+  // same bitmap.
+  std::vector<std::uint8_t> pixels(std::size_t(size.width) * size.height * 4);
+  auto resize = [&](double gap) {
+    VipsImage* resized = nullptr;
+    if (vips_resize(input, &resized, hscale, "vscale", vscale, "kernel", VIPS_KERNEL_LANCZOS3, "gap", gap, nullptr))
+      return false;
+    bool written = false;
+    if (resized->Xsize == size.width && resized->Ysize == size.height && resized->Bands == 4) {
+      VipsImage* output = vips_image_new_from_memory(pixels.data(), pixels.size(), size.width, size.height, 4,
+                                                     VIPS_FORMAT_UCHAR);
+      written = output && vips_image_write(resized, output) == 0;
+      if (output) g_object_unref(output);
+    } else {
+      vips_error("ResampleBench", "output %d x %d x %d", resized->Xsize, resized->Ysize, resized->Bands);
+    }
+    g_object_unref(resized);
+    return written;
+  };
+  struct TVariant {
+    std::string label;
+    double gap;
+    int threads;
+  };
+  std::vector<TVariant> variants;
+  const int cores = UsableCores();
+  for (const double gap : {2.0, 0.0}) {
+    const std::string label = gap > 0 ? "vips lanczos3, gap 2, " : "vips lanczos3, gap 0, ";
+    if (cores > 1) variants.push_back({label + std::to_string(cores) + " threads", gap, cores});
+    variants.push_back({label + "1 thread", gap, 1});
+  }
+  bool lastWritten = false;
+  for (const TVariant& v : variants) {
+    vips_concurrency_set(v.threads);
+    std::fill(pixels.begin(), pixels.end(), 0);
+    const TTiming vips = MedianTiming([&] { return resize(v.gap); });
+    lastWritten = !vips.Failed();
+    if (vips.Failed()) {
+      std::printf("  %-34s failed: %s\n", v.label.c_str(), vips_error_buffer());
+      vips_error_clear();
+      continue;
+    }
+    std::printf("  %-34s %9.2f ms %9.2f ms   ours/vips wall %5.2f, CPU %5.2f\n", v.label.c_str(), vips.wall,
+                vips.cpu, oursLanczos.wall / vips.wall, oursLanczos.cpu / vips.cpu);
+  }
+  // The last variant is the like-for-like one: the same filter should give
+  // nearly the same picture.
+  if (lastWritten)
+    std::printf("  mean |ours - vips gap 0| per colour channel: %.2f of 255\n",
+                MeanDifference(oursLanczosResult, pixels.data()));
+  g_object_unref(input);
 }
+#endif
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
   constexpr std::int32_t kWidth = 4000, kHeight = 3000;
   const TSize2 targets[] = {{1000, 750}, {160, 120}};
-  const std::string folder =
-      argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "brisvue-resample-bench").string();
-  std::filesystem::create_directories(folder);
+#ifdef BRISVUE_HAVE_VIPS
+  if (VIPS_INIT(argv[0]) != 0) {
+    std::fprintf(stderr, "vips cannot start: %s\n", vips_error_buffer());
+    return 1;
+  }
+  vips_cache_set_max(0);
+#else
+  (void)argv;
+#endif
 
   TBitmap32 picture;
   MakePicture(picture, kWidth, kHeight);
-  std::printf("picture %d x %d, one thread, best of several runs\n", kWidth, kHeight);
-
-  // vips's input, written once: the picture and a tiny one for its start-up.
-  const bool haveVips = Run({"vips", "--version"}, false);
-  const std::string input = folder + "/picture.v", tiny = folder + "/tiny.v";
-  bool vipsReady = false;
-  if (haveVips) {
-    TBitmap32 small;
-    MakePicture(small, 4, 3);
-    vipsReady = SavePng(picture, folder + "/picture.png") && SavePng(small, folder + "/tiny.png") &&
-                Run({"vips", "copy", folder + "/picture.png", input}, false) &&
-                Run({"vips", "copy", folder + "/tiny.png", tiny}, false);
-  }
-  if (!vipsReady) std::printf("(vips not found or failed: no comparison)\n");
+  std::printf("picture %d x %d in memory, median of %d runs after one untimed run; ours one thread\n", kWidth,
+              kHeight, kRuns);
+#ifndef BRISVUE_HAVE_VIPS
+  std::printf("(built without libvips (libvips-dev): no comparison)\n");
+#endif
 
   for (const TSize2& size : targets) {
-    std::printf("\n%d x %d -> %d x %d\n", kWidth, kHeight, size.width, size.height);
-    double lanczos = 0;
+    std::printf("\n%d x %d -> %d x %d%28s%13s\n", kWidth, kHeight, size.width, size.height, "wall", "CPU");
+    TTiming lanczos;
     TBitmap32 lanczosResult;
     for (const TResampler& r : kResamplers) {
+      SetBitmap32Resampler(&picture, r.index);
       TBitmap32 target;
-      const int runs = r.index <= sfLinear ? 7 : 3;
-      const double ms = TimeOurs(picture, r.index, size.width, size.height, runs, target);
-      std::printf("  %-34s %9.2f ms\n", r.name, ms);
+      target.SetSize(size.width, size.height);
+      const TTiming timing = MedianTiming([&] {
+        target.Draw(target.BoundsRect(), picture.BoundsRect(), &picture);
+        return true;
+      });
+      std::printf("  %-34s %9.2f ms %9.2f ms\n", r.name, timing.wall, timing.cpu);
       if (r.index == sfLanczos) {
-        lanczos = ms;
+        lanczos = timing;
         lanczosResult.Assign(&target);
       }
     }
-    if (!vipsReady) continue;
-
-    const std::string scale = std::to_string(static_cast<double>(size.width) / kWidth);
-    const std::string output = folder + "/out.v";
-    auto command = [&](const std::string& in, const char* gap) {
-      return std::vector<std::string>{"vips", "resize", in, output, scale, "--kernel", "lanczos3", "--gap", gap};
-    };
-    struct {
-      const char* label;
-      const char* gap;
-      bool oneThread;
-    } const variants[] = {{"vips lanczos3, all threads", "2", false},
-                          {"vips lanczos3, 1 thread", "2", true},
-                          {"vips lanczos3 --gap 0, all threads", "0", false},
-                          {"vips lanczos3 --gap 0, 1 thread", "0", true}};
-    for (const auto& v : variants) {
-      const double whole = TimeCommand(command(input, v.gap), v.oneThread, 5);
-      const double startUp = TimeCommand(command(tiny, v.gap), v.oneThread, 5);
-      PrintRatio(v.label, whole < 0 || startUp < 0 ? -1 : std::max(whole - startUp, 0.0), lanczos);
-    }
-    // The same filter should give nearly the same picture.
-    const std::string compare = folder + "/compare.png";
-    if (Run({"vips", "resize", input, compare, scale, "--kernel", "lanczos3", "--gap", "0"}, false))
-      std::printf("  mean |ours - vips --gap 0| per colour channel: %.2f of 255\n",
-                  MeanDifference(lanczosResult, compare));
+#ifdef BRISVUE_HAVE_VIPS
+    CompareWithVips(picture, size, lanczos, lanczosResult);
+#endif
   }
+#ifdef BRISVUE_HAVE_VIPS
+  vips_shutdown();
+#endif
   return 0;
 }
