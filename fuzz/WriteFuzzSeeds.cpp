@@ -15,6 +15,8 @@
 #include "tests/pictures/ExifTestBuilder.h"
 #include "tests/pictures/JpegTestPictures.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +198,42 @@ void ThumbnailSeeds() {
   WriteSeed(target, "in-chunk-no-jpeg.bin", std::string(1, '\2') + ThumbnailBlock(99, {}));
 }
 
+// Decoder inputs: kind, parameter, target size (little-endian), where the
+// data is cut, then the packed data (see DecodersFuzzer.cpp).
+std::string DecoderInput(int kind, int parameter, int targetSize, const std::string& packed, int cut = 255) {
+  std::string input = {static_cast<char>(kind), static_cast<char>(parameter), static_cast<char>(targetSize & 0xFF),
+                       static_cast<char>(targetSize >> 8), static_cast<char>(cut)};
+  return input + packed;
+}
+
+std::string Zlib(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string packed(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), 9);
+  packed.resize(size);
+  return packed;
+}
+
+void DecoderSeeds() {
+  const char* target = "DecodersFuzzer";
+  WriteSeed(target, "packbits.bin", DecoderInput(0, 0, 16, "\x80\xFE\x07\x02\x01\x02\x03\x80\x7F"s));
+  WriteSeed(target, "pcx.bin", DecoderInput(1, 0, 8, "\xC3\x09\x05\xC0\x09\xFF\x01"s));
+  WriteSeed(target, "sgi-8.bin", DecoderInput(2, 0, 8, "\x82\x01\x02\x03\x07\x00"s));
+  WriteSeed(target, "sgi-16.bin", DecoderInput(3, 0, 10, "\x00\x82\x01\x02\x03\x04\x00\x03\x05\x06\x00\x00"s));
+  WriteSeed(target, "cut.bin", DecoderInput(4, 0, 8, "\x08\x00\x83\x09\x02\x01\x02\x00\x81\x04"s, 128));
+  WriteSeed(target, "psp.bin", DecoderInput(5, 0, 5, "\x83\x09\x02\x01\x02"s));
+  WriteSeed(target, "rla.bin", DecoderInput(6, 0, 5, "\x02\x09\xFE\x01\x02"s));
+  // Code size 2: clear, 1, 6, end (3-bit codes, least significant bit first).
+  WriteSeed(target, "gif-lzw.bin", DecoderInput(7, 3, 3, "\x8C\x0B"s));
+  WriteSeed(target, "targa-24.bin", DecoderInput(11, 0, 4, "\x81\x01\x02\x03\x01\x04\x05\x06\x07\x08\x09"s, 100));
+  WriteSeed(target, "targa-8.bin", DecoderInput(8, 0, 300, std::string("\xFF\x05\x00\x06", 4)));
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "row " + std::to_string(i * i % 97) + ";";
+  WriteSeed(target, "zlib-partial-flush.bin", DecoderInput(13, 2, 2048, Zlib(text), 100));
+  WriteSeed(target, "zlib-reset-finish.bin", DecoderInput(13, 9, 600, Zlib(text.substr(0, 500))));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,5 +247,6 @@ int main(int argc, char** argv) {
   ExifSaveSeeds();
   DropFilesSeeds();
   ThumbnailSeeds();
+  DecoderSeeds();
   return 0;
 }

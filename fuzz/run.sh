@@ -6,7 +6,8 @@
 # for the others; the JPEG target also reads the camera files of the test
 # corpora without writing there). Findings go to build/fuzz/artifacts/<target>/.
 # Usage: fuzz/run.sh [seconds] [target]   (target: OrvStreamFuzzer (default),
-# JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer)
+# JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
+# DecodersFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -20,6 +21,7 @@ case "$target" in
   ExifSaveFuzzer) options=(-max_len=70000) ;;
   DropFilesFuzzer) options=(-max_len=4096) ;;
   ThumbnailBlockFuzzer) options=(-max_len=32768) ;;
+  DecodersFuzzer) options=(-max_len=8192) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
