@@ -87,18 +87,25 @@ bool StepsWithin(std::int64_t n, std::int64_t m, std::int64_t lo, std::int64_t h
 // --- font ---
 
 std::int32_t TBitmap32Font::Height() const {
-  if (FHeightSet && Size == FSizeOfHeight && PixelsPerInch == FPpiOfHeight) return FHeight;
-  const std::int32_t ppi = PixelsPerInch > 0 ? PixelsPerInch : TFont::kPixelsPerInch;
+  if (FHeightSet && Size == FSizeOfHeight && FPixelsPerInch == FPpiOfHeight) return FHeight;
+  const std::int32_t ppi = FPixelsPerInch > 0 ? FPixelsPerInch : TFont::kPixelsPerInch;
   return -MulDivRound(Size, ppi, 72);
 }
 
 void TBitmap32Font::SetHeight(std::int32_t height) {
-  const std::int32_t ppi = PixelsPerInch > 0 ? PixelsPerInch : TFont::kPixelsPerInch;
+  const std::int32_t ppi = FPixelsPerInch > 0 ? FPixelsPerInch : TFont::kPixelsPerInch;
   Size = -MulDivRound(height, 72, ppi);
   FHeight = height;
   FSizeOfHeight = Size;
-  FPpiOfHeight = PixelsPerInch;
+  FPpiOfHeight = FPixelsPerInch;
   FHeightSet = true;
+}
+
+void TBitmap32Font::SetPixelsPerInch(std::int32_t value) {
+  if (value == FPixelsPerInch) return;
+  const std::int32_t height = Height();
+  FPixelsPerInch = value;
+  SetHeight(height);
 }
 
 // --- life ---

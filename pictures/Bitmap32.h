@@ -36,13 +36,17 @@
 // (the record itself stores the size, which rounds).
 struct TBitmap32Font : TFont {
   TFontPitch Pitch = fpDefault;
-  std::int32_t PixelsPerInch = TFont::kPixelsPerInch;
 
   // Pixels; negative for a character height, positive for a cell height.
   std::int32_t Height() const;
   void SetHeight(std::int32_t height);
 
+  std::int32_t PixelsPerInch() const { return FPixelsPerInch; }
+  // Keeps the height, as the class library's font does: the size follows.
+  void SetPixelsPerInch(std::int32_t value);
+
  private:
+  std::int32_t FPixelsPerInch = TFont::kPixelsPerInch;
   std::int32_t FHeight = 0;
   std::int32_t FSizeOfHeight = 0;
   std::int32_t FPpiOfHeight = 0;

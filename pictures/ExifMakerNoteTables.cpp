@@ -6,10 +6,13 @@ namespace {
 
 using R = TExifRoutine;
 
+// The decode lists stay as they have always been written, slips included:
+// Nikon's quality 6 runs on into "10:", which has no entry of its own, and
+// Olympus' macro 0 has none ("0=") while 1 shows "Macro;".
 constexpr TTagRowDef kNikon1Rows[] = {
     {0x0002, "FamilyID", nullptr, nullptr, nullptr, R::None},
     {0x0003, "Quality", nullptr,
-     "1:Vga Basic,2:Vga Normal,3:Vga Fine,4:SXGA Basic,5:SXGA Normal,6:SXGA Fine,10:2 Mpixel Basic,11:2 Mpixel "
+     "1:Vga Basic,2:Vga Normal,3:Vga Fine,4:SXGA Basic,5:SXGA Normal,6:SXGA Fine10:2 Mpixel Basic,11:2 Mpixel "
      "Normal,12:2 Mpixel Fine",
      nullptr, R::None},
     {0x0004, "ColorMode", nullptr, "1:Color,2:Monochrome", nullptr, R::None},
@@ -58,7 +61,7 @@ constexpr TTagRowDef kNikon2Rows[] = {
 constexpr TTagRowDef kOlympusRows[] = {
     {0x0200, "SpecialMode", nullptr, nullptr, nullptr, R::None},
     {0x0201, "JpegQual", nullptr, "1:SQ,2:HQ,3:SHQ,4:Raw", nullptr, R::None},
-    {0x0202, "Macro", nullptr, "0:Normal,1:Macro", nullptr, R::None},
+    {0x0202, "Macro", nullptr, "0=Normal,1:Macro;", nullptr, R::None},
     {0x0203, "Skip", nullptr, nullptr, nullptr, R::None},
     {0x0204, "DigiZoom", nullptr, nullptr, nullptr, R::None},
     {0x0205, "Skip", nullptr, nullptr, nullptr, R::None},

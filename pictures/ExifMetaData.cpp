@@ -43,8 +43,9 @@ IPtr<IMetaDataTagList> PreparedList(const TImageInfo& info) {
     list->AddTag(SMetaCamera, info.CameraMake + " (" + info.CameraModel + ")");
   if (info.Width > 0 && info.Height > 0)
     list->AddTag(SMetaResolution, std::to_string(info.Width) + "x" + std::to_string(info.Height));
-  // Bit 0 of the Flash value tells whether the flash fired.
-  if (info.FlashValue >= 0) list->AddTag(SMetaFlash, (info.FlashValue & 1) ? SMetaYes : SMetaNo);
+  // Always there: bit 0 of the Flash value tells whether the flash fired; no
+  // Flash tag (-1) counts as not fired.
+  list->AddTag(SMetaFlash, (info.FlashValue >= 0 && (info.FlashValue & 1)) ? SMetaYes : SMetaNo);
   AddIfNotEmpty(list.get(), SMetaFocalLength, info.LookupTagValue("FocalLength"));
   const std::string iso = info.LookupTagValue("ISOSpeedRatings");
   std::string exposure = info.LookupTagValue("ExposureTime");

@@ -8,7 +8,9 @@ using R = TExifRoutine;
 
 // The TIFF, EXIF and interoperability tags and common private ones. The
 // names are the keys callers look tags up by, so they stay as they have
-// always been spelt.
+// always been spelt; the decode lists stay as they have always been written,
+// slips included (the blanks in PhotometricInterpretation's list hide its
+// entries for 2 and 6, which therefore show as empty texts).
 constexpr TTagRowDef kMainRows[] = {
     {0x0001, "InteroperabilityIndex", nullptr, nullptr, nullptr, R::None},
     {0x0002, "InteroperabilityVersion", nullptr, nullptr, nullptr, R::None},
@@ -19,7 +21,7 @@ constexpr TTagRowDef kMainRows[] = {
     {0x0101, "ImageLength", nullptr, nullptr, nullptr, R::None},
     {0x0102, "BitsPerSample", nullptr, nullptr, nullptr, R::None},
     {0x0103, "Compression", nullptr, "6:Jpeg,3:Uncompressed,1:TIFF", nullptr, R::None},
-    {0x0106, "PhotometricInterpretation", nullptr, "1:Monochrome,2:RGB,6:YCbCr", nullptr, R::None},
+    {0x0106, "PhotometricInterpretation", nullptr, "1:Monochrome, 2:RGB, 6:YCbCr", nullptr, R::None},
     {0x010A, "FillOrder", nullptr, nullptr, nullptr, R::None},
     {0x010D, "DocumentName", nullptr, nullptr, nullptr, R::None},
     {0x010E, "ImageDescription", nullptr, nullptr, nullptr, R::None},

@@ -77,6 +77,9 @@ void FinalizeExtJPEG() {
   if (!initialized) return;
   initialized = false;
   const TGraphicClass jpegClass = ClassOf<TExtJPEGImage>();
-  if (PictureFormats != nullptr) PictureFormats->RemoveFormat("", jpegClass);
+  // Removing a class the list does not hold raises, and a finalization must
+  // not: the class may have gone already (or never got in when a start failed).
+  if (PictureFormats != nullptr && PictureFormats->IndexOfClass(jpegClass) >= 0)
+    PictureFormats->RemoveFormat("", jpegClass);
   TPicture::UnregisterGraphicClass(jpegClass);
 }

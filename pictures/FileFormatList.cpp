@@ -1,5 +1,6 @@
 #include "pictures/FileFormatList.h"
 
+#include "framework/vcl/InterfaceList.h"  // EListError
 #include "framework/vcl/Picture.h"
 #include "platform/StringConv.h"
 
@@ -59,17 +60,17 @@ void TFileFormatList::AddFormat(const std::string& extension, const std::string&
 
 void TFileFormatList::RemoveFormat(const std::string& extension, TGraphicClass graphicClass) {
   if (!extension.empty()) {
+    // The extension alone decides: whichever class it is listed for loses it.
     const int index = IndexOfExtension(extension);
     if (index < 0) return;
     TClassEntry* classEntry = FExtensions[index]->ClassEntry;
-    // Another class's extension is not the caller's to remove.
-    if (graphicClass != nullptr && classEntry->GraphicClass != graphicClass) return;
     FExtensions.erase(FExtensions.begin() + index);
     Release(classEntry, true);
     return;
   }
   const int classIndex = IndexOfClass(graphicClass);
-  if (classIndex < 0) return;
+  // Removing a class that was never added is the caller's error.
+  if (classIndex < 0) throw EListError("Listenindex überschreitet das Maximum (" + std::to_string(classIndex) + ")");
   TClassEntry* classEntry = FClasses[classIndex].get();
   for (int i = ExtensionCount() - 1; i >= 0 && classEntry->ExtensionCount > 0; --i)
     if (FExtensions[i]->ClassEntry == classEntry) {

@@ -55,10 +55,11 @@ public:
                  const std::string& individualDescription, TFormatKinds formatKinds, bool replace,
                  TGraphicClass graphicClass);
 
-  // With an extension: removes it when it is listed for that class (a null
-  // class matches any); the class's last extension takes the class with it,
-  // also out of TPicture's list. With an empty extension: removes the class
-  // and all its extensions. Anything not listed is left alone.
+  // With an extension: removes it whatever class it is listed for (the class
+  // is not consulted; an extension not listed is left alone); the class's
+  // last extension takes the class with it, also out of TPicture's list.
+  // With an empty extension: removes the class and all its extensions; a
+  // class that is not listed raises EListError and nothing changes.
   void RemoveFormat(const std::string& extension, TGraphicClass graphicClass);
 
   // The class for a file name (by the part after the last dot of the name

@@ -7,29 +7,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <string_view>
+
 namespace {
 
-struct TFoundFile {
-  TDateTime Created = 0;
-  std::uint8_t Attributes = 0;
-  std::int64_t Size = 0;
-};
-
-// The facts of a file that is no folder; False when there is none.
-bool FindFile(const std::string& fileName, TFoundFile& found) {
+// The file's facts as statx gives them; False when there is no such file.
+bool StatFile(const std::string& fileName, struct statx& sx) {
   if (fileName.empty()) return false;
+  return statx(AT_FDCWD, fileName.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+}
+
+bool IsFileNotFolder(const std::string& fileName) {
   struct statx sx {};
-  if (statx(AT_FDCWD, fileName.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-    return false;
-  if (S_ISDIR(sx.stx_mode)) return false;
-  const statx_timestamp& moment = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
-  found.Created = UnixTimeToLocalDateTime(moment.tv_sec, static_cast<std::int32_t>(moment.tv_nsec));
-  found.Attributes = 0;
-  if ((sx.stx_mode & S_IWUSR) == 0) found.Attributes |= faReadOnly;
-  const std::string name = ExtractFileName(fileName);
-  if (!name.empty() && name[0] == '.') found.Attributes |= faHidden;
-  found.Size = static_cast<std::int64_t>(sx.stx_size);
-  return true;
+  return StatFile(fileName, sx) && !S_ISDIR(sx.stx_mode);
 }
 
 std::string AttributeText(std::uint8_t attributes) {
@@ -46,19 +36,39 @@ std::string AttributeText(std::uint8_t attributes) {
 
 }  // namespace
 
+std::uint8_t GetFileAttributeFlags(const std::string& fileName) {
+  struct statx sx {};
+  if (!StatFile(fileName, sx)) return 0;
+  std::uint8_t flags = 0;
+  if ((sx.stx_mode & S_IWUSR) == 0) flags |= faReadOnly;
+  std::string_view path = fileName;
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);  // a folder named with its "/"
+  const std::string name = ExtractFileName(path);
+  if (!name.empty() && name[0] == '.') flags |= faHidden;
+  if (S_ISDIR(sx.stx_mode)) flags |= faDirectory;
+  return flags;
+}
+
+TDateTime GetFileCreationDate(const std::string& fileName) {
+  struct statx sx {};
+  if (!StatFile(fileName, sx)) return 0;
+  const statx_timestamp& moment = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+  return UnixTimeToLocalDateTime(moment.tv_sec, static_cast<std::int32_t>(moment.tv_nsec));
+}
+
 // TFileInfo
 
 TFileInfo::TFileInfo() : CreationDate(Today()) {}
 
 bool TFileInfo::ReadFile(const std::string& fileName) {
   try {
-    TFoundFile found;
-    if (!FindFile(fileName, found)) return false;
-    FileName = fileName;
-    CreationDate = found.Created;
-    Attributes = found.Attributes;
-    Size = static_cast<double>(found.Size);
-    return true;
+    const bool found = IsFileNotFolder(fileName);
+    if (found) FileName = fileName;
+    // A missing file or a folder reads as none: creation 0, no attributes, size -1.
+    CreationDate = found ? GetFileCreationDate(fileName) : 0;
+    Attributes = found ? GetFileAttributeFlags(fileName) : 0;
+    Size = static_cast<double>(GetFileSizeByFind(fileName));
+    return found;
   } catch (...) {
     return false;
   }

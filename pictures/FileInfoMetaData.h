@@ -25,13 +25,21 @@ constexpr std::uint8_t faVolumeID = 0x08;
 constexpr std::uint8_t faDirectory = 0x10;
 constexpr std::uint8_t faArchive = 0x20;
 
+// The attribute flags of a file or folder as this platform has them:
+// faReadOnly, faHidden and, for a folder, faDirectory; 0 when there is none.
+std::uint8_t GetFileAttributeFlags(const std::string& fileName);
+// The creation time of a file or folder in local time (see above); 0 when
+// there is none.
+TDateTime GetFileCreationDate(const std::string& fileName);
+
 class TFileInfo : public TObject {
   BV_CLASS(TFileInfo, TObject)
 public:
   // Today's date, no attributes, size 0.
   TFileInfo();
 
-  // False when the file does not exist (folders included) or cannot be asked.
+  // False when the file does not exist (folders included) or cannot be
+  // asked; it then reads creation 0, no attributes and size -1.
   bool ReadFile(const std::string& fileName);
   // One sub-chunk: the creation date and time (8 bytes), the attribute flags
   // (1 byte) and the size (8-byte floating point). Raise on stream errors.

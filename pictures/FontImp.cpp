@@ -35,9 +35,9 @@ std::int32_t TFontImp::GetHeight() { return (FFont ? *FFont : DefaultFont()).Hei
 void TFontImp::SetHeight(std::int32_t value) {
   Change([&](TBitmap32Font& f) { f.SetHeight(value); });
 }
-std::int32_t TFontImp::GetPixelsPerInch() { return (FFont ? *FFont : DefaultFont()).PixelsPerInch; }
+std::int32_t TFontImp::GetPixelsPerInch() { return (FFont ? *FFont : DefaultFont()).PixelsPerInch(); }
 void TFontImp::SetPixelsPerInch(std::int32_t value) {
-  Change([&](TBitmap32Font& f) { f.PixelsPerInch = value; });
+  Change([&](TBitmap32Font& f) { f.SetPixelsPerInch(value); });
 }
 std::uint8_t TFontImp::GetCharset() { return (FFont ? *FFont : DefaultFont()).Charset; }
 void TFontImp::SetCharset(std::uint8_t value) {
@@ -58,7 +58,8 @@ void TFontImp::SetStyle(TFontStyles value) {
 
 void TFontImp::Assign(IFont* source) {
   if (!source) return;
-  // Height after size: the source's height is what remains.
+  // Height after size, and the resolution last, which keeps the height: the
+  // source's height is what remains.
   SetName(source->GetName());
   SetSize(source->GetSize());
   SetHeight(source->GetHeight());

@@ -6,16 +6,17 @@
 #include "pictures/MetaDataTexts.h"
 #include "platform/StringConv.h"
 
-void TJPEGCommentMetaDataContainer::SetComment(std::string comment) {
+void TJPEGCommentMetaDataContainer::SetComment(std::string comment, bool found) {
   FComment = std::move(comment);
   FTagLists->Clear();
-  FState = FComment.empty() ? msNothingFound : msHasData;
+  FState = found ? msHasData : msNothingFound;
 }
 
 void TJPEGCommentMetaDataContainer::SetJPEGComment(const std::string& segmentData) {
   std::string comment = segmentData.size() > 1 ? segmentData.substr(2) : segmentData;
   if (!comment.empty() && comment.back() == '\0') comment.pop_back();
-  SetComment(std::move(comment));
+  // A segment counts even when nothing remains of it.
+  SetComment(std::move(comment), !segmentData.empty());
 }
 
 bool TJPEGCommentMetaDataContainer::LoadFromFile(const std::string& fileName) {
@@ -36,11 +37,11 @@ bool TJPEGCommentMetaDataContainer::SaveToStream(IOrvStream* stream) {
 }
 
 bool TJPEGCommentMetaDataContainer::LoadFromStream(IOrvStream* stream) {
-  SetComment(std::string());
+  SetComment(std::string(), false);
   try {
     std::string comment;
-    LoadRawBlock(stream, comment);
-    SetComment(std::move(comment));
+    const bool found = LoadRawBlock(stream, comment) == msHasData;
+    SetComment(std::move(comment), found);
     return true;
   } catch (...) {
     return false;

@@ -20,14 +20,16 @@ public:
   TGUID GetIdent() override { return JPEGCommentMetaDataIdent; }
 
   // Takes the COM segment data: its two length bytes and a final zero byte
-  // are dropped. State 1 when a comment remains, else 2.
+  // are dropped. State 1 for any segment data (even when no comment
+  // remains), 2 for none.
   void SetJPEGComment(const std::string& segmentData) override;
   std::string GetJPEGComment() override { return FComment; }
 
-  // The file's comment when it has one (the state stays otherwise); True
-  // when there is a comment.
+  // The file's comment when it has a comment segment (the state stays
+  // otherwise); True when the state is then 1.
   bool LoadFromFile(const std::string& fileName) override;
-  // The comment itself is stored, without length bytes.
+  // The comment itself is stored, without length bytes; the stored state
+  // comes back with it.
   bool SaveToStream(IOrvStream* stream) override;
   bool LoadFromStream(IOrvStream* stream) override;
 
@@ -35,7 +37,7 @@ protected:
   void Parse() override;
 
 private:
-  void SetComment(std::string comment);
+  void SetComment(std::string comment, bool found);
 
   std::string FComment;
 };

@@ -10,8 +10,9 @@
 
 namespace {
 
-// A segment there is, with more than its two length bytes.
-bool HasPayload(const tSection* section) { return section != nullptr && section->Data.size() > 2; }
+// A segment there is. Its data starts with the two length bytes, so a
+// segment that holds nothing else still counts (and its container is empty).
+bool Present(const tSection* section) { return section != nullptr && !section->Data.empty(); }
 
 }  // namespace
 
@@ -25,17 +26,17 @@ bool TJPEGMetaDataCreator::CanHandle(const std::string& fileName) {
 void TJPEGMetaDataCreator::AddContainers(const std::string& fileName, IInterfaceList* containers) {
   TOwnedObject<TimgData> reader(NewObject<TimgData>());
   reader->ReadMetadataFile(fileName);
-  if (const tSection* exif = reader->ExifSection(); HasPayload(exif)) {
+  if (const tSection* exif = reader->ExifSection(); Present(exif)) {
     IPtr<TExifMetaDataContainer> container(NewObject<TExifMetaDataContainer>());
     container->SetExifData(exif->Data);
     containers->Add(Query<IMetaDataContainer>(container).get());
   }
-  if (const tSection* iptc = reader->IptcSection(); HasPayload(iptc)) {
+  if (const tSection* iptc = reader->IptcSection(); Present(iptc)) {
     IPtr<TIPTCMetaDataContainer> container(NewObject<TIPTCMetaDataContainer>());
     container->SetIPTCData(iptc->Data);
     containers->Add(Query<IMetaDataContainer>(container).get());
   }
-  if (const tSection* comment = reader->CommentSection(); HasPayload(comment)) {
+  if (const tSection* comment = reader->CommentSection(); Present(comment)) {
     IPtr<TJPEGCommentMetaDataContainer> container(NewObject<TJPEGCommentMetaDataContainer>());
     container->SetJPEGComment(comment->Data);
     containers->Add(Query<IMetaDataContainer>(container).get());

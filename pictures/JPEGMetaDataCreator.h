@@ -1,7 +1,8 @@
 #pragma once
 // The metadata kind of JPEG files: reads a ".jpg", ".jpeg" or ".jpe" file's
 // segments once and adds an EXIF, an IPTC and a comment container, in this
-// order, for each of these segments the file has with data in it.
+// order, for each of these segments the file has (one that holds only its
+// length bytes included).
 
 #include "pictures/MetaDataCreator.h"
 

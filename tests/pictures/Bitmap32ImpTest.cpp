@@ -253,6 +253,24 @@ TEST(Bitmap32Imp, TheFontInterfaceForwardsToTheBitmapsFont) {
   EXPECT_EQ(font->GetCharset(), ANSI_CHARSET);
   font->Assign(nullptr);
 
+  // Between fonts of other resolutions the height and the size both arrive.
+  const struct {
+    std::int32_t SourcePpi, TargetPpi, Height, Size;
+  } resolutions[] = {{120, 96, -20, 12}, {96, 120, -17, 13}, {72, 144, -9, 9}, {144, 72, 33, -17}};
+  for (const auto& r : resolutions) {
+    IPtr<IBitmap32> fromBitmap = NewBitmap(), toBitmap = NewBitmap();
+    IPtr<IFont> from = fromBitmap->GetFont();
+    from->SetPixelsPerInch(r.SourcePpi);
+    from->SetSize(40);
+    from->SetHeight(r.Height);
+    IPtr<IFont> to = toBitmap->GetFont();
+    to->SetPixelsPerInch(r.TargetPpi);
+    to->Assign(from.get());
+    EXPECT_EQ(to->GetHeight(), r.Height) << r.SourcePpi << " to " << r.TargetPpi;
+    EXPECT_EQ(to->GetSize(), r.Size) << r.SourcePpi << " to " << r.TargetPpi;
+    EXPECT_EQ(to->GetPixelsPerInch(), r.SourcePpi);
+  }
+
   // The interface may outlive its bitmap: it then answers a new font's values.
   bitmap = nullptr;
   EXPECT_EQ(font->GetName(), TBitmap32Font().Name);

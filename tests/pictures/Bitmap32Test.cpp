@@ -438,8 +438,17 @@ TEST(Bitmap32Font, HeightAndSizeConvertAtTheResolution) {
   EXPECT_EQ(font.Height(), -14);
   font.Size = 9;
   EXPECT_EQ(font.Height(), -12);
-  font.PixelsPerInch = 72;
-  EXPECT_EQ(font.Height(), -9);
+  // Another resolution keeps the height; the size follows.
+  font.SetPixelsPerInch(72);
+  EXPECT_EQ(font.PixelsPerInch(), 72);
+  EXPECT_EQ(font.Height(), -12);
+  EXPECT_EQ(font.Size, 12);
+  font.Size = 10;  // a size converts at the new resolution
+  EXPECT_EQ(font.Height(), -10);
+  font.SetHeight(-20);  // 12 points at 120 pixels per inch: exact both ways
+  font.SetPixelsPerInch(120);
+  EXPECT_EQ(font.Height(), -20);
+  EXPECT_EQ(font.Size, 12);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "pictures/ExifFormat.h"
+#include "pictures/ExifMakerNoteTables.h"
+#include "pictures/ExifTags.h"
 
 namespace {
 
@@ -16,6 +18,32 @@ TEST(ExifFormat, DecodeListsFindTheEntryOfAValue) {
   EXPECT_EQ(DecodeListEntry("0: Off,1: On", 1), "1: On");
   EXPECT_EQ(DecodeListEntry("0: Off,1: On", 2), "");
   EXPECT_EQ(DecodeListText("65535:Low,0:Normal,1:High", 65535), "Low");
+}
+
+TEST(ExifFormat, TheTablesDecodeListsAreUsedAsWritten) {
+  struct TCase {
+    const TTagTable& Table;
+    std::uint16_t Tag;
+    std::int64_t Value;
+    const char* Shown;
+  };
+  const TCase cases[] = {
+      {MainTagTable(), 0x0106, 1, "Monochrome"},
+      {MainTagTable(), 0x0106, 2, ""},  // ", 2:RGB": a blank after the comma
+      {MainTagTable(), 0x0106, 6, ""},
+      {MainTagTable(), 0x0103, 6, "Jpeg"},
+      {Nikon1TagTable(), 0x0003, 6, "SXGA Fine10:2 Mpixel Basic"},
+      {Nikon1TagTable(), 0x0003, 10, ""},
+      {Nikon1TagTable(), 0x0003, 11, "2 Mpixel Normal"},
+      {OlympusTagTable(), 0x0202, 0, ""},  // "0=Normal"
+      {OlympusTagTable(), 0x0202, 1, "Macro;"},
+      {GPSTagTable(), 0x0005, 0, "Sealevel"},
+  };
+  for (const TCase& c : cases) {
+    const TTagEntry* row = FindTagRow(c.Table, c.Tag);
+    ASSERT_NE(row, nullptr) << c.Tag;
+    EXPECT_EQ(DecodeListText(row->DecodeList, c.Value), c.Shown) << row->Name << " " << c.Value;
+  }
 }
 
 TEST(ExifFormat, RationalTextsAreReadAsNumbers) {

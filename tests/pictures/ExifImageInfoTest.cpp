@@ -51,7 +51,8 @@ const std::vector<TDisplayCase>& DisplayCases() {
       {"Flash", [](TTiffBuilder& b, int d, int) { b.Short(d, 0x9209, {0x19}); }, "On, auto mode"},
       {"Orientation", [](TTiffBuilder& b, int d, int) { b.Short(d, 0x0112, {2}); }, ""},
       {"ResolutionUnit", [](TTiffBuilder& b, int d, int) { b.Short(d, 0x0128, {2}); }, "Inch"},
-      {"PhotometricInterpretation", [](TTiffBuilder& b, int d, int) { b.Short(d, 0x0106, {2}); }, "RGB"},
+      // ", 2:RGB": after the comma stands a blank, so 2 has no entry.
+      {"PhotometricInterpretation", [](TTiffBuilder& b, int d, int) { b.Short(d, 0x0106, {2}); }, ""},
       {"XResolution",
        [](TTiffBuilder& b, int d, int) {
          b.Rational(d, 0x011A, {{72, 1}});

@@ -82,11 +82,33 @@ TEST(ExifMakerNotes, NikonNotesWithATiffHeaderOfTheirOwn) {
 }
 
 TEST(ExifMakerNotes, NikonNotesOfTheFirstKind) {
-  const std::string note = std::string("Nikon\0\x01\0", 8) + InlineDirectory(true, {{0x0003, {12}}, {0x0006, {5}}});
-  const auto data = WithNote(true, "NIKON", note);
-  EXPECT_EQ(data->ExifObj()->LookupTagValue("Quality"), "2 Mpixel Fine");
-  EXPECT_EQ(data->ExifObj()->LookupTagValue("ISOSpeed"), "ISO100");
-  EXPECT_EQ(data->ExifObj()->Tag(0).TableId, ttMain);
+  // The quality list lacks the comma before "10:", so 6 runs on into it and 10 has no entry.
+  const std::pair<std::uint16_t, const char*> qualities[] = {
+      {12, "2 Mpixel Fine"}, {6, "SXGA Fine10:2 Mpixel Basic"}, {10, ""}, {5, "SXGA Normal"}};
+  for (const auto& [quality, shown] : qualities) {
+    const std::string note =
+        std::string("Nikon\0\x01\0", 8) + InlineDirectory(true, {{0x0003, {quality}}, {0x0006, {5}}});
+    const auto data = WithNote(true, "NIKON", note);
+    ASSERT_GE(data->ExifObj()->LookupTagIndex("Quality"), 0) << quality;
+    EXPECT_EQ(data->ExifObj()->LookupTagValue("Quality"), shown) << quality;
+    EXPECT_EQ(data->ExifObj()->LookupTagValue("ISOSpeed"), "ISO100");
+    EXPECT_EQ(data->ExifObj()->Tag(0).TableId, ttMain);
+  }
+}
+
+TEST(ExifMakerNotes, OlympusMacroShowsItsListAsWritten) {
+  // "0=Normal,1:Macro;": 0 has no entry, and 1 keeps the semicolon.
+  const std::pair<std::uint16_t, const char*> macros[] = {{0, ""}, {1, "Macro;"}, {2, ""}};
+  for (const auto& [macro, shown] : macros) {
+    const std::string note =
+        std::string("OLYMP\0\x01\0", 8) + InlineDirectory(false, {{0x0201, {2}}, {0x0202, {macro}}});
+    const auto data = WithNote(false, "OLYMPUS OPTICAL CO.,LTD", note);
+    const TImageInfo& info = *data->ExifObj();
+    EXPECT_EQ(info.LookupTagValue("JpegQual"), "HQ");
+    ASSERT_GE(info.LookupTagIndex("Macro"), 0) << macro;
+    EXPECT_EQ(info.LookupTagValue("Macro"), shown) << macro;
+    EXPECT_EQ(info.Tag(info.LookupTagIndex("Macro")).TableId, ttOlympus);
+  }
 }
 
 TEST(ExifMakerNotes, FujiNotesAreIntelInAnyBlock) {
@@ -148,7 +170,7 @@ TEST(ExifMakerNotes, CorpusNotes) {
         {"ISOSpeed", "ISO80"},
         {"WhiteBalance", "Auto"}}},
       {"jpg/gps/DSCN0010.jpg", {{"Quality", "\"FINE   \""}, {"ColorMode", "\"COLOR\""}, {"FocusMode", "\"AF-S  \""}}},
-      {"jpg/exif-org/olympus-c960.jpg", {{"JpegQual", "HQ"}, {"Macro", "Normal"}, {"Firmware", "\"SR874\""}}},
+      {"jpg/exif-org/olympus-c960.jpg", {{"JpegQual", "HQ"}, {"Macro", ""}, {"Firmware", "\"SR874\""}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);

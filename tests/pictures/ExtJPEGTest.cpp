@@ -130,6 +130,14 @@ TEST(ExtJPEG, RegistrationsGoAtShutDownAndComeBack) {
   InitializeExtJPEG();
   EXPECT_EQ(PictureFormats->GraphicClassFromExtension("a.jpg"), jpegClass);
   EXPECT_EQ(TPicture::FindGraphicClass("jpeg"), jpegClass);
+
+  // Its extensions taken out one by one before the shut-down: the list no
+  // longer holds the class, and the shut-down still goes through.
+  for (const char* extension : {"jpeg", "jpg", "jfif", "jpe"}) PictureFormats->RemoveFormat(extension, jpegClass);
+  ASSERT_EQ(PictureFormats->IndexOfClass(jpegClass), -1);
+  EXPECT_NO_THROW(FinalizeExtJPEG());
+  InitializeExtJPEG();
+  EXPECT_EQ(PictureFormats->GraphicClassFromExtension("a.jpg"), jpegClass);
 }
 
 TEST(ExtJPEG, APictureLoadsJpegFilesByExtension) {

@@ -1,12 +1,15 @@
 #include "pictures/FileFormatList.h"
 
 #include "framework/vcl/Bitmap.h"
+#include "framework/vcl/InterfaceList.h"
 #include "framework/vcl/Picture.h"
 #include "pictures/GraphicEx.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,7 +62,13 @@ TEST(GraphicExTest, BitmapsAreRegisteredAtStartUp) {
   EXPECT_EQ(PictureDescription("msk"), "Windows bitmaps");
   EXPECT_EQ(PictureDescription("rle"), "Run length encoded Windows bitmaps");
   EXPECT_EQ(PictureDescription("dib"), "Geräteunabhängige Windows bitmaps");
-  EXPECT_EQ(PictureDescription("Bitmaps"), "");  // the class library's own entry gave way
+  // The class library's own "bmp" entry gave way: the bitmap's "bmp" is listed
+  // once, with our description (a lookup answers the latest entry, so it
+  // cannot tell).
+  std::vector<std::string> bitmapBmp;
+  for (const TPictureFileFormat& format : TPicture::FileFormats())
+    if (format.Extension == "bmp" && format.GraphicClass == ClassOf<TBitmap>()) bitmapBmp.push_back(format.Description);
+  EXPECT_EQ(bitmapBmp, std::vector<std::string>{"Windows bitmaps"});
 
   const int registered = PictureFormats->ExtensionCount();
   InitializeGraphicEx();  // a second start changes nothing
@@ -136,11 +145,12 @@ TEST_F(FileFormatListTest, TheLastExtensionOfAClassTakesItOutOfThePictureList) {
   EXPECT_EQ(list->ClassAt(0).ExtensionCount, 3u);
   EXPECT_EQ(TPicture::FindGraphicClass("jpeg"), ClassOf<TFormatTestJpeg>());
 
-  // Another class's extension is not removed.
-  list->RemoveFormat("jpe", ClassOf<TFormatTestPng>());
-  EXPECT_EQ(list->IndexOfExtension("jpe"), 1);
+  // The extension alone decides, whatever class the caller names.
+  list->RemoveFormat("JPE", ClassOf<TFormatTestPng>());
+  EXPECT_EQ(list->IndexOfExtension("jpe"), -1);
+  EXPECT_EQ(list->ClassAt(0).ExtensionCount, 2u);
 
-  for (const char* extension : {"jfif", "jpe", "jpeg"}) list->RemoveFormat(extension, ClassOf<TFormatTestJpeg>());
+  for (const char* extension : {"jfif", "jpeg"}) list->RemoveFormat(extension, nullptr);
   EXPECT_EQ(list->ClassCount(), 0);
   EXPECT_EQ(list->ExtensionCount(), 0);
   // (the program's own JPEG class, registered at start, may answer now)
@@ -163,8 +173,16 @@ TEST_F(FileFormatListTest, RemovingAWholeClassKeepsTheOthersInOrder) {
   EXPECT_NE(TPicture::FindGraphicClass("jpg"), ClassOf<TFormatTestJpeg>());
   EXPECT_EQ(TPicture::FindGraphicClass("png"), ClassOf<TFormatTestPng>());
 
-  list->RemoveFormat("", ClassOf<TFormatTestJpeg>());  // not listed (any more): nothing happens
-  EXPECT_EQ(list->ExtensionCount(), 3);
+  // A class that is not listed (any more) is the caller's error; nothing changes.
+  try {
+    list->RemoveFormat("", ClassOf<TFormatTestJpeg>());
+    ADD_FAILURE() << "no exception";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), "Listenindex überschreitet das Maximum (-1)");
+  }
+  EXPECT_EQ(Extensions(*list), (std::vector<std::string>{"png", "gz", "wmf"}));
+  EXPECT_EQ(list->ClassCount(), 3);
+  EXPECT_EQ(TPicture::FindGraphicClass("png"), ClassOf<TFormatTestPng>());
 
   list->ClearAll();
   EXPECT_EQ(list->ClassCount(), 0);

@@ -48,13 +48,51 @@ TEST(FileInfoMetaData, ReadsSizeTimesAndAttributesOfAFile) {
 
 TEST(FileInfoMetaData, MissingFilesAndFoldersGiveNothing) {
   TTempFolder folder;
+  const std::string file = folder.Write("Bild.jpg", "1234");
   for (const std::string& name : {folder / "fehlt.jpg", folder.MakeFolder("Ordner.jpg"), std::string()}) {
     IPtr<TFileInfoMetaDataContainer> container = MakeRef<TFileInfoMetaDataContainer>();
     EXPECT_FALSE(container->LoadFromFile(name)) << name;
     EXPECT_EQ(container->GetState(), msNothingFound);
     EXPECT_FALSE(container->HasData());
     EXPECT_EQ(container->GetTagLists()->GetCount(), 0);
+    EXPECT_EQ(container->FileInfo().Size, -1.0) << name;
+
+    // Nothing of a file read before stays behind.
+    ASSERT_TRUE(container->LoadFromFile(file));
+    EXPECT_EQ(container->FileInfo().Size, 4.0);
+    EXPECT_FALSE(container->LoadFromFile(name));
+    EXPECT_EQ(container->FileInfo().Size, -1.0) << name;
+    EXPECT_EQ(container->FileInfo().CreationDate, 0.0) << name;
+    EXPECT_EQ(container->FileInfo().Attributes, 0) << name;
   }
+}
+
+TEST(FileInfoMetaData, AttributeFlagsAndCreationDateOfFilesAndFolders) {
+  TTempFolder folder;
+  const TDateTime before = NowLocal();
+  const std::string plain = folder.Write("Bild.jpg", "x");
+  const std::string hidden = folder.Write(".versteckt.jpg", "x");
+  chmod(hidden.c_str(), 0444);
+  const std::string subFolder = folder.MakeFolder(".Ordner");
+  struct TCase {
+    std::string Name;
+    std::uint8_t Flags;
+  };
+  const TCase cases[] = {
+      {plain, 0},
+      {hidden, faReadOnly | faHidden},
+      {subFolder, faHidden | faDirectory},
+      {subFolder + "/", faHidden | faDirectory},
+      {folder / "fehlt.jpg", 0},
+      {"", 0},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(GetFileAttributeFlags(c.Name), c.Flags) << c.Name;
+  for (const std::string& name : {plain, hidden, subFolder})
+    EXPECT_NEAR(GetFileCreationDate(name), before, 60.0 / 86400.0) << name;
+  EXPECT_EQ(GetFileCreationDate(folder / "fehlt.jpg"), 0.0);
+  EXPECT_EQ(GetFileCreationDate(""), 0.0);
+  // The file information reads the same facts.
+  EXPECT_EQ(LoadedContainer(hidden)->FileInfo().CreationDate, GetFileCreationDate(hidden));
 }
 
 TEST(FileInfoMetaData, NamesReadOnlyHiddenAndArchiveInThisOrder) {

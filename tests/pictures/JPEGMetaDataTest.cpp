@@ -204,14 +204,17 @@ TEST(JPEGMetaData, PreparedExifListTellsCaptureDateFlashAndOrientation) {
       {"Orientation 8, no flash, capture at midnight",
        {{0x0112, 3, "", 8}, {0x9209, 3, "", 0x10}, {0x9003, 2, std::string("2005:07:07 00:00:00\0", 20), 0}},
        {row("Aufnahmedatum", "07.07.2005"), row("Blitz", "Nein"), row("Orientierung", "Hochformat (Uhrzeigersinn)")}},
-      {"Orientation 2 has no text; a blank date none either",
+      {"Orientation 2 has no text; a blank date none either; without a Flash tag the flash did not fire",
        {{0x0112, 3, "", 2}, {0x0132, 2, std::string("0000:00:00 00:00:00\0", 20), 0}},
-       {}},
+       {row("Blitz", "Nein")}},
       {"Orientation 3; DateTime alone; make and model",
        {{0x010F, 2, std::string("Canon\0", 6), 0}, {0x0110, 2, std::string("IXUS\0", 5), 0},
         {0x0112, 3, "", 3}, {0x0132, 2, std::string("1999:12:31 23:59:59\0", 20), 0}},
-       {row("Aufnahmedatum", "31.12.1999 23:59:59"), row("Kamera", "Canon (IXUS)"),
+       {row("Aufnahmedatum", "31.12.1999 23:59:59"), row("Kamera", "Canon (IXUS)"), row("Blitz", "Nein"),
         row("Orientierung", "180° gedreht")}},
+      {"Flash 1 alone",
+       {{0x9209, 3, "", 1}},
+       {row("Blitz", "Ja")}},
   };
   for (const TCase& c : cases) {
     IPtr<TExifMetaDataContainer> exif = MakeRef<TExifMetaDataContainer>();
@@ -233,9 +236,10 @@ TEST(JPEGMetaData, TheCreatorReadsTheSegmentsOnceAndAddsAContainerPerKind) {
                                                 FileInfoMetaDataIdent}));
   // The first request already holds the EXIF lists, parsed on demand.
   std::vector<TTagRow> rows = TagRows(loaded.MetaData->GetTagLists().get());
-  ASSERT_GE(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (TTagRow{kPrepared, "Orientierung", "Querformat"}));
-  EXPECT_EQ(rows[1], (TTagRow{SMetaExif, "Orientation", "Normal"}));
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (TTagRow{kPrepared, "Blitz", "Nein"}));
+  EXPECT_EQ(rows[1], (TTagRow{kPrepared, "Orientierung", "Querformat"}));
+  EXPECT_EQ(rows[2], (TTagRow{SMetaExif, "Orientation", "Normal"}));
   std::vector<TTagRow> shown;
   for (const TTagRow& r : rows)
     if (r.List == SMetaIPTC || r.List == SMetaJPEG) shown.push_back(r);
@@ -253,9 +257,21 @@ TEST(JPEGMetaData, TheCreatorReadsTheSegmentsOnceAndAddsAContainerPerKind) {
   ASSERT_TRUE(loaded.MetaData->GetContainer(IIDOf<IJPEGCommentSource>(), found));
   EXPECT_EQ(Query<IJPEGCommentSource>(found)->GetJPEGComment(), "Hallo");
 
-  // Segments with nothing in them, and files of other kinds, add no JPEG containers.
-  const std::string bare = folder.Write("Leer.jpe", JpegFile(Segment('\xFE', CommentData(""))));
-  EXPECT_EQ(TLoadedMetaData(bare).Kinds(), (std::vector<TGUID>{FileInfoMetaDataIdent}));
+  // Segments that hold only their length bytes still add their (empty)
+  // containers; an APP1 that is not EXIF adds none.
+  const std::string bare = folder.Write(
+      "Leer.jpe", JpegFile(Segment('\xE1', CommentData("")) + Segment('\xED', CommentData("")) +
+                           Segment('\xFE', CommentData(""))));
+  TLoadedMetaData empty(bare);
+  EXPECT_EQ(empty.Kinds(), (std::vector<TGUID>{IPTCMetaDataIdent, JPEGCommentMetaDataIdent, FileInfoMetaDataIdent}));
+  IPtr<IInterfaceList> emptyContainers = empty.MetaData->GetContainers();
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(emptyContainers->GetAs<IMetaDataContainer>(i)->HasData()) << i;
+  ASSERT_TRUE(empty.MetaData->GetContainer(IIDOf<IIPTCDataSource>(), found));
+  EXPECT_EQ(Query<IIPTCDataSource>(found)->GetIPTCData(), CommentData(""));
+  ASSERT_TRUE(empty.MetaData->GetContainer(IIDOf<IJPEGCommentSource>(), found));
+  EXPECT_EQ(Query<IJPEGCommentSource>(found)->GetJPEGComment(), "");
+  for (const TTagRow& r : TagRows(empty.MetaData->GetTagLists().get())) EXPECT_EQ(r.List, SMetaFileInfo);
+  // Files of other kinds add no JPEG containers.
   const std::string other = folder.Write("Bild.jfif", JpegFile(Segment('\xE1', exif)));
   EXPECT_EQ(TLoadedMetaData(other).Kinds(), (std::vector<TGUID>{FileInfoMetaDataIdent}));
 
@@ -294,7 +310,9 @@ TEST(JPEGMetaData, CommentsKeepTheirBytesAndShowAsText) {
       {CommentData(std::string("Hallo\0", 6)), "Hallo", "Hallo", true},
       {CommentData("Gr\xFC\xDF" "e"), "Gr\xFC\xDF" "e", "Grüße", true},
       {CommentData("Grüße"), "Grüße", "Grüße", true},
-      {CommentData(std::string("\0", 1)), "", "", false},
+      // A segment counts even when no comment remains of it.
+      {CommentData(std::string("\0", 1)), "", "", true},
+      {CommentData(""), "", "", true},
       {"", "", "", false},
   };
   for (const TCase& c : cases) {
