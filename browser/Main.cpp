@@ -3,11 +3,15 @@
 #include "framework/FrameworkUnits.h"
 #include "platform/MainThread.h"
 
+#include <clocale>
 #include <cstdio>
 
 int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
+  // User-facing numbers take the separators of the user's locale; a
+  // QApplication would do the same when it starts.
+  std::setlocale(LC_ALL, "");
   InitMainThread();
   InitializeFramework();
   InitializeHostServices();

@@ -224,7 +224,7 @@ void TCustomTree::Clear() { FItems->Clear(); }
 
 bool TITreeEnumerator::MoveNext() {
   if (FFinished) return false;
-  FCurrent = TTreeImplement::GetNextItem(FTree.get(), FCurrent.get(), true);
+  FCurrent = ClassOf<TTreeImplement>()->GetNextItem(FTree.get(), FCurrent.get(), true);
   FFinished = !FCurrent;
   return !FFinished;
 }
@@ -272,7 +272,7 @@ void DeleteKeepingItem(ITreeItemList* list, int index) {
 
 }  // namespace
 
-void TTreeImplement::MoveItems(ITreeItemList* source, ITreeItemList* target, int insertIndex, bool copy) {
+void TTreeImplement::MoveItems(Self self, ITreeItemList* source, ITreeItemList* target, int insertIndex, bool copy) {
   if (source == nullptr || target == nullptr) return;
   std::vector<IPtr<ITreeItem>> items;
   for (int i = 0; i < source->GetCount(); ++i) items.push_back(source->GetItem(i));
@@ -280,7 +280,7 @@ void TTreeImplement::MoveItems(ITreeItemList* source, ITreeItemList* target, int
   auto copied = [copy](ITreeItem* item) { return copy && Supports<ICloneable>(item); };
   for (const auto& item : items) {
     if (!item || copied(item.get())) continue;
-    auto ownerList = GetOwnerList(item.get());
+    auto ownerList = self->GetOwnerList(item.get());
     if (ownerList && SameObject(ownerList.get(), source))
       throw EListError("Elemente, die der Quellliste gehören, können nicht verschoben werden");
   }
@@ -292,7 +292,7 @@ void TTreeImplement::MoveItems(ITreeItemList* source, ITreeItemList* target, int
     if (copy && Supports(item, cloneable)) {
       moving = Query<ITreeItem>(cloneable->Clone());
       if (!moving) continue;
-    } else if (auto ownerList = GetOwnerList(item.get())) {
+    } else if (auto ownerList = self->GetOwnerList(item.get())) {
       if (SameObject(ownerList.get(), target)) {
         int oldIndex = target->IndexOf(item.get());
         if (oldIndex >= 0) {
@@ -311,28 +311,28 @@ void TTreeImplement::MoveItems(ITreeItemList* source, ITreeItemList* target, int
   }
 }
 
-void TTreeImplement::InsertBefore(ITreeItem* newItem, ITreeItem* item) {
-  auto list = GetOwnerList(item);
+void TTreeImplement::InsertBefore(Self self, ITreeItem* newItem, ITreeItem* item) {
+  auto list = self->GetOwnerList(item);
   if (!list) return;
   int index = list->IndexOf(item);
   if (index >= 0) list->Insert(index, newItem);
 }
 
-IPtr<ITreeItem> TTreeImplement::GetFirstItem(ITree* tree) {
+IPtr<ITreeItem> TTreeImplement::GetFirstItem(Self, ITree* tree) {
   auto items = tree ? tree->GetItems() : nullptr;
   if (!items || items->GetCount() == 0) return nullptr;
   return items->GetItem(0);
 }
 
-IPtr<ITreeItem> TTreeImplement::GetLastItem(ITree* tree) {
+IPtr<ITreeItem> TTreeImplement::GetLastItem(Self self, ITree* tree) {
   auto items = tree ? tree->GetItems() : nullptr;
   if (!items || items->GetCount() == 0) return nullptr;
   auto last = items->GetItem(items->GetCount() - 1);
-  if (auto descendant = GetLastDescendant(last.get())) return descendant;
+  if (auto descendant = self->GetLastDescendant(last.get())) return descendant;
   return last;
 }
 
-IPtr<ITreeItem> TTreeImplement::GetLastDescendant(ITreeItem* item) {
+IPtr<ITreeItem> TTreeImplement::GetLastDescendant(Self, ITreeItem* item) {
   IPtr<ITreeItem> last;
   IPtr<ITreeItemList> children = item ? item->GetChildren() : nullptr;
   while (children && children->GetCount() > 0) {
@@ -342,14 +342,14 @@ IPtr<ITreeItem> TTreeImplement::GetLastDescendant(ITreeItem* item) {
   return last;
 }
 
-IPtr<ITreeItem> TTreeImplement::GetNextItem(ITree* tree, ITreeItem* item, bool intoChildren) {
+IPtr<ITreeItem> TTreeImplement::GetNextItem(Self self, ITree* tree, ITreeItem* item, bool intoChildren) {
   auto items = tree ? tree->GetItems() : nullptr;
   if (!items || items->GetCount() == 0) return nullptr;
   if (item == nullptr) return items->GetItem(0);
   IPtr<ITreeItem> current(item);
   while (current) {
     if (intoChildren && current->HasChildren()) return current->GetChildren()->GetItem(0);
-    auto list = GetOwnerList(current.get());
+    auto list = self->GetOwnerList(current.get());
     if (!list) return nullptr;
     int index = list->IndexOf(current.get());
     if (index < 0) return nullptr;  // an owner link to a list the item has left
@@ -360,57 +360,57 @@ IPtr<ITreeItem> TTreeImplement::GetNextItem(ITree* tree, ITreeItem* item, bool i
   return nullptr;
 }
 
-IPtr<ITreeItem> TTreeImplement::GetPreviousItem(ITree*, ITreeItem* item) {
+IPtr<ITreeItem> TTreeImplement::GetPreviousItem(Self self, ITree*, ITreeItem* item) {
   if (item == nullptr) return nullptr;
-  if (auto previous = GetPreviousSibling(item)) {
-    if (auto descendant = GetLastDescendant(previous.get())) return descendant;
+  if (auto previous = self->GetPreviousSibling(item)) {
+    if (auto descendant = self->GetLastDescendant(previous.get())) return descendant;
     return previous;
   }
-  return GetParentItem(item);
+  return self->GetParentItem(item);
 }
 
-IPtr<ITreeItem> TTreeImplement::GetNextSibling(ITreeItem* item) {
-  auto list = GetOwnerList(item);
+IPtr<ITreeItem> TTreeImplement::GetNextSibling(Self self, ITreeItem* item) {
+  auto list = self->GetOwnerList(item);
   if (!list) return nullptr;
   int index = list->IndexOf(item);
   if (index < 0 || index + 1 >= list->GetCount()) return nullptr;
   return list->GetItem(index + 1);
 }
 
-IPtr<ITreeItem> TTreeImplement::GetPreviousSibling(ITreeItem* item) {
-  auto list = GetOwnerList(item);
+IPtr<ITreeItem> TTreeImplement::GetPreviousSibling(Self self, ITreeItem* item) {
+  auto list = self->GetOwnerList(item);
   if (!list) return nullptr;
   int index = list->IndexOf(item);
   if (index <= 0) return nullptr;
   return list->GetItem(index - 1);
 }
 
-IPtr<ITreeItem> TTreeImplement::GetFirstChildOrNextSibling(ITreeItem* item) {
+IPtr<ITreeItem> TTreeImplement::GetFirstChildOrNextSibling(Self self, ITreeItem* item) {
   if (item == nullptr) return nullptr;
   if (item->HasChildren()) return item->GetChildren()->GetItem(0);
-  return GetNextSibling(item);
+  return self->GetNextSibling(item);
 }
 
-int TTreeImplement::IndexInParent(ITreeItem* item) {
+int TTreeImplementClass::IndexInParent(ITreeItem* item) const {
   auto list = GetOwnerList(item);
   return list ? list->IndexOf(item) : -1;
 }
 
-IPtr<ITreeItemList> TTreeImplement::GetOwnerList(ITreeItem* item) {
+IPtr<ITreeItemList> TTreeImplementClass::GetOwnerList(ITreeItem* item) const {
   return item ? Query<ITreeItemList>(item->GetOwner()) : nullptr;
 }
 
-IPtr<ITreeItem> TTreeImplement::GetParentItem(ITreeItem* item) {
+IPtr<ITreeItem> TTreeImplementClass::GetParentItem(ITreeItem* item) const {
   auto list = GetOwnerList(item);
   return list ? Query<ITreeItem>(list->GetOwner()) : nullptr;
 }
 
-bool TTreeImplement::FindParentItem(ITreeItem* item, IPtr<ITreeItem>& parent) {
+bool TTreeImplementClass::FindParentItem(ITreeItem* item, IPtr<ITreeItem>& parent) const {
   parent = GetParentItem(item);
   return bool(parent);
 }
 
-std::string TTreeImplement::GetItemPath(ITreeItem* item) {
+std::string TTreeImplementClass::GetItemPath(ITreeItem* item) const {
   std::vector<int> indexes;
   IPtr<ITreeItem> current(item);
   while (current) {
@@ -427,7 +427,7 @@ std::string TTreeImplement::GetItemPath(ITreeItem* item) {
   return path;
 }
 
-int TTreeImplement::CountItems(ITree* tree) {
+int TTreeImplementClass::CountItems(ITree* tree) const {
   int count = 0;
   for (auto item = GetFirstItem(tree); item; item = GetNextItem(tree, item.get(), true)) ++count;
   return count;

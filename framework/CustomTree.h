@@ -184,9 +184,14 @@ private:
 
 // Walks over any tree built on the tree interfaces. Results are nil at the
 // ends of a walk instead of errors.
-class TTreeImplement : public TObject {
-  BV_CLASS(TTreeImplement, TObject)
-public:
+// The class reference of TTreeImplement. The first ten walks are virtual
+// class functions, in this order, which a descendant may redefine; the
+// others are fixed and reach the tree through the virtual ones, so they
+// follow a descendant's redefinitions when called on its class:
+//   ClassOf<TTreeImplement>()->CountItems(tree);
+struct TTreeImplementClass : TClass {
+  using TClass::TClass;
+
   // Puts the items of source into target: appended when insertIndex is -1,
   // else inserted from insertIndex on. With copy, an item that supports
   // ICloneable is copied; any other item is moved: taken out of the list it
@@ -194,35 +199,79 @@ public:
   // losing its owner or children. Source is a selection: items that source
   // itself owns raise EListError before anything changes, as they would end
   // up in both lists.
-  static void MoveItems(ITreeItemList* source, ITreeItemList* target, int insertIndex, bool copy);
+  virtual void MoveItems(ITreeItemList* source, ITreeItemList* target, int insertIndex, bool copy) const = 0;
   // Inserts newItem into item's owner list at item's index; nothing when item has no list.
-  static void InsertBefore(ITreeItem* newItem, ITreeItem* item);
-  static IPtr<ITreeItem> GetFirstItem(ITree* tree);
+  virtual void InsertBefore(ITreeItem* newItem, ITreeItem* item) const = 0;
+  virtual IPtr<ITreeItem> GetFirstItem(ITree* tree) const = 0;
   // The last item in pre-order.
-  static IPtr<ITreeItem> GetLastItem(ITree* tree);
+  virtual IPtr<ITreeItem> GetLastItem(ITree* tree) const = 0;
   // The last child, then repeatedly the last child of that; nil without children.
-  static IPtr<ITreeItem> GetLastDescendant(ITreeItem* item);
+  virtual IPtr<ITreeItem> GetLastDescendant(ITreeItem* item) const = 0;
   // Pre-order successor: the first child when intoChildren, else the next
   // sibling, else the next sibling of the nearest ancestor that has one.
   // Without item, the first item of the tree.
-  static IPtr<ITreeItem> GetNextItem(ITree* tree, ITreeItem* item, bool intoChildren);
+  virtual IPtr<ITreeItem> GetNextItem(ITree* tree, ITreeItem* item, bool intoChildren) const = 0;
   // Pre-order predecessor: the previous sibling's last descendant, else the
   // previous sibling, else the parent item.
-  static IPtr<ITreeItem> GetPreviousItem(ITree* tree, ITreeItem* item);
-  static IPtr<ITreeItem> GetNextSibling(ITreeItem* item);
-  static IPtr<ITreeItem> GetPreviousSibling(ITreeItem* item);
-  static IPtr<ITreeItem> GetFirstChildOrNextSibling(ITreeItem* item);
+  virtual IPtr<ITreeItem> GetPreviousItem(ITree* tree, ITreeItem* item) const = 0;
+  virtual IPtr<ITreeItem> GetNextSibling(ITreeItem* item) const = 0;
+  virtual IPtr<ITreeItem> GetPreviousSibling(ITreeItem* item) const = 0;
+  virtual IPtr<ITreeItem> GetFirstChildOrNextSibling(ITreeItem* item) const = 0;
+
   // -1 when the item is in no item list.
-  static int IndexInParent(ITreeItem* item);
-  static IPtr<ITreeItemList> GetOwnerList(ITreeItem* item);
+  int IndexInParent(ITreeItem* item) const;
+  IPtr<ITreeItemList> GetOwnerList(ITreeItem* item) const;
   // Nil at the top level, whose list belongs to the tree.
-  static IPtr<ITreeItem> GetParentItem(ITreeItem* item);
-  static bool FindParentItem(ITreeItem* item, IPtr<ITreeItem>& parent);
+  IPtr<ITreeItem> GetParentItem(ITreeItem* item) const;
+  bool FindParentItem(ITreeItem* item, IPtr<ITreeItem>& parent) const;
   // 1-based indexes from the top level down, joined by "." ("1.3.2"); empty
   // for an item in no list.
-  static std::string GetItemPath(ITreeItem* item);
-  // Items on all levels.
-  static int CountItems(ITree* tree);
+  std::string GetItemPath(ITreeItem* item) const;
+  // Items on all levels: the first item, then GetNextItem into children.
+  int CountItems(ITree* tree) const;
+};
+
+// The walks over any tree built on the tree interfaces. A descendant
+// redefines a walk by declaring a static function of the same name and
+// arguments; self is the class the call was made on, through which the walks
+// reach one another.
+class TTreeImplement : public TObject {
+public:
+  using MetaIntf = TTreeImplementClass;
+  template <class T, class M>
+  struct MetaImpl : TObject::MetaImpl<T, M> {
+    void MoveItems(ITreeItemList* source, ITreeItemList* target, int insertIndex, bool copy) const override {
+      T::MoveItems(this, source, target, insertIndex, copy);
+    }
+    void InsertBefore(ITreeItem* newItem, ITreeItem* item) const override { T::InsertBefore(this, newItem, item); }
+    IPtr<ITreeItem> GetFirstItem(ITree* tree) const override { return T::GetFirstItem(this, tree); }
+    IPtr<ITreeItem> GetLastItem(ITree* tree) const override { return T::GetLastItem(this, tree); }
+    IPtr<ITreeItem> GetLastDescendant(ITreeItem* item) const override { return T::GetLastDescendant(this, item); }
+    IPtr<ITreeItem> GetNextItem(ITree* tree, ITreeItem* item, bool intoChildren) const override {
+      return T::GetNextItem(this, tree, item, intoChildren);
+    }
+    IPtr<ITreeItem> GetPreviousItem(ITree* tree, ITreeItem* item) const override {
+      return T::GetPreviousItem(this, tree, item);
+    }
+    IPtr<ITreeItem> GetNextSibling(ITreeItem* item) const override { return T::GetNextSibling(this, item); }
+    IPtr<ITreeItem> GetPreviousSibling(ITreeItem* item) const override { return T::GetPreviousSibling(this, item); }
+    IPtr<ITreeItem> GetFirstChildOrNextSibling(ITreeItem* item) const override {
+      return T::GetFirstChildOrNextSibling(this, item);
+    }
+  };
+  BV_CLASS(TTreeImplement, TObject)
+public:
+  using Self = const TTreeImplementClass*;
+  static void MoveItems(Self self, ITreeItemList* source, ITreeItemList* target, int insertIndex, bool copy);
+  static void InsertBefore(Self self, ITreeItem* newItem, ITreeItem* item);
+  static IPtr<ITreeItem> GetFirstItem(Self self, ITree* tree);
+  static IPtr<ITreeItem> GetLastItem(Self self, ITree* tree);
+  static IPtr<ITreeItem> GetLastDescendant(Self self, ITreeItem* item);
+  static IPtr<ITreeItem> GetNextItem(Self self, ITree* tree, ITreeItem* item, bool intoChildren);
+  static IPtr<ITreeItem> GetPreviousItem(Self self, ITree* tree, ITreeItem* item);
+  static IPtr<ITreeItem> GetNextSibling(Self self, ITreeItem* item);
+  static IPtr<ITreeItem> GetPreviousSibling(Self self, ITreeItem* item);
+  static IPtr<ITreeItem> GetFirstChildOrNextSibling(Self self, ITreeItem* item);
 };
 
 // True when the object behind intf (through IImplementingObject) inherits

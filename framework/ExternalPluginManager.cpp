@@ -226,6 +226,17 @@ void TPluginPackageListItem::LoadPackage() {
   if (Module == 0) throw Exception("Das Modul des Packages ist nicht bestimmbar: " + FileName);
 
   HandOverFactories(true);
+  // A package that loaded but fails to register its classes is released and
+  // fails without a text: the text tells why a file did not load at all.
+  try {
+    RegisterPackageClasses();
+  } catch (...) {
+    ReleaseAfterFailure();
+    ErrorText.clear();
+  }
+}
+
+void TPluginPackageListItem::RegisterPackageClasses() {
   auto getNames = reinterpret_cast<TRegisterPluginsClassnameExport>(Export(RegisterPluginsClassnameExport));
   if (getNames == nullptr) return;
   std::string names;
@@ -434,18 +445,15 @@ void TExternalPluginManager::UnloadAll() {
       KeepFirst(first);
     }
   }
-  bool anyLoaded = false;
-  for (int i = 0; i < count; ++i) anyLoaded = anyLoaded || Packages->GetPackage(i)->IsLoaded();
   // Entries anywhere may hold objects of the libraries: all of them go before
-  // the first library does. Without a loaded file nothing is at stake, and a
-  // library's own manager must not empty its host's factories.
-  if (anyLoaded) {
-    try {
-      if (IPtr<IInterfaceFactory> factory = GetInterfaceFactory()) factory->UnregisterModule(0);
-      if (IPtr<IPluginInterfaceFactory> factory = GetPluginFactory()) factory->UnregisterModule(0);
-    } catch (...) {
-      KeepFirst(first);
-    }
+  // the first library does, whether or not a file is loaded. (A library's
+  // own framework, and so its own manager, finalizes only after the program
+  // handed it nil factories: it never empties its host's.)
+  try {
+    if (IPtr<IInterfaceFactory> factory = GetInterfaceFactory()) factory->UnregisterModule(0);
+    if (IPtr<IPluginInterfaceFactory> factory = GetPluginFactory()) factory->UnregisterModule(0);
+  } catch (...) {
+    KeepFirst(first);
   }
   for (int i = 0; i < count; ++i) {
     try {

@@ -72,6 +72,8 @@ public:
   bool UnloadOnDestroy;
   TModuleHandle Module = 0;  // the load address of the file, as its HInstance() answers
   std::string FileName;
+  // Why the last load produced no module; empty after a load that worked and
+  // for a package that loaded but failed while registering its classes.
   std::string ErrorText;
   bool Failed = false;
   bool IsLibrary;
@@ -81,6 +83,8 @@ public:
 private:
   void LoadLibrary();
   void LoadPackage();
+  // Has the package make each class it names and register its plug-in classes.
+  void RegisterPackageClasses();
   // What loading did so far is undone; the file is let go.
   void ReleaseAfterFailure();
   void* Export(const char* name) const;
@@ -141,10 +145,10 @@ public:
   // The names of the failed files, joined by CR LF, in list order.
   void GetFailedPlugins(std::string& text);
   bool HasFailedPlugins();
-  // "DeinitPlugin" of every library in list order; when anything is loaded,
-  // both factories are emptied (every module's entries); then every file is
-  // unloaded in list order. An exception of one library does not stop the
-  // others; the first one is raised again at the end.
+  // "DeinitPlugin" of every library in list order; then both factories are
+  // emptied (every module's entries, also when no file is loaded); then every
+  // file is unloaded in list order. An exception of one library does not stop
+  // the others; the first one is raised again at the end.
   void UnloadAll();
 
   TPluginPackageList* Packages;

@@ -94,6 +94,12 @@ std::string RelativeFolder(const std::string& sourceFile, const std::string& bas
 
 }  // namespace
 
+std::unique_ptr<TStringList> FindFileList(const std::string& folder, std::string_view masks, bool recursive) {
+  std::unique_ptr<TStringList> list(NewObject<TStringList>());
+  for (const std::string& path : FindFilesByMasks(folder, masks, recursive)) list->Add(path);
+  return list;
+}
+
 bool SameFileContents(const std::string& fileA, const std::string& fileB, bool ignoreName) {
   if (fileA == fileB) return FileExistsNoDir(fileA);
   struct stat stA {}, stB {};

@@ -9,11 +9,12 @@
 // names, masks and folder walks behave.
 
 #include "framework/FilenameTools.h"
+#include "framework/vcl/StringList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 inline bool DeleteFiles(const std::string& folder, std::string_view masks, bool recursive, bool removeEmptiedFolders,
                         bool clearReadOnly) {
@@ -25,10 +26,10 @@ inline void FindFiles(const std::string& folder, std::string_view masks, bool re
   list = FindFilesText(folder, masks, recursive);
 }
 
-// Every matching path, also those FindFiles cannot represent.
-inline std::vector<std::string> FindFileList(const std::string& folder, std::string_view masks, bool recursive) {
-  return FindFilesByMasks(folder, masks, recursive);
-}
+// A new list, owned by the caller, of the paths FindFiles lists, one path a
+// line, also a path whose name holds CR or LF (which the text of FindFiles
+// cannot carry). FindFilesByMasks answers the same as a vector.
+std::unique_ptr<TStringList> FindFileList(const std::string& folder, std::string_view masks, bool recursive);
 
 inline std::int64_t GetFileSize64(const std::string& fileName) { return GetFileSizeByFind(fileName); }
 

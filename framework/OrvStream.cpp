@@ -195,34 +195,42 @@ void TOrvStream::CheckRemaining(std::int64_t count) {
 
 // Chunks
 
-void TOrvStream::WriteChunkHeader(const TChunkHeader& header) {
+void TOrvStream::WriteChunkHeader(std::int32_t id, std::int64_t length) {
+  if (length < 0 || length > std::numeric_limits<std::int32_t>::max()) throw EOrvError(orvWriteError);
   std::uint8_t bytes[ChunkHeaderSize];
-  std::memcpy(bytes, header.Magic.data(), 4);
-  WriteLE(bytes + 4, header.Id);
-  WriteLE(bytes + 8, header.Length);
+  std::memcpy(bytes, kChunkMagic.data(), 4);
+  WriteLE(bytes + 4, id);
+  WriteLE(bytes + 8, static_cast<std::int32_t>(length));
   Stream().WriteBuffer(bytes, ChunkHeaderSize);
 }
 
 void TOrvStream::ReadChunkHeader(TChunkHeader& header) {
+  TStream& s = Stream();
+  std::int64_t start = s.GetPosition();
   std::uint8_t bytes[ChunkHeaderSize];
-  Stream().ReadBuffer(bytes, ChunkHeaderSize);
-  std::memcpy(header.Magic.data(), bytes, 4);
-  header.Id = ReadLE<std::int32_t>(bytes + 4);
-  header.Length = ReadLE<std::int32_t>(bytes + 8);
+  s.ReadBuffer(bytes, ChunkHeaderSize);
+  TChunkHeader read;
+  std::memcpy(read.Magic.data(), bytes, 4);
+  read.Id = ReadLE<std::int32_t>(bytes + 4);
+  read.Length = ReadLE<std::int32_t>(bytes + 8);
+  if (read.Magic != kChunkMagic) {
+    s.Seek(start, soBeginning);
+    throw EOrvError(orvBadChunkHeader);
+  }
+  header = read;
 }
 
-void TOrvStream::WriteChunkPlaceholder() {
-  TChunkHeader placeholder;
-  placeholder.Magic = kChunkMagic;
-  WriteChunkHeader(placeholder);
+std::int64_t TOrvStream::WriteChunkPlaceholder() {
+  std::int64_t start = Stream().GetPosition();
+  WriteChunkHeader(0, 0);
+  return start;
 }
 
 void TOrvStream::BeginWriteChunk(std::int32_t id) {
   TOrvChunkItem item;
-  item.Start = Stream().GetPosition();
   item.Header.Magic = kChunkMagic;
   item.Header.Id = id;
-  WriteChunkPlaceholder();
+  item.Start = WriteChunkPlaceholder();
   FWriteChunks.push_back(item);
   if (OnBeginWriteChunk) OnBeginWriteChunk(id);
 }
@@ -235,10 +243,9 @@ void TOrvStream::EndWriteChunk() {
   std::int64_t end = s.GetPosition();
   std::int64_t length = end - item.Start;
   if (length > std::numeric_limits<std::int32_t>::max()) throw EOrvError(orvWriteError);
-  item.Header.Length = static_cast<std::int32_t>(length);
   s.Seek(item.Start, soBeginning);
   try {
-    WriteChunkHeader(item.Header);
+    WriteChunkHeader(item.Header.Id, length);
   } catch (...) {
     s.Seek(end, soBeginning);
     throw;
@@ -253,7 +260,7 @@ void TOrvStream::BeginReadChunk(TChunkHeader& header) {
   if (start + ChunkHeaderSize > ReadLimit()) throw EOrvError(orvWrongFormat);
   TChunkHeader read;
   ReadChunkHeader(read);
-  if (read.Magic != kChunkMagic || read.Length < ChunkHeaderSize) {
+  if (read.Length < ChunkHeaderSize) {
     Stream().Seek(start, soBeginning);
     throw EOrvError(orvBadChunkHeader);
   }

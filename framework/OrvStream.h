@@ -185,6 +185,23 @@ public:
   virtual void Close();
   bool Closed() const { return FClosed; }
 
+  // Chunk helpers, for writers that frame a top-level chunk themselves the
+  // way BeginWriteChunk/EndWriteChunk do: start := WriteChunkPlaceholder(),
+  // the data, length := DistanceFrom(start), Seek(start),
+  // WriteChunkHeader(id, length), IncChunkCount(), back to the end.
+  // Writes "CHNK" with id 0 and length 0 and answers where it starts.
+  std::int64_t WriteChunkPlaceholder();
+  // Writes "CHNK", the id and the length. A length outside the 32-bit field
+  // raises EOrvError (-9): a wrapped length would leave a chunk no reader can step over.
+  void WriteChunkHeader(std::int32_t id, std::int64_t length);
+  // Reads the 12 bytes of a chunk header as stored; a wrong magic raises
+  // EOrvError (-5) and puts the stream back where the header began.
+  void ReadChunkHeader(TChunkHeader& header);
+  // The current position minus start.
+  std::int64_t DistanceFrom(std::int64_t start);
+  // Counts one more top-level chunk in the header.
+  void IncChunkCount() { ++FChunkCounter; }
+
   std::function<void(std::int32_t id)> OnBeginWriteChunk;
   std::function<void(std::int32_t id)> OnBeginReadChunk;
   std::function<void(const TChunkHeader& header, TOrvStream* stream)> OnUnknownChunk;
@@ -192,11 +209,6 @@ public:
 protected:
   void WriteHeader();
   void ReadHeader();
-  void WriteChunkHeader(const TChunkHeader& header);
-  void ReadChunkHeader(TChunkHeader& header);
-  void WriteChunkPlaceholder();
-  std::int64_t DistanceFrom(std::int64_t start);
-  void IncChunkCount() { ++FChunkCounter; }
   // The stream is freed with this object.
   void TakeOwnership(TStream* stream);
   // Releases the owned stream now (for classes that must finish it themselves).

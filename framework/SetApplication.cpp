@@ -9,7 +9,7 @@ namespace {
 std::mutex holderLock;
 IPtr<ILanguageInfo> languageInfo;
 IPtr<IApplicationInfo> playerApplicationInfo;
-IPtr<IInterface> infoDialog;
+IPtr<IInfoDialog> infoDialog;
 IPtr<IInterface> mainInfoDialog;
 
 template <class T>
@@ -39,12 +39,12 @@ void SetLanguageInfo(ILanguageInfo* info) { Write(languageInfo, info); }
 IPtr<ILanguageInfo> GetLanguageInfo() { return Read(languageInfo); }
 
 IPtr<IApplicationInfo> GetPlayerApplicationInfo() { return Read(playerApplicationInfo); }
-IPtr<IInterface> GetInfoDialog() { return Read(infoDialog); }
+IPtr<IInfoDialog> GetInfoDialog() { return Read(infoDialog); }
 void SetMainInfoDialog(IInterface* dialog) { Write(mainInfoDialog, dialog); }
 
 void FinalizeSetApplication() {
   Write<ILanguageInfo>(languageInfo, nullptr);
   Write<IApplicationInfo>(playerApplicationInfo, nullptr);
-  Write<IInterface>(infoDialog, nullptr);
+  Write<IInfoDialog>(infoDialog, nullptr);
   Write<IInterface>(mainInfoDialog, nullptr);
 }

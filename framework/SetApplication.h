@@ -3,6 +3,7 @@
 // the language information, the player information and the info dialogs.
 
 #include "framework/ApplicationInfoInt.h"
+#include "framework/InfoDialogInt.h"
 #include "framework/LanguageInfoInt.h"
 
 // Makes a TBrisvueApplicationInfo and registers it as the singleton of
@@ -15,7 +16,7 @@ IPtr<ILanguageInfo> GetLanguageInfo();
 
 // Nothing in this program fills these; readers go without when they are nil.
 IPtr<IApplicationInfo> GetPlayerApplicationInfo();
-IPtr<IInterface> GetInfoDialog();
+IPtr<IInfoDialog> GetInfoDialog();
 // Set at start by the main info dialog's unit; nothing reads it back.
 void SetMainInfoDialog(IInterface* dialog);
 

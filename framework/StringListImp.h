@@ -96,9 +96,9 @@ private:
 };
 
 // IndexOf and IndexOfName answer through hash indexes built on first use
-// after a change. Like the plain list they answer the lowest index of equal
-// lines, and without case sensitivity they fold case as AnsiCompareText does,
-// so both ways of asking always agree.
+// after a change. Of equal lines they answer the highest index (the plain
+// list's IndexOf answers the lowest); without case sensitivity they fold case
+// as AnsiCompareText does, so both ways of asking find the same lines.
 class TInterfacedHashedStringList : public TInterfacedStringList, public IHashedStringList {
   BV_CLASS(TInterfacedHashedStringList, TInterfacedStringList)
   BV_INTERFACES(TInterfacedStringList, IHashedStringList)

@@ -1,8 +1,12 @@
 #include "framework/StringTools.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <system_error>
+
+#include <langinfo.h>
 
 namespace {
 
@@ -25,14 +29,23 @@ void ForEachToken(std::string_view text, std::string_view separator, Visit visit
   }
 }
 
-// Inserts "," between groups of three digits of an unsigned decimal integer.
-std::string GroupThousands(std::string_view digits) {
+// Inserts the separator between groups of three digits of an unsigned decimal integer.
+std::string GroupThousands(std::string_view digits, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
     out += digits[i];
   }
   return out;
+}
+
+// value with the given number of decimals and "." as the decimal point,
+// whatever the C library's locale says.
+template <class T>
+std::string Fixed(T value, int decimals) {
+  char buffer[128];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 }  // namespace
@@ -74,8 +87,7 @@ std::string StripControlChars(std::string_view text) {
 std::string FormatDurationMs(std::int64_t milliseconds) {
   char buffer[64];
   if (milliseconds < 60000) {
-    std::snprintf(buffer, sizeof buffer, "%.1f s", static_cast<double>(milliseconds) / 1000.0);
-    return buffer;
+    return Fixed(static_cast<double>(milliseconds) / 1000.0, 1) + " s";
   }
   const long long minutes = milliseconds / 60000;
   const int seconds = static_cast<int>(milliseconds / 1000 % 60);
@@ -99,7 +111,16 @@ std::string FormatMinSec(std::int64_t milliseconds) {
   return buffer;
 }
 
-std::string FormatByteSize(std::int64_t size) {
+TNumberSeparators LocaleNumberSeparators() {
+  // nl_langinfo answers for the calling thread's locale (uselocale), else the global one.
+  TNumberSeparators separators{nl_langinfo(THOUSEP), nl_langinfo(RADIXCHAR)};
+  if (separators.Decimal.empty()) separators.Decimal = ".";
+  return separators;
+}
+
+std::string FormatByteSize(std::int64_t size) { return FormatByteSize(size, LocaleNumberSeparators()); }
+
+std::string FormatByteSize(std::int64_t size, const TNumberSeparators& separators) {
   static constexpr const char* Units[] = {" Bytes", " KB", " MB", " GB"};
   long double value = static_cast<long double>(size);
   std::size_t unit = 0;
@@ -107,17 +128,19 @@ std::string FormatByteSize(std::int64_t size) {
     value /= 1024;
     ++unit;
   }
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.2Lf", value);
-  std::string_view number(buffer);
+  const std::string fixed = Fixed(value, 2);
+  std::string_view number(fixed);
   std::string out;
   if (!number.empty() && number.front() == '-') {
     out += '-';
     number.remove_prefix(1);
   }
   const std::size_t point = number.find('.');
-  out += GroupThousands(number.substr(0, point));
-  if (point != std::string_view::npos) out += number.substr(point);
+  out += GroupThousands(number.substr(0, point), separators.Thousands);
+  if (point != std::string_view::npos) {
+    out += separators.Decimal;
+    out += number.substr(point + 1);
+  }
   return out + Units[unit];
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Texts split into lines or tokens, and the program's short formats for
-// durations and byte sizes. All pure; no locale is consulted, so the same
-// input always gives the same text.
+// durations and byte sizes. All pure except FormatByteSize without
+// separators, which takes them from the user's locale.
 
 #include <cstdint>
 #include <string>
@@ -27,14 +27,29 @@ inline std::string IfThenStr(bool condition, std::string_view a, std::string_vie
 }
 
 // Below a minute "12.3 s"; otherwise "1:01.50 min" (hundredths only when not
-// zero: "2:00 min"). The decimal separator is always ".".
+// zero: "2:00 min"). The decimal separator is always ".", whatever the locale.
 std::string FormatDurationMs(std::int64_t milliseconds);
 // Minutes and two-digit seconds: 61500 gives "1:01".
 std::string FormatMinSec(std::int64_t milliseconds);
-// "1,023.00 Bytes", "1.50 KB", "2,048.00 GB": divided by 1024 while the result
-// stays at least 1, up to GB. Separators are fixed ("," thousands, "."
-// decimals) rather than the user's locale, so texts are the same everywhere.
+
+// How the user's locale writes numbers: the text between groups of three
+// digits (may be empty, or several bytes such as a narrow no-break space) and
+// the decimal point.
+struct TNumberSeparators {
+  std::string Thousands;
+  std::string Decimal;
+};
+// The separators of the C library's numeric locale (LC_NUMERIC), which main
+// takes from the user's environment with setlocale(LC_ALL, "") (as a
+// QCoreApplication does). The "C" locale has no thousands separator and ".".
+TNumberSeparators LocaleNumberSeparators();
+
+// The size divided by 1024 while the result stays at least 1, up to GB, with
+// two decimals and " Bytes", " KB", " MB" or " GB": "1.023,00 Bytes",
+// "1,50 KB", "2.048,00 GB" with German separators. The first form takes the
+// separators of the user's locale (LocaleNumberSeparators).
 std::string FormatByteSize(std::int64_t size);
+std::string FormatByteSize(std::int64_t size, const TNumberSeparators& separators);
 
 // The smallest integer not below value (the integer part plus 1 when the
 // fractional part is positive); saturates at the int32 range, NaN gives 0.

@@ -21,14 +21,14 @@ namespace {
 TTempProperties* tempProperties = nullptr;
 
 constexpr int RandomNameLength = 6;  // as many as mkdtemp replaces
+constexpr std::int32_t UniqueNumberLimit = 268435455;  // names use 0 .. limit - 1
 
-std::string RandomName() {
-  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+std::function<std::int32_t()> uniqueNumberSource;
+
+std::int32_t UniqueNumber() {
+  if (uniqueNumberSource) return uniqueNumberSource();
   thread_local std::mt19937 engine{std::random_device{}()};
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof alphabet) - 2);
-  std::string name;
-  for (int i = 0; i < RandomNameLength; ++i) name += alphabet[pick(engine)];
-  return name;
+  return std::uniform_int_distribution<std::int32_t>(0, UniqueNumberLimit - 1)(engine);
 }
 
 // Any entry counts, a dangling symbolic link included.
@@ -81,7 +81,7 @@ void TTempProperties::GetTempFolder(const std::string& subPath, bool forceCreate
 void TTempProperties::GetUniqueTempFolder(const std::string& prefix, bool forceCreate, std::string& folder) {
   if (!forceCreate) {
     do
-      GetTempFolder(prefix + RandomName(), false, folder);
+      GetTempFolder(prefix + std::to_string(UniqueNumber()), false, folder);
     while (EntryExists(folder));
     return;
   }
@@ -96,6 +96,8 @@ void TTempProperties::GetUniqueTempFolder(const std::string& prefix, bool forceC
   }
   folder = IncludeTrailingBackslash(pattern);
 }
+
+void SetUniqueTempNumberSource(std::function<std::int32_t()> source) { uniqueNumberSource = std::move(source); }
 
 void InitializeTempProperties() {
   TProgramProperties* list = ModuleProgramProperties();

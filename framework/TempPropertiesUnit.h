@@ -6,6 +6,8 @@
 #include "framework/Properties.h"
 #include "framework/TempFolderInt.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class TTempProperties : public TProperties, public ITempFolder {
@@ -25,8 +27,9 @@ public:
   void GetTempFolder(const std::string& subPath, bool forceCreate, std::string& folder) override;
   // forceCreate makes the folder atomically with owner-only rights (mkdtemp),
   // so no one else can have made or planted it; the name is prefix + six
-  // random characters. Without forceCreate the name is one that no entry has
-  // at the time of asking.
+  // random characters. Without forceCreate the name is prefix + a random
+  // number from 0 to 268435454 in decimal, drawn again while an entry of that
+  // name exists.
   void GetUniqueTempFolder(const std::string& prefix, bool forceCreate, std::string& folder) override;
 
   bool UseSystemTemp = true;
@@ -45,6 +48,9 @@ void InitializeTempProperties();
 void UnregisterTempFolderService();
 // UnregisterTempFolderService; the program-wide list frees the object.
 void FinalizeTempProperties();
+// Replaces the random numbers that GetUniqueTempFolder names folders after
+// (tests make names collide with it); an empty function restores them.
+void SetUniqueTempNumberSource(std::function<std::int32_t()> source);
 // The module's object (the program registers it for ITempFolder); nil before
 // initialization and after finalization.
 TTempProperties* GetTempProperties();

@@ -43,6 +43,9 @@ std::string NameOf(ITreeItem* item) {
 }
 std::string NameOf(const IPtr<ITreeItem>& item) { return NameOf(item.get()); }
 
+// The walks of the base class, called as TTreeImplement's class functions.
+const TTreeImplementClass* const Walks = ClassOf<TTreeImplement>();
+
 std::string Names(ITreeItemList* list) {
   std::string names;
   for (int i = 0; i < list->GetCount(); ++i) names += (i ? " " : "") + NameOf(list->GetItem(i));
@@ -77,11 +80,11 @@ TEST_F(CustomTreeTest, PreOrderWalkCountAndPaths) {
   std::vector<std::string> walk;
   IPtr<ITreeItem> item;
   do {
-    item = TTreeImplement::GetNextItem(tree.get(), item.get(), true);
+    item = Walks->GetNextItem(tree.get(), item.get(), true);
     walk.push_back(NameOf(item));
   } while (item);
   EXPECT_EQ(walk, (std::vector<std::string>{"A", "A1", "A2", "B", "nil"}));
-  EXPECT_EQ(TTreeImplement::CountItems(tree.get()), 4);
+  EXPECT_EQ(Walks->CountItems(tree.get()), 4);
 
   std::unique_ptr<TITreeEnumerator> enumerator(Query<ITreeEnumerable>(tree)->GetEnumerator());
   std::string enumerated;
@@ -89,13 +92,13 @@ TEST_F(CustomTreeTest, PreOrderWalkCountAndPaths) {
   EXPECT_EQ(enumerated, "AA1A2B");
   EXPECT_FALSE(enumerator->MoveNext());
 
-  EXPECT_EQ(TTreeImplement::GetItemPath(A2.get()), "1.2");
-  EXPECT_EQ(TTreeImplement::GetItemPath(B.get()), "2");
+  EXPECT_EQ(Walks->GetItemPath(A2.get()), "1.2");
+  EXPECT_EQ(Walks->GetItemPath(B.get()), "2");
   IPtr<ITreeItem> loose(NewObject<TNamedItem>("loose"));
-  EXPECT_EQ(TTreeImplement::GetItemPath(loose.get()), "");
+  EXPECT_EQ(Walks->GetItemPath(loose.get()), "");
   auto deep = AddItem(AddItem(A->GetOrCreateChildren().get(), "A3")->GetOrCreateChildren().get(), "x");
-  deep = AddItem(TTreeImplement::GetParentItem(deep.get())->GetOrCreateChildren().get(), "A32");
-  EXPECT_EQ(TTreeImplement::GetItemPath(deep.get()), "1.3.2");
+  deep = AddItem(Walks->GetParentItem(deep.get())->GetOrCreateChildren().get(), "A32");
+  EXPECT_EQ(Walks->GetItemPath(deep.get()), "1.3.2");
 }
 
 TEST_F(CustomTreeTest, NeighboursParentsAndEnds) {
@@ -106,45 +109,69 @@ TEST_F(CustomTreeTest, NeighboursParentsAndEnds) {
   };
   IPtr<ITreeItem> parent;
   const Case cases[] = {
-      {"first", TTreeImplement::GetFirstItem(tree.get()), "A"},
-      {"last", TTreeImplement::GetLastItem(tree.get()), "B"},
-      {"previous of B", TTreeImplement::GetPreviousItem(tree.get(), B.get()), "A2"},
-      {"previous of A1", TTreeImplement::GetPreviousItem(tree.get(), A1.get()), "A"},
-      {"previous of A", TTreeImplement::GetPreviousItem(tree.get(), A.get()), "nil"},
-      {"next of A over children", TTreeImplement::GetNextItem(tree.get(), A.get(), false), "B"},
-      {"next of B", TTreeImplement::GetNextItem(tree.get(), B.get(), true), "nil"},
-      {"last descendant of A", TTreeImplement::GetLastDescendant(A.get()), "A2"},
-      {"last descendant of B", TTreeImplement::GetLastDescendant(B.get()), "nil"},
-      {"next sibling of A1", TTreeImplement::GetNextSibling(A1.get()), "A2"},
-      {"next sibling of A2", TTreeImplement::GetNextSibling(A2.get()), "nil"},
-      {"previous sibling of A1", TTreeImplement::GetPreviousSibling(A1.get()), "nil"},
-      {"first child of A", TTreeImplement::GetFirstChildOrNextSibling(A.get()), "A1"},
-      {"first child of A1", TTreeImplement::GetFirstChildOrNextSibling(A1.get()), "A2"},
-      {"parent of A2", TTreeImplement::GetParentItem(A2.get()), "A"},
-      {"parent of A", TTreeImplement::GetParentItem(A.get()), "nil"},
+      {"first", Walks->GetFirstItem(tree.get()), "A"},
+      {"last", Walks->GetLastItem(tree.get()), "B"},
+      {"previous of B", Walks->GetPreviousItem(tree.get(), B.get()), "A2"},
+      {"previous of A1", Walks->GetPreviousItem(tree.get(), A1.get()), "A"},
+      {"previous of A", Walks->GetPreviousItem(tree.get(), A.get()), "nil"},
+      {"next of A over children", Walks->GetNextItem(tree.get(), A.get(), false), "B"},
+      {"next of B", Walks->GetNextItem(tree.get(), B.get(), true), "nil"},
+      {"last descendant of A", Walks->GetLastDescendant(A.get()), "A2"},
+      {"last descendant of B", Walks->GetLastDescendant(B.get()), "nil"},
+      {"next sibling of A1", Walks->GetNextSibling(A1.get()), "A2"},
+      {"next sibling of A2", Walks->GetNextSibling(A2.get()), "nil"},
+      {"previous sibling of A1", Walks->GetPreviousSibling(A1.get()), "nil"},
+      {"first child of A", Walks->GetFirstChildOrNextSibling(A.get()), "A1"},
+      {"first child of A1", Walks->GetFirstChildOrNextSibling(A1.get()), "A2"},
+      {"parent of A2", Walks->GetParentItem(A2.get()), "A"},
+      {"parent of A", Walks->GetParentItem(A.get()), "nil"},
   };
   for (const Case& c : cases) EXPECT_EQ(NameOf(c.result), c.expected) << c.what;
 
-  EXPECT_TRUE(TTreeImplement::FindParentItem(A1.get(), parent));
+  EXPECT_TRUE(Walks->FindParentItem(A1.get(), parent));
   EXPECT_EQ(NameOf(parent), "A");
-  EXPECT_FALSE(TTreeImplement::FindParentItem(B.get(), parent));
+  EXPECT_FALSE(Walks->FindParentItem(B.get(), parent));
   EXPECT_FALSE(parent);
-  EXPECT_EQ(TTreeImplement::IndexInParent(A2.get()), 1);
+  EXPECT_EQ(Walks->IndexInParent(A2.get()), 1);
   IPtr<ITreeItem> loose(NewObject<TNamedItem>("loose"));
-  EXPECT_EQ(TTreeImplement::IndexInParent(loose.get()), -1);
-  EXPECT_TRUE(SameObject(TTreeImplement::GetOwnerList(A1.get()).get(), A->GetChildren().get()));
+  EXPECT_EQ(Walks->IndexInParent(loose.get()), -1);
+  EXPECT_TRUE(SameObject(Walks->GetOwnerList(A1.get()).get(), A->GetChildren().get()));
 
-  TTreeImplement::InsertBefore(loose.get(), A2.get());
+  Walks->InsertBefore(loose.get(), A2.get());
   EXPECT_EQ(Names(A->GetChildren().get()), "A1 loose A2");
   EXPECT_TRUE(B->GetOrCreateChildren());  // an empty child list is no child
   EXPECT_FALSE(B->HasChildren());
-  EXPECT_EQ(NameOf(TTreeImplement::GetNextItem(tree.get(), B.get(), true)), "nil");
+  EXPECT_EQ(NameOf(Walks->GetNextItem(tree.get(), B.get(), true)), "nil");
 
   IPtr<ITree> empty(NewObject<TInterfacedTree>());
-  EXPECT_FALSE(TTreeImplement::GetFirstItem(empty.get()));
-  EXPECT_FALSE(TTreeImplement::GetLastItem(empty.get()));
-  EXPECT_FALSE(TTreeImplement::GetNextItem(empty.get(), A.get(), true));
-  EXPECT_EQ(TTreeImplement::CountItems(empty.get()), 0);
+  EXPECT_FALSE(Walks->GetFirstItem(empty.get()));
+  EXPECT_FALSE(Walks->GetLastItem(empty.get()));
+  EXPECT_FALSE(Walks->GetNextItem(empty.get(), A.get(), true));
+  EXPECT_EQ(Walks->CountItems(empty.get()), 0);
+}
+
+// Walks that stay on the top level. Redefining two of the virtual walks must
+// change the walks built on them when those are called on this class.
+class TTopLevelWalks : public TTreeImplement {
+  BV_CLASS(TTopLevelWalks, TTreeImplement)
+public:
+  static IPtr<ITreeItem> GetNextItem(Self self, ITree* tree, ITreeItem* item, bool) {
+    return TTreeImplement::GetNextItem(self, tree, item, false);
+  }
+  static IPtr<ITreeItem> GetLastDescendant(Self, ITreeItem*) { return nullptr; }
+};
+
+TEST_F(CustomTreeTest, RedefinedWalksReachTheWalksBuiltOnThem) {
+  AddItem(B->GetOrCreateChildren().get(), "B1");
+  const TTreeImplementClass* topLevel = ClassOf<TTopLevelWalks>();
+  EXPECT_EQ(topLevel->CountItems(tree.get()), 2);
+  EXPECT_EQ(NameOf(topLevel->GetPreviousItem(tree.get(), B.get())), "A");
+  EXPECT_EQ(NameOf(topLevel->GetLastItem(tree.get())), "B");
+  EXPECT_EQ(NameOf(topLevel->GetFirstChildOrNextSibling(A.get())), "A1");  // not redefined
+  // The base class keeps its own walks.
+  EXPECT_EQ(Walks->CountItems(tree.get()), 5);
+  EXPECT_EQ(NameOf(Walks->GetPreviousItem(tree.get(), B.get())), "A2");
+  EXPECT_EQ(NameOf(Walks->GetLastItem(tree.get())), "B1");
 }
 
 // Writes what the five notifiers of a tree report as
@@ -220,11 +247,11 @@ TEST_F(CustomTreeTest, ChildListsMovedToAnotherTreeOutliveTheTreeTheyWereMadeIn)
   IPtr<ITree> other(NewObject<TInterfacedTree>());
   auto selection = other->CreateItemList();
   selection->Add(A.get());
-  TTreeImplement::MoveItems(selection.get(), other->GetItems().get(), -1, false);
+  Walks->MoveItems(selection.get(), other->GetItems().get(), -1, false);
   top = nullptr;
   tree = nullptr;
   AddItem(A->GetChildren().get(), "A3");  // its hooks still lead to the freed tree
-  EXPECT_EQ(TTreeImplement::CountItems(other.get()), 4);
+  EXPECT_EQ(Walks->CountItems(other.get()), 4);
 }
 
 TEST_F(CustomTreeTest, RemovedItemStillReferencedSurvivesWithoutOwnerAndChildren) {
@@ -253,8 +280,8 @@ TEST_F(CustomTreeTest, ItemsLeaveAnOwningListButAreNotFreedByIt) {
   EXPECT_EQ(selection->IndexOf(B.get()), 1);
   EXPECT_EQ(NameOf(selection->GetItem(1)), "B");
   selection->Clear();  // a selection takes nothing from the tree
-  EXPECT_EQ(NameOf(TTreeImplement::GetParentItem(A1.get())), "A");
-  EXPECT_EQ(TTreeImplement::CountItems(tree.get()), 4);
+  EXPECT_EQ(NameOf(Walks->GetParentItem(A1.get())), "A");
+  EXPECT_EQ(Walks->CountItems(tree.get()), 4);
 
   top->Clear();
   EXPECT_EQ(itemsAlive, 4);  // all still referenced by the fixture
@@ -267,19 +294,19 @@ TEST_F(CustomTreeTest, MoveWithinTargetLandsAtTheRequestedPlace) {
   auto D = AddItem(top.get(), "D");
   auto selection = tree->CreateItemList();
   selection->Add(A.get());
-  TTreeImplement::MoveItems(selection.get(), top.get(), 3, false);  // before D
+  Walks->MoveItems(selection.get(), top.get(), 3, false);  // before D
   EXPECT_EQ(Names(top.get()), "B C A D");
   EXPECT_EQ(Names(A->GetChildren().get()), "A1 A2");  // children travel along
 
   selection->Clear();
   selection->Add(B.get());
   selection->Add(C.get());
-  TTreeImplement::MoveItems(selection.get(), top.get(), 4, false);  // to the end, order kept
+  Walks->MoveItems(selection.get(), top.get(), 4, false);  // to the end, order kept
   EXPECT_EQ(Names(top.get()), "A D B C");
 
   selection->Clear();
   selection->Add(A1.get());
-  TTreeImplement::MoveItems(selection.get(), top.get(), -1, false);  // out of a third list
+  Walks->MoveItems(selection.get(), top.get(), -1, false);  // out of a third list
   EXPECT_EQ(Names(top.get()), "A D B C A1");
   EXPECT_EQ(Names(A->GetChildren().get()), "A2");
   EXPECT_TRUE(SameObject(A1->GetOwner().get(), top.get()));
@@ -291,7 +318,7 @@ TEST_F(CustomTreeTest, MoveWithCopyClonesWhatCanBeCloned) {
   auto selection = tree->CreateItemList();
   selection->Add(cloneable.get());
   selection->Add(A2.get());
-  TTreeImplement::MoveItems(selection.get(), B->GetOrCreateChildren().get(), -1, true);
+  Walks->MoveItems(selection.get(), B->GetOrCreateChildren().get(), -1, true);
   EXPECT_EQ(Names(top.get()), "A B K");
   EXPECT_EQ(Names(B->GetChildren().get()), "K' A2");  // A2 cannot be cloned, so it moves
   EXPECT_EQ(Names(A->GetChildren().get()), "A1");
@@ -299,7 +326,7 @@ TEST_F(CustomTreeTest, MoveWithCopyClonesWhatCanBeCloned) {
 
 TEST_F(CustomTreeTest, MoveOutOfAnOwningSourceIsRefused) {
   // Source would keep its items and target would get them as well.
-  EXPECT_THROW(TTreeImplement::MoveItems(A->GetChildren().get(), top.get(), -1, false), EListError);
+  EXPECT_THROW(Walks->MoveItems(A->GetChildren().get(), top.get(), -1, false), EListError);
   EXPECT_EQ(Names(top.get()), "A B");
   EXPECT_EQ(Names(A->GetChildren().get()), "A1 A2");
 }

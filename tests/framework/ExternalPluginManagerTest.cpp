@@ -110,7 +110,17 @@ TEST_F(ExternalPluginManagerTest, LibraryFailingWhileConnectedIsReleasedWithEver
   const std::size_t before = Recorder->Events.size();
   Manager->UnloadAll();
   EXPECT_EQ(Recorder->Events.size(), before);
-  EXPECT_TRUE(Factory->FindInterface(IIDOf<ITestCallRecorder>()));
+}
+
+TEST_F(ExternalPluginManagerTest, UnloadAllEmptiesBothFactoriesAlsoWithNothingLoaded) {
+  ASSERT_TRUE(PluginFactory->RegisterSingleton(IIDOf<ITestCallRecorder>(),
+                                               static_cast<ITestCallRecorder*>(Recorder.get()), HInstance()));
+  EXPECT_FALSE(Manager->AddPluginFile(Folder.Write("kaputt.Plg", "kein ELF"), true));
+  ASSERT_FALSE(Item(0)->IsLoaded());
+  Manager->UnloadAll();
+  EXPECT_FALSE(Factory->FindInterface(IIDOf<ITestCallRecorder>()));
+  EXPECT_EQ(PluginFactory->GetSingletons(IIDOf<ITestCallRecorder>())->GetCount(), 0);
+  EXPECT_EQ(Recorder->GetRefCount(), 1);
 }
 
 TEST_F(ExternalPluginManagerTest, ExtensionDecidesTheKindAndALibraryNeedsNoExports) {
@@ -283,11 +293,16 @@ TEST_F(ExternalPluginManagerTest, PackageRegistersItsPluginClassesUntilItIsUnloa
 }
 
 TEST_F(ExternalPluginManagerTest, PackageThatFailsTakesBackWhatItRegistered) {
+  // It loads, registers its first class and then fails on an unknown one: it
+  // is released, fails, and keeps no error text (the text is for files that
+  // did not load at all).
   setenv("BRISVUE_TEST_PACKAGE_EXTRA_CLASS", "TUnknownRegistrar", 1);
   EXPECT_FALSE(Manager->AddPluginFile(PluginDir + "TestPackage.bpl", true));
   EXPECT_TRUE(Item(0)->Failed);
-  EXPECT_NE(Item(0)->ErrorText.find("TUnknownRegistrar"), std::string::npos) << Item(0)->ErrorText;
+  EXPECT_FALSE(Item(0)->IsLoaded());
+  EXPECT_EQ(Item(0)->ErrorText, "");
   EXPECT_EQ(Plugins->GetCount(), 0);
+  EXPECT_TRUE(Manager->HasFailedPlugins());
 
   const std::string broken = Folder.Write("broken.bpl", "kein ELF");
   EXPECT_FALSE(Manager->AddPluginFile(broken, true));

@@ -4,6 +4,7 @@
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/OwnedObject.h"
 
+#include "framework/ScratchFactories.h"
 #include "framework/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ TEST(ExternalPluginProperties, IgnoreListSurvivesStorageAndCopies) {
 TEST(ExternalPluginProperties, ReadFromManagerTakesTheCleanedList) {
   TTempFolder folder;
   const std::string file = folder.Write("x.Plg");
+  TScratchFactories scratch;  // a freed manager empties the factories
   TOwnedObject<TExternalPluginManager> manager(NewObject<TExternalPluginManager>(nullptr));
   std::string stamp;
   manager->MakeFileStamp(file, stamp);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,11 +32,38 @@ TEST_F(FileToolsTest, ForwardersKeepTheirArgumentOrder) {
   std::string list;
   FindFiles(temp / "d", "*.jpg\r\n*.png", false, list);
   EXPECT_EQ(list, temp / "d/b.png\r\n" + temp / "d/locked.jpg\r\n");
-  EXPECT_EQ(FindFileList(temp / "d", "*.png", false), std::vector<std::string>{temp / "d/b.png"});
   // DeleteFiles takes RemoveEmptiedFolders before ClearReadOnly.
   EXPECT_TRUE(DeleteFiles(temp / "d", "*.*", false, false, true));
   EXPECT_FALSE(temp.Exists("d/locked.jpg"));
   EXPECT_EQ(GetFileSize64(temp.Write("five", "12345")), 5);
+}
+
+std::vector<std::string> Lines(TStringList& list) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < list.GetCount(); ++i) lines.push_back(list.Get(i));
+  return lines;
+}
+
+TEST_F(FileToolsTest, FindFileListIsANewListOfOnePathALine) {
+  temp.Write("d/b.png");
+  temp.Write("d/a.jpg");
+  temp.Write("d/notes.txt");
+  temp.Write("d/sub/c.JPG");
+  temp.Write("d/line\r\nbreak.jpg");
+  const std::string d = temp / "d/";
+  std::unique_ptr<TStringList> found = FindFileList(temp / "d", "*.jpg\r\n*.png", true);
+  ASSERT_TRUE(found);
+  std::vector<std::string> expected{d + "a.jpg", d + "b.png", d + "line\r\nbreak.jpg", d + "sub/c.JPG"};
+  EXPECT_EQ(Lines(*found), expected);
+  // The same paths as FindFiles, in its order, where its text can carry them.
+  std::string text;
+  FindFiles(temp / "d", "*.png\r\n*.jpg", true, text);
+  EXPECT_EQ(text, d + "a.jpg\r\n" + d + "b.png\r\n" + d + "sub/c.JPG\r\n");
+  // Each call answers a list of its own.
+  std::unique_ptr<TStringList> none = FindFileList(temp / "fehlt", "*.*", true);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->GetCount(), 0);
+  EXPECT_NE(none.get(), found.get());
 }
 
 TEST_F(FileToolsTest, SameFileContentsSamePath) {

@@ -8,12 +8,14 @@
 #include "framework/SetApplication.h"
 #include "framework/TempPropertiesUnit.h"
 
+#include "framework/ScratchFactories.h"
 #include "framework/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <type_traits>
 
 namespace {
 
@@ -49,6 +51,9 @@ TEST(ApplicationInfo, CheckTempFolderNeedsTheService) {
 TEST(ApplicationInfo, HoldersStartEmpty) {
   EXPECT_FALSE(IsLanguageInfoAssigned());
   EXPECT_FALSE(GetPlayerApplicationInfo());
+  // The player windows use the info dialog through its own interface, not a bare IInterface.
+  static_assert(std::is_same_v<decltype(GetInfoDialog()), IPtr<IInfoDialog>>);
+  EXPECT_EQ(GUIDToString(IIDOf<IInfoDialog>()), "{90765EAD-F545-4B30-9D1C-68D06D44BB7D}");
   EXPECT_FALSE(GetInfoDialog());
   SetLanguageInfo(Query<ILanguageInfo>(GetApplicationInfoFromFactory()).get());
   EXPECT_TRUE(IsLanguageInfoAssigned());
@@ -102,13 +107,17 @@ TEST(GlobalPaths, MakesThePluginManagerAndItsSettingsAndFreesThemAgain) {
   EXPECT_EQ(item->Caption, SGrundeinstellungen);
   EXPECT_TRUE(item->OwnsProperties);
 
-  IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
-  ASSERT_TRUE(factory->RegisterSingleton(IIDOf<ITempFolder>(), static_cast<ITempFolder*>(GetTempProperties()),
-                                         HInstance()));
-  FinalizeGlobalPaths();
-  EXPECT_EQ(ExternalPluginManager, nullptr);
-  EXPECT_EQ(PluginRegistry, nullptr);
-  EXPECT_FALSE(factory->FindInterface(IIDOf<ITempFolder>()));
+  {
+    // Freeing the plug-in manager empties the factories: the tests after
+    // this one keep the binary's own.
+    TScratchFactories scratch;
+    ASSERT_TRUE(scratch.Factory->RegisterSingleton(IIDOf<ITempFolder>(),
+                                                   static_cast<ITempFolder*>(GetTempProperties()), HInstance()));
+    FinalizeGlobalPaths();
+    EXPECT_EQ(ExternalPluginManager, nullptr);
+    EXPECT_EQ(PluginRegistry, nullptr);
+    EXPECT_FALSE(scratch.Factory->FindInterface(IIDOf<ITempFolder>()));
+  }
 
   InitializeGlobalPaths();
   ASSERT_NE(ExternalPluginManager, nullptr);

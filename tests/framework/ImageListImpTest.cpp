@@ -6,6 +6,7 @@
 #include "framework/vcl/Strings.h"
 
 #include "framework/FakeBitmap32.h"
+#include "framework/ScratchFactories.h"
 
 #include <gtest/gtest.h>
 
@@ -257,11 +258,15 @@ TEST_F(ImageListTest, CopiesRaiseWithoutABitmapMakerOrPictureRoutines) {
 
 TEST_F(ImageListTest, TheGlobalPathsFinalizationClearsTheSharedList) {
   base->Add(NewFakeBitmap32().get(), "A");
-  ASSERT_TRUE(GetInterfaceFactory()->RegisterSingleton(IIDOf<IBaseImageList>(), base.get(), HInstance()));
-  list->Calls.clear();
-  FinalizeGlobalPaths();
+  {
+    // Freeing the plug-in manager empties the factories: the tests after
+    // this one keep the binary's own.
+    TScratchFactories scratch;
+    ASSERT_TRUE(scratch.Factory->RegisterSingleton(IIDOf<IBaseImageList>(), base.get(), HInstance()));
+    list->Calls.clear();
+    FinalizeGlobalPaths();
+  }
   InitializeGlobalPaths();
-  GetInterfaceFactory()->UnregisterInterface(IIDOf<IBaseImageList>());
   EXPECT_EQ((std::vector<std::string>{"deleting 0 A"}), list->Calls);
   EXPECT_EQ(images->GetCount(), 0);
 }

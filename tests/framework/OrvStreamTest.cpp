@@ -104,6 +104,71 @@ TEST(OrvStream, ChunkWithOneInteger) {
   EXPECT_EQ(bytes, Cat({HeaderBytes(48, 0, 1, 0), Ascii("CHNK"), Le32(7), Le32(16), Le32(5)}));
 }
 
+// A writer that frames its chunks with the public helpers (as the packed-file
+// writer does) produces the same bytes and count as BeginWriteChunk/EndWriteChunk.
+TEST(OrvStream, ChunkHelpersFrameAChunkLikeBeginAndEndWriteChunk) {
+  auto byHelpers = [](TOrvStreamWinTypes& s) {
+    for (std::int32_t id : {513, 514}) {
+      std::int64_t start = s.WriteChunkPlaceholder();
+      EXPECT_EQ(s.DistanceFrom(start), 12);
+      s.WriteString("jpg");
+      s.WriteByte(1);
+      std::int64_t length = s.DistanceFrom(start);
+      s.Seek(start);
+      s.WriteChunkHeader(id, length);
+      s.IncChunkCount();
+      s.SeekToEnd();
+    }
+  };
+  auto byBeginEnd = [](TOrvStreamWinTypes& s) {
+    for (std::int32_t id : {513, 514}) {
+      s.BeginWriteChunk(id);
+      s.WriteString("jpg");
+      s.WriteByte(1);
+      s.EndWriteChunk();
+    }
+  };
+  Bytes helpers = Written(byHelpers, 1283, 257);
+  EXPECT_EQ(helpers, Written(byBeginEnd, 1283, 257));
+  EXPECT_EQ(Bytes(helpers.begin(), helpers.begin() + 32), HeaderBytes(32 + 2 * 20, 1283, 2, 257));
+
+  // The placeholder is a chunk header with id 0 and length 0, starting where the stream stood.
+  Bytes placeholder = Written([](TOrvStreamWinTypes& s) { EXPECT_EQ(s.WriteChunkPlaceholder(), 32); });
+  EXPECT_EQ(Bytes(placeholder.begin() + 32, placeholder.end()), Cat({Ascii("CHNK"), Le32(0), Le32(0)}));
+
+  Reader reader(helpers);
+  TOrvStream& r = reader.Open();
+  r.SkipHeader();
+  TChunkHeader h;
+  r.ReadChunkHeader(h);
+  EXPECT_EQ(h.Magic, (std::array<char, 4>{'C', 'H', 'N', 'K'}));
+  EXPECT_EQ(h.Id, 513);
+  EXPECT_EQ(h.Length, 20);
+  EXPECT_EQ(r.GetPosition(), 44);
+}
+
+TEST(OrvStream, ChunkHeaderHelpersRefuseWhatTheFieldsCannotHold) {
+  Bytes bytes = Written([](TOrvStreamWinTypes& s) {
+    EXPECT_EQ(ErrorCode([&] { s.WriteChunkHeader(1, std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1); }),
+              orvWriteError);
+    EXPECT_EQ(ErrorCode([&] { s.WriteChunkHeader(1, -1); }), orvWriteError);
+    EXPECT_EQ(s.GetPosition(), 32);  // nothing written
+  });
+  EXPECT_EQ(bytes.size(), 32u);
+
+  Bytes wrongMagic = Cat({HeaderBytes(44, 0, 1, 0), Ascii("CHNX"), Le32(1), Le32(12)});
+  Reader reader(wrongMagic);
+  TOrvStream& r = reader.Open();
+  r.SkipHeader();
+  TChunkHeader h;
+  EXPECT_EQ(ErrorCode([&] { r.ReadChunkHeader(h); }), orvBadChunkHeader);
+  EXPECT_EQ(r.GetPosition(), 32);
+  Reader shortReader(Cat({HeaderBytes(40, 0, 1, 0), Ascii("CHNK"), Le32(1)}));
+  TOrvStream& sr = shortReader.Open();
+  sr.SkipHeader();
+  EXPECT_EQ(ErrorCode([&] { sr.ReadChunkHeader(h); }), 1);  // the stream's own read error
+}
+
 TEST(OrvStream, EmptyChunkAndSubChunkLengths) {
   Bytes bytes = Written([](TOrvStreamWinTypes& s) {
     s.BeginWriteChunk(3);

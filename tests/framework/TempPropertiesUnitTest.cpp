@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -105,9 +106,35 @@ TEST_F(TempPropertiesTest, UniqueFolderNamesWithoutCreation) {
   for (int i = 0; i < 20; ++i) {
     std::string folder;
     properties->GetUniqueTempFolder("Undo", false, folder);
-    EXPECT_EQ(folder.rfind(tmp.Path() + "Undo", 0), 0u) << folder;
+    ASSERT_EQ(folder.rfind(tmp.Path() + "Undo", 0), 0u) << folder;
+    ASSERT_EQ(folder.back(), '/');
+    // prefix + a decimal number from 0 to 268435454
+    std::string number = folder.substr(tmp.Path().size() + 4, folder.size() - tmp.Path().size() - 5);
+    ASSERT_TRUE(!number.empty() && number.size() <= 9 &&
+                number.find_first_not_of("0123456789") == std::string::npos)
+        << folder;
+    EXPECT_LE(std::stol(number), 268435454) << folder;
+    EXPECT_TRUE(number == "0" || number[0] != '0') << folder;
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder.substr(0, folder.size() - 1))));
+    EXPECT_FALSE(fs::exists(folder));  // nothing is made
   }
+}
+
+TEST_F(TempPropertiesTest, UniqueFolderNamesSkipEveryExistingEntry) {
+  // Numbers that name a folder, a file and a dangling link are drawn again.
+  fs::create_directory(tmp.Path() + "Undo7");
+  tmp.Write("Undo0");
+  fs::create_symlink(tmp.Path() + "nirgends", tmp.Path() + "Undo268435454");
+  std::vector<std::int32_t> numbers{7, 0, 268435454, 7, 12};
+  std::size_t next = 0;
+  SetUniqueTempNumberSource([&] { return numbers.at(next++); });
+  struct Restore {
+    ~Restore() { SetUniqueTempNumberSource(nullptr); }
+  } restore;
+  std::string folder;
+  properties->GetUniqueTempFolder("Undo", false, folder);
+  EXPECT_EQ(folder, tmp.Path() + "Undo12/");
+  EXPECT_EQ(next, numbers.size());
 }
 
 TEST_F(TempPropertiesTest, UniqueFoldersBelowMissingFoldersAndFailures) {
