@@ -8,9 +8,16 @@
 // to ASCII case, as on Windows: the files in the .qrc are named in upper case.
 
 #include "framework/ModuleInstance.h"
+#include "platform/Exception.h"
 
 #include <string>
 #include <string_view>
+
+// A module has no resource of the type and name asked for.
+class EResNotFound : public Exception {
+public:
+  using Exception::Exception;
+};
 
 // The resource type of raw data.
 inline constexpr const char* RT_RCDATA = "RCDATA";

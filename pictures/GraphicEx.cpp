@@ -1,7 +1,244 @@
 #include "pictures/GraphicEx.h"
 
-#include "framework/vcl/Bitmap.h"
+#include "framework/ModuleResources.h"
+#include "framework/vcl/Icon.h"
+#include "framework/vcl/MemoryStream.h"
+#include "framework/vcl/Metafile.h"
 #include "framework/vcl/Picture.h"
+#include "framework/vcl/Stream.h"
+#include "framework/vcl/WholeFile.h"
+
+#include <QByteArray>
+#include <QResource>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+// --- texts ---
+
+std::string GraphicExText(std::string_view text, std::string_view first, std::string_view second) {
+  std::string result;
+  result.reserve(text.size() + first.size() + second.size());
+  const std::string_view arguments[] = {first, second};
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's' && used < std::size(arguments)) {
+      result += arguments[used++];
+      ++i;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+void GraphicExError(std::string_view text, std::string_view first, std::string_view second) {
+  throw EInvalidGraphic(GraphicExText(text, first, second));
+}
+
+// --- the file read whole ---
+
+namespace {
+
+// Puts a stream back where it was, also when reading it failed.
+class TPositionKeeper {
+public:
+  explicit TPositionKeeper(TStream* stream) : FStream(stream), FPosition(stream->GetPosition()) {}
+  ~TPositionKeeper() {
+    try {
+      if (FPosition >= 0) FStream->Seek(FPosition, soBeginning);
+    } catch (...) {
+      // Never raise from a destructor: the read has raised already or succeeded.
+    }
+  }
+  TPositionKeeper(const TPositionKeeper&) = delete;
+  TPositionKeeper& operator=(const TPositionKeeper&) = delete;
+
+private:
+  TStream* FStream;
+  std::int64_t FPosition;
+};
+
+std::string ReadWholeStream(TStream* stream) {
+  if (stream == nullptr) throw EReadError(SReadError);
+  TPositionKeeper keeper(stream);
+  if (stream->Seek(0, soBeginning) != 0) throw EReadError(SReadError);
+  auto tooLarge = [] { return EStreamError("Der Datenstrom ist zu groß."); };
+  // Read to the end rather than to the size the stream states: not every
+  // stream knows its size.
+  std::string bytes;
+  const std::int64_t size = stream->GetSize();
+  if (size > std::int64_t(kMaxWholeFileBytes)) throw tooLarge();
+  if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+  char buffer[65536];
+  for (;;) {
+    const std::int64_t got = stream->Read(buffer, sizeof buffer);
+    if (got <= 0) break;
+    if (bytes.size() + std::size_t(got) > kMaxWholeFileBytes) throw tooLarge();
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TFileMapping::TFileMapping(const std::string& fileName, int /*mode*/)
+    : FFileName(fileName), FBytes(ReadWholeFile(fileName)) {
+  // An empty file cannot be mapped either; no reader takes zero bytes.
+  if (FBytes.empty()) throw EFOpenError("Datei " + fileName + " kann nicht gelesen werden. Die Datei ist leer.");
+}
+
+TFileMapping::TFileMapping(TStream* stream) : FBytes(ReadWholeStream(stream)) {}
+
+namespace {
+
+// The whole stream from its first byte: a memory stream's own bytes, any
+// other stream's copied into copy. Neither moves the stream.
+std::span<const std::uint8_t> WholeStream(TStream* stream, std::unique_ptr<TFileMapping>& copy) {
+  if (stream != nullptr && stream->InheritsFrom(ClassOf<TCustomMemoryStream>())) {
+    auto* memory = static_cast<TCustomMemoryStream*>(stream);
+    return {static_cast<const std::uint8_t*>(memory->Memory()), static_cast<std::size_t>(memory->GetSize())};
+  }
+  copy.reset(NewObject<TFileMapping>(stream));
+  return {copy->Memory(), static_cast<std::size_t>(copy->Size())};
+}
+
+}  // namespace
+
+// --- the reader base ---
+
+TGraphicExGraphic::TGraphicExGraphic() : FColorManager(NewObject<TColorManager>()) {}
+
+TGraphicExGraphic::~TGraphicExGraphic() = default;
+
+void TGraphicExGraphic::Assign(TPersistent* source) {
+  if (source != nullptr && source->InheritsFrom(ClassOf<TGraphicExGraphic>()))
+    FImageProperties = static_cast<TGraphicExGraphic*>(source)->FImageProperties;
+  TBitmap::Assign(source);
+}
+
+void TGraphicExGraphic::LoadFromFile(const std::string& fileName) { LoadFromFileAt(fileName, 0); }
+
+void TGraphicExGraphic::LoadFromStream(TStream* stream) { LoadFromStreamAt(stream, 0); }
+
+bool TGraphicExGraphic::IsOwnFormat(const std::uint8_t* /*memory*/, std::uint64_t /*size*/) { return false; }
+
+void TGraphicExGraphic::LoadFrom(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
+  // The decoder belongs to one load: gone afterwards, whatever happened.
+  try {
+    LoadImage(memory, size, imageIndex);
+  } catch (...) {
+    FDecoder.reset();
+    throw;
+  }
+  FDecoder.reset();
+}
+
+void TGraphicExGraphic::LoadFromFileAt(const std::string& fileName, std::uint32_t imageIndex) {
+  const TFileMapping file(fileName, 2);
+  LoadFrom(file.Memory(), file.Size(), imageIndex);
+}
+
+void TGraphicExGraphic::LoadFromStreamAt(TStream* stream, std::uint32_t imageIndex) {
+  std::unique_ptr<TFileMapping> copy;
+  const std::span<const std::uint8_t> bytes = WholeStream(stream, copy);
+  LoadFrom(bytes.data(), bytes.size(), imageIndex);
+}
+
+void TGraphicExGraphic::LoadFromResourceName(TModuleHandle module, const std::string& resourceName,
+                                             std::uint32_t imageIndex) {
+  const std::string path = ModuleResourcePath(module, RT_RCDATA, resourceName);
+  const QResource resource(QString::fromStdString(path));
+  // In place unless the resource was stored compressed; null for a folder.
+  const QByteArray bytes = path.empty() || !resource.isValid() ? QByteArray() : resource.uncompressedData();
+  if (bytes.isNull()) throw EResNotFound("Ressource " + resourceName + " nicht gefunden");
+  LoadFrom(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::uint64_t>(bytes.size()),
+           imageIndex);
+}
+
+void TGraphicExGraphic::LoadImage(const std::uint8_t* /*memory*/, std::uint64_t /*size*/,
+                                  std::uint32_t /*imageIndex*/) {
+  FDecoder.reset();
+  SetSize(0, 0);
+}
+
+bool TGraphicExGraphic::ReadInfoFromFile(const std::string& fileName, std::uint32_t imageIndex) {
+  const TFileMapping file(fileName, 2);
+  return ReadInfo(file.Memory(), file.Size(), imageIndex);
+}
+
+bool TGraphicExGraphic::ReadInfoFromStream(TStream* stream, std::uint32_t imageIndex) {
+  std::unique_ptr<TFileMapping> copy;
+  const std::span<const std::uint8_t> bytes = WholeStream(stream, copy);
+  return ReadInfo(bytes.data(), bytes.size(), imageIndex);
+}
+
+bool TGraphicExGraphic::ReadInfo(const std::uint8_t* /*memory*/, std::uint64_t /*size*/,
+                                 std::uint32_t /*imageIndex*/) {
+  FImageProperties = TImageProperties{};
+  FImageProperties.SourceGamma = 1.0f;
+  return true;
+}
+
+// --- progress ---
+
+void TGraphicExGraphic::ReportProgress(TProgressStage stage, bool redrawNow, const std::string& message) {
+  // The fraction stays within 0 to 1 by construction; the clamp only guards
+  // the byte against float noise.
+  const float percent = std::clamp(std::nearbyint(FPercentDone * 100.0f), 0.0f, 100.0f);
+  Progress(this, stage, static_cast<std::uint8_t>(percent), redrawNow, FProgressRect, message);
+}
+
+void TGraphicExGraphic::BeginProgress(int width, int height) {
+  FProgressStack.clear();
+  FProgressRect = Rect(0, 0, width, height);
+  FPercentDone = 0;
+}
+
+void TGraphicExGraphic::StartSection(float sharePercent, const std::string& message) {
+  TProgressSection section;
+  section.Message = message;
+  if (FProgressStack.empty()) {
+    section.ParentShare = 1;
+    section.TransformFactor = 1;
+  } else {
+    const TProgressSection& parent = FProgressStack.back();
+    section.ParentShare = sharePercent == 0 ? 1 - parent.Position : sharePercent / 100;
+    section.TransformFactor = parent.TransformFactor * section.ParentShare;
+  }
+  FProgressStack.push_back(std::move(section));
+  ReportProgress(FProgressStack.size() == 1 ? psStarting : psRunning, false, FProgressStack.back().Message);
+}
+
+void TGraphicExGraphic::AdvanceSection(float amountPercent, int offsetX, int offsetY, bool redrawNow) {
+  if (FProgressStack.empty()) return;
+  TProgressSection& section = FProgressStack.back();
+  // Only the part of the step that stays within the section counts, so the
+  // whole never passes 100 %.
+  const float position = std::clamp(section.Position + amountPercent / 100, 0.0f, 1.0f);
+  FPercentDone += section.TransformFactor * (position - section.Position);
+  section.Position = position;
+  FProgressRect.Left += offsetX;
+  FProgressRect.Right += offsetX;
+  FProgressRect.Top += offsetY;
+  FProgressRect.Bottom += offsetY;
+  ReportProgress(psRunning, redrawNow, section.Message);
+}
+
+void TGraphicExGraphic::FinishSection(bool redrawNow) {
+  if (FProgressStack.empty()) return;
+  const TProgressSection section = std::move(FProgressStack.back());
+  FProgressStack.pop_back();
+  if (!FProgressStack.empty()) {
+    TProgressSection& parent = FProgressStack.back();
+    parent.Position = std::min(parent.Position + section.ParentShare, 1.0f);
+  }
+  if (section.Position < 1) FPercentDone += (1 - section.Position) * section.TransformFactor;
+  ReportProgress(FProgressStack.empty() ? psEnding : psRunning, redrawNow, "");
+}
+
+// --- the format list ---
 
 TFileFormatList* PictureFormats = nullptr;
 
@@ -11,38 +248,57 @@ int initializationCount = 0;
 
 struct TStartupFormat {
   const char* Extension;
-  TGraphicClass (*GraphicClass)();
+  TGraphicClass GraphicClass;
   const char* CommonDescription;
   const char* IndividualDescription;
   TFormatKinds Kinds;
 };
 
-TGraphicClass BitmapClass() { return ClassOf<TBitmap>(); }
+// The class library's own classes, in the order they leave its picture list
+// before ours are registered (each removal takes its descendants too).
+std::vector<TGraphicClass> ClassLibraryClasses() {
+  return {ClassOf<TBitmap>(), ClassOf<TIcon>(), ClassOf<TMetafile>()};
+}
 
-// In the order of registration. The picture readers add their rows here.
-const TStartupFormat kStartupFormats[] = {
-    {"bmp", BitmapClass, "Windows bitmaps", "", fkRaster},
-    {"msk", BitmapClass, "", "", fkRaster},
-    {"rle", BitmapClass, "Windows bitmaps", "Run length encoded Windows bitmaps", fkRaster},
-    {"dib", BitmapClass, "", "Geräteunabhängige Windows bitmaps", fkRaster},
-};
+// In the order of registration, which is the order of the class library's
+// list and of its dialog filters. The JPEG extensions come from ExtJPEG.
+// Readers slot in after "dib", in this order: tga vst vda win icb (Targa),
+// tif tiff (TIFF), eps, pcx pcc scr, rpf rla, sgi rgba rgb bw, psd pdd,
+// ppm pgm pbm, cel pic, pcd, gif, cut, psp pfr tub, png, ged.
+std::vector<TStartupFormat> StartupFormats() {
+  return {
+      {"bmp", ClassOf<TBitmap>(), "Windows bitmaps", "", fkRaster},
+      {"ico", ClassOf<TIcon>(), "Windows icons", "", fkRaster},
+      {"wmf", ClassOf<TMetafile>(), "Windows metafiles", "", fkVector},
+      {"emf", ClassOf<TMetafile>(), "Windows metafiles", "Windows erweiterte metafiles", fkVector},
+      {"msk", ClassOf<TBitmap>(), "", "", fkRaster},
+      {"rle", ClassOf<TBitmap>(), "Windows bitmaps", "Run length encoded Windows bitmaps", fkRaster},
+      {"dib", ClassOf<TBitmap>(), "", "Geräteunabhängige Windows bitmaps", fkRaster},
+  };
+}
+
+// The reader classes leave one by one in this order before the list frees
+// the rest (the class library's classes, EPS, JPEG): TPSPGraphic,
+// TPSDGraphic, TTargaGraphic, TTIFFGraphic, TSGIGraphic, TPCXGraphic,
+// TAutodeskGraphic, TPCDGraphic, TPPMGraphic, TCUTGraphic, TGIFGraphic,
+// TRLAGraphic, TPNGGraphic, TGEDGraphic.
+std::vector<TGraphicClass> ShutdownOrder() { return {}; }
 
 }  // namespace
 
 void InitializeGraphicEx() {
   if (initializationCount++ > 0) return;
   PictureFormats = NewObject<TFileFormatList>();
-  // The class library's own registrations give way to ours (with their descendants).
-  TPicture::UnregisterGraphicClass(ClassOf<TBitmap>());
-  for (const TStartupFormat& format : kStartupFormats)
+  for (TGraphicClass graphicClass : ClassLibraryClasses()) TPicture::UnregisterGraphicClass(graphicClass);
+  for (const TStartupFormat& format : StartupFormats())
     PictureFormats->AddFormat(format.Extension, format.CommonDescription, format.IndividualDescription, format.Kinds,
-                              false, format.GraphicClass());
+                              false, format.GraphicClass);
 }
 
 void FinalizeGraphicEx() {
   if (initializationCount == 0 || --initializationCount > 0) return;
-  // The readers' classes are removed here one by one, before the list frees
-  // whatever is left.
+  for (TGraphicClass graphicClass : ShutdownOrder())
+    if (PictureFormats->IndexOfClass(graphicClass) >= 0) PictureFormats->RemoveFormat("", graphicClass);
   delete PictureFormats;
   PictureFormats = nullptr;
 }

@@ -11,7 +11,10 @@
 
 #include "framework/vcl/NotifyEvent.h"
 #include "framework/vcl/Persistent.h"
+#include "framework/vcl/Types.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class TStream;
@@ -32,6 +35,14 @@ public:
 
 // A class reference to a TGraphic descendant.
 using TGraphicClass = const TClass*;
+
+// Where a long operation (loading a large picture) stands.
+enum TProgressStage { psStarting, psRunning, psEnding };
+
+// Reported while a picture loads: percentDone 0 to 100; redrawNow when the
+// rows inside rect are ready to be shown; message says what is being done.
+using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, std::uint8_t percentDone,
+                                          bool redrawNow, const TRect& rect, const std::string& message)>;
 
 class TGraphic : public TPersistent {
   BV_CLASS(TGraphic, TPersistent)
@@ -66,10 +77,14 @@ public:
   virtual void SaveToFile(const std::string& fileName);
 
   TNotifyEvent OnChange;
+  TProgressEvent OnProgress;
 
 protected:
   // Marks the picture modified and fires OnChange.
   virtual void Changed();
+  // Fires OnProgress.
+  virtual void Progress(TObject* sender, TProgressStage stage, std::uint8_t percentDone, bool redrawNow,
+                        const TRect& rect, const std::string& message);
 
   bool FTransparent = false;
 
