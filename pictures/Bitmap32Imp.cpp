@@ -4,6 +4,7 @@
 #include "framework/ModuleResources.h"
 #include "framework/StreamImp.h"
 #include "framework/StreamWrapper.h"
+#include "framework/vcl/ByteCursor.h"
 #include "framework/vcl/Graphic.h"
 #include "framework/vcl/Picture.h"
 #include "framework/vcl/SafeFileStream.h"
@@ -198,7 +199,7 @@ void TBitmap32Imp::SetResampler(std::int32_t Value) { SetBitmap32Resampler(this,
 // --- loading and saving ---
 
 void TBitmap32Imp::LoadFromStream(IStream* Stream) {
-  if (!Stream) throw EInvalidGraphic("Stream Lesefehler in BMP Datei.");
+  if (!Stream) RaiseStreamReadError("BMP");
   TIStreamWrapper stream(Stream);
   TBitmap32::LoadFromStream(stream);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/vcl/ByteCursor.h"
 #include "pictures/ExifFormat.h"
 #include "pictures/ExifMakerNotes.h"
 #include "platform/StringConv.h"
@@ -22,6 +23,7 @@ constexpr std::size_t kMaxValueBytes = 32u << 20;
 constexpr std::uint32_t kMaxSubIFDs = 16;
 
 constexpr char kIllegallySizedDirectory[] = "Illegally sized directory";
+[[noreturn]] void IllegallySizedDirectory(std::string_view) { throw EExifError(kIllegallySizedDirectory); }
 
 // The first n characters of a UTF-8 text.
 std::string Utf8Prefix(const std::string& text, std::size_t n) {
@@ -59,17 +61,18 @@ std::string_view tEndInd::Bytes(std::size_t pos, std::size_t count) const {
 }
 
 std::vector<TIfdEntry> tEndInd::ReadDirectoryEntries(std::size_t dirPos, std::size_t base, bool motorola) const {
-  if (dirPos > FBlock.size() || FBlock.size() - dirPos < 2) throw EExifError(kIllegallySizedDirectory);
-  const std::uint16_t count = Get16(dirPos, motorola);
-  if ((FBlock.size() - dirPos - 2) / 12 < count) throw EExifError(kIllegallySizedDirectory);
+  TByteCursor dir(FBlock, "EXIF", IllegallySizedDirectory);
+  dir.Seek(dirPos);
+  const std::uint16_t count = dir.Read<std::uint16_t>(motorola);
+  if (dir.Remaining() / 12 < count) throw EExifError(kIllegallySizedDirectory);
 
   std::vector<TIfdEntry> entries(count);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    TIfdEntry& entry = entries[i];
-    entry.EntryPos = dirPos + 2 + 12u * i;
-    entry.Tag = Get16(entry.EntryPos, motorola);
-    entry.Format = Get16(entry.EntryPos + 2, motorola);
-    entry.Count = Get32(entry.EntryPos + 4, motorola);
+  for (TIfdEntry& entry : entries) {
+    entry.EntryPos = static_cast<std::size_t>(dir.Position());
+    entry.Tag = dir.Read<std::uint16_t>(motorola);
+    entry.Format = dir.Read<std::uint16_t>(motorola);
+    entry.Count = dir.Read<std::uint32_t>(motorola);
+    const std::uint32_t valueOrOffset = dir.Read<std::uint32_t>(motorola);
     const std::uint64_t bytes = std::uint64_t{entry.Count} * ExifFormatSize(EffectiveFormat(entry.Format));
     if (bytes > FBlock.size()) {
       entry.ByteCount = 0;  // cannot be there: treated like an empty value
@@ -80,7 +83,7 @@ std::vector<TIfdEntry> tEndInd::ReadDirectoryEntries(std::size_t dirPos, std::si
       entry.ValuePos = entry.EntryPos + 8;
       entry.InBlock = true;
     } else {
-      const std::uint64_t pos = std::uint64_t{base} + Get32(entry.EntryPos + 8, motorola);
+      const std::uint64_t pos = std::uint64_t{base} + valueOrOffset;
       entry.InBlock = pos <= FBlock.size() && bytes <= FBlock.size() - pos;
       entry.ValuePos = entry.InBlock ? static_cast<std::size_t>(pos) : 0;
     }
@@ -320,7 +323,7 @@ std::string ExifDisplayValue(const TTagEntry& row, std::uint16_t format, std::ui
     // (padding, the rest of an older value) is no part of it.
     text = std::string(UpToZero(raw));
   } else if (format == 7 && !(!row.DecodeList.empty() && raw.size() <= 4)) {
-    text = "\"" + std::string(UpToZero(raw)) + "\"";
+    text = '"' + std::string(UpToZero(raw)) + '"';
   } else {
     // Undefined bytes with a decode list (FileSource, SceneType) are numbers.
     const std::uint16_t numberFormat = format == 7 ? 1 : format;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
+#include "framework/vcl/ByteCursor.h"
 #include "pictures/ExifImgData.h"
 #include "platform/StringConv.h"
 
@@ -71,10 +73,8 @@ constexpr TDatasetDef kDatasets[] = {
 constexpr std::uint16_t kIptcResource = 0x0404;
 constexpr char kPhotoshopSignature[] = "Photoshop 3.0";
 
-std::uint32_t BigEndian(std::string_view bytes) {
-  std::uint32_t value = 0;
-  for (char c : bytes) value = value << 8 | static_cast<std::uint8_t>(c);
-  return value;
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 bool IsRepeatable(int record, int dataset) { return record == 2 && (dataset == 20 || dataset == 25); }
@@ -99,23 +99,21 @@ const TTagEntry* FindDatasetByName(std::string_view name) {
 std::vector<std::string_view> IptcResources(std::string_view resources) {
   static constexpr std::string_view signatures[] = {"8BIM", "PHUT", "AgHg", "DCSR", "MeSa"};
   std::vector<std::string_view> found;
-  std::size_t pos = 0;
-  while (resources.size() - pos >= 12) {
-    const std::string_view signature = resources.substr(pos, 4);
+  TByteCursor in(resources, "IPTC");
+  while (in.Remaining() >= 12) {
+    const std::string_view signature = AsText(in.ReadBytes(4));
     if (std::find(std::begin(signatures), std::end(signatures), signature) == std::end(signatures)) break;
-    const std::uint32_t id = BigEndian(resources.substr(pos + 4, 2));
-    std::size_t nameField = 1 + static_cast<std::uint8_t>(resources[pos + 6]);
-    nameField += nameField & 1;
-    const std::size_t sizePos = pos + 6 + nameField;
-    if (sizePos > resources.size() || resources.size() - sizePos < 4) break;
-    const std::uint32_t size = BigEndian(resources.substr(sizePos, 4));
-    const std::size_t dataPos = sizePos + 4;
-    const std::size_t available = resources.size() - dataPos;
-    if (id == kIptcResource && signature == "8BIM")
-      found.push_back(resources.substr(dataPos, std::min<std::size_t>(size, available)));
-    if (size > available) break;
-    pos = dataPos + size + (size & 1);
-    if (pos > resources.size()) break;
+    const std::uint16_t id = in.ReadBE<std::uint16_t>();
+    const std::uint8_t nameLength = in.ReadByte();
+    const std::uint64_t namePadding = (nameLength + 1) & 1;  // the length byte and the name take an even count
+    if (!in.Has(nameLength + namePadding + 4)) break;
+    in.Skip(nameLength + namePadding);
+    const std::uint32_t size = in.ReadBE<std::uint32_t>();
+    const bool whole = in.Has(size);
+    const std::string_view data = AsText(in.ReadBytes(whole ? size : in.Remaining()));
+    if (id == kIptcResource && signature == "8BIM") found.push_back(data);
+    if (!whole) break;
+    if ((size & 1) != 0 && !in.AtEnd()) in.Skip(1);
   }
   return found;
 }
@@ -217,24 +215,23 @@ void TIPTCdata::Parse(std::string_view segmentData) {
 }
 
 void TIPTCdata::ParseDatasets(std::string_view datasets) {
-  std::size_t pos = 0;
-  while (datasets.size() - pos >= 5 && datasets[pos] == 0x1C) {
-    const int record = static_cast<std::uint8_t>(datasets[pos + 1]);
-    const int dataset = static_cast<std::uint8_t>(datasets[pos + 2]);
-    std::uint64_t length = BigEndian(datasets.substr(pos + 3, 2));
-    pos += 5;
+  TByteCursor in(datasets, "IPTC");
+  while (in.Remaining() >= 5 && in.Rest().front() == 0x1C) {
+    in.Skip(1);
+    const int record = in.ReadByte();
+    const int dataset = in.ReadByte();
+    std::uint64_t length = in.ReadBE<std::uint16_t>();
     if (length & 0x8000) {
       // Extended dataset: the low bits give the number of length bytes.
-      const std::size_t lengthBytes = length & 0x7FFF;
-      if (lengthBytes == 0 || lengthBytes > 4 || datasets.size() - pos < lengthBytes) return;
-      length = BigEndian(datasets.substr(pos, lengthBytes));
-      pos += lengthBytes;
+      const std::uint64_t lengthBytes = length & 0x7FFF;
+      if (lengthBytes == 0 || lengthBytes > 4 || !in.Has(lengthBytes)) return;
+      length = 0;
+      for (std::uint8_t byte : in.ReadBytes(lengthBytes)) length = length << 8 | byte;
     }
     // A dataset cut short by the end of the block keeps what is there.
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(length, datasets.size() - pos));
-    AddDataset(record, dataset, datasets.substr(pos, take));
-    pos += take;
-    if (take < length) return;
+    const bool whole = in.Has(length);
+    AddDataset(record, dataset, AsText(in.ReadBytes(whole ? length : in.Remaining())));
+    if (!whole) return;
   }
 }
 

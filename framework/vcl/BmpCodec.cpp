@@ -1,5 +1,6 @@
 #include "framework/vcl/BmpCodec.h"
 
+#include "framework/vcl/ByteCursor.h"
 #include "framework/vcl/Graphic.h"
 #include "framework/vcl/PictureLimits.h"
 #include "platform/LittleEndian.h"
@@ -26,26 +27,11 @@ constexpr std::uint32_t kV4HeaderSize = 108;
 
 const char* const kTruncated = "die Datei ist unvollständig";
 
-// The outside bytes; every access checks its range first.
-class TByteSpan {
-public:
-  TByteSpan(const std::uint8_t* data, std::size_t size) : FData(data), FSize(size) {}
+// The codec's own message for bytes that end too early, in place of the
+// cursor's general one.
+[[noreturn]] void Truncated(std::string_view) { Invalid(kTruncated); }
 
-  std::uint64_t Size() const { return FSize; }
-  bool Has(std::uint64_t offset, std::uint64_t count) const { return offset <= FSize && count <= FSize - offset; }
-  const std::uint8_t* At(std::uint64_t offset, std::uint64_t count) const {
-    if (!Has(offset, count)) Invalid(kTruncated);
-    return FData + offset;
-  }
-  template <class T>
-  T Read(std::uint64_t offset) const {
-    return ReadLE<T>(At(offset, sizeof(T)));
-  }
-
-private:
-  const std::uint8_t* FData;
-  std::uint64_t FSize;
-};
+TByteCursor BmpBytes(const std::uint8_t* data, std::size_t size) { return TByteCursor(data, size, "BMP", Truncated); }
 
 // One colour channel of a bit-field layout, scaled to 8 bits.
 struct TMaskChannel {
@@ -85,29 +71,34 @@ struct TDibHeader {
   std::uint64_t PaletteOffset = 0;  // right after the header and the masks that follow it
 };
 
-TDibHeader ReadDibHeader(const TByteSpan& span, std::uint64_t dib) {
+TDibHeader ReadDibHeader(const TByteCursor& file, std::uint64_t dib) {
   TDibHeader h;
-  h.HeaderSize = span.Read<std::uint32_t>(dib);
+  h.HeaderSize = file.At(dib).ReadLE<std::uint32_t>();
   if (h.HeaderSize < kCoreHeaderSize || (h.HeaderSize > kCoreHeaderSize && h.HeaderSize < 16))
     Invalid("unbekannter Bitmap-Kopf");
-  span.At(dib, h.HeaderSize);
-  std::uint64_t end = dib + h.HeaderSize;
+  TByteCursor after = file.At(dib);
+  TByteCursor header = after.Take(h.HeaderSize);  // the whole header is there, or the file is cut short
+  header.Skip(4);
 
   if (h.HeaderSize == kCoreHeaderSize) {
-    h.Width = span.Read<std::uint16_t>(dib + 4);
-    h.Height = span.Read<std::uint16_t>(dib + 6);
-    h.BitCount = span.Read<std::uint16_t>(dib + 10);
+    h.Width = header.ReadLE<std::uint16_t>();
+    h.Height = header.ReadLE<std::uint16_t>();
+    header.Skip(2);  // planes
+    h.BitCount = header.ReadLE<std::uint16_t>();
     h.PaletteEntrySize = 3;
   } else {
-    auto field = [&](std::uint32_t offset) -> std::uint32_t {
-      return offset + 4 <= h.HeaderSize ? span.Read<std::uint32_t>(dib + offset) : 0;
-    };
-    h.Width = span.Read<std::int32_t>(dib + 4);
-    const std::int64_t height = span.Read<std::int32_t>(dib + 8);
-    h.BitCount = span.Read<std::uint16_t>(dib + 14);
-    h.Compression = field(16);
-    h.SizeImage = field(20);
-    h.ClrUsed = field(32);
+    // Shorter headers (OS/2 2.x) end after any field; the fields they lack are 0.
+    auto field = [&header]() -> std::uint32_t { return header.Has(4) ? header.ReadLE<std::uint32_t>() : 0; };
+    h.Width = header.ReadLE<std::int32_t>();
+    const std::int64_t height = header.ReadLE<std::int32_t>();
+    header.Skip(2);  // planes
+    h.BitCount = header.ReadLE<std::uint16_t>();
+    h.Compression = field();
+    h.SizeImage = field();
+    field();  // horizontal resolution
+    field();  // vertical resolution
+    h.ClrUsed = field();
+    field();  // important colours
     // OS/2 2.x headers use compression 3 and 4 for Huffman and RLE24.
     const bool os2 = h.HeaderSize < kInfoHeaderSize || h.HeaderSize == 64;
     if (os2 && (h.Compression == 3 || h.Compression == 4)) Invalid("die Kompression wird nicht unterstützt");
@@ -119,20 +110,13 @@ TDibHeader ReadDibHeader(const TByteSpan& span, std::uint64_t dib) {
     }
     if (h.Compression == BI_BITFIELDS || h.Compression == BI_ALPHABITFIELDS) {
       // From the V2 header on the masks are part of the header; before, they follow it.
-      const std::uint32_t wanted = h.Compression == BI_ALPHABITFIELDS ? 4 : 3;
-      for (std::uint32_t i = 0; i < wanted; ++i) {
-        const std::uint32_t offset = 40 + 4 * i;
-        if (offset + 4 <= h.HeaderSize) {
-          h.Masks[i] = span.Read<std::uint32_t>(dib + offset);
-        } else {
-          h.Masks[i] = span.Read<std::uint32_t>(end);
-          end += 4;
-        }
-      }
-      if (h.Compression == BI_BITFIELDS) h.Masks[3] = field(52);
+      const int wanted = h.Compression == BI_ALPHABITFIELDS ? 4 : 3;
+      for (int i = 0; i < wanted; ++i)
+        h.Masks[i] = header.Has(4) ? header.ReadLE<std::uint32_t>() : after.ReadLE<std::uint32_t>();
+      if (h.Compression == BI_BITFIELDS) h.Masks[3] = field();
     }
   }
-  h.PaletteOffset = end;
+  h.PaletteOffset = after.Position();
 
   if (h.Width < 0) Invalid("die Breite ist negativ");
   if (!PictureSizeAllowed(h.Width, h.Height))
@@ -172,13 +156,13 @@ TDibHeader ReadDibHeader(const TByteSpan& span, std::uint64_t dib) {
   return h;
 }
 
-std::vector<TRGBQuad> ReadPalette(const TByteSpan& span, const TDibHeader& h, int indexBits) {
+std::vector<TRGBQuad> ReadPalette(const TByteCursor& file, const TDibHeader& h, int indexBits) {
   const std::uint64_t full = std::uint64_t(1) << indexBits;
   const std::uint64_t count = h.ClrUsed == 0 ? full : std::min<std::uint64_t>(h.ClrUsed, full);
-  const std::uint8_t* entries = span.At(h.PaletteOffset, count * h.PaletteEntrySize);
+  TByteCursor entries = file.At(h.PaletteOffset);
   std::vector<TRGBQuad> palette(full);
   for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint8_t* e = entries + i * h.PaletteEntrySize;
+    const std::span<const std::uint8_t> e = entries.ReadBytes(h.PaletteEntrySize);
     palette[i] = TRGBQuad{e[0], e[1], e[2], 0};
   }
   return palette;
@@ -204,8 +188,8 @@ TBmpImage NewImage(const TDibHeader& h, int bitsPerPixel) {
 // Run-length encoded pixels (8 or 4 bits). Runs and literal groups that
 // reach past the row are cut at its end, moves that leave the picture and
 // data that ends early stop the decoding; pixels never reached keep index 0.
-// Answers the offset after the last byte used.
-std::uint64_t DecodeRle(const TByteSpan& span, std::uint64_t offset, std::uint64_t end, bool rle4, TBmpImage& image) {
+// Leaves the cursor after the last byte used.
+void DecodeRle(TByteCursor& data, bool rle4, TBmpImage& image) {
   const std::int64_t width = image.Width;
   const std::int64_t height = image.Height;
   const int bits = rle4 ? 4 : 8;
@@ -217,11 +201,9 @@ std::uint64_t DecodeRle(const TByteSpan& span, std::uint64_t offset, std::uint64
     for (std::int64_t i = 0; i < count && x + i < width; ++i) SetPixelIndex(row, x + i, bits, indexOf(i));
     x += count;
   };
-  std::uint64_t p = offset;
-  while (p + 2 <= end && line < height) {
-    const std::uint8_t count = span.Read<std::uint8_t>(p);
-    const std::uint8_t value = span.Read<std::uint8_t>(p + 1);
-    p += 2;
+  while (data.Has(2) && line < height) {
+    const std::uint8_t count = data.ReadByte();
+    const std::uint8_t value = data.ReadByte();
     if (count > 0) {
       put(count,
           [&](std::int64_t i) -> std::uint8_t { return rle4 ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value; });
@@ -231,33 +213,32 @@ std::uint64_t DecodeRle(const TByteSpan& span, std::uint64_t offset, std::uint64
     } else if (value == 1) {  // end of bitmap
       break;
     } else if (value == 2) {  // move right and up
-      if (p + 2 > end) break;
-      x += span.Read<std::uint8_t>(p);
-      line += span.Read<std::uint8_t>(p + 1);
-      p += 2;
+      if (!data.Has(2)) break;
+      x += data.ReadByte();
+      line += data.ReadByte();
     } else {  // literal pixels, padded to a 16-bit boundary
       const std::uint64_t bytes = rle4 ? (value + 1) / 2 : value;
-      if (p + bytes > end) break;
-      const std::uint8_t* literal = span.At(p, bytes);
+      if (!data.Has(bytes)) break;
+      const std::span<const std::uint8_t> literal = data.ReadBytes(bytes);
       put(value, [&](std::int64_t i) -> std::uint8_t {
         return rle4 ? ((i & 1) ? (literal[i / 2] & 0x0F) : (literal[i / 2] >> 4)) : literal[i];
       });
-      p = std::min(p + ((bytes + 1) & ~std::uint64_t(1)), end);
+      if ((bytes & 1) != 0 && !data.AtEnd()) data.Skip(1);
     }
   }
-  return p;
 }
 
 // Uncompressed rows: copied when the file's layout is one of ours, else
 // converted. Answers the offset after the pixel data.
-std::uint64_t DecodeRows(const TByteSpan& span, std::uint64_t offset, const TDibHeader& h, TBmpImage& image) {
+std::uint64_t DecodeRows(const TByteCursor& file, std::uint64_t offset, const TDibHeader& h, TBmpImage& image) {
   const std::int64_t width = h.Width;
   const std::int64_t height = h.Height;
   const std::int64_t srcPitch = BytesPerScanline(width, h.BitCount);
   const std::int64_t rowBytes = (width * h.BitCount + 7) / 8;
   // The last row may lack its padding.
   const std::uint64_t needed = (width == 0 || height == 0) ? 0 : std::uint64_t(srcPitch * (height - 1) + rowBytes);
-  const std::uint8_t* base = span.At(offset, needed);
+  const std::uint8_t* base = file.At(offset).ReadBytes(needed).data();
+  if (width == 0) return offset;  // no columns: nothing to copy, and no row buffer to copy to
 
   const std::uint32_t* m = h.Masks;
   const bool standard32 = h.BitCount == 32 && m[0] == 0x00FF0000 && m[1] == 0x0000FF00 && m[2] == 0x000000FF &&
@@ -287,7 +268,7 @@ std::uint64_t DecodeRows(const TByteSpan& span, std::uint64_t offset, const TDib
       std::memcpy(dst, src, static_cast<std::size_t>(rowBytes));
     }
   }
-  return std::min<std::uint64_t>(offset + std::uint64_t(srcPitch * height), span.Size());
+  return std::min<std::uint64_t>(offset + std::uint64_t(srcPitch * height), file.Size());
 }
 
 // The layout a file's pixels get in memory.
@@ -303,12 +284,12 @@ int TargetBits(const TDibHeader& h) {
   return 32;
 }
 
-TBmpImage DecodeDibAt(const TByteSpan& span, std::uint64_t dib, std::optional<std::uint32_t> fileOffBits,
+TBmpImage DecodeDibAt(const TByteCursor& file, std::uint64_t dib, std::optional<std::uint32_t> fileOffBits,
                       std::uint64_t& end) {
-  const TDibHeader h = ReadDibHeader(span, dib);
+  const TDibHeader h = ReadDibHeader(file, dib);
   TBmpImage image = NewImage(h, TargetBits(h));
   if (h.BitCount <= 8) {
-    image.Palette = ReadPalette(span, h, h.BitCount);
+    image.Palette = ReadPalette(file, h, h.BitCount);
     image.Palette.resize(std::size_t(1) << image.BitsPerPixel);  // 2-bit files become 4-bit
   }
   if (h.Compression == BI_BITFIELDS || h.Compression == BI_ALPHABITFIELDS) {
@@ -321,14 +302,15 @@ TBmpImage DecodeDibAt(const TByteSpan& span, std::uint64_t dib, std::optional<st
     offset = *fileOffBits;
     if (offset < dib + h.HeaderSize) Invalid("die Bilddaten liegen im Kopf");
   }
-  if (offset > span.Size()) Invalid("die Bilddaten liegen außerhalb der Datei");
+  if (offset > file.Size()) Invalid("die Bilddaten liegen außerhalb der Datei");
 
   if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4) {
-    std::uint64_t dataEnd = span.Size();
-    if (h.SizeImage != 0 && span.Has(offset, h.SizeImage)) dataEnd = offset + h.SizeImage;
-    end = DecodeRle(span, offset, dataEnd, h.Compression == BI_RLE4, image);
+    TByteCursor rest = file.At(offset);
+    TByteCursor data = rest.Take(h.SizeImage != 0 && rest.Has(h.SizeImage) ? h.SizeImage : rest.Remaining());
+    DecodeRle(data, h.Compression == BI_RLE4, image);
+    end = offset + data.Position();
   } else {
-    end = DecodeRows(span, offset, h, image);
+    end = DecodeRows(file, offset, h, image);
   }
   return image;
 }
@@ -344,13 +326,15 @@ bool IsBmpSignature(const std::uint8_t* data, std::size_t size) {
 }
 
 TBmpImage DecodeBmp(const std::uint8_t* data, std::size_t size, std::size_t* consumed) {
-  const TByteSpan span(data, size);
-  if (size < kFileHeaderSize) Invalid(kTruncated);
+  TByteCursor file = BmpBytes(data, size);
+  TByteCursor header = file.Take(kFileHeaderSize);
   if (!IsBmpSignature(data, size)) Invalid("keine BMP-Datei");
-  const std::uint32_t fileSize = span.Read<std::uint32_t>(2);
-  const std::uint32_t offBits = span.Read<std::uint32_t>(10);
+  header.Skip(2);
+  const std::uint32_t fileSize = header.ReadLE<std::uint32_t>();
+  header.Skip(4);  // reserved
+  const std::uint32_t offBits = header.ReadLE<std::uint32_t>();
   std::uint64_t end = 0;
-  TBmpImage image = DecodeDibAt(span, kFileHeaderSize, offBits, end);
+  TBmpImage image = DecodeDibAt(file, kFileHeaderSize, offBits, end);
   if (consumed)
     *consumed = static_cast<std::size_t>(std::max<std::uint64_t>(end, std::min<std::uint64_t>(fileSize, size)));
   return image;
@@ -358,7 +342,7 @@ TBmpImage DecodeBmp(const std::uint8_t* data, std::size_t size, std::size_t* con
 
 TBmpImage DecodeDib(const std::uint8_t* data, std::size_t size) {
   std::uint64_t end = 0;
-  return DecodeDibAt(TByteSpan(data, size), 0, std::nullopt, end);
+  return DecodeDibAt(BmpBytes(data, size), 0, std::nullopt, end);
 }
 
 std::string EncodeBmp(const TBmpImage& image) {

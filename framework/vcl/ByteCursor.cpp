@@ -7,7 +7,12 @@
 #include <cstring>
 
 void RaiseStreamReadError(std::string_view formatName) {
-  throw EInvalidGraphic("Stream Lesefehler in " + std::string(formatName) + " Datei.");
+  const std::string_view pattern = SStreamReadError;
+  const std::size_t at = pattern.find("%s");
+  std::string message(pattern.substr(0, at));
+  message += formatName;
+  message += pattern.substr(at + 2);
+  throw EInvalidGraphic(message);
 }
 
 TByteCursor::TByteCursor(std::span<const std::uint8_t> data, std::string formatName, TReadPastEnd onReadPastEnd)

@@ -20,9 +20,13 @@
 #include <string>
 #include <string_view>
 
-// Raises EInvalidGraphic "Stream Lesefehler in <formatName> Datei."; the
-// cursor's default reaction to reading past the end, and the one readers use
-// when they find the data cut short by other means.
+// The readers' message for data that ends too early; %s is the format's
+// short name ("PNG", "TIF/TIFF").
+inline constexpr const char* SStreamReadError = "Stream Lesefehler in %s Datei.";
+
+// Raises EInvalidGraphic with SStreamReadError for that format; the cursor's
+// default reaction to reading past the end, and the one readers use when
+// they find the data cut short by other means.
 [[noreturn]] void RaiseStreamReadError(std::string_view formatName);
 
 // What a cursor does when a read would pass the end. It must raise; the

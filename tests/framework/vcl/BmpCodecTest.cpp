@@ -276,6 +276,35 @@ TEST(BmpCodecTest, ConsumedCountsTheFileNotWhatFollows) {
   EXPECT_EQ(consumed, file.size());
 }
 
+// A picture 0 pixels wide has rows but no pixel buffer; nothing may be
+// copied into it (found by fuzzing: memcpy to a null row).
+TEST(BmpCodecTest, APictureWithoutColumnsDecodesEmpty) {
+  const std::string rows(12, '\x55');
+  const struct {
+    const char* What;
+    std::string File;
+  } cases[] = {
+      {"24 bits", TBmpFixture(0, 3).Pixels(rows).Build()},
+      {"2 bits", TBmpFixture(0, 3, 2).Palette(GreyPalette(4)).Pixels(rows).Build()},
+      {"10-bit masks", TBmpFixture(0, 3, 32).Compression(3).Masks({0x3FF, 0xFFC00, 0x3FF00000}).Pixels(rows).Build()},
+      {"RLE8", TBmpFixture(0, 3, 8)
+                   .Compression(1)
+                   .Palette(GreyPalette(256))
+                   .Pixels(std::string("\2\7\0\0\0\3\1\2\3\0\0\1", 12))
+                   .Build()},
+  };
+  for (const auto& c : cases) {
+    const TBmpImage image = Decode(c.File);
+    EXPECT_EQ(image.Width, 0) << c.What;
+    EXPECT_EQ(image.Height, 3) << c.What;
+    EXPECT_TRUE(image.Pixels.empty()) << c.What;
+    EXPECT_TRUE(BmpToBgra32(image).empty()) << c.What;
+    const TBmpImage again = Decode(EncodeBmp(image));
+    EXPECT_EQ(again.Height, 3) << c.What;
+    EXPECT_EQ(again.BitsPerPixel, image.BitsPerPixel) << c.What;
+  }
+}
+
 TEST(BmpCodecTest, ADibWithoutFileHeader) {
   const std::string file = EncodeBmp(PatternImage(4, false));
   const std::string dib = file.substr(14);
