@@ -1,14 +1,21 @@
 // Writes a container of mixed chunks and values (about 100 MB, or the number
-// of MB given as the first argument) and reads it back completely, once
-// through a file in a temporary folder and twice in memory, and prints the
-// throughput of each direction. The memory runs show what the container
-// layer costs by itself; the difference to the file run is the file streams'.
+// of MB given as the first argument) and reads it back completely, through a
+// file in a temporary folder (best of three rounds) and twice in memory, and
+// prints the throughput of each direction. The memory runs show what the
+// container layer costs by itself. The file runs are set beside plain
+// write() and read() loops of 64 KB blocks that move the same bytes through
+// a file of the same folder (fsync included, as the container file's Close
+// does): their ratio shows what the file streams cost.
 
 #include "framework/FrameworkUnits.h"
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/vcl/MemoryStream.h"
 #include "platform/MainThread.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -180,8 +187,9 @@ struct TRun {
 
 void Print(const char* what, const TRun& run) {
   const double mb = run.Bytes / 1e6;
-  std::printf("  %-28s %8.1f MB in %6.2f s  %8.1f MB/s  %6.2f M checked values/s\n", what, mb, run.Seconds,
-              mb / run.Seconds, run.Values / 1e6 / run.Seconds);
+  std::printf("  %-28s %8.1f MB in %6.2f s  %8.1f MB/s", what, mb, run.Seconds, mb / run.Seconds);
+  if (run.Values > 0) std::printf("  %6.2f M checked values/s", run.Values / 1e6 / run.Seconds);
+  std::printf("\n");
 }
 
 // Writes records until the container holds the target size.
@@ -209,6 +217,61 @@ TRun ReadAll(TOrvStreamWinTypes& s, TSum& sum, std::int32_t records) {
   return {Seconds(start), s.GetSize(), sum.Values};
 }
 
+// The same bytes through plain system calls of 64 KB blocks: created,
+// written, flushed with fsync and closed; then read back to the end.
+constexpr std::size_t kPlainBlock = 64 * 1024;
+
+[[noreturn]] void Fail(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& name) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("open");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)));
+  if (::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) Fail("pread");
+  ::close(fd);
+  return bytes;
+}
+
+TRun PlainWrite(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  auto start = Clock::now();
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Fail("open");
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, std::min(kPlainBlock, bytes.size() - done));
+    if (n <= 0) Fail("write");
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) Fail("fsync");
+  ::close(fd);
+  return {Seconds(start), static_cast<std::int64_t>(bytes.size()), 0};
+}
+
+TRun PlainRead(const std::string& name) {
+  auto start = Clock::now();
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("open");
+  std::vector<std::uint8_t> block(kPlainBlock);
+  std::int64_t total = 0;
+  for (ssize_t n; (n = ::read(fd, block.data(), block.size())) != 0; total += n)
+    if (n < 0) Fail("read");
+  ::close(fd);
+  return {Seconds(start), total, 0};
+}
+
+constexpr int kRounds = 3;
+
+void KeepBest(TRun& best, const TRun& run) {
+  if (best.Seconds == 0 || run.Seconds < best.Seconds) best = run;
+}
+
+void PrintRatio(const char* what, const TRun& container, const TRun& plain) {
+  const double ratio = (container.Bytes / container.Seconds) / (plain.Bytes / plain.Seconds);
+  std::printf("  %-28s %8.2f  (aim: at least 0.50)\n", what, ratio);
+}
+
 void Check(const TSum& written, const TSum& read) {
   if (written.Value != read.Value || written.Values != read.Values) {
     std::fprintf(stderr, "read back other values than were written\n");
@@ -234,19 +297,38 @@ int main(int argc, char** argv) {
     const std::string file = folder + "/bench.orv";
     std::int32_t records = 0;
     {
-      std::printf("file (%s):\n", file.c_str());
-      TSum written, read;
-      TRun w;
-      {
-        TOrvFileWinTypes writer(file, omCreate);
-        w = WriteAll(writer, target, written, records);
+      // Each figure is the best of a few rounds; the container file and the
+      // plain loop take turns, so both meet the machine in the same state.
+      const std::string plainFile = folder + "/plain.bin";
+      std::vector<std::uint8_t> bytes;
+      TRun w, r, pw, pr;
+      for (int round = 0; round < kRounds; ++round) {
+        TSum written, read;
+        {
+          TOrvFileWinTypes writer(file, omCreate);
+          KeepBest(w, WriteAll(writer, target, written, records));
+        }
+        {
+          TOrvFileWinTypes reader(file, omRead);
+          KeepBest(r, ReadAll(reader, read, records));
+        }
+        Check(written, read);
+        if (bytes.empty()) bytes = FileBytes(file);
+        KeepBest(pw, PlainWrite(plainFile, bytes));
+        const TRun plainRead = PlainRead(plainFile);
+        if (plainRead.Bytes != static_cast<std::int64_t>(bytes.size())) throw Exception("plain read came short");
+        KeepBest(pr, plainRead);
       }
+      std::printf("file (%s), best of %d rounds:\n", file.c_str(), kRounds);
       Print("write (with Close and fsync)", w);
-      TOrvFileWinTypes reader(file, omRead);
-      TRun r = ReadAll(reader, read, records);
       Print("read", r);
-      Check(written, read);
       std::printf("  %d records, %llu values checked\n", records, static_cast<unsigned long long>(w.Values));
+      std::printf("plain 64 KB write() and read() of the same bytes:\n");
+      Print("write (with fsync)", pw);
+      Print("read", pr);
+      std::printf("container file / plain loop:\n");
+      PrintRatio("write", w, pw);
+      PrintRatio("read", r, pr);
     }
     {
       // The first round pays for fresh memory pages (expensive on some virtual

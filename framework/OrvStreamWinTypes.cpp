@@ -1,6 +1,7 @@
 #include "framework/OrvStreamWinTypes.h"
 
 #include "framework/FontTools.h"
+#include "framework/vcl/BufferedFileStream.h"
 #include "framework/vcl/FileStream.h"
 #include "framework/vcl/SafeFileStream.h"
 
@@ -59,7 +60,7 @@ void TOrvStreamWinTypes::WriteFont(const TFont* font) {
 
 TOrvFileWinTypes::TOrvFileWinTypes(const std::string& fileName, std::uint8_t mode)
     : FUncaughtAtStart(std::uncaught_exceptions()) {
-  TStream* file = nullptr;
+  THandleStream* file = nullptr;
   switch (mode) {
     case omCreate:
       file = FSafeFile = NewObject<TSafeFileStream>(fileName);
@@ -71,8 +72,9 @@ TOrvFileWinTypes::TOrvFileWinTypes(const std::string& fileName, std::uint8_t mod
       file = NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
       break;
   }
-  TakeOwnership(file);
-  Init(file, mode);
+  FBuffered = NewObject<TBufferedFileStream>(file, soOwned);
+  TakeOwnership(FBuffered);
+  Init(FBuffered, mode);
 }
 
 TOrvFileWinTypes::~TOrvFileWinTypes() {
@@ -93,10 +95,19 @@ void TOrvFileWinTypes::Close() {
   if (Closed()) return;
   // Closing while an exception unwinds means the save did not finish.
   if (std::uncaught_exceptions() > FUncaughtAtStart) Abandon();
-  TSafeFileStream* safeFile = FSafeFile;
+  // The file is ours only while the container still reads and writes it.
+  TBufferedFileStream* buffered = GetStream() == FBuffered ? FBuffered : nullptr;
+  TSafeFileStream* safeFile = buffered ? FSafeFile : nullptr;
   FSafeFile = nullptr;
+  FBuffered = nullptr;
   try {
     TOrvStreamWinTypes::Close();
+    if (safeFile && safeFile->Abandoned()) {
+      buffered->Discard();
+    } else if (buffered) {
+      // A write that fails here sets the safe file's failed flag as well.
+      buffered->Flush();
+    }
   } catch (...) {
     if (safeFile) safeFile->Abandon();
     throw;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+class TBufferedFileStream;
 class TSafeFileStream;
 
 class TOrvStreamWinTypes : public TOrvStream {
@@ -33,7 +34,9 @@ public:
 // A container file opened by name. Mode 1 writes a new file safely: the data
 // go to a temporary file that replaces the old one only when the container
 // was closed without a failed write, without Abandon() and not while an
-// exception unwinds; otherwise the old file stays as it was.
+// exception unwinds; otherwise the old file stays as it was. The file is
+// read and written through a 64 KB buffer in every mode (containers move a
+// few bytes per value); Close writes it out and reports a failure.
 class TOrvFileWinTypes : public TOrvStreamWinTypes {
   BV_CLASS(TOrvFileWinTypes, TOrvStreamWinTypes)
 public:
@@ -45,11 +48,12 @@ public:
 
   // Gives up a file being created: closing leaves the old file untouched.
   void Abandon();
-  // Finishes the container and, in mode 1, puts the file in place; raises
-  // when either fails.
+  // Finishes the container, writes out the buffer and, in mode 1, puts the
+  // file in place; raises when any of it fails.
   void Close() override;
 
 private:
+  TBufferedFileStream* FBuffered = nullptr;
   TSafeFileStream* FSafeFile = nullptr;
   int FUncaughtAtStart = 0;
 };

@@ -1,5 +1,7 @@
 #include "framework/OrvStreamWinTypes.h"
+#include "framework/FileSizeLimit.h"
 #include "framework/vcl/FileStream.h"
+#include "framework/vcl/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -107,6 +110,90 @@ TEST_F(OrvFileTest, ReadWriteInPlaceRewritesTheHeader) {
   EXPECT_EQ(check->ChunkCount(), 2);
   EXPECT_EQ(check->Header().Size64, static_cast<std::int64_t>(fs::file_size(name)));
   check->Free();
+}
+
+// Chunks of every size from a few bytes to several of the file's 64 KB
+// buffers, nested, with sub-chunks: their lengths are patched when they end,
+// often in a block written out long before.
+void WriteNestedChunks(TOrvStream& s, int depth = 0) {
+  for (int i = 0; i < 6; ++i) {
+    s.BeginWriteChunk(100 + depth * 10 + i);
+    s.WriteInteger(i);
+    s.BeginWriteSubChunk();
+    s.WriteString(std::string(static_cast<std::size_t>(7 + i * i * i * 400), static_cast<char>('a' + i)));
+    s.EndWriteSubChunk();
+    if (depth < 2 && i % 2 == 0) WriteNestedChunks(s, depth + 1);
+    s.WriteDouble(i * 0.5);
+    s.EndWriteChunk();
+  }
+}
+
+std::string Bytes(TMemoryStream& memory) {
+  return std::string(static_cast<const char*>(memory.Memory()), static_cast<std::size_t>(memory.GetSize()));
+}
+
+TEST_F(OrvFileTest, TheFileHoldsTheBytesOfTheSameContainerWrittenInMemory) {
+  std::unique_ptr<TMemoryStream> memory(NewObject<TMemoryStream>());
+  {
+    TOrvStreamWinTypes inMemory(memory.get(), omCreate);
+    inMemory.SetFileType(1281);
+    WriteNestedChunks(inMemory);
+  }
+  {
+    TOrvFileWinTypes file(name, omCreate);
+    file.SetFileType(1281);
+    WriteNestedChunks(file);
+  }
+  ASSERT_GT(memory->GetSize(), 4 * 65536);
+  EXPECT_EQ(Contents(), Bytes(*memory));
+
+  // Appended in place: the header at the start is rewritten with the new count.
+  auto append = [](TOrvStream& s) {
+    EXPECT_EQ(s.ChunkCount(), 78);  // nested chunks count too
+    s.SeekToEnd();
+    WriteNestedChunks(s, 1);
+  };
+  {
+    memory->Seek(0, soBeginning);
+    TOrvStreamWinTypes inMemory(memory.get(), omReadWrite);
+    append(inMemory);
+  }
+  {
+    TOrvFileWinTypes file(name, omReadWrite);
+    append(file);
+    file.Close();
+  }
+  EXPECT_EQ(Contents(), Bytes(*memory));
+}
+
+TEST_F(OrvFileTest, AFailedFinalFlushLeavesTheOldFile) {
+  Save("erste Fassung");
+  const std::string before = Contents();
+  auto* file = NewObject<TOrvFileWinTypes>(name, omCreate);
+  file->BeginWriteChunk(1);
+  file->WriteString(std::string(5000, 'x'));  // all of it still in the buffer
+  file->EndWriteChunk();
+  {
+    TFileSizeLimit limit(1000);
+    EXPECT_THROW(file->Close(), EWriteError);
+  }
+  file->Free();
+  EXPECT_EQ(Contents(), before);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(OrvFileTest, WritesInPlaceThatCannotBeWrittenOutRaiseAtClose) {
+  Save("abc");
+  auto* file = NewObject<TOrvFileWinTypes>(name, omReadWrite);
+  file->SeekToEnd();
+  file->BeginWriteChunk(2);
+  file->WriteString(std::string(5000, 'y'));
+  file->EndWriteChunk();
+  {
+    TFileSizeLimit limit(fs::file_size(name) + 100);
+    EXPECT_THROW(file->Close(), EWriteError);
+  }
+  file->Free();
 }
 
 TEST_F(OrvFileTest, OpeningErrorsComeFromTheFileStreams) {
