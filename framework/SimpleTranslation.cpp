@@ -91,7 +91,7 @@ bool TSimpleTranslation::LoadSection(const std::string& fileName, bool useLangua
   }
 
   if (!FSource) return false;
-  const int start = FSource->IndexOf("[" + ExtractFileName(fileName) + "]");
+  const int start = FSource->IndexOf('[' + ExtractFileName(fileName) + ']');
   if (start < 0) return false;
   auto table = std::make_unique<TStringList>();
   for (int i = start + 1; i < FSource->GetCount(); ++i) {

@@ -114,7 +114,7 @@ std::string FormatMinSec(std::int64_t milliseconds) {
 TNumberSeparators LocaleNumberSeparators() {
   // nl_langinfo answers for the calling thread's locale (uselocale), else the global one.
   TNumberSeparators separators{nl_langinfo(THOUSEP), nl_langinfo(RADIXCHAR)};
-  if (separators.Decimal.empty()) separators.Decimal = ".";
+  if (separators.Decimal.empty()) separators.Decimal = '.';
   return separators;
 }
 

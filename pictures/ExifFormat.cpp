@@ -79,8 +79,8 @@ bool ParseNumber(std::string_view text, double& value) {
 // Where the entry for value starts in list. The list is searched with a comma
 // put in front of it, so the comma found stands one place before the entry.
 std::size_t FindEntry(std::string_view list, std::int64_t value) {
-  const std::string haystack = "," + std::string(list);
-  const std::string needle = "," + std::to_string(value) + ":";
+  const std::string haystack = ',' + std::string(list);
+  const std::string needle = ',' + std::to_string(value) + ':';
   return haystack.find(needle);
 }
 

@@ -140,8 +140,8 @@ std::string ColourModeText(const std::string& value) {
 // The value as a maker's row shows it: text quoted, numbers through the
 // row's decode list and format text.
 std::string MakerDisplayValue(const TTagEntry& row, const TIfdEntry& entry, std::string_view raw, bool motorola) {
-  if (entry.Format == 2) return "\"" + std::string(UpToZero(raw)) + "\"";
-  if (entry.Format == 7 || ExifFormatSize(entry.Format) == 0) return "\"" + std::string(raw) + "\"";
+  if (entry.Format == 2) return '"' + std::string(UpToZero(raw)) + '"';
+  if (entry.Format == 7 || ExifFormatSize(entry.Format) == 0) return '"' + std::string(raw) + '"';
   return FormatNumbers(raw, entry.Format, entry.Count, motorola, row);
 }
 

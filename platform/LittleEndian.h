@@ -60,9 +60,9 @@ void WriteLE(std::uint8_t* p, T value) {
 
 template <class T>
 void AppendLE(std::vector<std::uint8_t>& buffer, T value) {
-  std::uint8_t bytes[sizeof(T)];
-  WriteLE(bytes, value);
-  buffer.insert(buffer.end(), bytes, bytes + sizeof(T));
+  const std::size_t at = buffer.size();
+  buffer.resize(at + sizeof(T));
+  WriteLE(buffer.data() + at, value);
 }
 
 template <class T>

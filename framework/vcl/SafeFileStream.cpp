@@ -34,7 +34,7 @@ std::string FolderOf(const std::string& fileName) {
 // views do not show it): "." + the target's name + "." + eight letters or
 // digits + ".tmp".
 std::string TempNamePrefix(const std::string& target) {
-  return "." + std::filesystem::path(target).filename().string().substr(0, MaxNameStem) + ".";
+  return '.' + std::filesystem::path(target).filename().string().substr(0, MaxNameStem) + '.';
 }
 constexpr int TempNameRandomChars = 8;
 constexpr const char* TempNameSuffix = ".tmp";

@@ -48,7 +48,10 @@ const TTreeImplementClass* const Walks = ClassOf<TTreeImplement>();
 
 std::string Names(ITreeItemList* list) {
   std::string names;
-  for (int i = 0; i < list->GetCount(); ++i) names += (i ? " " : "") + NameOf(list->GetItem(i));
+  for (int i = 0; i < list->GetCount(); ++i) {
+    if (i) names += ' ';
+    names += NameOf(list->GetItem(i));
+  }
   return names;
 }
 

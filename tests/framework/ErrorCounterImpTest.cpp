@@ -61,7 +61,11 @@ TEST_F(ErrorCounterImp, FreeWhileReferencedRaisesAndLeavesItAlive) {
 
 TEST_F(ErrorCounterImp, FreeAtCountZeroDestroys) {
   TErrorCounterImp* counter = NewObject<TErrorCounterImp>();
-  counter->Free();
+  ASSERT_EQ(counter->GetRefCount(), 0);
+  payloadsFreed = 0;
+  counter->AddError("x", 1, etHint)->Data = NewObject<TPayload>();
+  EXPECT_NO_THROW(counter->Free());
+  EXPECT_EQ(payloadsFreed, 1);  // the destructor freed the error list
 }
 
 }  // namespace

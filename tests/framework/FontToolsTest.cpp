@@ -77,25 +77,56 @@ TEST(FontToolsTest, BadBlocksAreRejectedWithoutOverReading) {
   EXPECT_EQ(empty.Size, 8);
 }
 
-TEST(FontToolsTest, GetFontFileNameFindsDejaVuStyles) {
+std::string FontFileName(const std::string& family, std::uint8_t style) {
   std::string file;
-  GetFontFileName("DejaVu Sans", 0, file);
-  if (file.empty()) GTEST_SKIP() << "fontconfig knows no DejaVu Sans font (package fonts-dejavu-core)";
+  GetFontFileName(family, style, file);
+  return file;
+}
+
+// fonts-liberation2 (installed by tools/install-deps.sh) holds all four
+// styles of each family, as the Windows fonts they stand in for do.
+TEST(FontToolsTest, GetFontFileNameFindsEachStyleOfAFamily) {
+  if (FontFileName("Liberation Sans", 0).empty())
+    GTEST_SKIP() << "fontconfig knows no Liberation Sans font (package fonts-liberation2)";
 
   const struct {
+    const char* Family;
     std::uint8_t Style;
     const char* FileName;
   } cases[] = {
-      {0, "DejaVuSans.ttf"},
-      {1, "DejaVuSans-Bold.ttf"},
-      {2, "DejaVuSans-Oblique.ttf"},
-      {3, "DejaVuSans-BoldOblique.ttf"},
+      {"Liberation Sans", 0, "LiberationSans-Regular.ttf"},
+      {"Liberation Sans", 1, "LiberationSans-Bold.ttf"},
+      {"Liberation Sans", 2, "LiberationSans-Italic.ttf"},
+      {"Liberation Sans", 3, "LiberationSans-BoldItalic.ttf"},
+      {"Liberation Serif", 0, "LiberationSerif-Regular.ttf"},
+      {"Liberation Serif", 1, "LiberationSerif-Bold.ttf"},
+      {"Liberation Serif", 2, "LiberationSerif-Italic.ttf"},
+      {"Liberation Serif", 3, "LiberationSerif-BoldItalic.ttf"},
   };
   for (const auto& c : cases) {
-    GetFontFileName("DejaVu Sans", c.Style, file);
-    EXPECT_EQ(std::filesystem::path(file).filename(), c.FileName) << "style " << int(c.Style);
-    EXPECT_TRUE(std::filesystem::path(file).is_absolute()) << file;
+    const std::filesystem::path file = FontFileName(c.Family, c.Style);
+    EXPECT_EQ(file.filename(), c.FileName) << c.Family << ", style " << int(c.Style);
+    EXPECT_TRUE(file.is_absolute()) << file;
   }
+}
+
+// fonts-dejavu-core holds only the upright DejaVu Sans and its bold; the
+// slanted ones come with fonts-dejavu-extra, which a machine may lack.
+TEST(FontToolsTest, GetFontFileNameWithoutAMatchAnswersTheLastFontTried) {
+  const std::filesystem::path regular = FontFileName("DejaVu Sans", 0);
+  if (regular.empty()) GTEST_SKIP() << "fontconfig knows no DejaVu Sans font (package fonts-dejavu-core)";
+  EXPECT_EQ(regular.filename(), "DejaVuSans.ttf");
+  const std::filesystem::path bold = FontFileName("DejaVu Sans", 1);
+  EXPECT_EQ(bold.filename(), "DejaVuSans-Bold.ttf");
+
+  // Without an oblique member, no font matches the italic requests: the
+  // answer is the last font tried, the bold one (upright weights come
+  // nearest-to-normal first).
+  const bool hasOblique = std::filesystem::exists(regular.parent_path() / "DejaVuSans-Oblique.ttf");
+  EXPECT_EQ(std::filesystem::path(FontFileName("DejaVu Sans", 2)).filename(),
+            hasOblique ? "DejaVuSans-Oblique.ttf" : "DejaVuSans-Bold.ttf");
+  EXPECT_EQ(std::filesystem::path(FontFileName("DejaVu Sans", 3)).filename(),
+            hasOblique ? "DejaVuSans-BoldOblique.ttf" : "DejaVuSans-Bold.ttf");
 }
 
 TEST(FontToolsTest, GetFontFileNameOfAnUnknownFamilyIsEmpty) {

@@ -17,7 +17,9 @@ struct IOther : IInterface {
   BV_GUID(IOther, "{7A3C1E55-0D4B-4E2F-9C81-2B6D5F3A9E11}")
 };
 
-int nextSerial = 0;
+// Creators run outside the factory's lock, so widgets are made on several
+// threads at once (LookupsFromThreadsDuringUnregistration).
+std::atomic<int> nextSerial{0};
 
 class TWidget : public TInterfaceImp, public IWidget {
   BV_CLASS(TWidget, TInterfaceImp)
@@ -37,7 +39,7 @@ public:
     ++Calls;
     return Query<IInterface>(NewObject<TWidget>());
   }
-  int Calls = 0;
+  std::atomic<int> Calls{0};
 };
 
 class TNilCreator : public TInterfaceImp, public ICreator {

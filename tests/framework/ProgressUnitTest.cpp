@@ -149,7 +149,9 @@ TEST_F(Progress, LevelChangesReachTheProgressEvents) {
   TProgress progress;
   std::vector<std::string> heard;
   auto listen = [&](const char* name) {
-    return [&heard, name](TObject*, TSingleProgress* level) { heard.push_back(name + (" " + level->GetCaption())); };
+    return [&heard, name](TObject*, TSingleProgress* level) {
+      heard.push_back(std::string(name) + ' ' + level->GetCaption());
+    };
   };
   progress.OnProgressAdded = listen("added");
   progress.OnProgress = listen("progress");

@@ -306,10 +306,11 @@ TEST_F(RegistryTest, ThreadsShareTheHiveSafely) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([t] {
       TRegistry reg;
-      ASSERT_TRUE(reg.OpenKey("Threads\\T" + std::to_string(t), true));
+      ASSERT_TRUE(reg.OpenKey(std::string("Threads\\T").append(std::to_string(t)), true));
       for (int i = 0; i < 25; ++i) {
-        reg.WriteInteger("v" + std::to_string(i), t * 100 + i);
-        EXPECT_EQ(reg.ReadInteger("v" + std::to_string(i)), t * 100 + i);
+        const std::string name = 'v' + std::to_string(i);
+        reg.WriteInteger(name, t * 100 + i);
+        EXPECT_EQ(reg.ReadInteger(name), t * 100 + i);
       }
     });
   for (auto& thread : threads) thread.join();

@@ -137,11 +137,19 @@ TEST(ControlToolsQuietSetters, RadioButtonsUncheckedByTheChangeStayQuiet) {
 }
 
 TEST(ControlToolsQuietSetters, NilControlsAreIgnored) {
-  SetEditTextQuiet(nullptr, "x");
-  SetComboBoxItemIndexQuiet(nullptr, 1);
-  SetRadioButtonCheckedQuiet(nullptr, true);
-  SetControlEnabledRecursive(nullptr, false);
-  PlaceControlInRect(Rect(0, 0, 10, 10), 1, nullptr);
+  EXPECT_NO_THROW(SetMemoTextQuiet(static_cast<QPlainTextEdit*>(nullptr), "x"));
+  EXPECT_NO_THROW(SetMemoTextQuiet(static_cast<QTextEdit*>(nullptr), "x"));
+  EXPECT_NO_THROW(SetEditTextQuiet(nullptr, "x"));
+  EXPECT_NO_THROW(SetScrollBarPositionQuiet(nullptr, 3));
+  EXPECT_NO_THROW(SetTrackBarPositionQuiet(nullptr, 3));
+  EXPECT_NO_THROW(SetComboBoxItemIndexQuiet(nullptr, 1));
+  EXPECT_NO_THROW(SetRadioButtonCheckedQuiet(nullptr, true));
+  EXPECT_NO_THROW(SetCheckBoxCheckedQuiet(nullptr, true));
+  EXPECT_NO_THROW(SetToolButtonDownQuiet(nullptr, true));
+  EXPECT_NO_THROW(SetControlEnabledRecursive(nullptr, false));
+  EXPECT_NO_THROW(PlaceControlInRect(Rect(0, 0, 10, 10), 1, nullptr));
+  EXPECT_NO_THROW(SetControlAnchors(nullptr, AnchorBit(akRight)));
+  EXPECT_EQ(GetControlAnchors(nullptr), kDefaultAnchors);
 }
 
 // Records the order in which widgets are told that their enabled state
