@@ -1,19 +1,23 @@
 // Writes the seed inputs of the pictures fuzz targets, made by our own JPEG
-// encoder and metadata builders, into <folder>/<target>/ (the committed
-// copies are in fuzz/seeds/). Built with the fuzz targets; run it as
+// and BMP encoders and the tests' builders, into <folder>/<target>/ (the
+// committed copies are in fuzz/seeds/). Built with the fuzz targets; run it as
 //   build/fuzz/fuzz/WriteFuzzSeeds fuzz/seeds
 
 #include "fuzz/PicturesFuzzSetUp.h"
 
 #include "framework/DropFiles.h"
 #include "framework/OrvStream.h"
+#include "framework/vcl/BmpCodec.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/OwnedObject.h"
 #include "pictures/JPEGSavePlugin.h"
 #include "pictures/ThumbnailHelper.h"
 #include "platform/LittleEndian.h"
+#include "tests/framework/vcl/BmpFixture.h"
 #include "tests/pictures/ExifTestBuilder.h"
 #include "tests/pictures/JpegTestPictures.h"
+#include "tests/pictures/PngTestBuilder.h"
+#include "tests/pictures/TIFFTestWriter.h"
 
 #include <zlib.h>
 
@@ -234,6 +238,155 @@ void DecoderSeeds() {
   WriteSeed(target, "zlib-reset-finish.bin", DecoderInput(13, 9, 600, Zlib(text.substr(0, 500))));
 }
 
+// A small picture of that layout, every pixel byte set.
+TBmpImage BmpPattern(int bitsPerPixel, bool hasAlpha) {
+  TBmpImage image;
+  image.Width = 5;
+  image.Height = 3;
+  image.BitsPerPixel = bitsPerPixel;
+  image.HasAlpha = hasAlpha;
+  if (IsIndexedLayout(bitsPerPixel)) image.Palette = GreyPalette(1 << bitsPerPixel);
+  image.Pixels.resize(static_cast<std::size_t>(image.RowPitch() * image.Height));
+  for (std::size_t i = 0; i < image.Pixels.size(); ++i) image.Pixels[i] = static_cast<std::uint8_t>(i * 37 + 5);
+  return image;
+}
+
+void BmpSeeds() {
+  const char* target = "BmpFuzzer";
+  for (int bits : {1, 4, 8, 15, 16, 24, 32})
+    WriteSeed(target, ("layout-" + std::to_string(bits) + ".bmp").c_str(), EncodeBmp(BmpPattern(bits, false)));
+  WriteSeed(target, "layout-32-alpha.bmp", EncodeBmp(BmpPattern(32, true)));
+  // What our encoder does not write: the core header, 2 bits, run lengths,
+  // masks after the header and ones to convert, top-down rows, OS/2 2.x.
+  WriteSeed(target, "core-8.bmp",
+            TBmpFixture(3, 2, 8).HeaderSize(12).Palette(GreyPalette(256)).Pixels("\1\2\3\0\4\5\6\0"s).Build());
+  WriteSeed(target, "two-bits.bmp",
+            TBmpFixture(5, 2, 2).Palette(GreyPalette(4)).Pixels("\x1B\xC0\0\0\xE4\x40\0\0"s).Build());
+  WriteSeed(target, "rle8.bmp",
+            TBmpFixture(4, 3, 8)
+                .Compression(1)
+                .Palette(GreyPalette(256))
+                .Pixels("\3\5\0\0\0\3\1\2\3\0\0\0\0\2\1\0\1\7\0\1"s)
+                .Build());
+  WriteSeed(target, "rle4.bmp",
+            TBmpFixture(6, 2, 4)
+                .Compression(2)
+                .Palette(GreyPalette(16))
+                .Pixels("\5\x12\0\0\0\3\x34\x50\0\1"s)
+                .Build());
+  WriteSeed(target, "bitfields-555.bmp",
+            TBmpFixture(3, 2, 16)
+                .Compression(3)
+                .Masks({0x7C00, 0x03E0, 0x001F})
+                .Pixels(std::string(16, '\x5A'))
+                .Build());
+  WriteSeed(target, "bitfields-convert.bmp",
+            TBmpFixture(2, 2, 32)
+                .HeaderSize(56)
+                .Compression(3)
+                .Masks({0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000})
+                .Pixels(std::string(16, '\x96'))
+                .Build());
+  WriteSeed(target, "alpha-bitfields-16.bmp",
+            TBmpFixture(2, 2, 16)
+                .Compression(6)
+                .Masks({0x0F00, 0x00F0, 0x000F, 0xF000})
+                .Pixels(std::string(8, '\xC3'))
+                .Build());
+  WriteSeed(target, "top-down-24.bmp", TBmpFixture(2, -2, 24).Pixels(std::string(16, '\x3C')).Build());
+  WriteSeed(target, "os2-64.bmp", TBmpFixture(2, 2, 24).HeaderSize(64).Pixels(std::string(16, '\x81')).Build());
+}
+
+// Every colour type, interlaced and not, with the chunks the reader takes,
+// all five filters, and image data over two chunks.
+void PngSeeds() {
+  namespace png = PngTestFiles;
+  const char* target = "PNGFuzzer";
+  auto turns = [](int n) { return n % 5; };
+  WriteSeed(target, "rgb8.png", png::PngOf(png::MakeImage(7, 5, 8, 2, png::Pattern), false, {}, turns));
+  WriteSeed(target, "rgba16-interlaced.png",
+            png::PngOf(png::MakeImage(9, 9, 16, 6, png::Pattern), true, {png::Chunk("gAMA", png::BigEndian32(45455))},
+                       turns));
+  WriteSeed(target, "grey2-chunks.png",
+            png::PngOf(png::MakeImage(11, 3, 2, 0, png::Pattern), false,
+                       {png::Chunk("gAMA", png::BigEndian32(100000)), png::Chunk("bKGD", png::BigEndian16(1)),
+                        png::Chunk("tRNS", png::BigEndian16(2)), png::Chunk("tEXt", "Comment\0seed"s)},
+                       turns));
+  WriteSeed(target, "palette4-interlaced.png",
+            png::PngOf(png::MakeImage(6, 7, 4, 3, png::Pattern), true,
+                       {png::Chunk("PLTE", png::GreyPalette(16)), png::Chunk("tRNS", "\x00\x80\xFF"s),
+                        png::Chunk("bKGD", "\x03"s)},
+                       turns));
+  WriteSeed(target, "greyalpha8.png", png::PngOf(png::MakeImage(5, 4, 8, 4, png::Pattern), false, {}, turns));
+  WriteSeed(target, "grey1-interlaced.png", png::PngOf(png::MakeImage(17, 2, 1, 0, png::Pattern), true));
+  const png::TImage rgb16 = png::MakeImage(4, 4, 16, 2, png::Pattern);
+  const std::string data = png::Zlib(png::ImageData(rgb16, false, turns));
+  WriteSeed(target, "rgb16-two-chunks.png",
+            png::Png({png::Header(4, 4, 16, 2), png::Chunk("tRNS", std::string(6, '\x10')),
+                      png::Chunk("IDAT", data.substr(0, data.size() / 2)),
+                      png::Chunk("IDAT", data.substr(data.size() / 2))}));
+}
+
+// Small TIFF files of the layouts the reader treats differently, and an EPS
+// file around one of them.
+void TIFFSeeds() {
+  const char* target = "TIFFFuzzer";
+  auto samples = [](const TTIFFWriteSpec& spec, int levels) {
+    std::vector<std::uint16_t> values;
+    for (std::uint32_t y = 0; y < spec.Height; ++y)
+      for (std::uint32_t x = 0; x < spec.Width; ++x)
+        for (int s = 0; s < spec.SamplesPerPixel; ++s)
+          values.push_back(static_cast<std::uint16_t>((x * 7 + y * 13 + s * 50) % levels));
+    return values;
+  };
+  auto spec = [](std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
+                 std::uint16_t photometric, std::uint16_t compression) {
+    TTIFFWriteSpec s;
+    s.Width = width;
+    s.Height = height;
+    s.SamplesPerPixel = samples;
+    s.BitsPerSample = bits;
+    s.Photometric = photometric;
+    s.Compression = compression;
+    s.RowsPerStrip = 8;
+    return s;
+  };
+  const TTIFFWriteSpec rgbLZW = spec(20, 17, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW);
+  WriteSeed(target, "rgb-lzw.tif", WriteTIFF(rgbLZW, samples(rgbLZW, 256)));
+  TTIFFWriteSpec rgbaTiles = spec(40, 20, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE);
+  rgbaTiles.ExtraSample = EXTRASAMPLE_UNASSALPHA;
+  rgbaTiles.TileSize = 16;
+  WriteSeed(target, "rgba-deflate-tiled.tif", WriteTIFF(rgbaTiles, samples(rgbaTiles, 256)));
+  TTIFFWriteSpec planes = spec(9, 9, 4, 16, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS);
+  planes.PlanarConfig = PLANARCONFIG_SEPARATE;
+  planes.ExtraSample = EXTRASAMPLE_ASSOCALPHA;
+  WriteSeed(target, "rgba16-planes-packbits-mm.tif", WriteTIFF({{planes, samples(planes, 65536)}}, true));
+  TTIFFWriteSpec ycbcr = spec(32, 16, 3, 8, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG);
+  ycbcr.RowsPerStrip = 16;
+  ycbcr.JpegQuality = 50;
+  WriteSeed(target, "ycbcr-jpeg.tif", WriteTIFF(ycbcr, samples(ycbcr, 256)));
+  TTIFFWriteSpec palette = spec(19, 6, 1, 4, PHOTOMETRIC_PALETTE, COMPRESSION_NONE);
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 16; ++i) palette.ColorMap.push_back(static_cast<std::uint16_t>((i * 4099 + c * 20000) & 0xFFFF));
+  palette.Orientation = ORIENTATION_BOTRIGHT;
+  WriteSeed(target, "palette4-orientation3.tif", WriteTIFF(palette, samples(palette, 16)));
+  TTIFFWriteSpec fax = spec(64, 12, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+  WriteSeed(target, "fax-g4.tif", WriteTIFF(fax, samples(fax, 2)));
+  TTIFFWriteSpec grey2 = spec(33, 5, 1, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
+  grey2.TileSize = 16;
+  TTIFFWriteSpec grey16 = spec(10, 7, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+  const std::string pages = WriteTIFF({{grey2, samples(grey2, 4)}, {grey16, samples(grey16, 65536)}});
+  WriteSeed(target, "grey2-tiled-and-grey16-pages.tif", pages);
+  const std::string postScript = "%!PS-Adobe-3.0 EPSF-3.0\n";
+  std::string eps("\xC5\xD0\xD3\xC6", 4);
+  for (std::uint32_t field : {30u, static_cast<std::uint32_t>(postScript.size()), 0u, 0u,
+                              static_cast<std::uint32_t>(30 + postScript.size()),
+                              static_cast<std::uint32_t>(pages.size())})
+    AppendLE<std::uint32_t>(eps, field);
+  eps += "\xFF\xFF" + postScript + pages;
+  WriteSeed(target, "preview.eps", eps);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,5 +401,8 @@ int main(int argc, char** argv) {
   DropFilesSeeds();
   ThumbnailSeeds();
   DecoderSeeds();
+  BmpSeeds();
+  PngSeeds();
+  TIFFSeeds();
   return 0;
 }

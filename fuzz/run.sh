@@ -4,10 +4,11 @@
 # of seconds (default 600) over fuzz/corpus-work/<target>/, which starts from
 # its seeds (fuzz/seeds/*.orv for the container target, fuzz/seeds/<target>/
 # for the others; the JPEG target also reads the camera files of the test
-# corpora without writing there). Findings go to build/fuzz/artifacts/<target>/.
+# corpora, the PNG target the PngSuite, the TIFF target the camera TIFFs,
+# without writing there). Findings go to build/fuzz/artifacts/<target>/.
 # Usage: fuzz/run.sh [seconds] [target]   (target: OrvStreamFuzzer (default),
 # JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
-# DecodersFuzzer)
+# DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -22,6 +23,9 @@ case "$target" in
   DropFilesFuzzer) options=(-max_len=4096) ;;
   ThumbnailBlockFuzzer) options=(-max_len=32768) ;;
   DecodersFuzzer) options=(-max_len=8192) ;;
+  PNGFuzzer) options=(-dict=fuzz/PNG.dict -max_len=65536) ;;
+  BmpFuzzer) options=(-max_len=16384) ;;
+  TIFFFuzzer) options=(-max_len=300000) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
@@ -58,6 +62,12 @@ readonly_corpora=()
 corpora=${BRISVUE_CORPORA_DIR:-../shared/corpora}
 if [ "$target" = JpegFuzzer ] && [ -d "$corpora/exif-samples/jpg" ]; then
   readonly_corpora+=("$corpora/exif-samples/jpg")
+fi
+if [ "$target" = PNGFuzzer ] && [ -d "$corpora/pngsuite/png" ]; then
+  readonly_corpora+=("$corpora/pngsuite/png")
+fi
+if [ "$target" = TIFFFuzzer ] && [ -d "$corpora/exif-samples/tiff" ]; then
+  readonly_corpora+=("$corpora/exif-samples/tiff")
 fi
 
 log=$build/$target.log

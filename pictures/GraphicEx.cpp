@@ -7,6 +7,8 @@
 #include "framework/vcl/Picture.h"
 #include "framework/vcl/Stream.h"
 #include "framework/vcl/WholeFile.h"
+#include "pictures/PNGGraphic.h"
+#include "pictures/TIFFGraphic.h"
 
 #include <QByteArray>
 #include <QResource>
@@ -274,6 +276,10 @@ std::vector<TStartupFormat> StartupFormats() {
       {"msk", ClassOf<TBitmap>(), "", "", fkRaster},
       {"rle", ClassOf<TBitmap>(), "Windows bitmaps", "Run length encoded Windows bitmaps", fkRaster},
       {"dib", ClassOf<TBitmap>(), "", "Geräteunabhängige Windows bitmaps", fkRaster},
+      {"tif", ClassOf<TTIFFGraphic>(), STIFFImages, SPCTIFImages, fkRaster | fkMultiImage},
+      {"tiff", ClassOf<TTIFFGraphic>(), "", SMacTIFFImages, fkRaster | fkMultiImage},
+      {"eps", ClassOf<TEPSGraphic>(), SEPSImages, "", fkRaster},
+      {"png", ClassOf<TPNGGraphic>(), "Portable network graphic Bilder", "", fkRaster},
   };
 }
 
@@ -282,7 +288,7 @@ std::vector<TStartupFormat> StartupFormats() {
 // TPSDGraphic, TTargaGraphic, TTIFFGraphic, TSGIGraphic, TPCXGraphic,
 // TAutodeskGraphic, TPCDGraphic, TPPMGraphic, TCUTGraphic, TGIFGraphic,
 // TRLAGraphic, TPNGGraphic, TGEDGraphic.
-std::vector<TGraphicClass> ShutdownOrder() { return {}; }
+std::vector<TGraphicClass> ShutdownOrder() { return {ClassOf<TTIFFGraphic>(), ClassOf<TPNGGraphic>()}; }
 
 }  // namespace
 

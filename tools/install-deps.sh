@@ -8,11 +8,15 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkgconf qt6-base-dev
-  libfontconfig-dev libjpeg62-turbo-dev
+  libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
   # tests
   libgtest-dev
   fonts-dejavu-core
+  fonts-liberation2  # metric twins of Arial, Times New Roman, Courier New; all four styles
   libimage-exiftool-perl
+  netpbm  # pngtopam: the reference decoder of the PNG reader's tests
+  libtiff-tools  # ppm2tiff, tiffcp, tiffset: the TIFF reader's fixtures
+  imagemagick  # convert: the reference decoder of the TIFF reader's tests
   "$@"
 )
 

@@ -11,11 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -32,75 +27,14 @@
 #include <vector>
 
 #include "ExifCorpus.h"
+#include "ToolRun.h"
 #include "pictures/ExifFormat.h"
 #include "pictures/ExifImageInfo.h"
 #include "pictures/ExifImgData.h"
 #include "pictures/ExifTags.h"
 #include "platform/StringConv.h"
 
-extern char** environ;
-
 namespace {
-
-// --- running exiftool ---
-
-std::string FindInPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string folder(rest.substr(0, colon));
-    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) return {};
-    rest.remove_prefix(colon + 1);
-  }
-}
-
-struct TRunResult {
-  bool Started = false;
-  int ExitCode = -1;
-  std::string Output;  // what the program wrote to stdout
-};
-
-// Runs program with args (an argument vector, no shell), stdin from /dev/null,
-// stderr shared with ours.
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  TRunResult result;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  if (spawned != 0) {
-    ::close(fds[0]);
-    return result;
-  }
-  result.Started = true;
-  char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-    if (got > 0)
-      result.Output.append(buffer, static_cast<std::size_t>(got));
-    else if (got == 0 || errno != EINTR)
-      break;
-  }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 // --- exiftool's JSON ---
 
@@ -276,7 +210,10 @@ struct TToolFile {
 std::string JsonValueText(const TJson& value) {
   if (value.Kind != TJson::jArray) return value.Text;
   std::string text;
-  for (const TJson& item : value.Items) text += (text.empty() ? "" : " ") + JsonValueText(item);
+  for (const TJson& item : value.Items) {
+    if (!text.empty()) text += ' ';
+    text += JsonValueText(item);
+  }
   return text;
 }
 
@@ -488,13 +425,14 @@ TVerdict CompareValue(const TTagEntry& ours, bool motorola, const std::string& t
 }
 
 std::string OurValueText(const TTagEntry& tag, bool motorola) {
-  if (tag.ValueFormat == 2) return "\"" + OurText(tag) + "\"";
+  if (tag.ValueFormat == 2) return '"' + OurText(tag) + '"';
   std::string text;
   const std::vector<double> numbers = OurNumbers(tag, motorola);
   for (std::size_t i = 0; i < std::min<std::size_t>(numbers.size(), 16); ++i) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.10g", numbers[i]);
-    text += (i ? " " : "") + std::string(buffer);
+    if (i) text += ' ';
+    text += buffer;
   }
   if (numbers.size() > 16) text += " ...";
   text += " (format " + std::to_string(tag.ValueFormat) + ", shown \"" + tag.Data + "\")";

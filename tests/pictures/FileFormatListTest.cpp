@@ -186,7 +186,7 @@ TEST_F(FileFormatListTest, RemovingAWholeClassKeepsTheOthersInOrder) {
 
   list->ClearAll();
   EXPECT_EQ(list->ClassCount(), 0);
-  EXPECT_EQ(TPicture::FindGraphicClass("png"), nullptr);
+  EXPECT_NE(TPicture::FindGraphicClass("png"), ClassOf<TFormatTestPng>());
   EXPECT_EQ(TPicture::FindGraphicClass("bmp"), ClassOf<TBitmap>());  // the program's list is untouched
 }
 
