@@ -1,7 +1,9 @@
 #include "browser/HostServices.h"
 #include "framework/ClipboardFormats.h"
 #include "framework/FrameworkUnits.h"
+#include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
+#include "slideshow/SlideshowUnits.h"
 
 #include <clocale>
 #include <cstdio>
@@ -14,11 +16,15 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   InitMainThread();
   InitializeFramework();
+  InitializePictures();
+  InitializeSlideshow();
   InitializeHostServices();
   SetProgramClipboardFormatNames();
   std::puts("Brisvue: the framework started. The main window does not exist yet; nothing more to show.");
   FinalizeClipboardFormats();
   FinalizeHostServices();
+  FinalizeSlideshow();
+  FinalizePictures();
   FinalizeFramework();
   return 0;
 }

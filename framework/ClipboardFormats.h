@@ -1,7 +1,14 @@
 #pragma once
 // The program's six private clipboard formats: their names and the
-// identifiers their registration hands out. The user-interface layer
-// registers them (as MIME types) and keeps the identifiers here.
+// identifiers their registration hands out, and clipboard formats registered
+// by name. The user-interface layer registers the program's formats and
+// keeps the identifiers here.
+//
+// On Linux the clipboard and drag and drop carry MIME types, so a registered
+// format is the MIME type "application/x-brisvue-" + its name; the 16-bit
+// identifier a registration answers stands for that MIME type within this
+// module, like a registered Windows format (0xC000 and up, the same name
+// always giving the same identifier).
 
 #include <array>
 #include <cstdint>
@@ -22,6 +29,17 @@ inline constexpr int ProgramClipboardFormatCount = 6;
 extern std::array<std::string, ProgramClipboardFormatCount> ClipboardFormatNames;
 // 0 until registered; they stay valid for the whole process.
 extern std::array<std::uint16_t, ProgramClipboardFormatCount> ClipboardFormatIds;
+
+inline constexpr std::uint16_t kFirstRegisteredClipboardFormat = 0xC000;
+
+// The MIME type a format name is carried under.
+std::string ClipboardFormatMimeType(const std::string& Name);
+
+// Registers the name and answers its identifier; 0 for an empty name or
+// when every identifier is taken. Any thread.
+std::uint16_t RegisterClipboardFormat(const std::string& Name);
+// The MIME type registered under the identifier; empty when none is.
+std::string GetClipboardFormatMimeType(std::uint16_t Format);
 
 // The program's names ("BrowserSlideShowObjectList" and so on), set at start
 // before the main window is made.

@@ -5,6 +5,7 @@
 #include "pictures/BitmapTools.h"
 #include "pictures/GraphicEx.h"
 #include "pictures/MetaDataContainers.h"
+#include "pictures/SharedImageLists.h"
 
 void InitializePictures() {
   SetBitmap32CopyRoutines(&FlattenBitmap32, &StretchBitmap32Into);
@@ -14,6 +15,7 @@ void InitializePictures() {
 }
 
 void FinalizePictures() {
+  FinalizeSharedImageLists();
   FinalizeMetaDataContainers();
   FinalizeExtJPEG();
   FinalizeGraphicEx();

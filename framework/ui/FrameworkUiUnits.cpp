@@ -2,7 +2,6 @@
 
 #include "framework/ui/PicFormatOptionsDialogUnit.h"
 #include "framework/ui/PropertyFrameDialogUnit.h"
-#include "framework/ui/SharedImageLists.h"
 
 void InitializeFrameworkUi() {
   InitializePropertyFrameDialogUnit();
@@ -10,7 +9,6 @@ void InitializeFrameworkUi() {
 }
 
 void FinalizeFrameworkUi() {
-  FinalizeSharedImageLists();
   FinalizePicFormatOptionsDialogUnit();
   FinalizePropertyFrameDialogUnit();
 }

@@ -24,4 +24,18 @@ TEST(ClipboardFormats, TwoFormatsAreRegisteredPerInstance) {
   ClipboardFormatIds[pcfToolBoxPreset] = 0;
 }
 
+TEST(ClipboardFormats, NamesAndIdentifiersMatchOneToOne) {
+  const std::uint16_t a = RegisterClipboardFormat("TestFormatA");
+  const std::uint16_t b = RegisterClipboardFormat("TestFormatB");
+  EXPECT_GE(a, kFirstRegisteredClipboardFormat);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(RegisterClipboardFormat("TestFormatA"), a);
+  EXPECT_EQ(GetClipboardFormatMimeType(b), "application/x-brisvue-TestFormatB");
+  EXPECT_EQ(GetClipboardFormatMimeType(b), ClipboardFormatMimeType("TestFormatB"));
+  EXPECT_EQ(RegisterClipboardFormat(""), 0);
+  EXPECT_EQ(GetClipboardFormatMimeType(0), "");
+  EXPECT_EQ(GetClipboardFormatMimeType(kFirstRegisteredClipboardFormat - 1), "");
+  EXPECT_EQ(GetClipboardFormatMimeType(0xFFFF), "");
+}
+
 }  // namespace

@@ -55,16 +55,4 @@ TEST_F(ClipboardFormatsRegistration, WithoutNamesTheDefaultsAreRegistered) {
             "application/x-brisvue-" + WithPid("SlideShowPointer"));
 }
 
-TEST_F(ClipboardFormatsRegistration, NamesAndIdentifiersMatchOneToOne) {
-  const std::uint16_t a = RegisterClipboardFormat("TestFormatA");
-  const std::uint16_t b = RegisterClipboardFormat("TestFormatB");
-  EXPECT_NE(a, b);
-  EXPECT_EQ(RegisterClipboardFormat("TestFormatA"), a);
-  EXPECT_EQ(GetClipboardFormatMimeType(b), "application/x-brisvue-TestFormatB");
-  EXPECT_EQ(RegisterClipboardFormat(""), 0);
-  EXPECT_EQ(GetClipboardFormatMimeType(0), "");
-  EXPECT_EQ(GetClipboardFormatMimeType(kFirstRegisteredClipboardFormat - 1), "");
-  EXPECT_EQ(GetClipboardFormatMimeType(0xFFFF), "");
-}
-
 }  // namespace

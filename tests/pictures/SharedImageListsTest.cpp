@@ -1,4 +1,4 @@
-#include "framework/ui/SharedImageLists.h"
+#include "pictures/SharedImageLists.h"
 
 #include "pictures/SystemColors.h"
 

@@ -1,0 +1,189 @@
+#pragma once
+// The interfaces through which the rest of the program sees slideshow
+// objects. Most belong to one family of GUIDs,
+// {82715B8F-3BE1-4E73-A42E-000000000xxx}, told apart by the last three digits.
+//
+// Every interface of the family is declared here with its GUID and parent,
+// so every module names it the same; an interface whose methods take types
+// of object classes that are not part of this library yet gains its methods
+// together with the classes that implement it.
+//
+// An interface derived from ISlideShowObject starts with its eight methods.
+// A class that implements one besides ISlideShowObject itself has two paths
+// to those eight, and answers them on both with
+// BV_SLIDESHOW_OBJECT_METHODS (SlideShowObject.h).
+
+#include "framework/Bitmap32Int.h"
+#include "framework/FileNameInt.h"
+#include "framework/vcl/Interface.h"
+#include "framework/vcl/OwnedObject.h"
+#include "pictures/Bitmap32Imp.h"
+
+#include <cstdint>
+#include <string>
+
+class TClass;
+class TOrvStream;
+class TSlideShow;
+class TSlideShowObject;
+class TSlideShowObjectList;
+class TThumbnailHelper;
+class TThumbnailInfo;
+
+// The object's GUID, which identifies it across files and copies.
+struct IObjectIdentity : IInterface {
+  BV_GUID(IObjectIdentity, "{D47830BC-5216-4DA9-AC11-A280AD913DE6}")
+  virtual void SetGuid(const TGUID& guid) = 0;
+  virtual TGUID GetGuid() = 0;
+};
+
+// Objects that can be switched off without being removed.
+struct IActivatable : IInterface {
+  BV_GUID(IActivatable, "{5EA45734-4E9F-4ECD-A18F-7D9C63ABA461}")
+  virtual void SetActive(bool value) = 0;
+  virtual bool GetActive() = 0;
+};
+
+struct ISlideShowObject : IInterface {
+  BV_GUID(ISlideShowObject, "{82715B8F-3BE1-4E73-A42E-000000000100}")
+  virtual TSlideShowObject* GetObject() = 0;
+  // The document that holds the object; nil when it lies in none.
+  virtual TSlideShow* GetSlideShow() = 0;
+  virtual std::string GetDisplayName() = 0;
+  virtual std::string GetLongDisplayName() = 0;
+  // New bitmaps the caller owns; nil when the class has no icon.
+  virtual TOwnedObject<TBitmap32Imp> GetIcon() = 0;
+  virtual TOwnedObject<TBitmap32Imp> GetBigIcon() = 0;
+  virtual void GetIconBitmap(IPtr<IBitmap32>& bitmap) = 0;
+  virtual void GetBigIconBitmap(IPtr<IBitmap32>& bitmap) = 0;
+};
+
+// Timing, play state, preparation stages and events of objects that take
+// time in a show.
+struct IPlayable : ISlideShowObject {
+  BV_GUID(IPlayable, "{82715B8F-3BE1-4E73-A42E-000000000110}")
+};
+
+// Objects that draw into the player's frame: dirty rectangles, draw flag.
+struct IVisible : ISlideShowObject {
+  BV_GUID(IVisible, "{82715B8F-3BE1-4E73-A42E-000000000170}")
+};
+
+// The object's movement path curve.
+struct IMovementPath : IVisible {
+  BV_GUID(IMovementPath, "{82715B8F-3BE1-4E73-A42E-000000000171}")
+};
+
+// The object's transparency curve.
+struct ITransparencyCurve : IVisible {
+  BV_GUID(ITransparencyCurve, "{82715B8F-3BE1-4E73-A42E-000000000174}")
+};
+
+// An object with children. The child list is owned by the collection.
+struct ICollection : ISlideShowObject {
+  BV_GUID(ICollection, "{82715B8F-3BE1-4E73-A42E-000000000180}")
+  // Nil while the collection has none.
+  virtual TSlideShowObjectList* GetChildList() = 0;
+  // Makes the child list when it is missing; answers it.
+  virtual TSlideShowObjectList* CreateChildList() = 0;
+};
+
+// Marker: the children of such a collection all start with it, each at its
+// own start offset.
+struct IParallelCollection : IInterface {
+  BV_GUID(IParallelCollection, "{82715B8F-3BE1-4E73-A42E-000000000181}")
+};
+
+// Marker: below such a collection the start time adds nothing further.
+struct IUntimedCollection : IInterface {
+  BV_GUID(IUntimedCollection, "{82715B8F-3BE1-4E73-A42E-000000000183}")
+};
+
+// Builds the part objects that play a composite object.
+struct IComposite : IInterface {
+  BV_GUID(IComposite, "{82715B8F-3BE1-4E73-A42E-000000000184}")
+};
+
+// The layout editor of an object.
+struct IPreviewEditor : IInterface {
+  BV_GUID(IPreviewEditor, "{82715B8F-3BE1-4E73-A42E-0000000001A1}")
+};
+
+// The property frame of an object.
+struct IObjectPropertyFrame : ISlideShowObject {
+  BV_GUID(IObjectPropertyFrame, "{82715B8F-3BE1-4E73-A42E-0000000001A2}")
+};
+
+// An item inside a layout editor.
+struct IItemPreviewEditor : IPreviewEditor {
+  BV_GUID(IItemPreviewEditor, "{82715B8F-3BE1-4E73-A42E-0000000001A3}")
+};
+
+// Sound settings, sound creation, fades and the sound file of an object.
+struct ISoundObject : ISlideShowObject {
+  BV_GUID(ISoundObject, "{82715B8F-3BE1-4E73-A42E-0000000001B0}")
+};
+
+// How a view receives the document and the selection.
+struct ISlideShowControl : IInterface {
+  BV_GUID(ISlideShowControl, "{82715B8F-3BE1-4E73-A42E-0000000001D0}")
+};
+
+// The tree view of a document.
+struct ISlideShowTreeControl : ISlideShowControl {
+  BV_GUID(ISlideShowTreeControl, "{82715B8F-3BE1-4E73-A42E-0000000001D1}")
+};
+
+// The main application's own interface.
+struct IOldSlideShowMainApplication : IInterface {
+  BV_GUID(IOldSlideShowMainApplication, "{82715B8F-3BE1-4E73-A42E-0000000001D3}")
+};
+
+// An object's thumbnail: made (possibly in a thumbnail thread), stored with
+// the document, freed by it.
+struct IThumbnail : IInterface {
+  BV_GUID(IThumbnail, "{82715B8F-3BE1-4E73-A42E-0000000001E1}")
+  virtual bool CanHaveThumbnail() = 0;
+  virtual bool IsStillPicture() = 0;
+  // The thumbnail fitted into Width × Height when both are given (a new
+  // bitmap the caller owns); nil when there is none.
+  virtual TOwnedObject<TBitmap32Imp> GetThumbnailBitmap(std::int32_t width, std::int32_t height) = 0;
+  // The same as an interface.
+  virtual void GetThumbnailInterface(std::int32_t width, std::int32_t height, IPtr<IBitmap32>& bitmap) = 0;
+  // The data stay; they only no longer count as current.
+  virtual void InvalidateThumbnail() = 0;
+  // Makes the thumbnail for the settings in info; True on success.
+  virtual bool MakeThumbnail(TThumbnailInfo* info) = 0;
+  // True when the thumbnail held fits the settings in info.
+  virtual bool IsThumbnailValid(TThumbnailInfo* info) = 0;
+  virtual bool HasThumbnail() = 0;
+  // The thumbnail data, made on the first call; owned by the object.
+  virtual TThumbnailHelper* GetThumbnailData() = 0;
+  // One sub-chunk with the thumbnail data (empty without data).
+  virtual bool WriteThumbnail(TOrvStream* stream) = 0;
+  virtual bool ReadThumbnail(TOrvStream* stream) = 0;
+  virtual void FreeThumbnail() = 0;
+  // The tick of the thumbnail data's last make, load or copy; makes the
+  // data when there are none.
+  virtual std::uint32_t GetThumbnailLastUsed() = 0;
+  // True when the thumbnail may be made outside the main thread.
+  virtual bool CanMakeThumbnailInThread() = 0;
+};
+
+// A plug-in that contributes a settings object to every new document.
+struct IPropertiesClassProvider : IInterface {
+  BV_GUID(IPropertiesClassProvider, "{82715B8F-3BE1-4E73-A42E-0000000001F0}")
+  // The class of the settings object (a TProperties class).
+  virtual const TClass* GetPropertiesClass() = 0;
+  virtual std::string GetPropertiesCaption() = 0;
+};
+
+// A text object's text and font.
+struct IFontObject : ISlideShowObject {
+  BV_GUID(IFontObject, "{82715B8F-3BE1-4E73-A42E-000000000214}")
+};
+
+// The file names of picture objects; adds the names that are pictures.
+struct IPictureFilename : IFilename {
+  BV_GUID(IPictureFilename, "{82715B8F-3BE1-4E73-A42E-000000000215}")
+};

@@ -1,0 +1,158 @@
+#pragma once
+// The ordered list of slideshow objects at one level of a document's tree:
+// the document's top level, or the children of a collection.
+//
+// An owning list (the default) frees the objects it deletes and adopts the
+// objects it takes in: their owner list becomes this list, their Index their
+// position, and inside a document their changes go to the document. Every
+// structural change renumbers the objects from the first position it
+// touched, so an object's Index always equals its position, which paths,
+// neighbours and undo steps rely on. A list that owns nothing (a selection, a
+// flat copy of a tree) leaves its objects alone.
+//
+// The owner of a list is the document, the collection or the list that holds
+// it, or nothing. Every list event of TObjectListEvent fires as there.
+
+#include "framework/CustomTreeInt.h"
+#include "framework/ImplementingObjectInt.h"
+#include "framework/ObjectListEvent.h"
+#include "framework/vcl/OwnedObject.h"
+#include "slideshow/SlideShowObject.h"
+
+#include <cstdint>
+#include <functional>
+
+class TSlideShowDocumentBase;
+
+// <0, 0 or >0 for two objects.
+using TSlideShowObjectCompare = std::function<int(TSlideShowObject* a, TSlideShowObject* b)>;
+
+class TSlideShowObjectList : public TObjectListEvent,
+                             public ITreeItemList,
+                             public IHasOwner,
+                             public IImplementingObject {
+  BV_CLASS(TSlideShowObjectList, TObjectListEvent)
+  BV_INTERFACES(TObjectListEvent, ITreeItemList, IHasOwner, IImplementingObject)
+public:
+  // An owning list of owner.
+  explicit TSlideShowObjectList(TObject* owner = nullptr);
+  TSlideShowObjectList(TObject* owner, bool ownsObjects);
+
+  // --- items ---
+  // The object at index; nil outside the list.
+  virtual TSlideShowObject* Items(int index);
+  // Replaces the object at index (an owning list frees the old one).
+  virtual void SetItem(int index, TSlideShowObject* obj);
+  // Appends; answers the index.
+  virtual int Add(TSlideShowObject* obj);
+  virtual void Insert(int index, TSlideShowObject* obj);
+  // Nil for an empty list.
+  TSlideShowObject* First() { return Items(0); }
+  TSlideShowObject* Last() { return Items(GetCount() - 1); }
+  // The last object, descending into the last child of collections.
+  virtual TSlideShowObject* LastDeep();
+  // Answers the former index, -1 when the object is not here.
+  virtual int Remove(TSlideShowObject* obj);
+  // Remove, without freeing unless freeIt.
+  virtual int Extract(TSlideShowObject* obj, bool freeIt);
+  void Delete(int index) override;
+  // Delete, without freeing unless freeIt.
+  virtual void DeleteOwned(int index, bool freeIt);
+  virtual void Move(int curIndex, int newIndex);
+  // Puts newObj at oldObj's place; an owning list frees oldObj.
+  virtual void ReplaceObject(TSlideShowObject* oldObj, TSlideShowObject* newObj);
+  int IndexOf(TSlideShowObject* obj) { return TObjectListEvent::IndexOf(obj); }
+  bool IsValidIndex(int index) { return index >= 0 && index < GetCount(); }
+
+  // --- copies ---
+  // Clears, takes the source's owns-objects flag; an owning list then holds
+  // a copy (Assign) of each of the source's objects, one that owns nothing
+  // the same objects.
+  virtual void Assign(TSlideShowObjectList* source);
+  // A new list without owner, filled by Assign.
+  virtual TOwnedObject<TSlideShowObjectList> CloneList();
+  // Appends every object of source and after each collection its children,
+  // recursively.
+  virtual void AddFlat(TSlideShowObjectList* source);
+
+  // --- owner and adoption ---
+  TObject* GetOwnerObject() const { return FOwner; }
+  // An owning list adopts and renumbers all its objects again.
+  void SetOwnerObject(TObject* owner);
+  // The collection that holds this list; nil for other owners.
+  TSlideShowObject* GetOwnerSlideShowObject() const { return FOwnerObject; }
+  // The document the list lies in, through its owners; nil when none.
+  TSlideShowDocumentBase* GetDocument();
+  TSlideShow* GetSlideShow();
+  // Makes obj an object of this list (see above); children of a collection
+  // are adopted again when the list lies in a document.
+  virtual void AdoptObject(TSlideShowObject* obj);
+  // AdoptObject for every object, through the whole subtree.
+  virtual void AdoptChildren();
+  // Index of the objects from from on, when the list owns its objects and
+  // RenumberIndexes is set.
+  virtual void Renumber(int from);
+  bool RenumberIndexes = true;
+
+  // --- order and walks ---
+  // Stable; renumbers all.
+  virtual void Sort(const TSlideShowObjectCompare& compare);
+  virtual void SortDeep(const TSlideShowObjectCompare& compare, bool recursive);
+  // Nil gives the first object. Then: the first child of a collection, the
+  // next sibling, and with deep the next sibling of the nearest ancestor
+  // that has one; nil at the end.
+  virtual TSlideShowObject* GetNextObject(TSlideShowObject* obj, bool deep);
+  // The parent of a first child; else the deepest last descendant of the
+  // previous sibling, or that sibling. Nil starts from LastDeep.
+  virtual TSlideShowObject* GetPreviousObject(TSlideShowObject* obj);
+  virtual TSlideShowObject* GetNextSibling(TSlideShowObject* obj);
+  // The object at one index per level; nil when an index is out of range or
+  // a step has no child list.
+  TSlideShowObject* FindByPath(const TPath& path);
+  TSlideShowObject* FindByIndexList(const TIntegerList& indexes);
+  // Inserts obj at the path, making missing child lists on the way; at the
+  // last level an index past the end appends. 0 when a step fails.
+  int PutAtPath(TSlideShowObject* obj, const TPath& path);
+  // All objects, children of collections included.
+  int CountAll();
+  // The durations of the active objects of this level.
+  std::int64_t TotalDuration();
+
+  // --- edits a document records ---
+  // Moves objects to index (-1: the end) from this or other lists; objects
+  // that are ancestors of this list stay where they are. Answers 1.
+  virtual int MoveObjects(TSlideShowObjectList* objects, int index, bool recordUndo, bool recordChanges);
+  // Inserts the objects (or clones of them) at index, -1 appending. Answers 1.
+  virtual int InsertObjects(TSlideShowObjectList* objects, int index, bool recordUndo, bool recordChanges,
+                            bool cloneThem);
+  // Scales the durations until reference (or this list) lasts targetMs; see
+  // the definition. Answers the total reached.
+  virtual std::int64_t ScaleToDuration(std::int32_t targetMs, TSlideShowObjectList* reference, double tolerance,
+                                       std::int64_t threshold, std::int32_t maxPasses);
+
+  // --- ITreeItemList and IHasOwner (items given as ISlideShowObject) ---
+  IPtr<IInterface> GetOwner() override;
+  void SetOwner(IInterface* owner) override;
+  int GetCount() override { return TObjectListEvent::GetCount(); }
+  IPtr<ITreeItem> GetItem(int index) override;
+  void SetItem(int index, ITreeItem* item) override;
+  int Add(ITreeItem* item) override;
+  void Insert(int index, ITreeItem* item) override;
+  int IndexOf(ITreeItem* item) override;
+  int Remove(ITreeItem* item) override;
+  void Clear() override { TObjectListEvent::Clear(); }
+  bool GetOwnsObjects() override { return TObjectListEvent::GetOwnsObjects(); }
+  void SetOwnsObjects(bool value) override { TObjectListEvent::SetOwnsObjects(value); }
+  void Reserved() override {}
+
+  TObject* GetImplementingObject() override { return this; }
+
+  // Adopts the object set at index before the list's events hear of it.
+  void ItemSet(int index) override;
+
+private:
+  TObject* FOwner = nullptr;
+  TSlideShowObject* FOwnerObject = nullptr;
+  TSlideShowObjectList* FOwnerList = nullptr;
+  TSlideShowDocumentBase* FOwnerDocument = nullptr;
+};
