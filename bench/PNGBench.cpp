@@ -17,6 +17,7 @@
 // Usage: PNGBench [runs [kind...]]   (default 7 runs of every kind; kinds by
 // number from 1, in the order of the table printed)
 
+#include "bench/BenchTiming.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/OwnedObject.h"
@@ -42,7 +43,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kWidth = 4000;
 constexpr std::uint32_t kHeight = 3000;
 
@@ -201,22 +201,6 @@ bool SamePixels(const TPNGGraphic& ours, const TLibpngPicture& theirs) {
 
 // --- timing ---
 
-double CpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-struct TTiming {
-  double Wall = 0, Cpu = 0;
-};
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Times both sides run by run in turn, so that a busy spell of the machine
 // falls on both alike; one untimed run of each warms caches and allocator.
 std::pair<TTiming, TTiming> TimeBoth(int runs, const std::function<void()>& ours,
@@ -227,9 +211,9 @@ std::pair<TTiming, TTiming> TimeBoth(int runs, const std::function<void()>& ours
   for (int i = 0; i < runs; ++i)
     for (int side = 0; side < 2; ++side) {
       const double cpuStart = CpuMilliseconds();
-      const auto start = Clock::now();
+      const auto start = BenchClock::now();
       (side == 0 ? ours : theirs)();
-      wall[side].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      wall[side].push_back(MillisecondsSince(start));
       cpu[side].push_back(CpuMilliseconds() - cpuStart);
     }
   return {{Median(wall[0]), Median(cpu[0])}, {Median(wall[1]), Median(cpu[1])}};

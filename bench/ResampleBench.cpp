@@ -25,6 +25,7 @@
 #include <vips/vips.h>  // before Qt's headers, whose keyword macros clash with GIO's
 #endif
 
+#include "bench/BenchTiming.h"
 #include "pictures/Bitmap32.h"
 #include "pictures/Bitmap32Imp.h"
 
@@ -43,7 +44,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 7;
 
 // Smooth gradients, a zone plate (every frequency up to the pixel pitch, so
@@ -74,37 +74,6 @@ const TResampler kResamplers[] = {{"nearest", sfNearest}, {"draft", sfDraft},   
                                   {"cosine", sfCosine},   {"spline", sfSpline},   {"Lanczos", sfLanczos},
                                   {"Mitchell", sfMitchell}};
 
-// CPU time of the whole process, every thread of it, in milliseconds. On a
-// busy machine it is steadier than the clock on the wall.
-double CpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + t.tv_nsec * 1e-6;
-}
-
-struct TTiming {
-  double wall = -1, cpu = -1;  // milliseconds; negative when a run failed
-  bool Failed() const { return wall < 0; }
-};
-
-double Median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
-// The medians of kRuns runs after one untimed run.
-TTiming MedianTiming(const std::function<bool()>& run) {
-  if (!run()) return {};
-  std::vector<double> walls, cpus;
-  for (int i = 0; i < kRuns; ++i) {
-    const double cpu = CpuMilliseconds();
-    const Clock::time_point start = Clock::now();
-    if (!run()) return {};
-    walls.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    cpus.push_back(CpuMilliseconds() - cpu);
-  }
-  return {Median(walls), Median(cpus)};
-}
 
 struct TSize2 {
   std::int32_t width, height;
@@ -177,15 +146,15 @@ void CompareWithVips(const TBitmap32& picture, const TSize2& size, const TTiming
   for (const TVariant& v : variants) {
     vips_concurrency_set(v.threads);
     std::fill(pixels.begin(), pixels.end(), 0);
-    const TTiming vips = MedianTiming([&] { return resize(v.gap); });
+    const TTiming vips = MedianTiming(kRuns, [&] { return resize(v.gap); });
     lastWritten = !vips.Failed();
     if (vips.Failed()) {
       std::printf("  %-34s failed: %s\n", v.label.c_str(), vips_error_buffer());
       vips_error_clear();
       continue;
     }
-    std::printf("  %-34s %9.2f ms %9.2f ms   ours/vips wall %5.2f, CPU %5.2f\n", v.label.c_str(), vips.wall,
-                vips.cpu, oursLanczos.wall / vips.wall, oursLanczos.cpu / vips.cpu);
+    std::printf("  %-34s %9.2f ms %9.2f ms   ours/vips wall %5.2f, CPU %5.2f\n", v.label.c_str(), vips.Wall,
+                vips.Cpu, oursLanczos.Wall / vips.Wall, oursLanczos.Cpu / vips.Cpu);
   }
   // The last variant is the like-for-like one: the same filter should give
   // nearly the same picture.
@@ -227,11 +196,11 @@ int main(int, char** argv) {
       SetBitmap32Resampler(&picture, r.index);
       TBitmap32 target;
       target.SetSize(size.width, size.height);
-      const TTiming timing = MedianTiming([&] {
+      const TTiming timing = MedianTiming(kRuns, [&] {
         target.Draw(target.BoundsRect(), picture.BoundsRect(), &picture);
         return true;
       });
-      std::printf("  %-34s %9.2f ms %9.2f ms\n", r.name, timing.wall, timing.cpu);
+      std::printf("  %-34s %9.2f ms %9.2f ms\n", r.name, timing.Wall, timing.Cpu);
       if (r.index == sfLanczos) {
         lanczos = timing;
         lanczosResult.Assign(&target);

@@ -14,6 +14,7 @@
 //
 // Usage: TIFFBench [runs [kind...]]   (kinds by number, 1 to 6)
 
+#include "bench/BenchTiming.h"
 #include "pictures/PicturesUnits.h"
 #include "pictures/TIFFGraphic.h"
 #include "framework/FrameworkUnits.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kWidth = 4000, kHeight = 3000;
 
 struct TKind {
@@ -141,33 +141,6 @@ bool ReadWithLibtiff(const std::string& bytes, std::unique_ptr<std::uint32_t[]>&
 
 // --- timing ---
 
-double CpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + t.tv_nsec * 1e-6;
-}
-
-double Median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
-struct TTiming {
-  double Wall = -1, Cpu = -1;  // milliseconds; negative when a run failed
-};
-
-TTiming MedianTiming(int runs, const std::function<bool()>& run) {
-  if (!run()) return {};
-  std::vector<double> walls, cpus;
-  for (int i = 0; i < runs; ++i) {
-    const double cpu = CpuMilliseconds();
-    const Clock::time_point start = Clock::now();
-    if (!run()) return {};
-    walls.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    cpus.push_back(CpuMilliseconds() - cpu);
-  }
-  return {Median(walls), Median(cpus)};
-}
 
 // The largest channel difference between our 32-bit picture and libtiff's raster.
 int LargestDifference(TTIFFGraphic& ours, const std::uint32_t* raster) {
