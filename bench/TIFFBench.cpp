@@ -59,16 +59,16 @@ const TKind kKinds[] = {
 };
 
 std::string MakeFile(const TKind& kind) {
-  TTIFFWriteSpec spec;
-  spec.Width = kWidth;
-  spec.Height = kHeight;
-  spec.SamplesPerPixel = kind.Samples;
-  spec.Photometric = kind.Photometric;
-  spec.Compression = kind.Compression;
-  spec.TileSize = kind.TileSize;
-  spec.ExtraSample = kind.ExtraSample;
-  spec.RowsPerStrip = kind.Compression == COMPRESSION_JPEG ? 16 : 0;
-  spec.JpegQuality = 85;
+  TTIFFPageLayout layout;
+  layout.Width = kWidth;
+  layout.Height = kHeight;
+  layout.SamplesPerPixel = kind.Samples;
+  layout.Photometric = kind.Photometric;
+  layout.Compression = kind.Compression;
+  layout.TileSize = kind.TileSize;
+  layout.ExtraSample = kind.ExtraSample;
+  layout.RowsPerStrip = kind.Compression == COMPRESSION_JPEG ? 16 : 0;
+  layout.JpegQuality = 85;
   std::vector<std::uint16_t> samples;
   samples.reserve(std::size_t(kWidth) * kHeight * kind.Samples);
   const double cx = kWidth / 2.0, cy = kHeight / 2.0, k = std::numbers::pi / (4.0 * kWidth);
@@ -84,7 +84,7 @@ std::string MakeFile(const TKind& kind) {
       for (int s = 0; s < kind.Samples; ++s)
         samples.push_back(static_cast<std::uint16_t>(std::min(values[kind.Samples == 1 ? 1 : s] + noise, 255)));
     }
-  return WriteTIFF(spec, std::move(samples));
+  return WriteTIFF(layout, std::move(samples));
 }
 
 // --- libtiff on its own, over the same bytes ---

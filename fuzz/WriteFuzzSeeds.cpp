@@ -331,17 +331,17 @@ void PngSeeds() {
 // file around one of them.
 void TIFFSeeds() {
   const char* target = "TIFFFuzzer";
-  auto samples = [](const TTIFFWriteSpec& spec, int levels) {
+  auto samples = [](const TTIFFPageLayout& layout, int levels) {
     std::vector<std::uint16_t> values;
-    for (std::uint32_t y = 0; y < spec.Height; ++y)
-      for (std::uint32_t x = 0; x < spec.Width; ++x)
-        for (int s = 0; s < spec.SamplesPerPixel; ++s)
+    for (std::uint32_t y = 0; y < layout.Height; ++y)
+      for (std::uint32_t x = 0; x < layout.Width; ++x)
+        for (int s = 0; s < layout.SamplesPerPixel; ++s)
           values.push_back(static_cast<std::uint16_t>((x * 7 + y * 13 + s * 50) % levels));
     return values;
   };
-  auto spec = [](std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
+  auto layout = [](std::uint32_t width, std::uint32_t height, std::uint16_t samples, std::uint16_t bits,
                  std::uint16_t photometric, std::uint16_t compression) {
-    TTIFFWriteSpec s;
+    TTIFFPageLayout s;
     s.Width = width;
     s.Height = height;
     s.SamplesPerPixel = samples;
@@ -351,30 +351,30 @@ void TIFFSeeds() {
     s.RowsPerStrip = 8;
     return s;
   };
-  const TTIFFWriteSpec rgbLZW = spec(20, 17, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW);
+  const TTIFFPageLayout rgbLZW = layout(20, 17, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW);
   WriteSeed(target, "rgb-lzw.tif", WriteTIFF(rgbLZW, samples(rgbLZW, 256)));
-  TTIFFWriteSpec rgbaTiles = spec(40, 20, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE);
+  TTIFFPageLayout rgbaTiles = layout(40, 20, 4, 8, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE);
   rgbaTiles.ExtraSample = EXTRASAMPLE_UNASSALPHA;
   rgbaTiles.TileSize = 16;
   WriteSeed(target, "rgba-deflate-tiled.tif", WriteTIFF(rgbaTiles, samples(rgbaTiles, 256)));
-  TTIFFWriteSpec planes = spec(9, 9, 4, 16, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS);
+  TTIFFPageLayout planes = layout(9, 9, 4, 16, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS);
   planes.PlanarConfig = PLANARCONFIG_SEPARATE;
   planes.ExtraSample = EXTRASAMPLE_ASSOCALPHA;
   WriteSeed(target, "rgba16-planes-packbits-mm.tif", WriteTIFF({{planes, samples(planes, 65536)}}, true));
-  TTIFFWriteSpec ycbcr = spec(32, 16, 3, 8, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG);
+  TTIFFPageLayout ycbcr = layout(32, 16, 3, 8, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG);
   ycbcr.RowsPerStrip = 16;
   ycbcr.JpegQuality = 50;
   WriteSeed(target, "ycbcr-jpeg.tif", WriteTIFF(ycbcr, samples(ycbcr, 256)));
-  TTIFFWriteSpec palette = spec(19, 6, 1, 4, PHOTOMETRIC_PALETTE, COMPRESSION_NONE);
+  TTIFFPageLayout palette = layout(19, 6, 1, 4, PHOTOMETRIC_PALETTE, COMPRESSION_NONE);
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 16; ++i) palette.ColorMap.push_back(static_cast<std::uint16_t>((i * 4099 + c * 20000) & 0xFFFF));
   palette.Orientation = ORIENTATION_BOTRIGHT;
   WriteSeed(target, "palette4-orientation3.tif", WriteTIFF(palette, samples(palette, 16)));
-  TTIFFWriteSpec fax = spec(64, 12, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+  TTIFFPageLayout fax = layout(64, 12, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
   WriteSeed(target, "fax-g4.tif", WriteTIFF(fax, samples(fax, 2)));
-  TTIFFWriteSpec grey2 = spec(33, 5, 1, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
+  TTIFFPageLayout grey2 = layout(33, 5, 1, 2, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW);
   grey2.TileSize = 16;
-  TTIFFWriteSpec grey16 = spec(10, 7, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
+  TTIFFPageLayout grey16 = layout(10, 7, 1, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE);
   const std::string pages = WriteTIFF({{grey2, samples(grey2, 4)}, {grey16, samples(grey16, 65536)}});
   WriteSeed(target, "grey2-tiled-and-grey16-pages.tif", pages);
   const std::string postScript = "%!PS-Adobe-3.0 EPSF-3.0\n";

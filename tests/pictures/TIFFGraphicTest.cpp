@@ -596,17 +596,17 @@ TEST(TIFFGraphic, PaletteAndLowDepthGreyFilesKeepTheirIndexes) {
     SCOPED_TRACE("photometric " + std::to_string(c.Photometric) + ", " + std::to_string(c.Bits) + " bits" +
                  (c.Tiled ? ", tiled" : ""));
     const int width = 37, height = 21, top = (1 << c.Bits) - 1;
-    TTIFFWriteSpec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.SamplesPerPixel = 1;
-    spec.BitsPerSample = static_cast<std::uint16_t>(c.Bits);
-    spec.Photometric = c.Photometric;
-    spec.TileSize = c.Tiled ? 16 : 0;
-    spec.RowsPerStrip = 4;
-    if (c.Photometric == PHOTOMETRIC_PALETTE) spec.ColorMap = ColorMap(c.Bits);
+    TTIFFPageLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    layout.SamplesPerPixel = 1;
+    layout.BitsPerSample = static_cast<std::uint16_t>(c.Bits);
+    layout.Photometric = c.Photometric;
+    layout.TileSize = c.Tiled ? 16 : 0;
+    layout.RowsPerStrip = 4;
+    if (c.Photometric == PHOTOMETRIC_PALETTE) layout.ColorMap = ColorMap(c.Bits);
     auto index = [&](int x, int y) { return (x * 3 + y * 7 + x * y) % (top + 1); };
-    auto reader = Loaded(WriteTIFF(spec, SamplesFrom(width, height, 1, [&](int x, int y, int) {
+    auto reader = Loaded(WriteTIFF(layout, SamplesFrom(width, height, 1, [&](int x, int y, int) {
                                      return static_cast<std::uint16_t>(index(x, y));
                                    })));
     EXPECT_EQ(reader->PixelFormat(), c.Format);
@@ -626,18 +626,18 @@ TEST(TIFFGraphic, OrientationFlipsAPaletteImageStrippedOrTiledAlike) {
   for (bool tiled : {false, true})
     for (std::uint16_t orientation : {1, 2, 3, 4, 8}) {
       SCOPED_TRACE(std::string(tiled ? "tiled" : "strips") + ", orientation " + std::to_string(orientation));
-      TTIFFWriteSpec spec;
-      spec.Width = 35;
-      spec.Height = 18;
-      spec.SamplesPerPixel = 1;
-      spec.BitsPerSample = 4;
-      spec.Photometric = PHOTOMETRIC_PALETTE;
-      spec.ColorMap = ColorMap(4);
-      spec.TileSize = tiled ? 16 : 0;
-      spec.RowsPerStrip = 5;
-      spec.Orientation = orientation;
+      TTIFFPageLayout layout;
+      layout.Width = 35;
+      layout.Height = 18;
+      layout.SamplesPerPixel = 1;
+      layout.BitsPerSample = 4;
+      layout.Photometric = PHOTOMETRIC_PALETTE;
+      layout.ColorMap = ColorMap(4);
+      layout.TileSize = tiled ? 16 : 0;
+      layout.RowsPerStrip = 5;
+      layout.Orientation = orientation;
       auto index = [](int x, int y) { return (x + 3 * y) % 16; };
-      auto reader = Loaded(WriteTIFF(spec, SamplesFrom(35, 18, 1, [&](int x, int y, int) {
+      auto reader = Loaded(WriteTIFF(layout, SamplesFrom(35, 18, 1, [&](int x, int y, int) {
                                        return static_cast<std::uint16_t>(index(x, y));
                                      })));
       TPixels stored{35, 18, {}};
@@ -680,14 +680,14 @@ TEST(TIFFGraphic, AlphaComesOutStraightWhateverTheFileStores) {
     // Without the tag libtiff takes the fourth sample of RGB as premultiplied alpha.
     const bool premultiplied = c.Extra != EXTRASAMPLE_UNASSALPHA;
     const int colorSamples = grey ? 1 : 3;
-    TTIFFWriteSpec spec;
-    spec.Width = static_cast<std::uint32_t>(colors.size());
-    spec.Height = 2;
-    spec.SamplesPerPixel = static_cast<std::uint16_t>(colorSamples + 1);
-    spec.BitsPerSample = static_cast<std::uint16_t>(c.Bits);
-    spec.Photometric = c.Photometric;
-    spec.PlanarConfig = c.Planar;
-    spec.ExtraSample = c.Extra;
+    TTIFFPageLayout layout;
+    layout.Width = static_cast<std::uint32_t>(colors.size());
+    layout.Height = 2;
+    layout.SamplesPerPixel = static_cast<std::uint16_t>(colorSamples + 1);
+    layout.BitsPerSample = static_cast<std::uint16_t>(c.Bits);
+    layout.Photometric = c.Photometric;
+    layout.PlanarConfig = c.Planar;
+    layout.ExtraSample = c.Extra;
     const int top = (1 << c.Bits) - 1;
     auto sample = [&](int x, int, int s) -> std::uint16_t {
       const std::uint32_t color = colors[static_cast<std::size_t>(x)];
@@ -697,7 +697,7 @@ TEST(TIFFGraphic, AlphaComesOutStraightWhateverTheFileStores) {
       const double scaled = value * top / 255.0;
       return static_cast<std::uint16_t>(std::lround(premultiplied ? scaled * alpha / 255 : scaled));
     };
-    auto reader = Loaded(WriteTIFF(spec, SamplesFrom(spec.Width, 2, colorSamples + 1, sample)));
+    auto reader = Loaded(WriteTIFF(layout, SamplesFrom(layout.Width, 2, colorSamples + 1, sample)));
     ASSERT_EQ(reader->PixelFormat(), pf32bit);
     EXPECT_EQ(reader->ImageProperties().WithAlpha, c.Extra == EXTRASAMPLE_ASSOCALPHA ||
                                                        c.Extra == EXTRASAMPLE_UNASSALPHA);
@@ -730,18 +730,18 @@ TEST(TIFFGraphic, BigEndianFilesGiveTheSamePixelsAsLittleEndianOnes) {
                                     {"palette8", 1, 8, PHOTOMETRIC_PALETTE}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TTIFFWriteSpec spec;
-    spec.Width = 23;
-    spec.Height = 9;
-    spec.SamplesPerPixel = c.Samples;
-    spec.BitsPerSample = c.Bits;
-    spec.Photometric = c.Photometric;
-    spec.Compression = COMPRESSION_LZW;
-    if (c.Photometric == PHOTOMETRIC_PALETTE) spec.ColorMap = ColorMap(8);
+    TTIFFPageLayout layout;
+    layout.Width = 23;
+    layout.Height = 9;
+    layout.SamplesPerPixel = c.Samples;
+    layout.BitsPerSample = c.Bits;
+    layout.Photometric = c.Photometric;
+    layout.Compression = COMPRESSION_LZW;
+    if (c.Photometric == PHOTOMETRIC_PALETTE) layout.ColorMap = ColorMap(8);
     const std::vector<std::uint16_t> samples = SamplesFrom(23, 9, c.Samples, [&](int x, int y, int s) {
       return static_cast<std::uint16_t>(((x * 2897 + y * 7919 + s * 10007) & 0xFFFF) >> (16 - c.Bits));
     });
-    const std::string little = WriteTIFF({{spec, samples}}, false), big = WriteTIFF({{spec, samples}}, true);
+    const std::string little = WriteTIFF({{layout, samples}}, false), big = WriteTIFF({{layout, samples}}, true);
     ASSERT_EQ(big.substr(0, 2), "MM");
     const TPixels expected = ColorsOf(*Loaded(little));
     EXPECT_TRUE(SamePixels(ColorsOf(*Loaded(big)), expected));
@@ -756,11 +756,11 @@ TEST(TIFFGraphic, BigEndianFilesGiveTheSamePixelsAsLittleEndianOnes) {
 // data may be a read-only resource or another reader's buffer): read-only
 // pages would fault.
 TEST(TIFFGraphic, TheDataIsOnlyRead) {
-  TTIFFWriteSpec swapped;  // big-endian 16-bit samples, swapped after decoding
+  TTIFFPageLayout swapped;  // big-endian 16-bit samples, swapped after decoding
   swapped.Width = 33;
   swapped.Height = 10;
   swapped.BitsPerSample = 16;
-  TTIFFWriteSpec reversed;  // bits stored in reversed order, put right after reading
+  TTIFFPageLayout reversed;  // bits stored in reversed order, put right after reading
   reversed.Width = 70;
   reversed.Height = 12;
   reversed.SamplesPerPixel = 1;
@@ -768,27 +768,27 @@ TEST(TIFFGraphic, TheDataIsOnlyRead) {
   reversed.Photometric = PHOTOMETRIC_MINISWHITE;
   reversed.Compression = COMPRESSION_CCITTFAX4;
   reversed.FillOrder = FILLORDER_LSB2MSB;
-  TTIFFWriteSpec reversedPlain = reversed;
+  TTIFFPageLayout reversedPlain = reversed;
   reversedPlain.Compression = COMPRESSION_NONE;
-  TTIFFWriteSpec tiles;
+  TTIFFPageLayout tiles;
   tiles.Width = 40;
   tiles.Height = 20;
   tiles.TileSize = 16;
-  TTIFFWriteSpec jpeg;
+  TTIFFPageLayout jpeg;
   jpeg.Width = 32;
   jpeg.Height = 16;
   jpeg.Photometric = PHOTOMETRIC_YCBCR;
   jpeg.Compression = COMPRESSION_JPEG;
   jpeg.RowsPerStrip = 16;
-  auto samples = [](const TTIFFWriteSpec& spec) {
-    return SamplesFrom(spec.Width, spec.Height, spec.SamplesPerPixel, [&](int x, int y, int s) {
-      return static_cast<std::uint16_t>((x * 31 + y * 17 + s * 5) % (1 << spec.BitsPerSample));
+  auto samples = [](const TTIFFPageLayout& layout) {
+    return SamplesFrom(layout.Width, layout.Height, layout.SamplesPerPixel, [&](int x, int y, int s) {
+      return static_cast<std::uint16_t>((x * 31 + y * 17 + s * 5) % (1 << layout.BitsPerSample));
     });
   };
   // Each file with one of the same pixels that needs no such care.
-  auto plain = [&](TTIFFWriteSpec spec) {
-    spec.FillOrder = 0;
-    return WriteTIFF(spec, samples(spec));
+  auto plain = [&](TTIFFPageLayout layout) {
+    layout.FillOrder = 0;
+    return WriteTIFF(layout, samples(layout));
   };
   struct TFile {
     const char* Name;
@@ -1063,12 +1063,12 @@ TEST(TIFFGraphic, TheExtensionsAreRegisteredInTheirRows) {
 }
 
 std::string WrittenRGB(int width, int height, std::uint16_t compression, std::uint32_t tile = 0) {
-  TTIFFWriteSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  spec.Compression = compression;
-  spec.TileSize = tile;
-  return WriteTIFF(spec, SamplesFrom(width, height, 3, [](int x, int y, int s) {
+  TTIFFPageLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  layout.Compression = compression;
+  layout.TileSize = tile;
+  return WriteTIFF(layout, SamplesFrom(width, height, 3, [](int x, int y, int s) {
                      return static_cast<std::uint16_t>((x * 9 + y * 5 + s * 80) % 256);
                    }));
 }
@@ -1076,19 +1076,19 @@ std::string WrittenRGB(int width, int height, std::uint16_t compression, std::ui
 TEST(TIFFGraphic, ReaderBitmapsOfEveryDepthReachTheBitmapObjectAndAThumbnail) {
   TTempFolder folder;
   // 1, 4, 8 and 32 bits per pixel.
-  TTIFFWriteSpec bilevel;
+  TTIFFPageLayout bilevel;
   bilevel.Width = 21;
   bilevel.Height = 9;
   bilevel.SamplesPerPixel = 1;
   bilevel.BitsPerSample = 1;
   bilevel.Photometric = PHOTOMETRIC_MINISWHITE;
   bilevel.Compression = COMPRESSION_CCITTFAX4;
-  TTIFFWriteSpec palette4 = bilevel;
+  TTIFFPageLayout palette4 = bilevel;
   palette4.BitsPerSample = 4;
   palette4.Photometric = PHOTOMETRIC_PALETTE;
   palette4.ColorMap = ColorMap(4);
   palette4.Compression = COMPRESSION_LZW;
-  TTIFFWriteSpec grey8 = bilevel;
+  TTIFFPageLayout grey8 = bilevel;
   grey8.BitsPerSample = 8;
   grey8.Photometric = PHOTOMETRIC_MINISBLACK;
   grey8.Compression = COMPRESSION_PACKBITS;
@@ -1141,13 +1141,13 @@ TEST(TIFFGraphic, ReaderBitmapsOfEveryDepthReachTheBitmapObjectAndAThumbnail) {
 // --- threads ---
 
 TEST(TIFFGraphicThreads, ReadersOnSeveralThreadsKeepTheirOwnPixelsAndErrors) {
-  TTIFFWriteSpec ycbcr;
+  TTIFFPageLayout ycbcr;
   ycbcr.Width = 64;
   ycbcr.Height = 48;
   ycbcr.Photometric = PHOTOMETRIC_YCBCR;
   ycbcr.Compression = COMPRESSION_JPEG;
   ycbcr.RowsPerStrip = 16;
-  TTIFFWriteSpec fax;
+  TTIFFPageLayout fax;
   fax.Width = 100;
   fax.Height = 30;
   fax.SamplesPerPixel = 1;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-struct TTIFFWriteSpec {
+struct TTIFFPageLayout {
   std::uint32_t Width = 1;
   std::uint32_t Height = 1;
   std::uint16_t SamplesPerPixel = 3;
@@ -33,7 +33,7 @@ struct TTIFFWriteSpec {
 // One page: its layout and its samples as values, pixel after pixel, the
 // samples of a pixel one after the other (whatever the planar configuration).
 struct TTIFFPage {
-  TTIFFWriteSpec Spec;
+  TTIFFPageLayout Layout;
   std::vector<std::uint16_t> Samples;
 };
 
@@ -79,7 +79,7 @@ struct TMemoryFile {
 
 // Plane p (or the one interleaved plane) as rows of packed samples.
 inline std::vector<std::string> PackPlanes(const TTIFFPage& page) {
-  const TTIFFWriteSpec& s = page.Spec;
+  const TTIFFPageLayout& s = page.Layout;
   const bool separate = s.PlanarConfig == PLANARCONFIG_SEPARATE;
   const int planes = separate ? s.SamplesPerPixel : 1;
   const int perPixel = separate ? 1 : s.SamplesPerPixel;
@@ -111,7 +111,7 @@ inline std::vector<std::string> PackPlanes(const TTIFFPage& page) {
 }
 
 inline void WritePage(TIFF* tif, const TTIFFPage& page) {
-  const TTIFFWriteSpec& s = page.Spec;
+  const TTIFFPageLayout& s = page.Layout;
   auto fail = [](const char* what) { throw std::runtime_error(std::string("TIFF test writer: ") + what); };
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.Width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.Height);
@@ -190,6 +190,6 @@ inline std::string WriteTIFF(const std::vector<TTIFFPage>& pages, bool bigEndian
   return file.Bytes;
 }
 
-inline std::string WriteTIFF(const TTIFFWriteSpec& spec, std::vector<std::uint16_t> samples) {
-  return WriteTIFF(std::vector<TTIFFPage>{{spec, std::move(samples)}});
+inline std::string WriteTIFF(const TTIFFPageLayout& layout, std::vector<std::uint16_t> samples) {
+  return WriteTIFF(std::vector<TTIFFPage>{{layout, std::move(samples)}});
 }
