@@ -3,6 +3,7 @@
 #include "framework/FrameworkUnits.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
+#include "platform/Random.h"
 #include "slideshow/SlideshowUnits.h"
 
 #include <clocale>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   // QApplication would do the same when it starts.
   std::setlocale(LC_ALL, "");
   InitMainThread();
+  Randomize();
   InitializeFramework();
   InitializePictures();
   InitializeSlideshow();

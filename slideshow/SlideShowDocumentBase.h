@@ -20,6 +20,7 @@ enum TSlideShowChangeKind : std::uint8_t {
   ckInserted = 2,
   ckRemoved = 3,
   ckExpand = 5,
+  ckCollapse = 6,
 };
 
 // Change codes, bits that combine.
