@@ -1,6 +1,9 @@
 #include "slideshow/SlideShowObjectList.h"
 
 #include "framework/ObjectInterface.h"
+#include "framework/PartialStream.h"
+#include "framework/Plugins.h"
+#include "framework/vcl/ClassRegistry.h"
 #include "slideshow/SlideShowDocumentBase.h"
 
 #include <algorithm>
@@ -25,7 +28,83 @@ void CheckNotNil(TSlideShowObject* obj) {
   if (obj == nullptr) throw EListError("Eine Objektliste nimmt kein leeres Element auf");
 }
 
+// The smallest object chunk: its header and the length of the class name.
+constexpr std::int64_t kMinObjectChunk = TOrvStream::ChunkHeaderSize + 4;
+
+// A chunk opened for reading; closed (the stream moved to its end) also when
+// reading it raises, so the caller's stream keeps its blocks in order.
+class TOpenChunk {
+public:
+  explicit TOpenChunk(TOrvStream* stream) : FStream(stream) { stream->BeginReadChunk(Header); }
+  ~TOpenChunk() {
+    if (!FOpen) return;
+    try {
+      FStream->EndReadChunk();
+    } catch (...) {
+    }
+  }
+  TOpenChunk(const TOpenChunk&) = delete;
+  TOpenChunk& operator=(const TOpenChunk&) = delete;
+
+  void Close() {
+    FOpen = false;
+    FStream->EndReadChunk();
+  }
+
+  TChunkHeader Header;
+
+private:
+  TOrvStream* FStream;
+  bool FOpen = true;
+};
+
+// The number of objects a list chunk announces. A count that the bytes
+// behind the list chunk cannot hold is damage: refused before anything is
+// read.
+void CheckObjectCount(TOrvStream* stream, std::int32_t count) {
+  if (count < 0) throw EOrvError(orvWrongFormat);
+  stream->CheckRemaining(std::int64_t(count) * kMinObjectChunk);
+}
+
+// Reads the count of a list chunk just opened, and closes it.
+std::int32_t ReadListCount(TOrvStream* stream, TOpenChunk& chunk) {
+  stream->CheckRemaining(4);
+  const std::int32_t count = stream->GetInteger();
+  chunk.Close();
+  CheckObjectCount(stream, count);
+  return count;
+}
+
+// True when no further chunk can follow in the block being read.
+bool AtReadEnd(TOrvStream* stream) {
+  return stream->EndOfStream() || stream->EndOfChunk() || stream->EndOfSubChunk();
+}
+
+// Reads an object's data from the rest of its chunk through a container of
+// its own: whatever the object's reader does with blocks, or wherever it
+// stops, the chunks around are not disturbed and it cannot read past its
+// chunk.
+void ReadObjectData(TOrvStreamWinTypes* stream, TSlideShowObject* obj, std::int64_t chunkEnd) {
+  const std::int64_t position = stream->GetPosition();
+  IPtr<IPartialStream> windowRef(NewObject<TPartialStream>(stream->GetStream(), position, chunkEnd - position, false));
+  auto* window = static_cast<TPartialStream*>(windowRef.get());
+  TOwnedObject<TOrvStreamWinTypes> data(NewObject<TOrvStreamWinTypes>(window, omEmbeddedRead));
+  data->SetFileType(stream->GetFileType());
+  data->SetFileVersion(stream->GetFileVersion());
+  // As stored documents have always been read: an object that read badly is
+  // kept all the same.
+  obj->ReadData(data.get());
+}
+
 }  // namespace
+
+const TClass* FindObjectClass(std::string_view name) {
+  const TClass* base = ClassOf<TSlideShowObject>();
+  if (PluginRegistry)
+    if (const TClass* cls = PluginRegistry->FindPluginClass(name); cls && cls->InheritsFrom(base)) return cls;
+  const TClass* cls = GetClass(name);
+  return cls && cls->InheritsFrom(base) ? cls : nullptr;
+}
 
 TSlideShowObjectList::TSlideShowObjectList(TObject* owner) : TSlideShowObjectList(owner, true) {}
 
@@ -432,6 +511,217 @@ std::int64_t TSlideShowObjectList::ScaleToDuration(std::int32_t targetMs, TSlide
     previous = total;
   }
   return total;
+}
+
+// --- storing ---
+
+bool TSlideShowObjectList::WriteList(TOrvStreamWinTypes* stream) {
+  try {
+    return WriteListLevel(stream, 0);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TSlideShowObjectList::WriteListLevel(TOrvStreamWinTypes* stream, int depth) {
+  // What no reader would take is not written.
+  if (depth > MaxListNesting) return false;
+  stream->BeginWriteChunk(SlideShowListChunk);
+  stream->WriteInteger(GetCount());
+  stream->EndWriteChunk();
+  for (int i = 0; i < GetCount(); ++i) {
+    TSlideShowObject* obj = Items(i);
+    stream->BeginWriteChunk(SlideShowObjectChunk);
+    stream->WriteString(obj->ClassName());
+    const bool written = obj->WriteData(stream);
+    stream->EndWriteChunk();
+    if (!written) return false;
+    if (TSlideShowObjectList* children = obj->GetChildList())
+      if (!children->WriteListLevel(stream, depth + 1)) return false;
+  }
+  return true;
+}
+
+struct TSlideShowObjectList::TListReading {
+  TOrvStreamWinTypes* Stream;
+  std::int32_t& Flags;
+  std::int32_t& ChunkCounter;
+  bool RecordUndo;
+  bool RecordChanges;
+  // Object and list chunks consumed so far.
+  int Handled = 0;
+
+  void CountChunk() {
+    ++ChunkCounter;
+    ++Handled;
+  }
+};
+
+int TSlideShowObjectList::ReadList(TOrvStreamWinTypes* stream, std::int32_t dataLength, std::int32_t maxCount,
+                                   std::int32_t& flags, std::int32_t& chunkCounter, bool openUndoStep,
+                                   bool recordUndo, bool recordChanges, std::int32_t index) {
+  flags = 0;
+  TSlideShowDocumentBase* document = GetDocument();
+  const bool ownStep = openUndoStep && recordUndo && document;
+  if (ownStep) document->BeginUndoStep(std::string(), ukInsert);
+  TListReading reading{stream, flags, chunkCounter, recordUndo, recordChanges};
+  int result = 0;
+  try {
+    std::int32_t count = 0;
+    bool isList = true;
+    if (dataLength == 0) {
+      const std::int64_t start = stream->GetPosition();
+      TOpenChunk chunk(stream);
+      if (chunk.Header.Id == SlideShowListChunk) {
+        count = ReadListCount(stream, chunk);
+      } else {
+        chunk.Close();
+        stream->Seek(start);
+        isList = false;
+      }
+    } else {
+      if (dataLength < 4) throw EOrvError(orvWrongFormat);
+      stream->CheckRemaining(dataLength);
+      const std::int64_t end = stream->GetPosition() + dataLength;
+      count = stream->GetInteger();
+      stream->Seek(end);
+      CheckObjectCount(stream, count);
+    }
+    if (isList) ReadObjects(reading, this, count, maxCount, index, 0);
+    result = reading.Handled;
+  } catch (...) {
+    result = reading.Handled > 0 ? -reading.Handled : -1;
+  }
+  if (ownStep) {
+    if (result != 0)
+      document->EndUndoStep();
+    else
+      document->CancelUndoStep();
+  }
+  return result;
+}
+
+void TSlideShowObjectList::ReadObjects(TListReading& reading, TSlideShowObjectList* target, std::int32_t count,
+                                       std::int32_t maxCount, std::int32_t index, int depth) {
+  if (depth > MaxListNesting) throw EOrvError(orvWrongFormat);
+  TOrvStreamWinTypes* stream = reading.Stream;
+  TSlideShowDocumentBase* document = target ? target->GetDocument() : nullptr;
+  // The object chunk just consumed, and the object made from it (nil when it
+  // was left out): a list chunk right after it holds its children.
+  bool afterObject = false;
+  TSlideShowObject* previous = nullptr;
+  while ((count > 0 || afterObject) && !AtReadEnd(stream)) {
+    const std::int64_t start = stream->GetPosition();
+    TOpenChunk chunk(stream);
+    const std::int32_t id = chunk.Header.Id;
+    const std::int64_t chunkEnd = start + chunk.Header.Length;
+    if (id == SlideShowObjectChunk && count > 0) {
+      reading.CountChunk();
+      --count;
+      previous = nullptr;
+      afterObject = true;
+      const std::string className = stream->GetString();
+      const TClass* cls = target ? FindObjectClass(className) : nullptr;
+      if (cls == nullptr) {
+        reading.Flags |= rlObjectsLeftOut;
+      } else {
+        TOwnedObject<TSlideShowObject> obj(CreateAs<TSlideShowObject>(cls));
+        ReadObjectData(stream, obj.get(), chunkEnd);
+        if (maxCount == 0) {
+          reading.Flags |= rlObjectsLeftOut;
+        } else {
+          if (maxCount > 0) --maxCount;
+          if (index < 0 || index >= target->GetCount()) {
+            target->Add(obj.get());
+          } else {
+            target->Insert(index, obj.get());
+            ++index;
+          }
+          previous = obj.release();
+          if (reading.RecordUndo && document) document->RecordInUndoStep(previous, false);
+          if (reading.RecordChanges && document) {
+            const TPath path = previous->GetPath();
+            document->AddChange(nullptr, previous, &path, ccStructure, ckInserted);
+          }
+        }
+      }
+      chunk.Close();
+    } else if (id == SlideShowListChunk && (count > 0 || afterObject)) {
+      reading.CountChunk();
+      const std::int32_t childCount = ReadListCount(stream, chunk);
+      // Children go to a collection; those of an object left out, of an
+      // object that holds none, or of no object at all are skipped with
+      // their own children, so they never pass for siblings.
+      TSlideShowObjectList* children = nullptr;
+      if (previous) {
+        if (IPtr<ICollection> collection = Query<ICollection>(static_cast<ISlideShowObject*>(previous))) {
+          children = collection->GetChildList();
+          if (children == nullptr) {
+            children = collection->CreateChildList();
+            if (reading.RecordChanges && document) {
+              const TPath path = previous->GetPath();
+              document->AddChange(nullptr, previous, &path, ccChildList, ckChanged);
+            }
+          }
+        }
+      }
+      if (children == nullptr && childCount > 0) reading.Flags |= rlObjectsLeftOut;
+      ReadObjects(reading, children, childCount, -1, -1, depth + 1);
+      previous = nullptr;
+      afterObject = false;
+    } else {
+      // Not part of this list: it ends here.
+      chunk.Close();
+      stream->Seek(start);
+      break;
+    }
+  }
+}
+
+bool TSlideShowObjectList::SaveToStream(TStream* stream) {
+  try {
+    TOwnedObject<TOrvStreamWinTypes> container(NewObject<TOrvStreamWinTypes>(stream, omEmbedded));
+    container->SetFileType(SlideShowFileType);
+    container->SetFileVersion(SlideShowFileVersion);
+    const bool result = WriteList(container.get());
+    container->Close();
+    return result;
+  } catch (...) {
+    return false;
+  }
+}
+
+int TSlideShowObjectList::LoadFromStream(TStream* stream, std::int32_t& flags, std::int32_t maxCount,
+                                         bool openUndoStep, bool recordUndo, bool recordChanges,
+                                         std::int32_t index) {
+  flags = 0;
+  try {
+    TOwnedObject<TOrvStreamWinTypes> container(NewObject<TOrvStreamWinTypes>(stream, omEmbeddedRead));
+    container->SetFileType(SlideShowFileType);
+    container->SetFileVersion(SlideShowFileVersion);
+    std::int32_t chunkCounter = 0;
+    return ReadList(container.get(), 0, maxCount, flags, chunkCounter, openUndoStep, recordUndo, recordChanges,
+                    index);
+  } catch (...) {
+    return -1;
+  }
+}
+
+bool TSlideShowObjectList::SaveToFile(const std::string& fileName) {
+  try {
+    TOwnedObject<TOrvFileWinTypes> file(NewObject<TOrvFileWinTypes>(fileName, omCreate));
+    file->SetFileType(SlideShowFileType);
+    file->SetFileVersion(SlideShowFileVersion);
+    if (!WriteList(file.get())) {
+      file->Abandon();
+      file->Close();
+      return false;
+    }
+    file->Close();
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 // --- ITreeItemList and IHasOwner ---

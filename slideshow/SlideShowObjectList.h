@@ -21,8 +21,31 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 class TSlideShowDocumentBase;
+
+// Chunks of stored object lists. A list chunk holds the number of objects of
+// one list; the object chunks (class name, then the object's data) follow it
+// as chunks of their own, each collection's object chunk directly followed by
+// the list chunk of its children.
+inline constexpr std::int32_t SlideShowObjectChunk = 1025;
+inline constexpr std::int32_t SlideShowListChunk = 1026;
+
+// Flag of ReadList: objects were left out (unknown or unfitting class, beyond
+// the maximum, or children of such an object).
+inline constexpr std::int32_t rlObjectsLeftOut = 1;
+
+// How deep lists may nest below the list being read or written. Real
+// documents stay far below; deeper data are taken as damaged, never followed
+// down to the end of the stack.
+inline constexpr int MaxListNesting = 256;
+
+// The object class stored under name: the plug-in registry's class of that
+// name, else the class registry's; nil unless it derives from
+// TSlideShowObject.
+const TClass* FindObjectClass(std::string_view name);
 
 // <0, 0 or >0 for two objects.
 using TSlideShowObjectCompare = std::function<int(TSlideShowObject* a, TSlideShowObject* b)>;
@@ -130,6 +153,40 @@ public:
   virtual std::int64_t ScaleToDuration(std::int32_t targetMs, TSlideShowObjectList* reference, double tolerance,
                                        std::int64_t threshold, std::int32_t maxPasses);
 
+  // --- storing ---
+  // The list chunk and the object chunks of this list, each collection's
+  // children after it by the same rule. False as soon as one object or
+  // nested list fails, or lists nest deeper than MaxListNesting.
+  virtual bool WriteList(TOrvStreamWinTypes* stream);
+  // Reads one stored list into this one and answers the number of object and
+  // nested list chunks consumed (those of nested lists included), negative
+  // when reading stopped at damaged data; the objects read up to there stay.
+  //
+  // dataLength 0 reads the list chunk here; when the next chunk is another
+  // one the stream is put back and 0 answered. Otherwise the caller has just
+  // read the header of a list chunk (ReadChunkHeader; not opened as a chunk,
+  // whose end would confine what follows) and dataLength is the length of its
+  // data. Every object chunk and nested list chunk consumed adds one to
+  // chunkCounter. flags gets rlObjectsLeftOut when objects were left out.
+  // maxCount -1 takes every object, else at most that many (the others are
+  // left out). index -1 appends, else the objects are inserted from there.
+  // In a document: recordUndo records each insertion in the open undo step
+  // (openUndoStep opens one of its own, cancelled when nothing was read);
+  // recordChanges adds change records.
+  virtual int ReadList(TOrvStreamWinTypes* stream, std::int32_t dataLength, std::int32_t maxCount,
+                       std::int32_t& flags, std::int32_t& chunkCounter, bool openUndoStep, bool recordUndo,
+                       bool recordChanges, std::int32_t index);
+  // WriteList inside a plain stream (a header-less container); False on any
+  // error.
+  virtual bool SaveToStream(TStream* stream);
+  // ReadList (dataLength 0) from a plain stream; answers as ReadList.
+  virtual int LoadFromStream(TStream* stream, std::int32_t& flags, std::int32_t maxCount = -1,
+                             bool openUndoStep = false, bool recordUndo = false, bool recordChanges = false,
+                             std::int32_t index = -1);
+  // WriteList into a new container file. The old file is replaced only when
+  // everything was written; otherwise it stays as it was and False comes back.
+  virtual bool SaveToFile(const std::string& fileName);
+
   // --- ITreeItemList and IHasOwner (items given as ISlideShowObject) ---
   IPtr<IInterface> GetOwner() override;
   void SetOwner(IInterface* owner) override;
@@ -151,6 +208,13 @@ public:
   void ItemSet(int index) override;
 
 private:
+  struct TListReading;
+  bool WriteListLevel(TOrvStreamWinTypes* stream, int depth);
+  // Reads count objects (and the nested lists after them) into target, or
+  // reads over them when target is nil.
+  static void ReadObjects(TListReading& reading, TSlideShowObjectList* target, std::int32_t count,
+                          std::int32_t maxCount, std::int32_t index, int depth);
+
   TObject* FOwner = nullptr;
   TSlideShowObject* FOwnerObject = nullptr;
   TSlideShowObjectList* FOwnerList = nullptr;
