@@ -3,6 +3,7 @@
 #include "framework/PartialStream.h"
 #include "framework/StreamImp.h"
 #include "framework/StreamWrapper.h"
+#include "framework/vcl/BufferedFileStream.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "platform/LittleEndian.h"
 #include "platform/StringConv.h"
@@ -76,7 +77,7 @@ TOrvStream::~TOrvStream() {
 }
 
 void TOrvStream::Init(TStream* stream, std::uint8_t mode) {
-  FStream = stream;
+  SetStream(stream);
   FMode = stream ? mode : std::uint8_t(omNone);
   FChunkCounter = 0;
   FHeader = TOrvHeader{};
@@ -95,14 +96,14 @@ void TOrvStream::Init(TStream* stream, std::uint8_t mode) {
 }
 
 void TOrvStream::TakeOwnership(TStream* stream) {
-  FStream = stream;
+  SetStream(stream);
   FOwnsStream = true;
 }
 
 void TOrvStream::ReleaseOwnedStream() {
   TStream* owned = FOwnsStream ? FStream : nullptr;
   FOwnsStream = false;
-  FStream = nullptr;
+  SetStream(nullptr);
   FWindow = nullptr;
   if (owned) owned->Free();
   FStreamReference.reset();
@@ -122,6 +123,33 @@ void TOrvStream::InitFromInterface(IStream* stream, std::uint8_t mode) {
 TStream& TOrvStream::Stream() {
   if (FStream == nullptr) throw EOrvError(orvCannotOpen);
   return *FStream;
+}
+
+void TOrvStream::SetStream(TStream* stream) {
+  FStream = stream;
+  // Only the class itself: a derived stream might answer otherwise.
+  FBufferedStream = stream && stream->ClassType() == ClassOf<TBufferedFileStream>()
+                        ? static_cast<TBufferedFileStream*>(stream)
+                        : nullptr;
+}
+
+// A value after another mostly lies in the block the buffered file holds, so
+// these first try the inline copy and only then the stream's virtual calls.
+
+inline std::int64_t TOrvStream::StreamPosition() {
+  return FBufferedStream ? FBufferedStream->Position() : Stream().GetPosition();
+}
+
+inline std::int64_t TOrvStream::StreamSize() { return FBufferedStream ? FBufferedStream->Size() : Stream().GetSize(); }
+
+inline void TOrvStream::StreamRead(void* buffer, std::int64_t count) {
+  if (FBufferedStream && FBufferedStream->ReadBuffered(buffer, count)) return;
+  Stream().ReadBuffer(buffer, count);
+}
+
+inline void TOrvStream::StreamWrite(const void* buffer, std::int64_t count) {
+  if (FBufferedStream && FBufferedStream->WriteBuffered(buffer, count)) return;
+  Stream().WriteBuffer(buffer, count);
 }
 
 void TOrvStream::WriteHeader() {
@@ -150,7 +178,7 @@ void TOrvStream::ReadHeader() {
   FChunkCounter = header.ChunkCount;
 }
 
-std::int64_t TOrvStream::GetPosition() { return FStream ? FStream->GetPosition() : -1; }
+std::int64_t TOrvStream::GetPosition() { return FStream ? StreamPosition() : -1; }
 
 void TOrvStream::Seek(std::int64_t position) {
   if (FStream) FStream->Seek(position, soBeginning);
@@ -168,16 +196,16 @@ void TOrvStream::Skip(std::int64_t count) {
   if (FStream) FStream->Seek(count, soCurrent);
 }
 
-bool TOrvStream::EndOfStream() { return FStream == nullptr || FStream->GetPosition() == FStream->GetSize(); }
+bool TOrvStream::EndOfStream() { return FStream == nullptr || StreamPosition() == StreamSize(); }
 
-std::int64_t TOrvStream::GetSize() { return FStream ? FStream->GetSize() : 0; }
+std::int64_t TOrvStream::GetSize() { return FStream ? StreamSize() : 0; }
 
 void TOrvStream::SetSize(std::int64_t size) { Stream().SetSize(size); }
 
-std::int64_t TOrvStream::DistanceFrom(std::int64_t start) { return Stream().GetPosition() - start; }
+std::int64_t TOrvStream::DistanceFrom(std::int64_t start) { return StreamPosition() - start; }
 
 std::int64_t TOrvStream::ReadLimit() {
-  std::int64_t limit = Stream().GetSize();
+  std::int64_t limit = StreamSize();
   if (!FReadChunks.empty()) limit = std::min(limit, FReadChunks.back().End());
   if (!FReadSubChunks.empty()) limit = std::min(limit, FReadSubChunks.back().End());
   return limit;
@@ -185,12 +213,12 @@ std::int64_t TOrvStream::ReadLimit() {
 
 void TOrvStream::CheckBlock(std::int64_t start, std::int64_t length) {
   std::int64_t end = start + length;
-  if (end > Stream().GetSize()) throw EOrvError(orvReadError);
+  if (end > StreamSize()) throw EOrvError(orvReadError);
   if (end > ReadLimit()) throw EOrvError(orvWrongFormat);
 }
 
 void TOrvStream::CheckRemaining(std::int64_t count) {
-  if (count > ReadLimit() - Stream().GetPosition()) throw EOrvError(orvReadError);
+  if (count > ReadLimit() - StreamPosition()) throw EOrvError(orvReadError);
 }
 
 // Chunks
@@ -201,27 +229,26 @@ void TOrvStream::WriteChunkHeader(std::int32_t id, std::int64_t length) {
   std::memcpy(bytes, kChunkMagic.data(), 4);
   WriteLE(bytes + 4, id);
   WriteLE(bytes + 8, static_cast<std::int32_t>(length));
-  Stream().WriteBuffer(bytes, ChunkHeaderSize);
+  StreamWrite(bytes, ChunkHeaderSize);
 }
 
 void TOrvStream::ReadChunkHeader(TChunkHeader& header) {
-  TStream& s = Stream();
-  std::int64_t start = s.GetPosition();
+  std::int64_t start = StreamPosition();
   std::uint8_t bytes[ChunkHeaderSize];
-  s.ReadBuffer(bytes, ChunkHeaderSize);
+  StreamRead(bytes, ChunkHeaderSize);
   TChunkHeader read;
   std::memcpy(read.Magic.data(), bytes, 4);
   read.Id = ReadLE<std::int32_t>(bytes + 4);
   read.Length = ReadLE<std::int32_t>(bytes + 8);
   if (read.Magic != kChunkMagic) {
-    s.Seek(start, soBeginning);
+    Stream().Seek(start, soBeginning);
     throw EOrvError(orvBadChunkHeader);
   }
   header = read;
 }
 
 std::int64_t TOrvStream::WriteChunkPlaceholder() {
-  std::int64_t start = Stream().GetPosition();
+  std::int64_t start = StreamPosition();
   WriteChunkHeader(0, 0);
   return start;
 }
@@ -255,8 +282,8 @@ void TOrvStream::EndWriteChunk() {
 }
 
 void TOrvStream::BeginReadChunk(TChunkHeader& header) {
-  std::int64_t start = Stream().GetPosition();
-  if (start + ChunkHeaderSize > Stream().GetSize()) throw EOrvError(orvReadError);
+  std::int64_t start = StreamPosition();
+  if (start + ChunkHeaderSize > StreamSize()) throw EOrvError(orvReadError);
   if (start + ChunkHeaderSize > ReadLimit()) throw EOrvError(orvWrongFormat);
   TChunkHeader read;
   ReadChunkHeader(read);
@@ -288,14 +315,14 @@ void TOrvStream::EndReadChunk() {
 
 bool TOrvStream::EndOfChunk() {
   if (FReadChunks.empty()) return false;
-  return Stream().GetPosition() >= FReadChunks.back().End();
+  return StreamPosition() >= FReadChunks.back().End();
 }
 
 // Sub-chunks
 
 void TOrvStream::BeginWriteSubChunk() {
   TChunkItem item;
-  item.Start = Stream().GetPosition();
+  item.Start = StreamPosition();
   WriteValue<std::int32_t>(0);
   FWriteSubChunks.push_back(item);
 }
@@ -319,8 +346,8 @@ void TOrvStream::EndWriteSubChunk() {
 }
 
 std::int32_t TOrvStream::BeginReadSubChunk() {
-  std::int64_t start = Stream().GetPosition();
-  if (start + 4 > Stream().GetSize()) throw EOrvError(orvReadError);
+  std::int64_t start = StreamPosition();
+  if (start + 4 > StreamSize()) throw EOrvError(orvReadError);
   if (start + 4 > ReadLimit()) throw EOrvError(orvWrongFormat);
   std::int32_t length = ReadValue<std::int32_t>();
   try {
@@ -343,7 +370,7 @@ void TOrvStream::EndReadSubChunk() {
 
 bool TOrvStream::EndOfSubChunk() {
   if (FReadSubChunks.empty()) return false;
-  return Stream().GetPosition() >= FReadSubChunks.back().End();
+  return StreamPosition() >= FReadSubChunks.back().End();
 }
 
 // Values
@@ -351,7 +378,7 @@ bool TOrvStream::EndOfSubChunk() {
 template <class T>
 T TOrvStream::ReadValue() {
   std::uint8_t bytes[sizeof(T)];
-  Stream().ReadBuffer(bytes, sizeof(T));
+  StreamRead(bytes, sizeof(T));
   return ReadLE<T>(bytes);
 }
 
@@ -359,7 +386,7 @@ template <class T>
 void TOrvStream::WriteValue(T value) {
   std::uint8_t bytes[sizeof(T)];
   WriteLE(bytes, value);
-  Stream().WriteBuffer(bytes, sizeof(T));
+  StreamWrite(bytes, sizeof(T));
 }
 
 void TOrvStream::WriteInteger(std::int32_t value) { WriteValue(value); }
@@ -372,11 +399,11 @@ void TOrvStream::WriteDouble(double value) { WriteValue(value); }
 void TOrvStream::WriteExtended(long double value) {
   std::uint8_t bytes[10];
   LongDoubleToExtended(value, bytes);
-  Stream().WriteBuffer(bytes, sizeof bytes);
+  StreamWrite(bytes, sizeof bytes);
 }
 
 void TOrvStream::WriteBuffer(const void* buffer, std::int64_t count) {
-  if (count > 0) Stream().WriteBuffer(buffer, count);
+  if (count > 0) StreamWrite(buffer, count);
 }
 
 void TOrvStream::WriteString(std::string_view value) {
@@ -406,31 +433,32 @@ double TOrvStream::GetDouble() { return ReadValue<double>(); }
 
 long double TOrvStream::GetExtended() {
   std::uint8_t bytes[10];
-  Stream().ReadBuffer(bytes, sizeof bytes);
+  StreamRead(bytes, sizeof bytes);
   return ExtendedToLongDouble(bytes);
 }
 
 void TOrvStream::ReadBuffer(void* buffer, std::int64_t count) {
-  if (count > 0) Stream().ReadBuffer(buffer, count);
+  if (count > 0) StreamRead(buffer, count);
 }
 
 std::string TOrvStream::GetString() {
-  std::int32_t count = GetInteger();
+  std::int32_t count = ReadValue<std::int32_t>();
   if (count < 1) return {};
   CheckRemaining(count);
   std::string bytes(static_cast<std::size_t>(count), '\0');
-  Stream().ReadBuffer(bytes.data(), count);
-  return AnsiToUtf8(bytes);
+  StreamRead(bytes.data(), count);
+  if (IsValidUtf8(bytes)) return bytes;  // what AnsiToUtf8 answers, without the copy
+  return Windows1252ToUtf8(bytes);
 }
 
 std::string TOrvStream::GetWideString() {
-  std::int32_t count = GetInteger();
+  std::int32_t count = ReadValue<std::int32_t>();
   if (count == 0) return {};
   if (count < 0) throw EReadError(SReadError);
   std::int64_t byteCount = std::int64_t(count) * 2;
   CheckRemaining(byteCount);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(byteCount));
-  Stream().ReadBuffer(bytes.data(), byteCount);
+  StreamRead(bytes.data(), byteCount);
   std::u16string wide(static_cast<std::size_t>(count), u'\0');
   for (std::int32_t i = 0; i < count; ++i) wide[i] = static_cast<char16_t>(ReadLE<std::uint16_t>(&bytes[2 * i]));
   return Utf16ToUtf8(wide);
@@ -472,7 +500,7 @@ TOrvStream* TOrvStream::OpenEmbedded(std::int32_t kind, bool growable) {
     if (nested->IsReferenceCounted()) nested->MakeOwned();
     nested->FStreamReference = Query<IInterface>(windowRef);
     nested->FWindow = window;
-    nested->FStream = window;
+    nested->SetStream(window);
 
     switch (kind) {
       case ekHeaderless:

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+class TBufferedFileStream;
 class TPartialStream;
 
 // The code of a container error and its text.
@@ -216,6 +217,15 @@ protected:
 
 private:
   TStream& Stream();
+  // Every change of the stream goes through here.
+  void SetStream(TStream* stream);
+  // The stream's position and size, without a virtual call over a buffered file.
+  std::int64_t StreamPosition();
+  std::int64_t StreamSize();
+  // ReadBuffer and WriteBuffer of the stream for count > 0; a value that
+  // the buffered file's block holds is copied without a call.
+  void StreamRead(void* buffer, std::int64_t count);
+  void StreamWrite(const void* buffer, std::int64_t count);
   // Where the innermost block being read ends (the end of the data when none is open).
   std::int64_t ReadLimit();
   // Refuses a block of this many bytes from start that runs past its enclosure.
@@ -226,6 +236,8 @@ private:
   void WriteValue(T value);
 
   TStream* FStream = nullptr;
+  // FStream when it is a TBufferedFileStream (that very class), else nullptr.
+  TBufferedFileStream* FBufferedStream = nullptr;
   bool FOwnsStream = false;
   IPtr<IInterface> FStreamReference;  // keeps a reference-counted stream underneath alive
   TPartialStream* FWindow = nullptr;  // the window of a nested stream

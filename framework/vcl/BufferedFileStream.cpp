@@ -96,20 +96,6 @@ void TBufferedFileStream::Fill() {
   FValidEnd = FileRead(FBlockStart, FBuffer.get(), std::min(BufferSize, FSize - FBlockStart));
 }
 
-// The buffer took count bytes at offset, where the position stood.
-void TBufferedFileStream::MarkWritten(std::int64_t offset, std::int64_t count) {
-  if (FDirtyBegin == FDirtyEnd) {
-    FDirtyBegin = offset;
-    FDirtyEnd = offset + count;
-  } else {
-    FDirtyBegin = std::min(FDirtyBegin, offset);
-    FDirtyEnd = std::max(FDirtyEnd, offset + count);
-  }
-  FValidEnd = std::max(FValidEnd, offset + count);
-  FPosition += count;
-  FSize = std::max(FSize, FPosition);
-}
-
 void TBufferedFileStream::ReadBuffer(void* buffer, std::int64_t count) {
   const std::int64_t offset = FPosition - FBlockStart;
   if (count > 0 && offset >= FValidBegin && count <= FValidEnd - offset && FCanRead) {
@@ -129,12 +115,7 @@ void TBufferedFileStream::ReadBuffer(void* buffer, std::int64_t count) {
 }
 
 void TBufferedFileStream::WriteBuffer(const void* buffer, std::int64_t count) {
-  const std::int64_t offset = FPosition - FBlockStart;
-  if (count > 0 && offset >= FValidBegin && offset <= FValidEnd && count <= BufferSize - offset && FCanWrite) {
-    std::memcpy(FBuffer.get() + offset, buffer, static_cast<std::size_t>(count));
-    MarkWritten(offset, count);
-    return;
-  }
+  if (count > 0 && WriteBuffered(buffer, count)) return;
   TStream::WriteBuffer(buffer, count);
 }
 

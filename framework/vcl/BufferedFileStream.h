@@ -28,6 +28,8 @@
 
 #include "framework/vcl/FileStream.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -63,12 +65,46 @@ public:
   // Forgets what is buffered and not yet written: for a file being given up.
   void Discard();
 
+  // Non-virtual forms for callers that know they hold this very class and
+  // move values of a few bytes: Position and Size are GetPosition and
+  // GetSize; ReadBuffered and WriteBuffered do what ReadBuffer and
+  // WriteBuffer do when the buffer takes the whole request (count > 0) and
+  // answer true, else they answer false and do nothing.
+  std::int64_t Position() const { return FPosition; }
+  std::int64_t Size() const { return FSize; }
+  bool ReadBuffered(void* buffer, std::int64_t count) {
+    const std::int64_t offset = FPosition - FBlockStart;
+    if (offset < FValidBegin || count > FValidEnd - offset || !FCanRead) return false;
+    std::memcpy(buffer, FBuffer.get() + offset, static_cast<std::size_t>(count));
+    FPosition += count;
+    return true;
+  }
+  bool WriteBuffered(const void* buffer, std::int64_t count) {
+    const std::int64_t offset = FPosition - FBlockStart;
+    if (offset < FValidBegin || offset > FValidEnd || count > BufferSize - offset || !FCanWrite) return false;
+    std::memcpy(FBuffer.get() + offset, buffer, static_cast<std::size_t>(count));
+    MarkWritten(offset, count);
+    return true;
+  }
+
 private:
   void Init();
   bool WriteOut();
   void Fill();
   void Forget(std::int64_t position);
-  void MarkWritten(std::int64_t offset, std::int64_t count);
+  // The buffer took count bytes at offset, where the position stood.
+  void MarkWritten(std::int64_t offset, std::int64_t count) {
+    if (FDirtyBegin == FDirtyEnd) {
+      FDirtyBegin = offset;
+      FDirtyEnd = offset + count;
+    } else {
+      FDirtyBegin = std::min(FDirtyBegin, offset);
+      FDirtyEnd = std::max(FDirtyEnd, offset + count);
+    }
+    FValidEnd = std::max(FValidEnd, offset + count);
+    FPosition += count;
+    FSize = std::max(FSize, FPosition);
+  }
   bool MoveFileTo(std::int64_t position);
   std::int64_t FileRead(std::int64_t position, std::uint8_t* buffer, std::int64_t count);
   std::int64_t FileWrite(std::int64_t position, const std::uint8_t* buffer, std::int64_t count);
