@@ -211,3 +211,54 @@ TEST_F(OrvFileTest, OpeningErrorsComeFromTheFileStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values of every width, in an order whose offsets drift over the 64 KB blocks
+// of the buffered file, so many of them straddle a block edge.
+void WriteMixedValues(TOrvStream& s, int count) {
+  for (int i = 0; i < count; ++i) {
+    s.WriteInteger(i);
+    s.WriteByte(static_cast<std::uint8_t>(i));
+    s.WriteWord(static_cast<std::uint16_t>(i * 7));
+    s.WriteString(std::string(static_cast<std::size_t>(i % 23), static_cast<char>('a' + i % 26)));
+    s.WriteDouble(i / 3.0);
+    s.WriteBoolean(i % 2 == 0);
+    s.WriteExtended(i * 1.25L);
+    s.WriteCardinal(0xFFFF0000u + static_cast<std::uint32_t>(i));
+  }
+}
+
+void ExpectMixedValues(TOrvStream& s, int count) {
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(s.GetInteger(), i);
+    ASSERT_EQ(s.GetByte(), static_cast<std::uint8_t>(i));
+    ASSERT_EQ(s.GetWord(), static_cast<std::uint16_t>(i * 7));
+    ASSERT_EQ(s.GetString(), std::string(static_cast<std::size_t>(i % 23), static_cast<char>('a' + i % 26)));
+    ASSERT_EQ(s.GetDouble(), i / 3.0);
+    ASSERT_EQ(s.GetBoolean(), i % 2 == 0);
+    ASSERT_EQ(s.GetExtended(), i * 1.25L);
+    ASSERT_EQ(s.GetCardinal(), 0xFFFF0000u + static_cast<std::uint32_t>(i));
+  }
+}
+
+}  // namespace
+
+TEST_F(OrvFileTest, ValuesAcrossBlockEdgesReadBackFromTheFile) {
+  constexpr int count = 12000;  // about 600 KB: ten block edges and more
+  {
+    TOrvFileWinTypes file(name, omCreate);
+    file.SetFileType(1281);
+    file.BeginWriteChunk(1);
+    WriteMixedValues(file, count);
+    file.EndWriteChunk();
+    file.Close();
+  }
+  ASSERT_GT(fs::file_size(name), 8u * 65536u);
+  TOrvFileWinTypes file(name, omRead);
+  file.SkipHeader();
+  TChunkHeader h;
+  file.BeginReadChunk(h);
+  ExpectMixedValues(file, count);
+  EXPECT_TRUE(file.EndOfChunk());
+}
