@@ -143,32 +143,7 @@ TEST_F(SlideShowObjectListTest, AssignCopiesOrSharesTheObjects) {
 }
 
 // A document with the tree  A, C { c0, c1 { d0 } }, B.
-class SlideShowObjectListTree : public ::testing::Test {
-protected:
-  void SetUp() override {
-    A = MakeNamed("A", 1000);
-    C = MakeCollection("C");
-    c0 = MakeNamed("c0", 2000);
-    c1 = MakeCollection("c1");
-    d0 = MakeNamed("d0", 3000);
-    B = MakeNamed("B", 4000);
-    Top()->Add(A);
-    Top()->Add(C);
-    Top()->Add(B);
-    C->CreateChildList()->Add(c0);
-    C->CreateChildList()->Add(c1);
-    c1->CreateChildList()->Add(d0);
-  }
-  TSlideShowObjectList* Top() { return Doc->Objects.get(); }
-
-  TOwnedObject<TTestDocument> Doc{NewObject<TTestDocument>()};
-  TTestObject* A = nullptr;
-  TTestCollection* C = nullptr;
-  TTestObject* c0 = nullptr;
-  TTestCollection* c1 = nullptr;
-  TTestObject* d0 = nullptr;
-  TTestObject* B = nullptr;
-};
+using SlideShowObjectListTree = SlideShowTestTree;
 
 TEST_F(SlideShowObjectListTree, WalksForwardAndBackward) {
   std::string forward;

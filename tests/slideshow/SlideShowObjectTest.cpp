@@ -13,31 +13,13 @@
 namespace {
 
 // A document with the tree  A, C { c0, c1 { d0 } }, B.
-class SlideShowObjectTree : public ::testing::Test {
+// The shared tree, with a collection that has a duration of its own.
+class SlideShowObjectTree : public SlideShowTestTree {
 protected:
   void SetUp() override {
-    A = MakeNamed("A", 1000);
-    C = MakeCollection("C");
+    SlideShowTestTree::SetUp();
     C->Duration = 7000;
-    c0 = MakeNamed("c0", 2000);
-    c1 = MakeCollection("c1");
-    d0 = MakeNamed("d0", 3000);
-    B = MakeNamed("B", 4000);
-    Doc->Objects->Add(A);
-    Doc->Objects->Add(C);
-    Doc->Objects->Add(B);
-    C->CreateChildList()->Add(c0);
-    C->CreateChildList()->Add(c1);
-    c1->CreateChildList()->Add(d0);
   }
-
-  TOwnedObject<TTestDocument> Doc{NewObject<TTestDocument>()};
-  TTestObject* A = nullptr;
-  TTestCollection* C = nullptr;
-  TTestObject* c0 = nullptr;
-  TTestCollection* c1 = nullptr;
-  TTestObject* d0 = nullptr;
-  TTestObject* B = nullptr;
 };
 
 TEST_F(SlideShowObjectTree, PathsLevelsAndParentsFollowTheTree) {

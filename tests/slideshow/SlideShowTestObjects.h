@@ -5,6 +5,8 @@
 #include "slideshow/SlideShowObject.h"
 #include "slideshow/SlideShowObjectList.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -146,6 +148,35 @@ inline TTestCollection* MakeCollection(const std::string& name) {
   obj->Name = name;
   return obj;
 }
+
+// The tree most tests walk, in a document:
+//   A, C (c0, c1 (d0)), B
+class SlideShowTestTree : public ::testing::Test {
+protected:
+  void SetUp() override {
+    A = MakeNamed("A", 1000);
+    C = MakeCollection("C");
+    c0 = MakeNamed("c0", 2000);
+    c1 = MakeCollection("c1");
+    d0 = MakeNamed("d0", 3000);
+    B = MakeNamed("B", 4000);
+    Top()->Add(A);
+    Top()->Add(C);
+    Top()->Add(B);
+    C->CreateChildList()->Add(c0);
+    C->CreateChildList()->Add(c1);
+    c1->CreateChildList()->Add(d0);
+  }
+  TSlideShowObjectList* Top() { return Doc->Objects.get(); }
+
+  TOwnedObject<TTestDocument> Doc{NewObject<TTestDocument>()};
+  TTestObject* A = nullptr;
+  TTestCollection* C = nullptr;
+  TTestObject* c0 = nullptr;
+  TTestCollection* c1 = nullptr;
+  TTestObject* d0 = nullptr;
+  TTestObject* B = nullptr;
+};
 
 // The names of a list's objects, "." for a non-test object.
 inline std::string NamesOf(TSlideShowObjectList* list) {
