@@ -12,6 +12,7 @@ class TObject;
 class TPath;
 class TSlideShow;
 class TSlideShowObject;
+class TSlideShowObjectList;
 
 // Kinds of change records.
 enum TSlideShowChangeKind : std::uint8_t {
@@ -40,6 +41,8 @@ class TSlideShowDocumentBase {
 public:
   // The document itself.
   virtual TSlideShow* GetSlideShow() = 0;
+  // The top level of the object tree.
+  virtual TSlideShowObjectList* GetObjects() = 0;
   // Receives every change an object of the tree reports (its OnChange).
   virtual void ObjectChanged(TObject* obj, std::uint16_t code, TObject* extra) = 0;
   // The duration of every object that has none of its own.

@@ -101,6 +101,7 @@ public:
   TTestDocument() : Objects(NewObject<TSlideShowObjectList>(this)) {}
 
   TSlideShow* GetSlideShow() override { return nullptr; }
+  TSlideShowObjectList* GetObjects() override { return Objects.get(); }
   void ObjectChanged(TObject* obj, std::uint16_t code, TObject* extra) override {
     ObjectChanges.push_back({obj, code, extra});
   }
