@@ -1,9 +1,9 @@
 #include "slideshow/SlideShowObjectList.h"
 
 #include "framework/ObjectInterface.h"
-#include "framework/PartialStream.h"
 #include "framework/Plugins.h"
 #include "framework/vcl/ClassRegistry.h"
+#include "slideshow/ChunkReading.h"
 #include "slideshow/SlideShowDocumentBase.h"
 
 #include <algorithm>
@@ -31,33 +31,6 @@ void CheckNotNil(TSlideShowObject* obj) {
 // The smallest object chunk: its header and the length of the class name.
 constexpr std::int64_t kMinObjectChunk = TOrvStream::ChunkHeaderSize + 4;
 
-// A chunk opened for reading; closed (the stream moved to its end) also when
-// reading it raises, so the caller's stream keeps its blocks in order.
-class TOpenChunk {
-public:
-  explicit TOpenChunk(TOrvStream* stream) : FStream(stream) { stream->BeginReadChunk(Header); }
-  ~TOpenChunk() {
-    if (!FOpen) return;
-    try {
-      FStream->EndReadChunk();
-    } catch (...) {
-    }
-  }
-  TOpenChunk(const TOpenChunk&) = delete;
-  TOpenChunk& operator=(const TOpenChunk&) = delete;
-
-  void Close() {
-    FOpen = false;
-    FStream->EndReadChunk();
-  }
-
-  TChunkHeader Header;
-
-private:
-  TOrvStream* FStream;
-  bool FOpen = true;
-};
-
 // The number of objects a list chunk announces. A count that the bytes
 // behind the list chunk cannot hold is damage: refused before anything is
 // read.
@@ -81,19 +54,13 @@ bool AtReadEnd(TOrvStream* stream) {
 }
 
 // Reads an object's data from the rest of its chunk through a container of
-// its own: whatever the object's reader does with blocks, or wherever it
-// stops, the chunks around are not disturbed and it cannot read past its
-// chunk.
+// its own, so a reader that stops early or reads too far changes nothing for
+// the chunks around it.
 void ReadObjectData(TOrvStreamWinTypes* stream, TSlideShowObject* obj, std::int64_t chunkEnd) {
-  const std::int64_t position = stream->GetPosition();
-  IPtr<IPartialStream> windowRef(NewObject<TPartialStream>(stream->GetStream(), position, chunkEnd - position, false));
-  auto* window = static_cast<TPartialStream*>(windowRef.get());
-  TOwnedObject<TOrvStreamWinTypes> data(NewObject<TOrvStreamWinTypes>(window, omEmbeddedRead));
-  data->SetFileType(stream->GetFileType());
-  data->SetFileVersion(stream->GetFileVersion());
+  TChunkRest rest(stream, chunkEnd);
   // As stored documents have always been read: an object that read badly is
   // kept all the same.
-  obj->ReadData(data.get());
+  obj->ReadData(rest.Stream());
 }
 
 }  // namespace
@@ -550,6 +517,8 @@ struct TSlideShowObjectList::TListReading {
   bool RecordChanges;
   // Object and list chunks consumed so far.
   int Handled = 0;
+  // Objects put into lists so far.
+  int Inserted = 0;
 
   void CountChunk() {
     ++ChunkCounter;
@@ -593,7 +562,9 @@ int TSlideShowObjectList::ReadList(TOrvStreamWinTypes* stream, std::int32_t data
     result = reading.Handled > 0 ? -reading.Handled : -1;
   }
   if (ownStep) {
-    if (result != 0)
+    // A step without objects (nothing read, or damage before the first
+    // object) would undo nothing.
+    if (result != 0 && reading.Inserted > 0)
       document->EndUndoStep();
     else
       document->CancelUndoStep();
@@ -638,6 +609,7 @@ void TSlideShowObjectList::ReadObjects(TListReading& reading, TSlideShowObjectLi
             ++index;
           }
           previous = obj.release();
+          ++reading.Inserted;
           if (reading.RecordUndo && document) document->RecordInUndoStep(previous, false);
           if (reading.RecordChanges && document) {
             const TPath path = previous->GetPath();

@@ -187,6 +187,20 @@ public:
   // everything was written; otherwise it stays as it was and False comes back.
   virtual bool SaveToFile(const std::string& fileName);
 
+  // --- the clipboard (main thread, with a QGuiApplication) ---
+  // Puts the list on the clipboard as stored-list data (a container of file
+  // type 1281 under the object-list MIME type). False when that failed.
+  virtual bool CopyToClipboard();
+  // Reads the objects on the clipboard into the list at index (-1 appends);
+  // in a document as one undo step, with change records when asked. True
+  // also when the clipboard holds no object list; False when its data are
+  // no stored list or damaged (the objects read up to there stay).
+  virtual bool PasteFromClipboard(std::int32_t index, bool recordChanges);
+  bool PasteAppend(bool recordChanges) { return PasteFromClipboard(-1, recordChanges); }
+
+  // The player's play-order cursor: 0 when made, never stored or copied.
+  std::int32_t PlayPosition = 0;
+
   // --- ITreeItemList and IHasOwner (items given as ISlideShowObject) ---
   IPtr<IInterface> GetOwner() override;
   void SetOwner(IInterface* owner) override;
