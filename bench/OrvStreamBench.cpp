@@ -1,4 +1,4 @@
-// Writes a container of mixed chunks and values (about 100 MB, or the number
+// Writes a container of mixed chunks and values (about 300 MB, or the number
 // of MB given as the first argument) and reads it back completely, through a
 // file in a temporary folder (best of three rounds) and twice in memory, and
 // prints the throughput of each direction. The memory runs show what the
@@ -284,7 +284,7 @@ void Check(const TSum& written, const TSum& read) {
 int main(int argc, char** argv) {
   InitMainThread();
   InitializeFramework();
-  const std::int64_t megabytes = argc > 1 ? std::atoll(argv[1]) : 100;
+  const std::int64_t megabytes = argc > 1 ? std::atoll(argv[1]) : 300;
   const std::int64_t target = megabytes * 1000 * 1000;
   int status = 0;
   std::string folder = (std::filesystem::temp_directory_path() / "brisvue-bench-XXXXXX").string();
