@@ -1,7 +1,16 @@
 #include "slideshow/SlideshowUnits.h"
 
-// Object classes register with the plug-in registry here; the object base,
-// its lists and the object serials need no start-up.
-void InitializeSlideshow() {}
+#include "slideshow/MovementPath.h"
+#include "slideshow/TimeToValue.h"
 
-void FinalizeSlideshow() {}
+// Classes register with the class and plug-in registries here, in the order
+// of their units; they leave in the reverse order.
+void InitializeSlideshow() {
+  InitializeTimeToValue();
+  InitializeMovementPath();
+}
+
+void FinalizeSlideshow() {
+  FinalizeMovementPath();
+  FinalizeTimeToValue();
+}
