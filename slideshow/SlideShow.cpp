@@ -249,9 +249,9 @@ bool TSlideShow::ContainsObject(TSlideShowObject* obj) {
   return found;
 }
 
-std::int32_t TSlideShow::GetObjectStartTime(TSlideShowObject*) {
-  // Playable objects compute their start times with their class.
-  return -1;
+std::int32_t TSlideShow::GetObjectStartTime(TSlideShowObject* obj) {
+  IPtr<IPlayable> playable = obj ? Query<IPlayable>(static_cast<ISlideShowObject*>(obj)) : nullptr;
+  return playable ? playable->ComputeStartTime() : -1;
 }
 
 std::string TSlideShow::GetLogoFileName() {

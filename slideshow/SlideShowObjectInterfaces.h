@@ -21,12 +21,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TClass;
 class TOrvStream;
+class TRectList;
 class TSlideShow;
 class TSlideShowObject;
+class TSlideShowObjectEvent;
+class TSlideShowObjectEventList;
+class TSlideShowObjectInitializationList;
 class TSlideShowObjectList;
+class TSlideShowPlayerInterface;
 class TThumbnailHelper;
 class TThumbnailInfo;
 
@@ -60,13 +66,92 @@ struct ISlideShowObject : IInterface {
 
 // Timing, play state, preparation stages and events of objects that take
 // time in a show.
+//
+// Play states: 0 idle, 1 started (queued by the player), 2 playing, 3
+// finished by itself, 4 finished by the player. Preparation runs in stages
+// of steps (PlayableSlideShowObject.h); stage -2 is done.
 struct IPlayable : ISlideShowObject {
   BV_GUID(IPlayable, "{82715B8F-3BE1-4E73-A42E-000000000110}")
+  // Draws or plays the object at the player's show time (drawStatic: also
+  // into the player's static layer); answers the milliseconds until the
+  // object wants its next frame, -1 for none.
+  virtual std::int32_t PlayFrame(TSlideShowPlayerInterface* player, bool drawStatic) = 0;
+  // State 3 or 4.
+  virtual bool IsFinished() = 0;
+  virtual void Finish() = 0;
+  virtual std::uint8_t GetPlayState() = 0;
+  // A preparation list exists and its stage is -2.
+  virtual bool IsInitialized() = 0;
+  virtual std::int32_t InitializationHook() = 0;
+  // The steps of the current stage; nil before preparation began.
+  virtual TSlideShowObjectInitializationList* GetInitializationList() = 0;
+  // Moves to the next stage; True when none remains.
+  virtual bool NextInitializationStage() = 0;
+  // Makes the preparation list when missing and fills the steps of stage.
+  virtual void BeginInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) = 0;
+  // Runs the step of key for the output bitmap source; True on success.
+  virtual bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) = 0;
+  // Runs every stage; True when the object ends prepared.
+  virtual bool Initialize(TBitmap32* source, TSlideShowPlayerInterface* target) = 0;
+  // Drops the preparation, state 0, re-arms timer events.
+  virtual void StopPlaying() = 0;
+  // Frees what playing left (part objects of composites).
+  virtual void ReleasePlayback() = 0;
+  virtual void MarkStarted() = 0;
+  virtual std::int32_t GetStartTime() = 0;
+  virtual void SetStartTime(std::int32_t value) = 0;
+  virtual std::int32_t GetStartOffset() = 0;
+  virtual void SetStartOffset(std::int32_t value) = 0;
+  // Positions a playing object at a moment of the show (ms).
+  virtual void SeekTo(std::int64_t showTime) = 0;
+  // The start in ms from the start of the show; -1 when it does not play.
+  virtual std::int32_t ComputeStartTime() = 0;
+  virtual void SetPlayerData(std::int32_t value) = 0;
+  virtual std::int32_t GetPlayerData() = 0;
+  // Nil when the object has none.
+  virtual TSlideShowObjectEventList* GetEvents() = 0;
+  // The event list, made when missing.
+  virtual TSlideShowObjectEventList* CreateEvents() = 0;
+  // The first event of exactly eventClass; False and nil when none.
+  virtual bool FindEvent(const TClass* eventClass, TSlideShowObjectEvent*& event) = 0;
+  // The event classes an editor may add to the object.
+  virtual std::vector<const TClass*> GetEventClasses() = 0;
+  // Executes the event's actions in order.
+  virtual void RunEventActions(TSlideShowPlayerInterface* player, TSlideShowObjectEvent* event) = 0;
+  // The player's number for the object in play order; never stored.
+  virtual void SetPlayOrder(std::int32_t value) = 0;
+  virtual std::int32_t GetPlayOrder() = 0;
 };
 
 // Objects that draw into the player's frame: dirty rectangles, draw flag.
 struct IVisible : ISlideShowObject {
   BV_GUID(IVisible, "{82715B8F-3BE1-4E73-A42E-000000000170}")
+  // The rectangles the object changed in its last frame; nil when it never
+  // drew.
+  virtual TRectList* GetDirtyRects() = 0;
+  // Draws the object's still picture into target, scaled to target's size.
+  virtual std::int32_t DrawTo(TBitmap32* target, bool preview, bool merge) = 0;
+  // Prepares what DrawTo needs for target's size; False when the object
+  // cannot be drawn.
+  virtual bool PrepareOutput(TBitmap32* target) = 0;
+  virtual void ReleaseOutput() = 0;
+  // The object's layout changed: adapt what was prepared for target.
+  virtual void UpdateOutput(TBitmap32* target) = 0;
+  virtual bool IsOutputReady() = 0;
+  // The output's size changed: what was prepared no longer fits.
+  virtual void InvalidateOutput() = 0;
+  // True when what lies behind the object must be drawn first for an output
+  // of that size.
+  virtual bool NeedsBackground(std::int32_t width, std::int32_t height) = 0;
+  virtual void SetDrawFlag(bool value) = 0;
+  virtual bool GetDrawFlag() = 0;
+};
+
+// An object's keywords.
+struct IKeywords : IInterface {
+  BV_GUID(IKeywords, "{49B09FCB-3850-47EF-A3F4-4EC1443967CE}")
+  virtual std::string GetKeywords() = 0;
+  virtual void SetKeywords(const std::string& value) = 0;
 };
 
 // The object's movement path curve.
@@ -112,6 +197,8 @@ struct IPreviewEditor : IInterface {
 // The property frame of an object.
 struct IObjectPropertyFrame : ISlideShowObject {
   BV_GUID(IObjectPropertyFrame, "{82715B8F-3BE1-4E73-A42E-0000000001A2}")
+  virtual std::int32_t PropertyFrameHook() = 0;
+  virtual std::string GetPropertyFrameClassName() = 0;
 };
 
 // An item inside a layout editor.

@@ -1,11 +1,15 @@
 #include "slideshow/SlideshowUnits.h"
 
+#include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/MovementPath.h"
+#include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TimeToValue.h"
 
 // Classes register with the class and plug-in registries here, in the order
 // of their units; they leave in the reverse order.
 void InitializeSlideshow() {
+  RegisterSlideShowObjectEventClasses();
+  RegisterFolderSlideShowObjectClasses();
   InitializeTimeToValue();
   InitializeMovementPath();
 }
@@ -13,4 +17,6 @@ void InitializeSlideshow() {
 void FinalizeSlideshow() {
   FinalizeMovementPath();
   FinalizeTimeToValue();
+  UnregisterFolderSlideShowObjectClasses();
+  UnregisterSlideShowObjectEventClasses();
 }
