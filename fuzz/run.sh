@@ -8,7 +8,8 @@
 # without writing there). Findings go to build/fuzz/artifacts/<target>/.
 # Usage: fuzz/run.sh [seconds] [target]   (target: OrvStreamFuzzer (default),
 # JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
-# DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer)
+# DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
+# TimeCurveFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -26,6 +27,8 @@ case "$target" in
   PNGFuzzer) options=(-dict=fuzz/PNG.dict -max_len=65536) ;;
   BmpFuzzer) options=(-max_len=16384) ;;
   TIFFFuzzer) options=(-max_len=300000) ;;
+  SlideShowDocumentFuzzer) options=(-dict=fuzz/SlideShow.dict -max_len=16384) ;;
+  TimeCurveFuzzer) options=(-dict=fuzz/TimeCurve.dict -max_len=8192) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2

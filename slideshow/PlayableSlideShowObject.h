@@ -119,9 +119,9 @@ public:
   void RunEventActions(TSlideShowPlayerInterface* player, TSlideShowObjectEvent* event) override;
 
   // --- property frame and keywords ---
-  virtual std::int32_t PropertyFrameHook() { return 0; }
+  std::int32_t PropertyFrameHook() override { return 0; }
   // The class name of the editor frame the views show for the object.
-  virtual std::string GetPropertyFrameClassName();
+  std::string GetPropertyFrameClassName() override;
   std::string GetKeywords() override { return FKeywords; }
   void SetKeywords(const std::string& value) override { FKeywords = value; }
 

@@ -1,0 +1,600 @@
+// libFuzzer target: the bytes as a slideshow document and as an object list
+// on the clipboard.
+//
+// (a) A new document reads the bytes (LoadFromStream) with an extra-data
+// handler like the browser's (chunks 1281 consumed, all others kept). What
+// it read must write (SaveToStream), the written document must read back
+// complete and the same, and a document read from written bytes must write
+// those bytes again.
+// (b) The bytes go on the clipboard under the object-list MIME type and are
+// pasted at the end of the top list of a document that holds a collection
+// already. The document must then write and read back the same, and undoing
+// the paste must leave the document as it was before.
+//
+// Small object classes of the target's own make reading reach object code:
+// an object with a number and a text after the base data (it offers
+// IFilename, so stored metadata is read), a collection, an object with a
+// thumbnail, and a plug-in whose settings every new document gets.
+//
+// With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed documents
+// into that folder and exits (fuzz/seeds/SlideShowDocumentFuzzer/ holds
+// them):
+//   BRISVUE_WRITE_SEEDS=fuzz/seeds/SlideShowDocumentFuzzer build/hfuzz/fuzz/SlideShowDocumentFuzzer
+
+#include "fuzz/FuzzFault.h"
+
+#include "framework/ClipboardFormats.h"
+#include "framework/FrameworkUnits.h"
+#include "framework/Plugins.h"
+#include "framework/Properties.h"
+#include "framework/StringListImp.h"
+#include "framework/vcl/ClassRegistry.h"
+#include "framework/vcl/MemoryStream.h"
+#include "framework/OrvStreamTools.h"
+#include "pictures/JPEGCommentMetaData.h"
+#include "pictures/MetaDataInt.h"
+#include "pictures/PicturesUnits.h"
+#include "platform/MainThread.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowUndoList.h"
+#include "slideshow/SlideshowUnits.h"
+
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTarget = "SlideShowDocumentFuzzer";
+constexpr std::int32_t kViewStateChunk = 1281;
+
+void Check(bool ok, const char* what) {
+  if (!ok) FuzzFault(kTarget, what);
+}
+
+// A number and a text after the base data. It offers IFilename so that the
+// base reads stored metadata; it names no sort file, so the metadata never
+// loads from a file: only what the document stores counts.
+class TDocFuzzObject : public TSlideShowObject, public IFilename {
+  BV_CLASS(TDocFuzzObject, TSlideShowObject)
+  BV_INTERFACES(TSlideShowObject, IFilename)
+public:
+  TDocFuzzObject() = default;
+
+  bool WriteData(TOrvStreamWinTypes* stream) override {
+    if (!Inherited::WriteData(stream)) return false;
+    WriteOwnData(stream);
+    return true;
+  }
+  bool ReadData(TOrvStreamWinTypes* stream) override {
+    if (!Inherited::ReadData(stream)) return false;
+    try {
+      Number = stream->GetInteger();
+      Text = stream->GetString();
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+  // What the class stores after the base data (the seeds write old
+  // documents with it).
+  void WriteOwnData(TOrvStreamWinTypes* stream) {
+    stream->WriteInteger(Number);
+    stream->WriteString(Text);
+  }
+
+  std::string GetFileName() override { return Text; }
+  void SetFileName(const std::string& name) override { Text = name; }
+  IPtr<IStringList> GetFileNames() override {
+    IPtr<IStringList> names(NewObject<TInterfacedStringList>());
+    names->Add(Text);
+    return names;
+  }
+  void ReplaceFileName(const std::string& oldName, const std::string& newName) override {
+    if (Text == oldName) Text = newName;
+  }
+  IPtr<IStringList> GetStoredFileNames() override { return GetFileNames(); }
+  std::string GetSortFileName() override { return {}; }
+  void SetStoredFileName(const std::string&) override {}
+  bool IsDocumentFile() override { return false; }
+
+  std::int32_t Number = 0;
+  std::string Text;
+};
+
+class TDocFuzzCollection : public TDocFuzzObject, public ICollection {
+  BV_CLASS(TDocFuzzCollection, TDocFuzzObject)
+  BV_INTERFACES(TDocFuzzObject, ICollection)
+  BV_SLIDESHOW_OBJECT_METHODS
+public:
+  TDocFuzzCollection() = default;
+
+  TSlideShowObjectList* GetChildList() override { return FChildren.get(); }
+  TSlideShowObjectList* CreateChildList() override {
+    if (!FChildren) FChildren.reset(NewObject<TSlideShowObjectList>(this));
+    return FChildren.get();
+  }
+
+private:
+  TOwnedObject<TSlideShowObjectList> FChildren;
+};
+
+// A thumbnail that is a text in one sub-chunk.
+class TDocFuzzThumbObject : public TDocFuzzObject, public IThumbnail {
+  BV_CLASS(TDocFuzzThumbObject, TDocFuzzObject)
+  BV_INTERFACES(TDocFuzzObject, IThumbnail)
+public:
+  TDocFuzzThumbObject() = default;
+
+  bool CanHaveThumbnail() override { return true; }
+  bool IsStillPicture() override { return true; }
+  TOwnedObject<TBitmap32Imp> GetThumbnailBitmap(std::int32_t, std::int32_t) override { return nullptr; }
+  void GetThumbnailInterface(std::int32_t, std::int32_t, IPtr<IBitmap32>& bitmap) override { bitmap = nullptr; }
+  void InvalidateThumbnail() override {}
+  bool MakeThumbnail(TThumbnailInfo*) override { return false; }
+  bool IsThumbnailValid(TThumbnailInfo*) override { return !Thumbnail.empty(); }
+  bool HasThumbnail() override { return !Thumbnail.empty(); }
+  TThumbnailHelper* GetThumbnailData() override { return nullptr; }
+  bool WriteThumbnail(TOrvStream* stream) override {
+    stream->BeginWriteSubChunk();
+    if (!Thumbnail.empty()) stream->WriteString(Thumbnail);
+    stream->EndWriteSubChunk();
+    return true;
+  }
+  bool ReadThumbnail(TOrvStream* stream) override {
+    Thumbnail.clear();
+    if (stream->BeginReadSubChunk() > 0) Thumbnail = stream->GetString();
+    stream->EndReadSubChunk();
+    return true;
+  }
+  void FreeThumbnail() override { Thumbnail.clear(); }
+  std::uint32_t GetThumbnailLastUsed() override { return 0; }
+  bool CanMakeThumbnailInThread() override { return false; }
+
+  std::string Thumbnail;
+};
+
+// Written into some seeds, never registered: the reader leaves it out.
+class TDocFuzzStranger : public TDocFuzzCollection {
+  BV_CLASS(TDocFuzzStranger, TDocFuzzCollection)
+public:
+  TDocFuzzStranger() = default;
+};
+
+// Settings with a few values in one sub-chunk.
+class TDocFuzzSettings : public TProperties {
+  BV_CLASS(TDocFuzzSettings, TProperties)
+public:
+  TDocFuzzSettings() = default;
+
+  bool SaveToOrvStream(TOrvStream* stream) override {
+    stream->BeginWriteSubChunk();
+    stream->WriteInteger(Number);
+    stream->WriteString(Text);
+    stream->WriteBoolean(Flag);
+    stream->EndWriteSubChunk();
+    return true;
+  }
+  bool LoadFromOrvStream(TOrvStream* stream) override {
+    stream->BeginReadSubChunk();
+    Number = stream->GetInteger();
+    Text = stream->GetString();
+    Flag = stream->GetBoolean();
+    stream->EndReadSubChunk();
+    return true;
+  }
+
+  std::int32_t Number = 0;
+  std::string Text;
+  bool Flag = false;
+};
+
+class TDocFuzzSettingsProvider : public TInterfacedPlugin, public IPropertiesClassProvider {
+  BV_CLASS(TDocFuzzSettingsProvider, TInterfacedPlugin)
+  BV_INTERFACES(TInterfacedPlugin, IPropertiesClassProvider)
+public:
+  TDocFuzzSettingsProvider() = default;
+  const TClass* GetPropertiesClass() override { return ClassOf<TDocFuzzSettings>(); }
+  std::string GetPropertiesCaption() override { return "Fuzz-Einstellungen"; }
+};
+
+// A document with an extra-data handler like the browser's: chunks 1281 hold
+// the application's own data (here one text each) and are consumed and
+// written again; every other chunk goes to the unknown-chunk event and is
+// kept by the document.
+struct TFuzzDocument {
+  TOwnedObject<TSlideShow> Show{NewObject<TSlideShow>()};
+  std::vector<std::string> ViewStates;
+
+  TFuzzDocument() {
+    Show->OnReadExtraData = [this](TObject*, TOrvStreamWinTypes* stream) {
+      for (std::int32_t i = 0; i < stream->ChunkCount() && !stream->EndOfStream(); ++i) {
+        TChunkHeader header;
+        stream->BeginReadChunk(header);
+        try {
+          if (header.Id == kViewStateChunk)
+            ViewStates.push_back(stream->GetString());
+          else
+            stream->DoUnknownChunk(header);
+        } catch (...) {
+          stream->EndReadChunk();
+          throw;
+        }
+        stream->EndReadChunk();
+      }
+    };
+    Show->OnWriteExtraData = [this](TObject*, TOrvStreamWinTypes* stream) {
+      for (const std::string& state : ViewStates) {
+        stream->BeginWriteChunk(kViewStateChunk);
+        stream->WriteString(state);
+        stream->EndWriteChunk();
+      }
+    };
+  }
+};
+
+std::string Hex(const void* data, std::int64_t size) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::int64_t i = 0; i < size; ++i) {
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 15];
+  }
+  return text;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + Hex(text.data(), std::int64_t(text.size())) + "\""; }
+
+// The stored metadata containers that hold data, with their tags. Those
+// without data are written but not read back: the stored flag says the
+// object has no metadata.
+void DescribeMetaData(TMetaData* metaData, std::string& out) {
+  IPtr<IInterfaceList> containers = metaData->GetContainers();
+  for (int i = 0; i < containers->GetCount(); ++i) {
+    IPtr<IMetaDataContainer> container = Query<IMetaDataContainer>(containers->Get(i));
+    if (!container || !container->HasData()) continue;
+    out += "{meta";
+    if (IPtr<IInterfaceIdent> ident = Query<IInterfaceIdent>(container)) out += GUIDToString(ident->GetIdent());
+    IPtr<IInterfaceList> lists = container->GetTagLists();
+    for (int j = 0; lists && j < lists->GetCount(); ++j) {
+      IPtr<IMetaDataTagList> list = Query<IMetaDataTagList>(lists->Get(j));
+      if (!list) continue;
+      out += " " + Quoted(list->GetName()) + ":";
+      if (IPtr<IInterfaceList> tags = Query<IInterfaceList>(list))
+        for (int k = 0; k < tags->GetCount(); ++k)
+          if (IPtr<IMetaDataTag> tag = Query<IMetaDataTag>(tags->Get(k)))
+            out += " " + Quoted(tag->GetName()) + "=" + Quoted(tag->GetValue());
+    }
+    out += "}";
+  }
+}
+
+void DescribeList(TSlideShowObjectList* list, std::string& out) {
+  for (int i = 0; i < list->GetCount(); ++i) {
+    TSlideShowObject* obj = list->Items(i);
+    out += i > 0 ? " " : "";
+    out += obj->ClassName();
+    out += GUIDToString(obj->GetGuid());
+    out += obj->GetActive() ? "+" : "-";
+    out += "#" + std::to_string(obj->GetIndex());
+    if (obj->InheritsFrom(ClassOf<TDocFuzzObject>())) {
+      auto* fuzz = static_cast<TDocFuzzObject*>(obj);
+      out += "(" + std::to_string(fuzz->Number) + "," + Quoted(fuzz->Text) + ")";
+    }
+    if (obj->InheritsFrom(ClassOf<TDocFuzzThumbObject>()))
+      out += "thumb" + Quoted(static_cast<TDocFuzzThumbObject*>(obj)->Thumbnail);
+    DescribeMetaData(obj->GetMetaData(), out);
+    if (TSlideShowObjectList* children = obj->GetChildList()) {
+      out += "[";
+      DescribeList(children, out);
+      out += "]";
+    }
+  }
+}
+
+// What a document holds, as far as its file keeps it.
+std::string Describe(const TFuzzDocument& doc) {
+  std::string out;
+  TPropertiesList* settings = doc.Show->PropertiesList();
+  for (int i = 0; i < settings->GetCount(); ++i) {
+    TProperties* properties = settings->GetProperties(i);
+    out += properties->ClassName();
+    if (properties->InheritsFrom(ClassOf<TDocFuzzSettings>())) {
+      auto* fuzz = static_cast<TDocFuzzSettings*>(properties);
+      out += "(" + std::to_string(fuzz->Number) + "," + Quoted(fuzz->Text) + "," + (fuzz->Flag ? "1" : "0") + ")";
+    }
+    out += "\n";
+  }
+  DescribeList(doc.Show->Objects(), out);
+  out += "\n";
+  for (const std::string& state : doc.ViewStates) out += "view" + Quoted(state) + "\n";
+  TExtraData* extra = doc.Show->ExtraData();
+  for (int i = 0; i < extra->Count(); ++i) {
+    TExtraDataStream* item = extra->Items(i);
+    out += "extra" + std::to_string(item->Id) + Quoted(std::string(static_cast<const char*>(item->Stream->Memory()),
+                                                                    std::size_t(item->Stream->GetSize()))) + "\n";
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> Save(TFuzzDocument& doc, const char* failure) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  Check(doc.Show->SaveToStream(memory.get()), failure);
+  const auto* data = static_cast<const std::uint8_t*>(memory->Memory());
+  return std::vector<std::uint8_t>(data, data + memory->GetSize());
+}
+
+std::int32_t Load(TFuzzDocument& doc, const std::uint8_t* data, std::size_t size) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  if (size > 0) memory->WriteBuffer(data, std::int64_t(size));
+  memory->SetPosition(0);
+  return doc.Show->LoadFromStream(memory.get());
+}
+
+void Report(const char* what, const std::string& first, const std::string& second) {
+  std::fprintf(stderr, "%s: %s\nfirst:\n%s\nsecond:\n%s\n", kTarget, what, first.c_str(), second.c_str());
+  std::abort();
+}
+
+// Writes the document and reads what it wrote into again, which must read
+// complete and hold the same.
+std::vector<std::uint8_t> WriteAndReadBack(TFuzzDocument& doc, TFuzzDocument& again, const char* writeFailure) {
+  const std::vector<std::uint8_t> written = Save(doc, writeFailure);
+  const std::int32_t flags = Load(again, written.data(), written.size());
+  if (flags != rsComplete)
+    Report(("the written document reads back with flags " + std::to_string(flags)).c_str(), Describe(doc),
+           Describe(again));
+  const std::string before = Describe(doc);
+  const std::string after = Describe(again);
+  if (before != after) Report("the written document reads back differently", before, after);
+  return written;
+}
+
+// The document must write, and what it wrote must read back complete and the
+// same. A document read from written bytes is a fixed point: it writes the
+// bytes it was read from. (The first document need not be: what it read
+// and does not keep, such as metadata containers without data, may still be
+// written once.)
+void CheckRoundTrip(TFuzzDocument& doc, const char* writeFailure) {
+  TFuzzDocument again;
+  WriteAndReadBack(doc, again, writeFailure);
+  TFuzzDocument third;
+  const std::vector<std::uint8_t> written = WriteAndReadBack(again, third, "the document read back does not write");
+  Check(Save(third, "the document read back twice does not write") == written,
+        "the document read back writes other bytes");
+}
+
+QString ObjectListMimeType() {
+  return QString::fromStdString(ClipboardFormatMimeType(ClipboardFormatRegistrationName(pcfSlideShowObjectList, 0)));
+}
+
+void CheckDocument(const std::uint8_t* data, std::size_t size) {
+  TFuzzDocument doc;
+  Load(doc, data, size);
+  CheckRoundTrip(doc, "what was read does not write");
+}
+
+void CheckPaste(const std::uint8_t* data, std::size_t size) {
+  auto* mime = new QMimeData;
+  mime->setData(ObjectListMimeType(), QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+  QGuiApplication::clipboard()->setMimeData(mime);
+
+  TFuzzDocument doc;
+  auto* first = NewObject<TDocFuzzCollection>();
+  first->Text = "da";
+  first->CreateChildList()->Add(NewObject<TDocFuzzObject>());
+  doc.Show->Objects()->Add(first);
+  const std::string before = Describe(doc);
+  doc.Show->Objects()->PasteFromClipboard(-1, true);
+  CheckRoundTrip(doc, "the pasted objects do not write");
+  if (doc.Show->UndoList()->CanUndo()) {
+    Check(doc.Show->UndoList()->Undo(), "the paste cannot be undone");
+    const std::string after = Describe(doc);
+    if (after != before) Report("undoing the paste leaves another document", before, after);
+  }
+}
+
+// --- seeds ---
+
+TDocFuzzObject* Obj(const std::string& text, std::int32_t number, bool active = true) {
+  auto* obj = NewObject<TDocFuzzObject>();
+  obj->Text = text;
+  obj->Number = number;
+  obj->SetActive(active);
+  return obj;
+}
+
+template <class T = TDocFuzzCollection>
+T* Collection(const std::string& text) {
+  auto* obj = NewObject<T>();
+  obj->Text = text;
+  return obj;
+}
+
+TDocFuzzThumbObject* Thumb(const std::string& text, const std::string& thumbnail) {
+  auto* obj = NewObject<TDocFuzzThumbObject>();
+  obj->Text = text;
+  obj->Thumbnail = thumbnail;
+  return obj;
+}
+
+// a, c[ c1, e[], d[ d1 ] ], -b, t (thumbnail), f (no child list)
+void AddTree(TSlideShowObjectList* list) {
+  list->Add(Obj("a.jpg", 1000));
+  TDocFuzzCollection* c = Collection("c");
+  list->Add(c);
+  c->CreateChildList()->Add(Obj("c1", 2500));
+  TDocFuzzCollection* e = Collection("e");
+  c->GetChildList()->Add(e);
+  e->CreateChildList();
+  TDocFuzzCollection* d = Collection("d");
+  c->GetChildList()->Add(d);
+  d->CreateChildList()->Add(Thumb("d1", "Vorschau d1"));
+  list->Add(Obj("b", 7, false));
+  list->Add(Thumb("t", "Vorschau"));
+  list->Add(Collection("f"));
+}
+
+TDocFuzzSettings* SettingsOf(TFuzzDocument& doc) {
+  return doc.Show->PropertiesList()->FindByClass<TDocFuzzSettings>();
+}
+
+void WriteFile(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(folder + "/" + name, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  Check(bool(file), "a seed cannot be written");
+}
+
+std::vector<std::uint8_t> BytesOf(TMemoryStream* memory) {
+  const auto* data = static_cast<const std::uint8_t*>(memory->Memory());
+  return std::vector<std::uint8_t>(data, data + memory->GetSize());
+}
+
+// The document as a file of the given version, written by the current writer.
+std::vector<std::uint8_t> SaveAsVersion(TFuzzDocument& doc, std::int32_t version) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  TOwnedObject<TOrvStreamWinTypes> container(NewObject<TOrvStreamWinTypes>(memory.get(), omCreate));
+  container->SetFileType(SlideShowFileType);
+  container->SetFileVersion(version);
+  Check(doc.Show->WriteSlideShow(container.get()), "a seed document does not write");
+  container->Close();
+  container.reset();
+  return BytesOf(memory.get());
+}
+
+// The object list of a document as versions before 777 stored it: no GUID,
+// and before 776 no metadata either.
+void WriteOldList(TOrvStreamWinTypes* stream, TSlideShowObjectList* list, std::int32_t version) {
+  stream->BeginWriteChunk(SlideShowListChunk);
+  stream->WriteInteger(list->GetCount());
+  stream->EndWriteChunk();
+  for (int i = 0; i < list->GetCount(); ++i) {
+    auto* obj = static_cast<TDocFuzzObject*>(list->Items(i));
+    stream->BeginWriteChunk(SlideShowObjectChunk);
+    stream->WriteString(obj->ClassName());
+    if (version >= 776) obj->GetMetaData()->SaveToStream(stream);
+    stream->WriteBoolean(obj->GetActive());
+    obj->WriteOwnData(stream);
+    stream->EndWriteChunk();
+    if (TSlideShowObjectList* children = obj->GetChildList()) WriteOldList(stream, children, version);
+  }
+}
+
+std::vector<std::uint8_t> SaveOld(TFuzzDocument& doc, std::int32_t version) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  TOwnedObject<TOrvStreamWinTypes> container(NewObject<TOrvStreamWinTypes>(memory.get(), omCreate));
+  container->SetFileType(SlideShowFileType);
+  container->SetFileVersion(version);
+  TPropertiesList* settings = doc.Show->PropertiesList();
+  for (int i = 0; i < settings->GetCount(); ++i) {
+    container->BeginWriteChunk(SlideShowSettingsChunk);
+    container->WriteString(settings->GetProperties(i)->ClassName());
+    settings->GetProperties(i)->SaveToOrvStream(container.get());
+    container->EndWriteChunk();
+  }
+  WriteOldList(container.get(), doc.Show->Objects(), version);
+  container->Close();
+  container.reset();
+  return BytesOf(memory.get());
+}
+
+// The objects of a list as the clipboard holds them.
+std::vector<std::uint8_t> ClipboardBytes(TSlideShowObjectList* list) {
+  Check(list->CopyToClipboard(), "a seed list cannot be copied");
+  const QByteArray bytes = QGuiApplication::clipboard()->mimeData()->data(ObjectListMimeType());
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void WriteSeeds(const std::string& folder) {
+  {
+    TFuzzDocument doc;
+    WriteFile(folder, "empty.qelt", Save(doc, "the empty document does not write"));
+  }
+  {
+    TFuzzDocument doc;
+    AddTree(doc.Show->Objects());
+    WriteFile(folder, "nested.qelt", Save(doc, "a seed document does not write"));
+    WriteFile(folder, "version-777.qelt", SaveAsVersion(doc, 777));
+    WriteFile(folder, "version-779.qelt", SaveAsVersion(doc, 779));
+    WriteFile(folder, "version-776.qelt", SaveOld(doc, 776));
+    WriteFile(folder, "version-775.qelt", SaveOld(doc, 775));
+    WriteFile(folder, "list-nested.qelk", ClipboardBytes(doc.Show->Objects()));
+  }
+  {
+    TFuzzDocument doc;
+    TDocFuzzSettings* settings = SettingsOf(doc);
+    settings->Number = 42;
+    settings->Text = "Einstellung";
+    settings->Flag = true;
+    doc.Show->Objects()->Add(Obj("x", 1));
+    WriteFile(folder, "settings.qelt", Save(doc, "a seed document does not write"));
+  }
+  {
+    TFuzzDocument doc;
+    doc.Show->Objects()->Add(Thumb("t", "Vorschau"));
+    doc.ViewStates.push_back("Ansicht");
+    auto* kept = NewObject<TMemoryStream>();
+    kept->WriteBuffer("behalten", 8);
+    doc.Show->ExtraData()->Add(kept, 4711);
+    WriteFile(folder, "extra-data.qelt", Save(doc, "a seed document does not write"));
+  }
+  {
+    TFuzzDocument doc;
+    doc.Show->Objects()->Add(Obj("vorher", 1));
+    TDocFuzzStranger* stranger = Collection<TDocFuzzStranger>("fremd");
+    stranger->CreateChildList()->Add(Obj("kind", 2));
+    doc.Show->Objects()->Add(stranger);
+    doc.Show->Objects()->Add(Obj("nachher", 3));
+    WriteFile(folder, "unknown-class.qelt", Save(doc, "a seed document does not write"));
+    WriteFile(folder, "list-unknown-class.qelk", ClipboardBytes(doc.Show->Objects()));
+  }
+  {
+    TFuzzDocument doc;
+    TDocFuzzObject* obj = Obj("bild.jpg", 5);
+    auto* comment = NewObject<TJPEGCommentMetaDataContainer>();
+    comment->SetJPEGComment(std::string("\x00\x0bKommentar\x00", 12));
+    obj->GetMetaData()->GetContainers()->Add(Query<IInterface>(comment).get());
+    doc.Show->Objects()->Add(obj);
+    doc.Show->Objects()->Add(Collection("leer"));
+    WriteFile(folder, "metadata-no-thumbnail.qelt", Save(doc, "a seed document does not write"));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitMainThread();
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "SlideShowDocumentFuzzer";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+  InitializeFramework();
+  InitializePictures();
+  InitializeSlideshow();
+  PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzObject>());
+  PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzSettingsProvider>());
+  // Known only to the class registry.
+  RegisterClass(ClassOf<TDocFuzzCollection>());
+  RegisterClass(ClassOf<TDocFuzzThumbObject>());
+  if (const char* folder = std::getenv("BRISVUE_WRITE_SEEDS")) {
+    WriteSeeds(folder);
+    std::exit(0);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckDocument(data, size);
+  CheckPaste(data, size);
+  return 0;
+}
