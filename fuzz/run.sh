@@ -9,7 +9,7 @@
 # Usage: fuzz/run.sh [seconds] [target]   (target: OrvStreamFuzzer (default),
 # JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
-# TimeCurveFuzzer)
+# TimeCurveFuzzer, TransitionFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -29,6 +29,7 @@ case "$target" in
   TIFFFuzzer) options=(-max_len=300000) ;;
   SlideShowDocumentFuzzer) options=(-dict=fuzz/SlideShow.dict -max_len=16384) ;;
   TimeCurveFuzzer) options=(-dict=fuzz/TimeCurve.dict -max_len=8192) ;;
+  TransitionFuzzer) options=(-dict=fuzz/Transition.dict -max_len=4096) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2

@@ -2,8 +2,10 @@
 
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/MovementPath.h"
+#include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TimeToValue.h"
+#include "slideshow/TransitionPlugin.h"
 
 // Classes register with the class and plug-in registries here, in the order
 // of their units; they leave in the reverse order.
@@ -12,9 +14,13 @@ void InitializeSlideshow() {
   RegisterFolderSlideShowObjectClasses();
   InitializeTimeToValue();
   InitializeMovementPath();
+  RegisterTransitionPlugins();
+  RegisterPicTransitions();
 }
 
 void FinalizeSlideshow() {
+  UnregisterPicTransitions();
+  UnregisterTransitionPlugins();
   FinalizeMovementPath();
   FinalizeTimeToValue();
   UnregisterFolderSlideShowObjectClasses();
