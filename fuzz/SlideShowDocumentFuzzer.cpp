@@ -14,7 +14,10 @@
 // Small object classes of the target's own make reading reach object code:
 // an object with a number and a text after the base data (it offers
 // IFilename, so stored metadata is read), a collection, an object with a
-// thumbnail, and a plug-in whose settings every new document gets.
+// thumbnail, and a plug-in whose settings every new document gets; playable
+// collections (plain, parallel, untimed), an object prepared in stages, an
+// event and two actions (one with settings). Documents read are also played
+// a little: start times, preparation, the events' actions, a copy.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed documents
 // into that folder and exits (fuzz/seeds/SlideShowDocumentFuzzer/ holds
@@ -35,8 +38,14 @@
 #include "pictures/MetaDataInt.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
+#include "slideshow/FolderSlideShowObject.h"
+#include "slideshow/HighPriorityEvent.h"
+#include "slideshow/PlayableSlideShowObject.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectEvents.h"
+#include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowUndoList.h"
+#include "slideshow/VisibleSlideShowObject.h"
 #include "slideshow/SlideshowUnits.h"
 
 #include <QByteArray>
@@ -290,6 +299,12 @@ void DescribeList(TSlideShowObjectList* list, std::string& out) {
       auto* fuzz = static_cast<TDocFuzzObject*>(obj);
       out += "(" + std::to_string(fuzz->Number) + "," + Quoted(fuzz->Text) + ")";
     }
+    if (obj->InheritsFrom(ClassOf<TPlayableSlideShowObject>())) {
+      auto* playable = static_cast<TPlayableSlideShowObject*>(obj);
+      TSlideShowObjectEventList* events = playable->GetEvents();
+      out += "(" + std::to_string(playable->GetDuration()) + "," + std::to_string(playable->GetStartOffset()) + "," +
+             Quoted(playable->GetKeywords()) + ",events " + std::to_string(events ? events->GetCount() : -1) + ")";
+    }
     if (obj->InheritsFrom(ClassOf<TDocFuzzThumbObject>()))
       out += "thumb" + Quoted(static_cast<TDocFuzzThumbObject*>(obj)->Thumbnail);
     DescribeMetaData(obj->GetMetaData(), out);
@@ -345,6 +360,122 @@ void Report(const char* what, const std::string& first, const std::string& secon
   std::abort();
 }
 
+// --- playable objects, events and actions ---
+
+class TDocFuzzActionSettings : public TProperties {
+  BV_CLASS(TDocFuzzActionSettings, TProperties)
+public:
+  TDocFuzzActionSettings() = default;
+  bool SaveToOrvStream(TOrvStream* stream) override {
+    stream->WriteInteger(Number);
+    stream->WriteString(Text);
+    return true;
+  }
+  bool LoadFromOrvStream(TOrvStream* stream) override {
+    Number = stream->GetInteger();
+    Text = stream->GetString();
+    return true;
+  }
+  std::int32_t Number = 0;
+  std::string Text;
+};
+
+// An action whose settings it reads when it runs.
+class TDocFuzzAction : public TSlideShowObjectEventAction {
+  BV_CLASS(TDocFuzzAction, TSlideShowObjectEventAction)
+public:
+  TDocFuzzAction() = default;
+  static const TPropertiesClass* GetPropertiesClass() { return ClassOf<TDocFuzzActionSettings>(); }
+  void Execute(TSlideShowPlayerInterface*, TSlideShowObject* obj, TSlideShowObjectEvent*) override {
+    if (obj) obj->GetDuration();
+  }
+};
+
+class TDocFuzzPlainAction : public TSlideShowObjectEventAction {
+  BV_CLASS(TDocFuzzPlainAction, TSlideShowObjectEventAction)
+public:
+  TDocFuzzPlainAction() = default;
+};
+
+class TDocFuzzEvent : public TSlideShowObjectEvent {
+  BV_CLASS(TDocFuzzEvent, TSlideShowObjectEvent)
+public:
+  TDocFuzzEvent() = default;
+  static const TPropertiesClass* GetPropertiesClass() { return ClassOf<TDocFuzzActionSettings>(); }
+};
+
+// Prepared in two stages of one step each.
+class TDocFuzzStaged : public TVisibleSlideShowObject {
+  BV_CLASS(TDocFuzzStaged, TVisibleSlideShowObject)
+public:
+  TDocFuzzStaged() = default;
+  std::int32_t GetInitializationStageCount() override { return 2; }
+  void FillInitializationStage(TSlideShowPlayerInterface* player, std::int32_t stage) override {
+    Inherited::FillInitializationStage(player, stage);
+    GetInitializationList()->Add(
+        NewObject<TSlideShowObjectInitialization>(stage, GetDuration() % 7, GetStartOffset()));
+  }
+};
+
+class TDocFuzzPlayableCollection : public TPlayableSlideShowObject, public ICollection {
+  BV_CLASS(TDocFuzzPlayableCollection, TPlayableSlideShowObject)
+  BV_INTERFACES(TPlayableSlideShowObject, ICollection)
+  BV_SLIDESHOW_OBJECT_METHODS
+public:
+  TDocFuzzPlayableCollection() = default;
+  TSlideShowObjectList* GetChildList() override { return FChildren.get(); }
+  TSlideShowObjectList* CreateChildList() override {
+    if (!FChildren) FChildren.reset(NewObject<TSlideShowObjectList>(this));
+    return FChildren.get();
+  }
+
+private:
+  TOwnedObject<TSlideShowObjectList> FChildren;
+};
+
+class TDocFuzzParallel : public TDocFuzzPlayableCollection, public IParallelCollection {
+  BV_CLASS(TDocFuzzParallel, TDocFuzzPlayableCollection)
+  BV_INTERFACES(TDocFuzzPlayableCollection, IParallelCollection)
+public:
+  TDocFuzzParallel() = default;
+};
+
+class TDocFuzzUntimed : public TDocFuzzPlayableCollection, public IUntimedCollection {
+  BV_CLASS(TDocFuzzUntimed, TDocFuzzPlayableCollection)
+  BV_INTERFACES(TDocFuzzPlayableCollection, IUntimedCollection)
+public:
+  TDocFuzzUntimed() = default;
+};
+
+// The player as the objects see it, showing nothing.
+struct TDocFuzzPlayer : TSlideShowPlayerInterface {
+  std::int64_t GetShowTime() override { return 0; }
+  TRect GetOutputRect() override { return {}; }
+  TBitmap32* GetBackBuffer() override { return nullptr; }
+  TBitmap32* GetStaticLayer() override { return nullptr; }
+  TBenchmark* GetBenchmark() override { return nullptr; }
+  TSlideShow* GetSlideShow() override { return nullptr; }
+  THighPriorityEventList* GetHighPriorityEvents() override { return &Events; }
+  THighPriorityEventList Events;
+};
+
+// Start times, preparation, the events' actions and a copy of every
+// playable object.
+void Play(TSlideShow* show) {
+  TDocFuzzPlayer player;
+  for (TSlideShowObject* obj = show->GetNextObject(nullptr); obj; obj = show->GetNextObject(obj)) {
+    obj->GetDisplayName();
+    if (!obj->InheritsFrom(ClassOf<TPlayableSlideShowObject>())) continue;
+    auto* playable = static_cast<TPlayableSlideShowObject*>(obj);
+    playable->ComputeStartTime();
+    playable->Initialize(nullptr, &player);
+    if (TSlideShowObjectEventList* events = playable->GetEvents())
+      for (int i = 0; i < events->GetCount(); ++i) playable->RunEventActions(&player, events->GetItem(i));
+    TOwnedObject<TSlideShowObject> copy = playable->Clone();
+    playable->StopPlaying();
+  }
+}
+
 // Writes the document and reads what it wrote into again, which must read
 // complete and hold the same.
 std::vector<std::uint8_t> WriteAndReadBack(TFuzzDocument& doc, TFuzzDocument& again, const char* writeFailure) {
@@ -380,6 +511,7 @@ QString ObjectListMimeType() {
 void CheckDocument(const std::uint8_t* data, std::size_t size) {
   TFuzzDocument doc;
   Load(doc, data, size);
+  Play(doc.Show.get());
   CheckRoundTrip(doc, "what was read does not write");
 }
 
@@ -567,6 +699,40 @@ void WriteSeeds(const std::string& folder) {
     doc.Show->Objects()->Add(Collection("leer"));
     WriteFile(folder, "metadata-no-thumbnail.qelt", Save(doc, "a seed document does not write"));
   }
+  {
+    TFuzzDocument doc;
+    auto* parallel = NewObject<TDocFuzzParallel>();
+    doc.Show->Objects()->Add(parallel);
+    auto* staged = NewObject<TDocFuzzStaged>();
+    staged->SetDuration(1000);
+    staged->SetStartOffset(30);
+    staged->SetKeywords("Urlaub");
+    parallel->CreateChildList()->Add(staged);
+    auto* event = NewObject<TDocFuzzEvent>();
+    event->CreateActions()->Add(NewObject<TDocFuzzAction>());
+    event->CreateActions()->Add(NewObject<TDocFuzzPlainAction>());
+    staged->CreateEvents()->Add(event);
+    staged->GetEvents()->Add(NewObject<TSlideShowObjectEventObjectStarted>());
+    staged->GetEvents()->Add(NewObject<TSlideShowObjectEventTimer>());
+    auto* untimed = NewObject<TDocFuzzUntimed>();
+    doc.Show->Objects()->Add(untimed);
+    untimed->CreateChildList()->Add(NewObject<TVisibleSlideShowObject>());
+    auto* finished = NewObject<TSlideShowObjectEventObjectFinished>();
+    finished->CreateActions()->Add(NewObject<TDocFuzzPlainAction>());
+    auto* visible = NewObject<TDocFuzzStaged>();
+    visible->CreateEvents()->Add(finished);
+    untimed->GetChildList()->Add(visible);
+    auto* folderObject = NewObject<TFolderSlideShowObject>();
+    folderObject->FolderPath = "C:\\Bilder\\Urlaub\\";
+    doc.Show->Objects()->Add(folderObject);
+    auto* root = NewObject<TRootFolderSlideShowObject>();
+    root->FolderPath = "/home/bilder";
+    root->FolderCaption = "..";
+    doc.Show->Objects()->Add(root);
+    doc.Show->Objects()->Add(NewObject<TPlayableSlideShowObject>());
+    WriteFile(folder, "playable.qelt", Save(doc, "a seed document does not write"));
+    WriteFile(folder, "list-playable.qelk", ClipboardBytes(doc.Show->Objects()));
+  }
 }
 
 }  // namespace
@@ -586,6 +752,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Known only to the class registry.
   RegisterClass(ClassOf<TDocFuzzCollection>());
   RegisterClass(ClassOf<TDocFuzzThumbObject>());
+  PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzAction>());
+  PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzPlainAction>());
+  PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzEvent>());
+  const TClass* byName[] = {ClassOf<TDocFuzzStaged>(),  ClassOf<TDocFuzzPlayableCollection>(),
+                            ClassOf<TDocFuzzParallel>(), ClassOf<TDocFuzzUntimed>(),
+                            ClassOf<TPlayableSlideShowObject>(), ClassOf<TVisibleSlideShowObject>()};
+  for (const TClass* cls : byName) RegisterClass(cls);
   if (const char* folder = std::getenv("BRISVUE_WRITE_SEEDS")) {
     WriteSeeds(folder);
     std::exit(0);
