@@ -70,7 +70,20 @@ void BlendLine(const TColor32* src, TColor32* dst, std::int64_t count) {
 
 void BlendLineEx(const TColor32* src, TColor32* dst, std::int64_t count, std::uint32_t M) {
   if (M == 0) return;
-  for (std::int64_t i = 0; i < count; ++i) dst[i] = BlendRegEx(src[i], dst[i], M);
+  // BlendRegEx without its branches, so the compiler can work on several
+  // pixels at once: an alpha of 0 gives B and one of 255 gives F with full
+  // alpha through the same rounding.
+  const std::uint32_t master = M >= 255 ? 255 : M;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint32_t f = src[i];
+    const std::uint32_t b = dst[i];
+    const std::uint32_t a = Div255((f >> 24) * master);
+    const std::uint32_t rest = 255 - a;
+    dst[i] = Div255(255 * a + (b >> 24) * rest) << 24 |
+             Div255(((f >> 16) & 0xFF) * a + ((b >> 16) & 0xFF) * rest) << 16 |
+             Div255(((f >> 8) & 0xFF) * a + ((b >> 8) & 0xFF) * rest) << 8 |
+             Div255((f & 0xFF) * a + (b & 0xFF) * rest);
+  }
 }
 
 void MergeLine(const TColor32* src, TColor32* dst, std::int64_t count) {

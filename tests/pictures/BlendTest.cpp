@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,30 @@ TEST(Blend, LinesApplyTheSameOperationToEveryPixel) {
   TColor32 merged[3] = {0x800000FF, 0x800000FF, 0x800000FF};
   MergeLineEx(src, merged, 3, 100);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(merged[i], MergeRegEx(src[i], 0x800000FF, 100)) << i;
+}
+
+TEST(Blend, TheBlendLineAgreesWithThePixelBlendForEveryAlphaAndMaster) {
+  // Every source alpha under masters across the range, over backgrounds of
+  // every alpha, with colours that vary from pixel to pixel.
+  std::vector<TColor32> src, background;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  for (std::uint32_t a = 0; a < 256; ++a)
+    for (std::uint32_t ba : {0u, 1u, 128u, 254u, 255u}) {
+      src.push_back(a << 24 | (next() & 0xFFFFFF));
+      background.push_back(ba << 24 | (next() & 0xFFFFFF));
+    }
+  for (std::uint32_t master : {0u, 1u, 2u, 17u, 127u, 128u, 254u, 255u, 256u, 1000u}) {
+    std::vector<TColor32> line = background;
+    BlendLineEx(src.data(), line.data(), std::int64_t(line.size()), master);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const TColor32 expected = master == 0 ? background[i] : BlendRegEx(src[i], background[i], master);
+      ASSERT_EQ(line[i], expected) << "master " << master << ", pixel " << i;
+    }
+  }
 }
 
 }  // namespace
