@@ -17,7 +17,10 @@
 // thumbnail, and a plug-in whose settings every new document gets; playable
 // collections (plain, parallel, untimed), an object prepared in stages, an
 // event and two actions (one with settings). Documents read are also played
-// a little: start times, preparation, the events' actions, a copy.
+// a little: start times, preparation, the events' actions, a copy. Every
+// document carries the standard settings (general, info, thumbnail, logo);
+// a stand-in of the player base and a player class let the general settings'
+// player class be found, the library's transitions their exclusion list.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed documents
 // into that folder and exits (fuzz/seeds/SlideShowDocumentFuzzer/ holds
@@ -42,9 +45,14 @@
 #include "slideshow/HighPriorityEvent.h"
 #include "slideshow/PlayableSlideShowObject.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowInfoProperties.h"
+#include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/SlideShowPlayerInterface.h"
+#include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowUndoList.h"
+#include "slideshow/ThumbnailProperties.h"
+#include "slideshow/TransitionPlugin.h"
 #include "slideshow/VisibleSlideShowObject.h"
 #include "slideshow/SlideshowUnits.h"
 
@@ -215,6 +223,22 @@ public:
   std::string GetPropertiesCaption() override { return "Fuzz-Einstellungen"; }
 };
 
+namespace fuzzplayer {
+// Stands in for the player core's base class, which registers by this name.
+class TSlideShowPlayer : public TInterfacedPlugin {
+  BV_CLASS(TSlideShowPlayer, TInterfacedPlugin)
+public:
+  TSlideShowPlayer() = default;
+};
+}  // namespace fuzzplayer
+
+// A player plug-in: what the general settings name as their player class.
+class TDocFuzzPlayerPlugin : public fuzzplayer::TSlideShowPlayer {
+  BV_CLASS(TDocFuzzPlayerPlugin, fuzzplayer::TSlideShowPlayer)
+public:
+  TDocFuzzPlayerPlugin() = default;
+};
+
 // A document with an extra-data handler like the browser's: chunks 1281 hold
 // the application's own data (here one text each) and are consumed and
 // written again; every other chunk goes to the unknown-chunk event and is
@@ -326,6 +350,11 @@ std::string Describe(const TFuzzDocument& doc) {
     if (properties->InheritsFrom(ClassOf<TDocFuzzSettings>())) {
       auto* fuzz = static_cast<TDocFuzzSettings*>(properties);
       out += "(" + std::to_string(fuzz->Number) + "," + Quoted(fuzz->Text) + "," + (fuzz->Flag ? "1" : "0") + ")";
+    } else {
+      // Whatever the settings keep, as they store it.
+      TOwnedObject<TMemoryStream> stored(NewObject<TMemoryStream>());
+      Check(properties->SaveToStream(stored.get(), SlideShowFileType, SlideShowFileVersion), "settings do not write");
+      out += "=" + Hex(stored->Memory(), stored->GetSize());
     }
     out += "\n";
   }
@@ -639,6 +668,37 @@ std::vector<std::uint8_t> SaveOld(TFuzzDocument& doc, std::int32_t version) {
   return BytesOf(memory.get());
 }
 
+// The document with its thumbnail settings as older files stored them: their
+// sub-chunk ends after the saver's data.
+std::vector<std::uint8_t> SaveWithOlderThumbnailSettings(TFuzzDocument& doc) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  TOwnedObject<TOrvStreamWinTypes> container(NewObject<TOrvStreamWinTypes>(memory.get(), omCreate));
+  container->SetFileType(SlideShowFileType);
+  container->SetFileVersion(SlideShowFileVersion);
+  TPropertiesList* settings = doc.Show->PropertiesList();
+  for (int i = 0; i < settings->GetCount(); ++i) {
+    TProperties* properties = settings->GetProperties(i);
+    container->BeginWriteChunk(SlideShowSettingsChunk);
+    container->WriteString(properties->ClassName());
+    if (properties->InheritsFrom(ClassOf<TThumbnailProperties>())) {
+      auto* thumbnails = static_cast<TThumbnailProperties*>(properties);
+      container->WriteInteger(thumbnails->Width);
+      container->WriteInteger(thumbnails->Height);
+      container->BeginWriteSubChunk();
+      container->WriteString(thumbnails->JpegSaver()->ClassName());
+      thumbnails->JpegSaver()->SaveOptions(container.get());
+      container->EndWriteSubChunk();
+    } else {
+      properties->SaveToOrvStream(container.get());
+    }
+    container->EndWriteChunk();
+  }
+  Check(doc.Show->Objects()->WriteList(container.get()), "a seed list does not write");
+  container->Close();
+  container.reset();
+  return BytesOf(memory.get());
+}
+
 // The objects of a list as the clipboard holds them.
 std::vector<std::uint8_t> ClipboardBytes(TSlideShowObjectList* list) {
   Check(list->CopyToClipboard(), "a seed list cannot be copied");
@@ -733,6 +793,51 @@ void WriteSeeds(const std::string& folder) {
     WriteFile(folder, "playable.qelt", Save(doc, "a seed document does not write"));
     WriteFile(folder, "list-playable.qelk", ClipboardBytes(doc.Show->Objects()));
   }
+  {
+    // Every standard settings object away from its defaults.
+    TFuzzDocument doc;
+    TSlideShow* show = doc.Show.get();
+    TSlideShowProperties* general = show->SlideShowProperties();
+    Check(general && show->InfoProperties() && show->ThumbnailProperties() && show->LogoProperties(),
+          "a new document lacks standard settings");
+    general->DefaultDuration = 3500;
+    general->QualityMode = 5;
+    general->CustomResampler = srLanczos;
+    general->FastResampler = srLinear;
+    general->EndAction = 2;
+    general->EndFlag = false;
+    general->AspectX = 16;
+    general->AspectY = 9;
+    general->Shuffle = true;
+    general->NoTransitions = true;
+    general->Transitions = {ClassOf<TRandomTransitionPlugin>()};
+    if (const TClass* alpha = GetClass("TAlphablendingTransitionPlugin")) general->Transitions.push_back(alpha);
+    general->PlayerClass = ClassOf<TDocFuzzPlayerPlugin>();
+    show->SetInfoText0("Titel");
+    show->SetInfoText1("Autor");
+    show->SetInfoText2("Ort");
+    show->SetInfoText3("Jahr");
+    auto* info = NewObject<TMemoryStream>();
+    info->WriteBuffer("Info-Daten", 10);
+    show->InfoProperties()->SetInfoData(info);
+    TThumbnailProperties* thumbnails = show->ThumbnailProperties();
+    thumbnails->Expert = true;
+    thumbnails->SetThumbnailWidth(200);
+    thumbnails->SetThumbnailHeight(150);
+    thumbnails->Size = 160;
+    thumbnails->RatioX = 16;
+    thumbnails->RatioY = 9;
+    thumbnails->KeepRatio = false;
+    thumbnails->JpegSaver()->SetQuality(65);
+    TSlideShowLogoProperties* logo = show->LogoProperties();
+    logo->LogoKind = lkFile;
+    logo->LogoFileName = "logo.png";
+    logo->LogoDuration = 2500;
+    logo->LogoFlag1 = false;
+    show->Objects()->Add(Obj("x", 1));
+    WriteFile(folder, "standard-settings.qelt", Save(doc, "a seed document does not write"));
+    WriteFile(folder, "older-thumbnail-settings.qelt", SaveWithOlderThumbnailSettings(doc));
+  }
 }
 
 }  // namespace
@@ -747,6 +852,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitializeFramework();
   InitializePictures();
   InitializeSlideshow();
+  if (GetClass("TSlideShowProperties") == nullptr) RegisterSlideShowSettingsClasses();
+  RegisterClass(ClassOf<fuzzplayer::TSlideShowPlayer>());
+  PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzPlayerPlugin>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzObject>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzSettingsProvider>());
   // Known only to the class registry.

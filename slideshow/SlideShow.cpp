@@ -8,7 +8,11 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "platform/Random.h"
 #include "slideshow/DataContainerImp.h"
+#include "slideshow/SlideShowInfoProperties.h"
+#include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowUndoList.h"
+#include "slideshow/ThumbnailProperties.h"
 
 #include <vector>
 
@@ -20,6 +24,14 @@ constexpr TResourceString SMontra{"SlideShow.SMontra", "Montra"};
 // stored.
 constexpr const char* kStandardSettings[] = {"TSlideShowProperties", "TMusicProperties", "TSlideShowInfoProperties",
                                              "TThumbnailProperties", "TSlideShowLogoProperties"};
+
+// The standard settings of that class in the list; nil when the list has
+// none of it.
+template <class T>
+T* StandardSettings(TPropertiesList* list, const char* name) {
+  TProperties* properties = list->FindByClassName(name);
+  return properties && properties->InheritsFrom(ClassOf<T>()) ? static_cast<T*>(properties) : nullptr;
+}
 
 IPtr<ICollection> CollectionOf(TSlideShowObject* obj) {
   return Query<ICollection>(static_cast<ISlideShowObject*>(obj));
@@ -96,7 +108,11 @@ TSlideShow::~TSlideShow() {
   FChanges.reset();
   FLinks.reset();
   FObjects.reset();
-  FSlideShowProperties = FMusicProperties = FInfoProperties = FThumbnailProperties = FLogoProperties = nullptr;
+  FSlideShowProperties = nullptr;
+  FMusicProperties = nullptr;
+  FInfoProperties = nullptr;
+  FThumbnailProperties = nullptr;
+  FLogoProperties = nullptr;
   FPropertiesList.reset();
   FUndoList.reset();
 }
@@ -130,12 +146,14 @@ void TSlideShow::CreateSettings() {
 }
 
 void TSlideShow::ConnectSettings() {
-  FSlideShowProperties = FPropertiesList->FindByClassName(kStandardSettings[0]);
+  FSlideShowProperties = StandardSettings<TSlideShowProperties>(FPropertiesList.get(), kStandardSettings[0]);
   FMusicProperties = FPropertiesList->FindByClassName(kStandardSettings[1]);
-  FInfoProperties = FPropertiesList->FindByClassName(kStandardSettings[2]);
-  FThumbnailProperties = FPropertiesList->FindByClassName(kStandardSettings[3]);
-  FLogoProperties = FPropertiesList->FindByClassName(kStandardSettings[4]);
-  // The music and logo settings learn their document here once they exist.
+  FInfoProperties = StandardSettings<TSlideShowInfoProperties>(FPropertiesList.get(), kStandardSettings[2]);
+  FThumbnailProperties = StandardSettings<TThumbnailProperties>(FPropertiesList.get(), kStandardSettings[3]);
+  FLogoProperties = StandardSettings<TSlideShowLogoProperties>(FPropertiesList.get(), kStandardSettings[4]);
+  // The logo resolves its file against this document's folder. The music
+  // settings learn their document here once they exist.
+  if (FLogoProperties) FLogoProperties->Document = this;
 }
 
 // --- the document seam ---
@@ -151,11 +169,12 @@ void TSlideShow::ObjectChanged(TObject* obj, std::uint16_t code, TObject* extra)
 }
 
 std::int32_t TSlideShow::GetDefaultDuration() {
-  // The general settings bring their default duration with their class.
-  return StandardDefaultDuration;
+  return FSlideShowProperties ? FSlideShowProperties->DefaultDuration : StandardDefaultDuration;
 }
 
-void TSlideShow::SetDefaultDuration(std::int32_t) {}
+void TSlideShow::SetDefaultDuration(std::int32_t value) {
+  if (FSlideShowProperties) FSlideShowProperties->DefaultDuration = value;
+}
 
 std::string TSlideShow::ResolveFileName(const std::string& name) {
   if (name.empty() || name[0] == '?') return name;
@@ -254,10 +273,7 @@ std::int32_t TSlideShow::GetObjectStartTime(TSlideShowObject* obj) {
   return playable ? playable->ComputeStartTime() : -1;
 }
 
-std::string TSlideShow::GetLogoFileName() {
-  // The logo settings name their file with their class.
-  return std::string();
-}
+std::string TSlideShow::GetLogoFileName() { return FLogoProperties ? FLogoProperties->GetFileName() : std::string(); }
 
 void TSlideShow::RemoveInactiveObjects() {
   TSlideShowObject* obj = FObjects->GetNextObject(nullptr, true);
@@ -357,16 +373,28 @@ IPtr<IDataContainerObject> TSlideShow::CreateDataContainer() {
   return IPtr<IDataContainerObject>(static_cast<IDataContainerObject*>(container));
 }
 
-// --- info texts: the info settings answer them with their class ---
+// --- info texts of the info settings; empty without them ---
 
-std::string TSlideShow::GetInfoText0() { return std::string(); }
-std::string TSlideShow::GetInfoText1() { return std::string(); }
-std::string TSlideShow::GetInfoText2() { return std::string(); }
-std::string TSlideShow::GetInfoText3() { return std::string(); }
-void TSlideShow::SetInfoText0(const std::string&) {}
-void TSlideShow::SetInfoText1(const std::string&) {}
-void TSlideShow::SetInfoText2(const std::string&) {}
-void TSlideShow::SetInfoText3(const std::string&) {}
+std::string TSlideShow::GetInfoText0() { return FInfoProperties ? FInfoProperties->InfoText0 : std::string(); }
+std::string TSlideShow::GetInfoText1() { return FInfoProperties ? FInfoProperties->InfoText1 : std::string(); }
+std::string TSlideShow::GetInfoText2() { return FInfoProperties ? FInfoProperties->InfoText2 : std::string(); }
+std::string TSlideShow::GetInfoText3() { return FInfoProperties ? FInfoProperties->InfoText3 : std::string(); }
+
+void TSlideShow::SetInfoText0(const std::string& value) {
+  if (FInfoProperties) FInfoProperties->InfoText0 = value;
+}
+
+void TSlideShow::SetInfoText1(const std::string& value) {
+  if (FInfoProperties) FInfoProperties->InfoText1 = value;
+}
+
+void TSlideShow::SetInfoText2(const std::string& value) {
+  if (FInfoProperties) FInfoProperties->InfoText2 = value;
+}
+
+void TSlideShow::SetInfoText3(const std::string& value) {
+  if (FInfoProperties) FInfoProperties->InfoText3 = value;
+}
 
 // --- interfaces ---
 

@@ -32,6 +32,11 @@
 #include <memory>
 #include <string>
 
+class TSlideShowProperties;
+class TSlideShowInfoProperties;
+class TThumbnailProperties;
+class TSlideShowLogoProperties;
+
 // Chunks of a document besides those of its object lists.
 inline constexpr std::int32_t SlideShowSettingsChunk = 1040;
 inline constexpr std::int32_t SlideShowThumbnailChunk = 1027;
@@ -99,11 +104,11 @@ public:
   TSlideShowUndoList* UndoList() const { return FUndoList.get(); }
   TExtraData* ExtraData() const { return FExtraData.get(); }
   // The standard settings; nil while their class is not registered.
-  TProperties* SlideShowProperties() const { return FSlideShowProperties; }
+  TSlideShowProperties* SlideShowProperties() const { return FSlideShowProperties; }
   TProperties* MusicProperties() const { return FMusicProperties; }
-  TProperties* InfoProperties() const { return FInfoProperties; }
-  TProperties* ThumbnailProperties() const { return FThumbnailProperties; }
-  TProperties* LogoProperties() const { return FLogoProperties; }
+  TSlideShowInfoProperties* InfoProperties() const { return FInfoProperties; }
+  TThumbnailProperties* ThumbnailProperties() const { return FThumbnailProperties; }
+  TSlideShowLogoProperties* LogoProperties() const { return FLogoProperties; }
   std::int32_t UpdateLock() const { return FUpdateLock; }
   TObjectSerial GetSerial() const { return FSerial.Get(); }
 
@@ -249,11 +254,11 @@ private:
   TOwnedObject<TSlideShowObjectLinkList> FLinks;
   std::unique_ptr<TUpdateList> FChanges;
   TOwnedObject<TSlideShowUndoList> FUndoList;
-  TProperties* FSlideShowProperties = nullptr;
+  TSlideShowProperties* FSlideShowProperties = nullptr;
   TProperties* FMusicProperties = nullptr;
-  TProperties* FInfoProperties = nullptr;
-  TProperties* FThumbnailProperties = nullptr;
-  TProperties* FLogoProperties = nullptr;
+  TSlideShowInfoProperties* FInfoProperties = nullptr;
+  TThumbnailProperties* FThumbnailProperties = nullptr;
+  TSlideShowLogoProperties* FLogoProperties = nullptr;
   std::string FFileName;
   bool FModified = false;
   std::int32_t FUpdateLock = 0;

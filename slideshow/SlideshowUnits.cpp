@@ -3,6 +3,7 @@
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/MovementPath.h"
 #include "slideshow/PicTransitions.h"
+#include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TimeToValue.h"
 #include "slideshow/TransitionPlugin.h"
@@ -16,9 +17,11 @@ void InitializeSlideshow() {
   InitializeMovementPath();
   RegisterTransitionPlugins();
   RegisterPicTransitions();
+  RegisterSlideShowSettingsClasses();
 }
 
 void FinalizeSlideshow() {
+  UnregisterSlideShowSettingsClasses();
   UnregisterPicTransitions();
   UnregisterTransitionPlugins();
   FinalizeMovementPath();

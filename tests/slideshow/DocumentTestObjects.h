@@ -6,6 +6,7 @@
 #include "framework/Properties.h"
 #include "framework/StringListImp.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowProperties.h"
 
 #include <string>
 
@@ -104,11 +105,14 @@ public:
 };
 
 // StoredObjectsTest with the settings plug-in and the classes above
-// registered.
+// registered, and without the standard settings classes, so that the
+// plug-in's settings are a document's only ones.
 class DocumentTest : public StoredObjectsTest {
 protected:
   void SetUp() override {
     StoredObjectsTest::SetUp();
+    FStandardSettingsWithdrawn = GetClass("TSlideShowProperties") != nullptr;
+    if (FStandardSettingsWithdrawn) UnregisterSlideShowSettingsClasses();
     PluginRegistry->RegisterPlugin(ClassOf<TDocTestSettingsProvider>());
     RegisterClass(ClassOf<TThumbTestObject>());
     RegisterClass(ClassOf<TFileTestObject>());
@@ -118,6 +122,7 @@ protected:
     UnRegisterClass(ClassOf<TDocTestSettingsProvider>());
     UnRegisterClass(ClassOf<TThumbTestObject>());
     UnRegisterClass(ClassOf<TFileTestObject>());
+    if (FStandardSettingsWithdrawn) RegisterSlideShowSettingsClasses();
     StoredObjectsTest::TearDown();
   }
 
@@ -134,4 +139,7 @@ protected:
     }
     return show;
   }
+
+private:
+  bool FStandardSettingsWithdrawn = false;
 };
