@@ -35,6 +35,8 @@ class TSlideShowObjectList;
 class TSlideShowPlayerInterface;
 class TThumbnailHelper;
 class TThumbnailInfo;
+class TTimeToIntegerValue;
+class TTimeToRectValue;
 
 // The object's GUID, which identifies it across files and copies.
 struct IObjectIdentity : IInterface {
@@ -157,11 +159,23 @@ struct IKeywords : IInterface {
 // The object's movement path curve.
 struct IMovementPath : IVisible {
   BV_GUID(IMovementPath, "{82715B8F-3BE1-4E73-A42E-000000000171}")
+  virtual TTimeToRectValue* GetMovementPath() = 0;
+  // Tells the object that its path was edited.
+  virtual void NotifyMovementPath() = 0;
+  // Empties the key list.
+  virtual void ClearMovementPath() = 0;
+  // One key at time 0 for the whole output.
+  virtual void ResetMovementPath() = 0;
 };
 
 // The object's transparency curve.
 struct ITransparencyCurve : IVisible {
   BV_GUID(ITransparencyCurve, "{82715B8F-3BE1-4E73-A42E-000000000174}")
+  // Opacity 0..255 over the object's time; nil means 255 throughout.
+  virtual TTimeToIntegerValue* GetTransparencyCurve() = 0;
+  // Makes the curve when there is none; answers it.
+  virtual TTimeToIntegerValue* CreateTransparencyCurve() = 0;
+  virtual void FreeTransparencyCurve() = 0;
 };
 
 // An object with children. The child list is owned by the collection.
@@ -273,4 +287,6 @@ struct IFontObject : ISlideShowObject {
 // The file names of picture objects; adds the names that are pictures.
 struct IPictureFilename : IFilename {
   BV_GUID(IPictureFilename, "{82715B8F-3BE1-4E73-A42E-000000000215}")
+  // The resolved names in a new list (empty when the file is not found).
+  virtual IPtr<IStringList> GetResolvedFileNames() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/MovementPath.h"
+#include "slideshow/PicSlideShowObject.h"
 #include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowObjectEvents.h"
@@ -18,9 +19,11 @@ void InitializeSlideshow() {
   RegisterTransitionPlugins();
   RegisterPicTransitions();
   RegisterSlideShowSettingsClasses();
+  RegisterPicSlideShowObjectClasses();
 }
 
 void FinalizeSlideshow() {
+  UnregisterPicSlideShowObjectClasses();
   UnregisterSlideShowSettingsClasses();
   UnregisterPicTransitions();
   UnregisterTransitionPlugins();

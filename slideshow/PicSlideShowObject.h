@@ -1,0 +1,203 @@
+#pragma once
+// The picture objects of a slideshow: TPicSlideShowObject shows a picture
+// file in its layout rectangle, TExtPicSlideShowObject adds the effects of
+// TBaseExtBitmapSlideShowObject. Both keep a file name, load the picture in
+// the preparation stages of the player (1 load, 2 into pixels, 10 scale, and
+// 11 the transition for the effects class), make their thumbnails and draw a
+// placeholder with an explanation when the file is missing.
+//
+// Stored after the bitmap data (and effects): the file name as a string.
+// Documents of version 775 and older continue with one byte (1: metadata
+// stored with the object) and, for 1, a sub-chunk holding an inner
+// sub-chunk: empty up to version 768, else the EXIF block, the IPTC block
+// and the JPEG comment as three strings (or nothing).
+
+#include "framework/vcl/Picture.h"
+#include "slideshow/BaseExtBitmapSlideShowObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TStringList;
+class TThumbnailProperties;
+
+// The program-wide switch that lets a new file name reload the object's
+// metadata. On from start; the main window turns it off.
+void SetPictureMetaDataSwitch(bool value);
+bool GetPictureMetaDataSwitch();
+
+// The extensions of every registered picture format, upper case, without
+// "SCR", sorted and each once. Built on the first call or with refresh;
+// kept for the program's life.
+TStringList& GetPictureExtensionList(bool refresh = false);
+// A copy the caller owns.
+std::unique_ptr<TStringList> CopyPictureExtensionList();
+// The file-dialog filter of the picture formats: pairs sorted, equal masks
+// once, neighbours of the same description merged; optionally led by
+// "Alle Bilder" and ended by "Alle Dateien".
+std::string BuildPictureFilter(bool allPictures, bool allFiles);
+
+// The file name, picture and stored-metadata flag the two picture classes
+// share, and what they do with them.
+class TPictureFileData {
+public:
+  explicit TPictureFileData(TBaseBitmapSlideShowObject* owner) : FOwner(owner) {}
+
+  std::string GetFileName();
+  // Answers whether the name changed.
+  bool SetFileName(const std::string& name);
+  IPtr<IStringList> GetFileNames();
+  void ReplaceFileName(const std::string& oldName, const std::string& newName);
+  IPtr<IStringList> GetStoredFileNames();
+  IPtr<IStringList> GetResolvedFileNames();
+  std::string GetDisplayName();
+  std::string GetLongDisplayName();
+  void Assign(const TPictureFileData& source);
+  bool Write(TOrvStreamWinTypes* stream);
+  // Raises on bad data.
+  void Read(TOrvStreamWinTypes* stream);
+  // Stages 1 and 2.
+  void FillStage(TSlideShowPlayerInterface* target, std::int32_t stage);
+  bool ExecuteStep(TSlideShowPlayerInterface* target, std::int32_t key, bool& handled);
+  bool PrepareOutput(TBitmap32* target);
+  bool MakeThumbnail(TThumbnailInfo* info);
+  bool IsThumbnailValid(TThumbnailInfo* info, TThumbnailHelper* thumbnail);
+  bool IsStillPicture();
+  // The base placeholder, then the explanation.
+  void DrawPlaceholderText(TBitmap32* target, const TRect& rect);
+  // The layout designer changed the object: the bitmap follows the picture.
+  void EditorChanged();
+
+  TOwnedObject<TPicture> Picture;
+  std::string FileName;
+  std::uint8_t StoredMetaData = 0;
+
+private:
+  TBaseBitmapSlideShowObject* FOwner;
+};
+
+class TPicSlideShowObject : public TBaseBitmapSlideShowObject, public IPictureFilename {
+  BV_CLASS(TPicSlideShowObject, TBaseBitmapSlideShowObject)
+  BV_INTERFACES(TBaseBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>)
+public:
+  TPicSlideShowObject();
+
+  static std::string PluginCaption() { return "Bild"; }
+  static std::string PluginDescription() { return "Eine beliebige Grafikdatei"; }
+  static std::unique_ptr<TStringList> CreateExtensionList() { return CopyPictureExtensionList(); }
+  static std::string GetFileFilter() { return BuildPictureFilter(true, true); }
+
+  std::string GetDisplayName() override { return FData.GetDisplayName(); }
+  std::string GetLongDisplayName() override { return FData.GetLongDisplayName(); }
+
+  void AssignBase(TSlideShowObject* source) override;
+  bool WriteData(TOrvStreamWinTypes* stream) override;
+  bool ReadData(TOrvStreamWinTypes* stream) override;
+
+  // IFilename, IPictureFilename
+  std::string GetFileName() override { return FData.GetFileName(); }
+  void SetFileName(const std::string& name) override;
+  IPtr<IStringList> GetFileNames() override { return FData.GetFileNames(); }
+  void ReplaceFileName(const std::string& oldName, const std::string& newName) override {
+    FData.ReplaceFileName(oldName, newName);
+  }
+  IPtr<IStringList> GetStoredFileNames() override { return FData.GetStoredFileNames(); }
+  std::string GetSortFileName() override { return FData.FileName; }
+  void SetStoredFileName(const std::string& name) override { SetFileName(name); }
+  bool IsDocumentFile() override { return true; }
+  IPtr<IStringList> GetResolvedFileNames() override { return FData.GetResolvedFileNames(); }
+
+  const std::string& GetStoredName() const { return FData.FileName; }
+  std::uint8_t GetStoredMetaData() const { return FData.StoredMetaData; }
+  TPicture* GetPicture() const { return FData.Picture.get(); }
+
+  bool PrepareOutput(TBitmap32* target) override { return FData.PrepareOutput(target); }
+  bool IsOutputReady() override { return FBitmap != nullptr || GetLoadFailed(); }
+  void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override;
+  bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override;
+  // Inherited, then the picture is freed.
+  void StopPlaying() override;
+  void DrawPlaceholder(TBitmap32* target, const TRect& rect) override;
+
+  bool CanHaveThumbnail() override { return !FData.FileName.empty(); }
+  bool HasThumbnail() override { return !FData.FileName.empty() && Inherited::HasThumbnail(); }
+  bool IsStillPicture() override { return FData.IsStillPicture(); }
+  // Exceptions give False.
+  bool MakeThumbnail(TThumbnailInfo* info) override;
+  bool IsThumbnailValid(TThumbnailInfo* info) override { return FData.IsThumbnailValid(info, FThumbnail.get()); }
+
+protected:
+  void OnEditorChange() override { FData.EditorChanged(); }
+
+private:
+  TPictureFileData FData{this};
+};
+
+class TExtPicSlideShowObject : public TBaseExtBitmapSlideShowObject, public IPictureFilename {
+  BV_CLASS(TExtPicSlideShowObject, TBaseExtBitmapSlideShowObject)
+  BV_INTERFACES(TBaseExtBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>)
+public:
+  TExtPicSlideShowObject();
+
+  static std::string PluginCaption() { return "Bild mit Effekten"; }
+  static std::string PluginDescription() {
+    return "Eine beliebige Grafikdatei, der Effekte, wie animierte Transparenz oder Bewegungspfade zugeordnet werden "
+           "können.";
+  }
+  static std::unique_ptr<TStringList> CreateExtensionList() { return CopyPictureExtensionList(); }
+  static std::string GetFileFilter() { return BuildPictureFilter(true, true); }
+  std::string GetPropertyFrameClassName() override { return "TExtPicSlideShowObjectPropertyFrame"; }
+
+  std::string GetDisplayName() override { return FData.GetDisplayName(); }
+  std::string GetLongDisplayName() override { return FData.GetLongDisplayName(); }
+
+  void AssignBase(TSlideShowObject* source) override;
+  bool WriteData(TOrvStreamWinTypes* stream) override;
+  bool ReadData(TOrvStreamWinTypes* stream) override;
+
+  std::string GetFileName() override { return FData.GetFileName(); }
+  void SetFileName(const std::string& name) override;
+  IPtr<IStringList> GetFileNames() override { return FData.GetFileNames(); }
+  void ReplaceFileName(const std::string& oldName, const std::string& newName) override {
+    FData.ReplaceFileName(oldName, newName);
+  }
+  IPtr<IStringList> GetStoredFileNames() override { return FData.GetStoredFileNames(); }
+  std::string GetSortFileName() override { return FData.FileName; }
+  void SetStoredFileName(const std::string& name) override { SetFileName(name); }
+  bool IsDocumentFile() override { return true; }
+  IPtr<IStringList> GetResolvedFileNames() override { return FData.GetResolvedFileNames(); }
+
+  const std::string& GetStoredName() const { return FData.FileName; }
+  std::uint8_t GetStoredMetaData() const { return FData.StoredMetaData; }
+  TPicture* GetPicture() const { return FData.Picture.get(); }
+
+  bool PrepareOutput(TBitmap32* target) override { return FData.PrepareOutput(target); }
+  bool IsOutputReady() override { return FBitmap != nullptr || GetLoadFailed(); }
+  void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override;
+  bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override;
+  void StopPlaying() override;
+  void DrawPlaceholder(TBitmap32* target, const TRect& rect) override;
+
+  bool CanHaveThumbnail() override { return !FData.FileName.empty(); }
+  bool HasThumbnail() override { return !FData.FileName.empty() && Inherited::HasThumbnail(); }
+  bool IsStillPicture() override { return FData.IsStillPicture(); }
+  // Exceptions pass to the caller (the thumbnail thread).
+  bool MakeThumbnail(TThumbnailInfo* info) override { return FData.MakeThumbnail(info); }
+  // The base's thumbnail with the effects badge (the PNG resource
+  // "TExtPicSlideShowObjectThumbnailBitmapFX") over its top-left corner at
+  // half the badge's size; without the resource the thumbnail alone.
+  TOwnedObject<TBitmap32Imp> GetThumbnailBitmap(std::int32_t width, std::int32_t height) override;
+  bool IsThumbnailValid(TThumbnailInfo* info) override { return FData.IsThumbnailValid(info, FThumbnail.get()); }
+
+protected:
+  void OnEditorChange() override { FData.EditorChanged(); }
+
+private:
+  TPictureFileData FData{this};
+};
+
+// Registers the picture classes (the effects class as a plug-in, both by
+// name) and takes them out again.
+void RegisterPicSlideShowObjectClasses();
+void UnregisterPicSlideShowObjectClasses();
