@@ -125,7 +125,7 @@ void TBitmap32::Assign(TPersistent* source) {
     return;
   }
   if (source->InheritsFrom(ClassOf<TBitmap>())) {
-    BmpImageToBitmap32(static_cast<TBitmap*>(source)->ToBmpImage(), *this);
+    BitmapToBitmap32(*static_cast<TBitmap*>(source), *this);
     return;
   }
   if (!source->InheritsFrom(ClassOf<TBitmap32>())) {

@@ -1,6 +1,8 @@
 #include "pictures/BmpFormat.h"
 
+#include "framework/vcl/Bitmap.h"
 #include "framework/vcl/Graphic.h"
+#include "framework/vcl/PixelRows.h"
 #include "pictures/Bitmap32.h"
 
 #include <algorithm>
@@ -13,6 +15,40 @@ namespace {
 constexpr std::int64_t kMaxBmpStreamBytes = (std::int64_t(1) << 30) + (std::int64_t(1) << 20);
 
 }  // namespace
+
+void BitmapToBitmap32(const TBitmap& bitmap, TBitmap32& target) {
+  const int bits = bitmap.BitsPerPixel();
+  if (bits == 0) {
+    BmpImageToBitmap32(bitmap.ToBmpImage(), target);
+    return;
+  }
+  const std::int32_t width = bitmap.GetWidth();
+  const std::int32_t height = bitmap.GetHeight();
+  std::vector<TRGBQuad> palette = bitmap.GetPalette();
+  if (IsIndexedLayout(bits)) palette.resize(std::size_t(1) << bits);
+  // As BmpImageToBitmap32 reads a bitmap's picture: a 32-bit one keeps its
+  // fourth bytes as alpha when any of them is set, else it is opaque.
+  bool keepAlpha = false;
+  if (bits == 32)
+    for (std::int32_t y = 0; y < height && !keepAlpha; ++y) {
+      const std::uint8_t* row = bitmap.ScanLine(y);
+      for (std::int32_t x = 0; x < width; ++x)
+        if (row[x * 4 + 3] != 0) {
+          keepAlpha = true;
+          break;
+        }
+    }
+  target.BeginUpdate();
+  target.SetSize(width, height);
+  for (std::int32_t y = 0; width > 0 && y < height; ++y) {
+    auto* out = reinterpret_cast<std::uint8_t*>(target.Bits() + static_cast<std::size_t>(y) * std::size_t(width));
+    RowToBgra32(bitmap.ScanLine(y), width, bits, palette.data(), out);
+    if (!keepAlpha)
+      for (std::int32_t x = 0; x < width; ++x) out[4 * x + 3] = 255;
+  }
+  target.EndUpdate();
+  target.Changed();
+}
 
 void BmpImageToBitmap32(const TBmpImage& image, TBitmap32& target) {
   const std::vector<std::uint8_t> bgra = BmpToBgra32(image);

@@ -29,5 +29,8 @@ void WriteBmp(const TBitmap32& source, TStream& stream);
 
 // Size and pixels of a decoded picture, with the alpha rules above.
 void BmpImageToBitmap32(const TBmpImage& image, TBitmap32& target);
+// The same for a bitmap's pixels, converted row by row straight into the
+// target (no copy of the picture on the way).
+void BitmapToBitmap32(const TBitmap& bitmap, TBitmap32& target);
 // The pixels as a 32-bit picture whose fourth byte is alpha.
 TBmpImage Bitmap32ToBmpImage(const TBitmap32& source);

@@ -3,6 +3,7 @@
 #include "framework/vcl/Bitmap.h"
 #include "framework/vcl/Graphic.h"
 #include "framework/vcl/MemoryStream.h"
+#include "framework/vcl/OwnedObject.h"
 #include "framework/vcl/WholeFile.h"
 #include "pictures/Bitmap32.h"
 
@@ -196,6 +197,48 @@ TEST(BmpFormat, ReadsTheBitFieldFilesOfThePngSuite) {
       ASSERT_EQ(bitmap.Bits()[i], expected) << name << " pixel " << i;
     }
   }
+}
+
+TEST(BmpFormat, ABitmapBecomesTheSame32BitPictureStraightOrThroughItsDecodedForm) {
+  // Every stored layout, with colours that vary from pixel to pixel; 32-bit
+  // rows with and without fourth bytes (which then decide the alpha).
+  struct Case {
+    const char* name;
+    TPixelFormat format;
+    bool alphaBytes;
+  };
+  const Case cases[] = {{"1 bit", pf1bit, false},   {"4 bits", pf4bit, false},   {"8 bits", pf8bit, false},
+                        {"15 bits", pf15bit, false}, {"16 bits", pf16bit, false}, {"24 bits", pf24bit, false},
+                        {"32 bits", pf32bit, false}, {"32 bits with alpha", pf32bit, true},
+                        {"device", pfDevice, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOwnedObject<TBitmap> bitmap(NewObject<TBitmap>());
+    bitmap->SetPixelFormat(c.format);
+    bitmap->SetSize(7, 5);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        bitmap->SetPixel(x, y, static_cast<TColor>(seed >> 8 & 0xFFFFFF));
+      }
+    if (c.alphaBytes)
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) bitmap->ScanLine(y)[x * 4 + 3] = static_cast<std::uint8_t>(x * 40 + y);
+    TBitmap32 straight;
+    straight.Assign(bitmap.get());
+    TBitmap32 decoded;
+    BmpImageToBitmap32(bitmap->ToBmpImage(), decoded);
+    ASSERT_EQ(straight.Width(), 7);
+    ASSERT_EQ(straight.Height(), 5);
+    for (int i = 0; i < 7 * 5; ++i) ASSERT_EQ(straight.Bits()[i], decoded.Bits()[i]) << "pixel " << i;
+  }
+  // An empty bitmap gives an empty picture.
+  TOwnedObject<TBitmap> empty(NewObject<TBitmap>());
+  TBitmap32 target;
+  target.SetSize(3, 3);
+  target.Assign(empty.get());
+  EXPECT_TRUE(target.Empty());
 }
 
 }  // namespace
