@@ -61,7 +61,11 @@ bool ParsePackReference(const std::string& reference, std::string& packName, std
 }
 
 std::string MakePackReference(const std::string& packName, std::int64_t offset) {
-  return "?" + ScramblePackText(packName) + "?" + ScramblePackText(std::to_string(offset));
+  std::string reference = "?";
+  reference += ScramblePackText(packName);
+  reference += '?';
+  reference += ScramblePackText(std::to_string(offset));
+  return reference;
 }
 
 TFileDecrypter::TFileDecrypter(const std::string& packFileName)
