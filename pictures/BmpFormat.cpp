@@ -43,7 +43,8 @@ void BitmapToBitmap32(const TBitmap& bitmap, TBitmap32& target) {
   for (std::int32_t y = 0; width > 0 && y < height; ++y) {
     auto* out = reinterpret_cast<std::uint8_t*>(target.Bits() + static_cast<std::size_t>(y) * std::size_t(width));
     RowToBgra32(bitmap.ScanLine(y), width, bits, palette.data(), out);
-    if (!keepAlpha)
+    // Rows of the other layouts come out opaque already.
+    if (bits == 32 && !keepAlpha)
       for (std::int32_t x = 0; x < width; ++x) out[4 * x + 3] = 255;
   }
   target.EndUpdate();

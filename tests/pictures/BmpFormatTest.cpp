@@ -232,6 +232,15 @@ TEST(BmpFormat, ABitmapBecomesTheSame32BitPictureStraightOrThroughItsDecodedForm
     ASSERT_EQ(straight.Width(), 7);
     ASSERT_EQ(straight.Height(), 5);
     for (int i = 0; i < 7 * 5; ++i) ASSERT_EQ(straight.Bits()[i], decoded.Bits()[i]) << "pixel " << i;
+    // And the pixels are the bitmap's own colours.
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        const auto colour = static_cast<std::uint32_t>(bitmap->GetPixel(x, y));
+        const std::uint32_t alpha = c.alphaBytes ? std::uint32_t(x * 40 + y) : 255;
+        const std::uint32_t expected =
+            alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+        ASSERT_EQ(straight.Bits()[y * 7 + x], expected) << x << "," << y;
+      }
   }
   // An empty bitmap gives an empty picture.
   TOwnedObject<TBitmap> empty(NewObject<TBitmap>());
