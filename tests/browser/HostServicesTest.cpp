@@ -11,6 +11,12 @@
 #include "framework/GlobalPaths.h"
 #include "framework/ImageListInt.h"
 #include "framework/OrvStreamInt.h"
+#include "framework/ModuleInstance.h"
+#include "framework/StreamImp.h"
+#include "framework/vcl/OwnedObject.h"
+
+#include <QImage>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +48,21 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_FALSE(TryCreateInterface<IChangeNotifier>());
   EXPECT_FALSE(TryCreateInterface<IOrvStream>());
   EXPECT_FALSE(TryCreateInterface<IBaseImageList>());
+}
+
+// The picture units find their pictures among the program's resources by
+// name, once the host services have named the program's resource folder.
+TEST(HostServices, TheProgramsResourcesHoldTheEffectsBadge) {
+  InitializeHostServices();
+  TOwnedObject<TResourceStreamImp> bytes(NewObject<TResourceStreamImp>());
+  ASSERT_TRUE(bytes->LoadFromResourceName(HInstance(), "TExtPicSlideShowObjectThumbnailBitmapFX", "PNG"));
+  std::vector<char> buffer(static_cast<std::size_t>(bytes->GetSize()));
+  ASSERT_EQ(bytes->Read(buffer.data(), static_cast<std::int64_t>(buffer.size())), bytes->GetSize());
+  QImage badge;
+  ASSERT_TRUE(badge.loadFromData(reinterpret_cast<const uchar*>(buffer.data()), int(buffer.size()), "PNG"));
+  EXPECT_EQ(badge.size(), QSize(32, 32));
+  EXPECT_TRUE(badge.hasAlphaChannel());
+  FinalizeHostServices();
 }
 
 }  // namespace
