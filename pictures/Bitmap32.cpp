@@ -166,7 +166,7 @@ bool TBitmap32::SetSize(std::int32_t newWidth, std::int32_t newHeight) {
   newHeight = std::max(newHeight, 0);
   if (newWidth == FWidth && newHeight == FHeight) return false;
   DeleteCanvas();
-  std::vector<TColor32> bits(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight));
+  TPixelVector bits(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight));
   FBits.swap(bits);
   FWidth = newWidth;
   FHeight = newHeight;
@@ -696,7 +696,7 @@ TColor32 TBitmap32::GetStippleColor() {
 
 void TBitmap32::Roll(std::int32_t dx, std::int32_t dy, bool fillBack, TColor32 fillColor) {
   if (Empty() || (dx == 0 && dy == 0)) return;
-  const std::vector<TColor32> old = FBits;
+  const TPixelVector old = FBits;
   for (std::int32_t y = 0; y < FHeight; ++y) {
     const std::int64_t sy = static_cast<std::int64_t>(y) - dy;
     TColor32* row = FBits.data() + static_cast<std::size_t>(y) * FWidth;

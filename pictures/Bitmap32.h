@@ -23,6 +23,7 @@
 #include "framework/vcl/Persistent.h"
 #include "framework/vcl/Stream.h"
 #include "pictures/Resamplers.h"
+#include "platform/PixelMemory.h"
 
 #include <cstdint>
 #include <memory>
@@ -323,7 +324,9 @@ class TBitmap32 : public TPersistent {
 
   std::int32_t FWidth = 0;
   std::int32_t FHeight = 0;
-  std::vector<TColor32> FBits;
+  // Pixel memory: large bitmaps on huge pages (platform/PixelMemory.h).
+  using TPixelVector = std::vector<TColor32, TPixelAllocator<TColor32>>;
+  TPixelVector FBits;
   TRect FClipRect;
   TDrawMode FDrawMode = dmOpaque;
   TCombineMode FCombineMode = cmBlend;

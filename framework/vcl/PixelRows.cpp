@@ -1,6 +1,7 @@
 #include "framework/vcl/PixelRows.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -58,48 +59,51 @@ void SetPixelIndex(std::uint8_t* row, std::int64_t x, int bitsPerPixel, std::uin
   }
 }
 
+// One loop per layout: the layout is the same for the whole row, and a
+// switch inside the loop kept the compiler from vectorising the common 24-
+// and 32-bit rows.
 void RowToBgra32(const std::uint8_t* row, std::int64_t width, int bitsPerPixel, const TRGBQuad* palette,
                  std::uint8_t* out) {
-  for (std::int64_t x = 0; x < width; ++x, out += 4) {
-    switch (bitsPerPixel) {
-      case 1:
-      case 4:
-      case 8: {
+  switch (bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8:
+      for (std::int64_t x = 0; x < width; ++x, out += 4) {
         const TRGBQuad& entry = palette[GetPixelIndex(row, x, bitsPerPixel)];
         out[0] = entry.rgbBlue;
         out[1] = entry.rgbGreen;
         out[2] = entry.rgbRed;
         out[3] = 255;
-        break;
       }
-      case 15: {
+      break;
+    case 15:
+      for (std::int64_t x = 0; x < width; ++x, out += 4) {
         const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
         out[0] = Expand5(v & 31);
         out[1] = Expand5((v >> 5) & 31);
         out[2] = Expand5((v >> 10) & 31);
         out[3] = 255;
-        break;
       }
-      case 16: {
+      break;
+    case 16:
+      for (std::int64_t x = 0; x < width; ++x, out += 4) {
         const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
         out[0] = Expand5(v & 31);
         out[1] = Expand6((v >> 5) & 63);
         out[2] = Expand5((v >> 11) & 31);
         out[3] = 255;
-        break;
       }
-      case 24:
-        out[0] = row[3 * x];
-        out[1] = row[3 * x + 1];
-        out[2] = row[3 * x + 2];
+      break;
+    case 24:
+      for (std::int64_t x = 0; x < width; ++x, out += 4, row += 3) {
+        out[0] = row[0];
+        out[1] = row[1];
+        out[2] = row[2];
         out[3] = 255;
-        break;
-      default:
-        out[0] = row[4 * x];
-        out[1] = row[4 * x + 1];
-        out[2] = row[4 * x + 2];
-        out[3] = row[4 * x + 3];
-    }
+      }
+      break;
+    default:
+      if (width > 0) std::memcpy(out, row, static_cast<std::size_t>(width) * 4);
   }
 }
 
