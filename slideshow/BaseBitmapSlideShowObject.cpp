@@ -2,6 +2,7 @@
 
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/Picture.h"
+#include "pictures/Blend.h"
 #include "pictures/Color32Tools.h"
 #include "pictures/ExtJPEG.h"
 #include "pictures/FileFormatList.h"
@@ -41,7 +42,10 @@ std::int32_t RoundToPath(double value) {
                                               double(std::numeric_limits<std::int32_t>::max())));
 }
 
-// Draw mode and pixel combine of a bitmap for the object's draw mode.
+TRect WholeRect(const TBitmap32* bitmap) { return Rect(0, 0, bitmap->Width(), bitmap->Height()); }
+
+}  // namespace
+
 void ApplyDrawMode(TBitmap32* bitmap, std::uint8_t drawMode) {
   TColor32 (*combine)(TColor32, TColor32) = nullptr;
   switch (drawMode) {
@@ -58,14 +62,15 @@ void ApplyDrawMode(TBitmap32* bitmap, std::uint8_t drawMode) {
       return;
   }
   // The result takes the source colour's alpha (the combine functions keep
-  // their first argument's).
-  bitmap->OnPixelCombine = [combine](TColor32 f, TColor32& b, TColor32) { b = combine(f, b); };
+  // their first argument's). The weight (master alpha, or an edge pixel's
+  // coverage) fades from the target to the combined colour, so a fading
+  // picture keeps its combine.
+  bitmap->OnPixelCombine = [combine](TColor32 f, TColor32& b, TColor32 weight) {
+    const TColor32 combined = combine(f, b);
+    b = weight >= 255 ? combined : CombineReg(combined, b, weight);
+  };
   bitmap->SetDrawMode(dmCustom);
 }
-
-TRect WholeRect(const TBitmap32* bitmap) { return Rect(0, 0, bitmap->Width(), bitmap->Height()); }
-
-}  // namespace
 
 TRect PlaceRect(std::int32_t sourceWidth, std::int32_t sourceHeight, const TDoubleRect& rel, bool keepAspect,
                 bool scaleToLayout, std::uint8_t alignment, const TRect& target) {
@@ -442,7 +447,7 @@ bool TBaseBitmapSlideShowObject::DrawAtTime(TBitmap32* target, std::int32_t widt
   }
   const TRect placed =
       PlaceRect(FBitmap->Width(), FBitmap->Height(), rel, FKeepAspect, FScaleToLayout, FAlignment, area);
-  if (FDrawMode == bdmBlend || alpha != 255) {
+  if (FDrawMode == bdmBlend || (FDrawMode == bdmOpaque && alpha != 255)) {
     FBitmap->SetDrawMode(dmBlend);
     if (merge) FBitmap->SetCombineMode(cmMerge);
   } else {

@@ -55,6 +55,11 @@ TRect PlaceRect(std::int32_t sourceWidth, std::int32_t sourceHeight, const TDoub
 TDoubleRect RectKeyToRelative(const TTimeRectValue* key);
 void RelativeToRectKey(const TDoubleRect& rel, TTimeRectValue* key);
 
+// Sets a bitmap's draw mode and pixel combine for a picture object's draw
+// mode (bdm*): opaque, alpha blend, or one of the combining modes, which
+// fade by the master alpha.
+void ApplyDrawMode(TBitmap32* bitmap, std::uint8_t drawMode);
+
 // Per-playback state.
 class TBaseBitmapPlayHelper : public TObject {
   BV_CLASS(TBaseBitmapPlayHelper, TObject)

@@ -486,7 +486,7 @@ bool TBaseExtBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::
       if (FPanZoomPath->GetCount() <= 1 && !IsFirstPanKeyWhole()) FSectionPrepared = true;
       bmp = std::move(prepared);
     }
-    bmp->SetDrawMode(GetDrawMode() == bdmBlend ? dmBlend : dmOpaque);
+    ApplyDrawMode(bmp.get(), GetDrawMode());
     return true;
   }
   return Inherited::PrepareBitmap(targetRect, resampler, skip, bmp);
@@ -597,10 +597,12 @@ std::int32_t TBaseExtBitmapSlideShowObject::PlayFrame(TSlideShowPlayerInterface*
   if (FTransparencyCurve && FTransparencyCurve->GetCount() > 0)
     alpha = static_cast<std::uint8_t>(std::clamp(FTransparencyCurve->GetValueAt(time), 0, 255));
   FBitmap->SetMasterAlpha(alpha);
-  if (GetDrawMode() == bdmBlend || alpha != 255)
+  // An opaque picture fades by blending; the combining modes fade by the
+  // master alpha themselves.
+  if (GetDrawMode() == bdmOpaque && alpha != 255)
     FBitmap->SetDrawMode(dmBlend);
-  else if (GetDrawMode() == bdmOpaque)
-    FBitmap->SetDrawMode(dmOpaque);
+  else
+    ApplyDrawMode(FBitmap.get(), GetDrawMode());
 
   const TDoubleRect shifted{g.Dest.Left + g.OffsetX, g.Dest.Top + g.OffsetY, g.Dest.Right + g.OffsetX,
                             g.Dest.Bottom + g.OffsetY};
@@ -674,11 +676,11 @@ bool TBaseExtBitmapSlideShowObject::DrawAtTime(TBitmap32* target, std::int32_t w
     g.Dest = TDoubleRect{g.Dest.Left + originX + g.OffsetX, g.Dest.Top + originY + g.OffsetY,
                          g.Dest.Right + originX + g.OffsetX, g.Dest.Bottom + originY + g.OffsetY};
   }
-  if (GetDrawMode() == bdmBlend || alpha != 255) {
+  if (GetDrawMode() == bdmBlend || (GetDrawMode() == bdmOpaque && alpha != 255)) {
     FBitmap->SetDrawMode(dmBlend);
     if (merge) FBitmap->SetCombineMode(cmMerge);
-  } else if (GetDrawMode() == bdmOpaque) {
-    FBitmap->SetDrawMode(dmOpaque);
+  } else {
+    ApplyDrawMode(FBitmap.get(), GetDrawMode());
   }
   SetBitmap32Resampler(FBitmap.get(), editorQuality ? FastResampler() : StillResampler());
   FBitmap->SetMasterAlpha(alpha);

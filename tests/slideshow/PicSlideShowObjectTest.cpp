@@ -345,6 +345,35 @@ TEST_F(PicObjectTest, ChangingTransparencyAsksForTheNextFrame) {
   EXPECT_EQ(Player.BackBuffer.Pixel(20, 15), kRed);
 }
 
+// A combining draw mode survives the preparation of a picture with effects,
+// and a fading picture keeps combining, weighted by its opacity.
+TEST_F(PicObjectTest, CombiningDrawModesKeepTheirCombineWhileFading) {
+  const std::string file = WritePicture("c.bmp", 40, 30, 0xFF204060);
+  struct TCase {
+    std::int32_t Opacity;  // -1: no transparency curve
+    TColor32 Expected;     // over blue
+  };
+  for (const TCase& c : {TCase{-1, 0xFF2040FF}, TCase{255, 0xFF2040FF}, TCase{128, 0xFF1020FF}, TCase{0, 0xFF0000FF}}) {
+    TOwnedObject<TExtPicSlideShowObject> object(NewObject<TExtPicSlideShowObject>());
+    object->SetFileName(file);
+    object->SetTransition(nullptr);
+    object->SetFillBackground(false);
+    object->SetDrawMode(bdmAdd);
+    object->SetDuration(5000);
+    object->SetStartTime(0);
+    if (c.Opacity >= 0) {
+      auto* key = NewObject<TTimeIntegerValue>();
+      key->Value = c.Opacity;
+      object->CreateTransparencyCurve()->AddKey(key);
+    }
+    Play(object.get(), 40, 30, 100);
+    const TColor32 pixel = Player.BackBuffer.Pixel(20, 15);
+    for (int shift : {0, 8, 16, 24})
+      EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((c.Expected >> shift) & 0xFF), 1)
+          << "opacity " << c.Opacity << " channel " << shift;
+  }
+}
+
 TEST_F(PicObjectTest, GeometryPlacesThePictureByAspectAndAlignment) {
   TOwnedObject<TExtPicSlideShowObject> object(NewObject<TExtPicSlideShowObject>());
   // The key fits the picture's aspect inside its rectangle.
