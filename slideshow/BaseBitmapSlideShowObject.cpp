@@ -169,7 +169,9 @@ bool TBaseBitmapSlideShowObject::WriteData(TOrvStreamWinTypes* stream) {
 bool TBaseBitmapSlideShowObject::ReadData(TOrvStreamWinTypes* stream) {
   if (!Inherited::ReadData(stream)) return false;
   try {
-    FPosition->ClearKeys();
+    // The stored rectangle goes into the key a new object has, so that an
+    // object read keeps the key flag of one that was never stored.
+    ResetPosition();
     FKeepAspect = stream->GetBoolean();
     FAlignment = stream->GetByte();
     if (FAlignment > kMaxAlignment) FAlignment = 0;

@@ -192,6 +192,26 @@ TEST_F(PicObjectTest, EffectsRoundTripAndUnknownTransition) {
   }
 }
 
+// The stored layout goes into the key a new object has: an object read back
+// is the object that was written, key flag included.
+TEST_F(PicObjectTest, StoredLayoutReadsBackIntoTheSameKey) {
+  TOwnedObject<TPicSlideShowObject> object(NewObject<TPicSlideShowObject>());
+  object->SetFileName("a.jpg");
+  object->SetPosition(TDoubleRect{0.25, 0, 1, 0.5});
+  TMemoryStream memory;
+  ASSERT_TRUE(object->SaveToStream(&memory));
+  TOwnedObject<TPicSlideShowObject> read(NewObject<TPicSlideShowObject>());
+  memory.Seek(0, soBeginning);
+  ASSERT_TRUE(read->LoadFromStream(&memory));
+  ASSERT_EQ(read->GetPosition()->GetCount(), 1);
+  const auto* written = static_cast<TTimeRectValue*>(object->GetPosition()->GetKey(0));
+  const auto* back = static_cast<TTimeRectValue*>(read->GetPosition()->GetKey(0));
+  EXPECT_EQ(back->KeyFlag, written->KeyFlag);
+  EXPECT_EQ(back->X, written->X);
+  EXPECT_EQ(back->Width, written->Width);
+  EXPECT_EQ(back->Height, written->Height);
+}
+
 TEST_F(PicObjectTest, OlderDocumentsCarryStoredMetaData) {
   TOwnedObject<TRecordingPicObject> object(NewObject<TRecordingPicObject>());
   object->SetFileName("a.jpg");
