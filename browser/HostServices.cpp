@@ -8,11 +8,13 @@
 #include "framework/GUIDListImp.h"
 #include "framework/ImageListImp.h"
 #include "framework/ModuleResources.h"
+#include "framework/NonModalWorkProgress.h"
 #include "framework/OrvStreamImp.h"
 #include "framework/ProgressImp.h"
 #include "framework/StreamImp.h"
 #include "framework/TempPropertiesUnit.h"
 #include "framework/TimerManagerImp.h"
+#include "framework/ui/ImWorkingImp.h"
 #include "pictures/Bitmap32Imp.h"
 #include "framework/InterfaceFactoryTools.h"
 
@@ -38,6 +40,8 @@ void InitializeHostServices() {
   RegisterSingleton<TDirManager, IDirManager>(factory.get());
   RegisterSingleton<TTimerManager, ITimerManager>(factory.get());
   RegisterSingleton<TImageListImp, IBaseImageList>(factory.get());
+  RegisterSingleton<TWorkProgress, IWorkProgress>(factory.get());
+  RegisterSingleton<TNonModalWorkProgress, INonModalWorkProgress>(factory.get());
   if (TTempProperties* temp = GetTempProperties())
     factory->RegisterSingleton(IIDOf<ITempFolder>(), static_cast<ITempFolder*>(temp), HInstance());
   RegisterCreator<TIMemoryStreamCreator>(factory.get(), IIDOf<IMemoryStream>());
@@ -56,7 +60,7 @@ void InitializeHostServices() {
 void FinalizeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  for (const TGUID& iid : {IIDOf<IBitmap32>(), IIDOf<IBaseImageList>(), IIDOf<ITimerManager>(), IIDOf<IProgress>(), IIDOf<IErrorCounter>(), IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
+  for (const TGUID& iid : {IIDOf<INonModalWorkProgress>(), IIDOf<IWorkProgress>(), IIDOf<IBitmap32>(), IIDOf<IBaseImageList>(), IIDOf<ITimerManager>(), IIDOf<IProgress>(), IIDOf<IErrorCounter>(), IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
                           IIDOf<IMemoryStream>()})
     factory->UnregisterInterface(iid);
   UnregisterModuleResourcePrefix(HInstance());

@@ -1,14 +1,17 @@
 #include "framework/ui/FrameworkUiUnits.h"
 
+#include "framework/ui/ImWorkingImp.h"
 #include "framework/ui/PicFormatOptionsDialogUnit.h"
 #include "framework/ui/PropertyFrameDialogUnit.h"
 
 void InitializeFrameworkUi() {
   InitializePropertyFrameDialogUnit();
   InitializePicFormatOptionsDialogUnit();
+  InitializeImWorkingImp();
 }
 
 void FinalizeFrameworkUi() {
+  FinalizeImWorkingImp();
   FinalizePicFormatOptionsDialogUnit();
   FinalizePropertyFrameDialogUnit();
 }

@@ -6,6 +6,7 @@
 #include "framework/ErrorCounterInt.h"
 #include "framework/ProgressInt.h"
 #include "framework/TimerManagerInt.h"
+#include "framework/WorkProgressInt.h"
 #include "framework/FolderManagerInt.h"
 #include "framework/GUIDListInt.h"
 #include "framework/GlobalPaths.h"
@@ -38,6 +39,9 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_TRUE(CreateInterfaceAs<IBitmap32>());
   EXPECT_EQ(CreateInterfaceAs<ITimerManager>().get(), CreateInterfaceAs<ITimerManager>().get());
   EXPECT_EQ(CreateInterfaceAs<IBaseImageList>().get(), CreateInterfaceAs<IBaseImageList>().get());
+  // The busy window and the busy indicator: one each for the whole program.
+  EXPECT_EQ(CreateInterfaceAs<IWorkProgress>().get(), CreateInterfaceAs<IWorkProgress>().get());
+  EXPECT_EQ(CreateInterfaceAs<INonModalWorkProgress>().get(), CreateInterfaceAs<INonModalWorkProgress>().get());
   EXPECT_NO_THROW(GetApplicationInfoFromFactory()->CheckTempFolder());
   IPtr<IDirManager> dirs = CreateInterfaceAs<IDirManager>();
   EXPECT_EQ(dirs.get(), CreateInterfaceAs<IDirManager>().get());  // one for all
@@ -48,6 +52,8 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_FALSE(TryCreateInterface<IChangeNotifier>());
   EXPECT_FALSE(TryCreateInterface<IOrvStream>());
   EXPECT_FALSE(TryCreateInterface<IBaseImageList>());
+  EXPECT_FALSE(TryCreateInterface<IWorkProgress>());
+  EXPECT_FALSE(TryCreateInterface<INonModalWorkProgress>());
 }
 
 // The picture units find their pictures among the program's resources by

@@ -14,12 +14,15 @@ TEST(PixelMemory, BlocksOfEverySizeAreUsable) {
                             std::size_t(8) << 20, (std::size_t(20) << 20) + 12}) {
     auto* block = static_cast<std::uint8_t*>(AllocatePixelMemory(bytes));
     ASSERT_NE(block, nullptr) << bytes;
-    if (bytes >= (std::size_t(8) << 20))
+    if (bytes >= (std::size_t(8) << 20)) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::size_t(2) << 20), 0u) << bytes;
+    }
     for (std::size_t i = 0; i < bytes; i += 4093) block[i] = std::uint8_t(i);
     if (bytes > 0) block[bytes - 1] = 0xAB;
     for (std::size_t i = 0; i + 1 < bytes; i += 4093) EXPECT_EQ(block[i], std::uint8_t(i)) << bytes;
-    if (bytes > 0) EXPECT_EQ(block[bytes - 1], 0xAB);
+    if (bytes > 0) {
+      EXPECT_EQ(block[bytes - 1], 0xAB);
+    }
     FreePixelMemory(block, bytes);
   }
 }
