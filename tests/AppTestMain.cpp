@@ -1,0 +1,41 @@
+// main() of the application tests: a QApplication (offscreen) and the
+// units of every library below the application around the tests.
+#include "framework/FrameworkUnits.h"
+#include "framework/ui/FrameworkUiUnits.h"
+#include "pictures/PicturesUnits.h"
+#include "platform/MainThread.h"
+#include "slideshow/SlideshowUnits.h"
+#include "slideshow/ui/SlideshowUiUnits.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+class AppEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    InitializeFramework();
+    InitializePictures();
+    InitializeSlideshow();
+    InitializeFrameworkUi();
+    InitializeSlideshowUi();
+  }
+  void TearDown() override {
+    FinalizeSlideshowUi();
+    FinalizeFrameworkUi();
+    FinalizeSlideshow();
+    FinalizePictures();
+    FinalizeFramework();
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitMainThread();
+  ::testing::InitGoogleTest(&argc, argv);
+  // CTest sets the platform; a run by hand gets the same without a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+  return RUN_ALL_TESTS();
+}
