@@ -1,9 +1,11 @@
 #include "browser/HostServices.h"
+#include "framework/AfterInitializationInt.h"
 #include "framework/ClipboardFormats.h"
 #include "framework/FrameworkUnits.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "platform/Random.h"
+#include "slideshow/FileKinds.h"
 #include "slideshow/SlideshowUnits.h"
 
 #include <clocale>
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
   InitializeSlideshow();
   InitializeHostServices();
   SetProgramClipboardFormatNames();
+  // Everything registered: the after-initialization list runs once, and the
+  // extension table is built from the object classes there are now.
+  GetAfterInitialization()->Execute(true);
+  BuildExtensionClassTable();
   std::puts("Brisvue: the framework started. The main window does not exist yet; nothing more to show.");
   FinalizeClipboardFormats();
   FinalizeHostServices();

@@ -9,7 +9,7 @@
 # Usage: fuzz/run.sh [seconds] [target]   (target: OrvStreamFuzzer (default),
 # JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
-# TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer)
+# TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -31,6 +31,7 @@ case "$target" in
   TimeCurveFuzzer) options=(-dict=fuzz/TimeCurve.dict -max_len=8192) ;;
   TransitionFuzzer) options=(-dict=fuzz/Transition.dict -max_len=4096) ;;
   PackFileFuzzer) options=(-max_len=65536) ;;
+  ToolBoxPresetFuzzer) options=(-dict=fuzz/ToolBoxPreset.dict -max_len=16384) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2

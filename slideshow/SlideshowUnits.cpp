@@ -1,5 +1,6 @@
 #include "slideshow/SlideshowUnits.h"
 
+#include "slideshow/FileKinds.h"
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/MovementPath.h"
 #include "slideshow/PicSlideShowObject.h"
@@ -20,9 +21,11 @@ void InitializeSlideshow() {
   RegisterPicTransitions();
   RegisterSlideShowSettingsClasses();
   RegisterPicSlideShowObjectClasses();
+  InitializeFileKinds();
 }
 
 void FinalizeSlideshow() {
+  FinalizeFileKinds();
   UnregisterPicSlideShowObjectClasses();
   UnregisterSlideShowSettingsClasses();
   UnregisterPicTransitions();
