@@ -2,6 +2,7 @@
 
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/Picture.h"
+#include "framework/vcl/PictureLimits.h"
 #include "pictures/Blend.h"
 #include "pictures/Color32Tools.h"
 #include "pictures/ExtJPEG.h"
@@ -366,6 +367,9 @@ bool TBaseBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::int
   const TRect placed =
       PlaceRect(bmp->Width(), bmp->Height(), current, FKeepAspect, FScaleToLayout, FAlignment, targetRect);
   if (placed.Width() != bmp->Width() || placed.Height() != bmp->Height() || FFillBackground) {
+    // A stored layout may lie far outside the output; a picture placed larger
+    // than any picture may be is not made (it would take gigabytes).
+    if (!FFillBackground && !PictureSizeAllowed(placed.Width(), placed.Height())) return false;
     TOwnedObject<TBitmap32Imp> prepared(NewObject<TBitmap32Imp>());
     try {
       SetBitmap32Resampler(prepared.get(), resampler);

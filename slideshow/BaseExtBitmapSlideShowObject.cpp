@@ -1,6 +1,7 @@
 #include "slideshow/BaseExtBitmapSlideShowObject.h"
 
 #include "framework/Plugins.h"
+#include "framework/vcl/PictureLimits.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/DrawSection.h"
 #include "slideshow/Benchmark.h"
@@ -470,6 +471,8 @@ bool TBaseExtBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::
       height = ClampInt(std::round(RectHeight(fitted)));
     }
     if (width <= 0 || height <= 0) return true;
+    // Stored paths and size limits may ask for more than any picture may be.
+    if (!PictureSizeAllowed(width, height)) return false;
     if (width != bmp->Width() || height != bmp->Height() || sourceRect.Width() != bmp->Width() ||
         sourceRect.Height() != bmp->Height()) {
       TOwnedObject<TBitmap32Imp> prepared(NewObject<TBitmap32Imp>());

@@ -513,6 +513,30 @@ TEST_F(BitmapObjectTest, FilledBackgroundCoversTheOutput) {
   EXPECT_EQ(dirty, Rect(0, 0, 400, 300));
 }
 
+// A stored layout far outside the output would place the picture larger than
+// any picture may be: preparing it fails instead of reserving gigabytes.
+TEST_F(BitmapObjectTest, LayoutFarBeyondTheOutputIsNotPrepared) {
+  WriteFile(Dir + "/p.bmp", BmpBytes(40, 30, kRed));
+  ASSERT_TRUE(Load(Dir + "/p.bmp"));
+  Object->SetFillBackground(false);
+  TOwnedObject<TBitmap32Imp> bitmap(NewObject<TBitmap32Imp>());
+  bitmap->SetSize(40, 30);
+  for (const TDoubleRect& layout : {TDoubleRect{0, 0, 1000, 1000}, TDoubleRect{-1000, -1000, 1000, 1000}}) {
+    Object->SetPosition(layout);
+    TOwnedObject<TBitmap32Imp> bmp(NewObject<TBitmap32Imp>());
+    bmp->SetSize(40, 30);
+    EXPECT_FALSE(Object->PrepareBitmap(Rect(0, 0, 400, 300), 0, false, bmp));
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->Width(), 40);  // the picture stays as it was
+  }
+  // Large but allowed: made.
+  Object->SetPosition(TDoubleRect{0, 0, 4, 4});
+  TOwnedObject<TBitmap32Imp> bmp(NewObject<TBitmap32Imp>());
+  bmp->SetSize(40, 30);
+  EXPECT_TRUE(Object->PrepareBitmap(Rect(0, 0, 400, 300), 0, false, bmp));
+  EXPECT_EQ(bmp->Width(), 1600);
+}
+
 TEST_F(BitmapObjectTest, CombiningDrawModesCombineWhenDrawn) {
   WriteFile(Dir + "/p.bmp", BmpBytes(10, 10, 0xFF204060));
   struct TCase {
