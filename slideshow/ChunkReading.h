@@ -6,6 +6,7 @@
 #include "framework/vcl/OwnedObject.h"
 
 #include <cstdint>
+#include <functional>
 
 // A chunk opened for reading; closed (the stream moved to its end) also when
 // reading it raises, so the caller's stream keeps its blocks in order.
@@ -44,3 +45,12 @@ private:
   IPtr<IPartialStream> FWindow;
   TOwnedObject<TOrvStreamWinTypes> FData;
 };
+
+// Walks the top-level chunks of a container (document files, presets) from
+// the stream's position. Each header is checked against the data left;
+// visit(header, chunkEnd) reads a chunk and answers how many of the chunks
+// after it it has read already (the chunks a list chunk announces), which the
+// walk steps over. After each chunk the stream stands at its end. Damage
+// raises EOrvError.
+void WalkTopLevelChunks(TOrvStreamWinTypes* stream,
+                        const std::function<std::int32_t(const TChunkHeader& header, std::int64_t chunkEnd)>& visit);

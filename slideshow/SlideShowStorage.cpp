@@ -127,48 +127,34 @@ std::int32_t TSlideShow::ReadSlideShow(TOrvStreamWinTypes* stream) {
   if (version < OldestSlideShowFileVersion) return rsOlderFormat;
   std::int32_t flags = version > SlideShowFileVersion ? rsNewerVersion : 0;
   try {
-    // The chunks of a list follow its list chunk and were read with it; the
-    // walk steps over them by counting.
-    std::int32_t skip = 0;
-    const std::int32_t count = stream->ChunkCount();
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::int64_t start = stream->GetPosition();
-      TChunkHeader header;
-      stream->ReadChunkHeader(header);
-      if (header.Length < TOrvStream::ChunkHeaderSize) throw EOrvError(orvWrongFormat);
-      stream->CheckRemaining(header.Length - TOrvStream::ChunkHeaderSize);
-      const std::int64_t end = start + header.Length;
-      if (skip > 0) {
-        --skip;
-      } else {
-        switch (header.Id) {
-          case SlideShowListChunk: {
-            // A list chunk holds at least its count.
-            if (header.Length < TOrvStream::ChunkHeaderSize + 4) throw EOrvError(orvWrongFormat);
-            std::int32_t listFlags = 0;
-            std::int32_t chunks = 0;
-            const int read = FObjects->ReadList(stream, header.Length - TOrvStream::ChunkHeaderSize, -1, listFlags,
-                                                chunks, false, false, false, -1);
-            if (listFlags & rlObjectsLeftOut) flags |= rsUnknownClasses;
-            if (read < 0) throw EOrvError(orvWrongFormat);
-            skip = chunks;
-            break;
-          }
-          case SlideShowThumbnailChunk:
-            ReadThumbnailChunk(stream, end);
-            break;
-          case SlideShowSettingsChunk:
-            ReadSettingsChunk(stream, end);
-            break;
-          case SlideShowExtraDataChunk:
-            ReadExtraData(stream, end);
-            break;
-          default:
-            break;
+    WalkTopLevelChunks(stream, [&](const TChunkHeader& header, std::int64_t end) -> std::int32_t {
+      switch (header.Id) {
+        case SlideShowListChunk: {
+          // A list chunk holds at least its count.
+          if (header.Length < TOrvStream::ChunkHeaderSize + 4) throw EOrvError(orvWrongFormat);
+          std::int32_t listFlags = 0;
+          std::int32_t chunks = 0;
+          const int read = FObjects->ReadList(stream, header.Length - TOrvStream::ChunkHeaderSize, -1, listFlags,
+                                              chunks, false, false, false, -1);
+          if (listFlags & rlObjectsLeftOut) flags |= rsUnknownClasses;
+          if (read < 0) throw EOrvError(orvWrongFormat);
+          // The list's chunks follow it and were read with it.
+          return chunks;
         }
+        case SlideShowThumbnailChunk:
+          ReadThumbnailChunk(stream, end);
+          break;
+        case SlideShowSettingsChunk:
+          ReadSettingsChunk(stream, end);
+          break;
+        case SlideShowExtraDataChunk:
+          ReadExtraData(stream, end);
+          break;
+        default:
+          break;
       }
-      stream->Seek(end);
-    }
+      return 0;
+    });
     flags |= rsComplete;
   } catch (const std::exception&) {
     // Damage ends the walk; what was read so far stays.

@@ -80,51 +80,37 @@ bool TToolBoxPreset::LoadFromStream(TOrvStreamWinTypes* stream) {
   // name objects of the new list.
   Clear();
   try {
-    // The chunks a list announces follow its list chunk and are read with
-    // it; the walk steps over them by counting.
-    std::int32_t skip = 0;
-    const std::int32_t count = stream->ChunkCount();
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::int64_t start = stream->GetPosition();
-      TChunkHeader header;
-      stream->ReadChunkHeader(header);
-      if (header.Length < TOrvStream::ChunkHeaderSize) throw EOrvError(orvWrongFormat);
-      stream->CheckRemaining(header.Length - TOrvStream::ChunkHeaderSize);
-      const std::int64_t end = start + header.Length;
-      if (skip > 0) {
-        --skip;
-      } else {
-        switch (header.Id) {
-          case SlideShowListChunk: {
-            if (header.Length < TOrvStream::ChunkHeaderSize + 4) throw EOrvError(orvWrongFormat);
-            FObjects.reset(NewObject<TSlideShowObjectList>(nullptr, true));
-            std::int32_t listFlags = 0;
-            std::int32_t chunks = 0;
-            const int read = FObjects->ReadList(stream, header.Length - TOrvStream::ChunkHeaderSize, -1, listFlags,
-                                                chunks, false, false, false, -1);
-            // Objects of unknown classes are left out quietly; damaged data
-            // fail the preset.
-            if (read < 0) throw EOrvError(orvWrongFormat);
-            skip = chunks;
-            break;
-          }
-          case ToolBoxPresetPathsChunk: {
-            FileObjectPaths.clear();
-            TChunkRest rest(stream, end);
-            ReadPaths(rest.Stream());
-            break;
-          }
-          case ToolBoxPresetInfoChunk: {
-            TChunkRest rest(stream, end);
-            ReadInfo(rest.Stream());
-            break;
-          }
-          default:
-            break;
+    WalkTopLevelChunks(stream, [&](const TChunkHeader& header, std::int64_t end) -> std::int32_t {
+      switch (header.Id) {
+        case SlideShowListChunk: {
+          if (header.Length < TOrvStream::ChunkHeaderSize + 4) throw EOrvError(orvWrongFormat);
+          FObjects.reset(NewObject<TSlideShowObjectList>(nullptr, true));
+          std::int32_t listFlags = 0;
+          std::int32_t chunks = 0;
+          const int read = FObjects->ReadList(stream, header.Length - TOrvStream::ChunkHeaderSize, -1, listFlags,
+                                              chunks, false, false, false, -1);
+          // Objects of unknown classes are left out quietly; damaged data
+          // fail the preset.
+          if (read < 0) throw EOrvError(orvWrongFormat);
+          // The list's chunks follow it and were read with it.
+          return chunks;
         }
+        case ToolBoxPresetPathsChunk: {
+          FileObjectPaths.clear();
+          TChunkRest rest(stream, end);
+          ReadPaths(rest.Stream());
+          break;
+        }
+        case ToolBoxPresetInfoChunk: {
+          TChunkRest rest(stream, end);
+          ReadInfo(rest.Stream());
+          break;
+        }
+        default:
+          break;
       }
-      stream->Seek(end);
-    }
+      return 0;
+    });
     return true;
   } catch (const std::exception&) {
     return false;
