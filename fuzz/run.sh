@@ -9,7 +9,8 @@
 # Usage: fuzz/run.sh [seconds] [target]   (target: OrvStreamFuzzer (default),
 # JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
-# TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer)
+# TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
+# VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -32,6 +33,8 @@ case "$target" in
   TransitionFuzzer) options=(-dict=fuzz/Transition.dict -max_len=4096) ;;
   PackFileFuzzer) options=(-max_len=65536) ;;
   ToolBoxPresetFuzzer) options=(-dict=fuzz/ToolBoxPreset.dict -max_len=16384) ;;
+  # FFmpeg's own messages would flood the log: stderr closed (libFuzzer keeps its own).
+  VideoFirstFrameFuzzer) options=(-max_len=32768 -close_fd_mask=2) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
@@ -60,6 +63,8 @@ if [ "$target" = OrvStreamFuzzer ]; then
   # The container target's corpus once lay directly in fuzz/corpus-work/.
   find fuzz/corpus-work -maxdepth 1 -type f -exec mv -f -t "$corpus" {} +
   cp -f fuzz/seeds/*.orv "$corpus"/
+elif [ "$target" = VideoFirstFrameFuzzer ]; then
+  fuzz/VideoFirstFrameSeeds.sh "$corpus"
 else
   cp -f fuzz/seeds/"$target"/* "$corpus"/
 fi

@@ -305,8 +305,10 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
         TFileDecrypter decrypter(packFile);
         std::string extension;
         if (TOwnedObject<TStream> stream = decrypter.OpenFile(extension, offset)) {
-          TGraphicClass cls = PictureFormats ? PictureFormats->GraphicClassFromExtension(extension)
-                                             : TPicture::FindGraphicClass(extension);
+          // The picture formats first; the picture's own list also holds the
+          // movies (their first frames).
+          TGraphicClass cls = PictureFormats ? PictureFormats->GraphicClassFromExtension(extension) : nullptr;
+          if (cls == nullptr) cls = TPicture::FindGraphicClass(extension);
           if (cls == nullptr) throw EInvalidGraphic("Falsches Dateiformat: " + extension);
           TOwnedObject<TGraphic> graphic(CreateAs<TGraphic>(cls));
           graphic->LoadFromStream(stream.get());

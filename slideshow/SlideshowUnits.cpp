@@ -9,10 +9,12 @@
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TimeToValue.h"
 #include "slideshow/TransitionPlugin.h"
+#include "slideshow/VideoImageUnit.h"
 
 // Classes register with the class and plug-in registries here, in the order
 // of their units; they leave in the reverse order.
 void InitializeSlideshow() {
+  InitializeVideoImage();
   RegisterSlideShowObjectEventClasses();
   RegisterFolderSlideShowObjectClasses();
   InitializeTimeToValue();
@@ -34,4 +36,5 @@ void FinalizeSlideshow() {
   FinalizeTimeToValue();
   UnregisterFolderSlideShowObjectClasses();
   UnregisterSlideShowObjectEventClasses();
+  FinalizeVideoImage();
 }

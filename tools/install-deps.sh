@@ -9,6 +9,7 @@ packages=(
   # build
   cmake ninja-build g++ pkgconf qt6-base-dev
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
   # tests
   libgtest-dev
   fonts-dejavu-core
@@ -17,6 +18,7 @@ packages=(
   netpbm  # pngtopam: the reference decoder of the PNG reader's tests
   libtiff-tools  # ppm2tiff, tiffcp, tiffset: the TIFF reader's fixtures
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
+  ffmpeg  # the movie fixtures and the reference first frames
   "$@"
 )
 
