@@ -21,6 +21,10 @@
 // document carries the standard settings (general, info, thumbnail, logo);
 // a stand-in of the player base and a player class let the general settings'
 // player class be found, the library's transitions their exclusion list.
+// The library's picture objects (plain and with effects) are read and written
+// like every class; they are played as copies that name a picture the target
+// wrote itself (or one that is missing), since the names in the input must
+// never choose a file to read.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed documents
 // into that folder and exits (fuzz/seeds/SlideShowDocumentFuzzer/ holds
@@ -34,15 +38,19 @@
 #include "framework/Plugins.h"
 #include "framework/Properties.h"
 #include "framework/StringListImp.h"
+#include "framework/vcl/Bitmap.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/OrvStreamTools.h"
 #include "pictures/JPEGCommentMetaData.h"
+#include "pictures/JpegCodec.h"
+#include "pictures/Bitmap32.h"
 #include "pictures/MetaDataInt.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/HighPriorityEvent.h"
+#include "slideshow/PicSlideShowObject.h"
 #include "slideshow/PlayableSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowInfoProperties.h"
@@ -50,6 +58,7 @@
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TransitionPlugin.h"
@@ -61,9 +70,13 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -311,6 +324,41 @@ void DescribeMetaData(TMetaData* metaData, std::string& out) {
   }
 }
 
+void DescribeKeys(TTimeToValue* curve, std::string& out) {
+  if (curve == nullptr) {
+    out += "none";
+    return;
+  }
+  out += std::to_string(curve->GetCount()) + ":";
+  for (int i = 0; i < curve->GetCount(); ++i) {
+    TOwnedObject<TMemoryStream> stored(NewObject<TMemoryStream>());
+    TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(stored.get(), omEmbedded));
+    Check(curve->GetKey(i)->SaveToStream(stream.get()), "a key does not write");
+    stream.reset();
+    out += Hex(stored->Memory(), stored->GetSize()) + ";";
+  }
+}
+
+// What the picture classes keep besides the base data.
+void DescribePicture(TSlideShowObject* obj, std::string& out) {
+  auto* picture = static_cast<TBaseBitmapSlideShowObject*>(obj);
+  out += "{pic " + std::to_string(picture->GetAlignment()) + "," + std::to_string(picture->GetDrawMode()) + "," +
+         (picture->GetFillBackground() ? "fill" : "nofill") + ",layout ";
+  DescribeKeys(picture->GetPosition(), out);
+  if (obj->InheritsFrom(ClassOf<TPicSlideShowObject>()))
+    out += ",name" + Quoted(static_cast<TPicSlideShowObject*>(obj)->GetStoredName());
+  if (obj->InheritsFrom(ClassOf<TExtPicSlideShowObject>())) {
+    auto* effects = static_cast<TExtPicSlideShowObject*>(obj);
+    out += ",name" + Quoted(effects->GetStoredName()) + ",alpha ";
+    DescribeKeys(effects->GetTransparencyCurve(), out);
+    out += ",pan ";
+    DescribeKeys(effects->GetPanZoomPath(), out);
+    out += ",transition ";
+    out += effects->GetTransition() ? effects->GetTransition()->ClassName() : std::string("none");
+  }
+  out += "}";
+}
+
 void DescribeList(TSlideShowObjectList* list, std::string& out) {
   for (int i = 0; i < list->GetCount(); ++i) {
     TSlideShowObject* obj = list->Items(i);
@@ -331,6 +379,7 @@ void DescribeList(TSlideShowObjectList* list, std::string& out) {
     }
     if (obj->InheritsFrom(ClassOf<TDocFuzzThumbObject>()))
       out += "thumb" + Quoted(static_cast<TDocFuzzThumbObject*>(obj)->Thumbnail);
+    if (obj->InheritsFrom(ClassOf<TBaseBitmapSlideShowObject>())) DescribePicture(obj, out);
     DescribeMetaData(obj->GetMetaData(), out);
     if (TSlideShowObjectList* children = obj->GetChildList()) {
       out += "[";
@@ -488,12 +537,80 @@ struct TDocFuzzPlayer : TSlideShowPlayerInterface {
   THighPriorityEventList Events;
 };
 
+// The picture the copies of picture objects name, written at start, and a
+// name beside it that no file has.
+std::string FixturePicture;
+std::string MissingPicture;
+
+// A small output with a back buffer, for the picture objects' frames.
+struct TDocFuzzPicturePlayer : TDocFuzzPlayer {
+  std::int64_t GetShowTime() override { return ShowTime; }
+  TRect GetOutputRect() override { return {0, 0, 48, 36}; }
+  TBitmap32* GetBackBuffer() override { return &BackBuffer; }
+  TSlideShow* GetSlideShow() override { return Show; }
+  std::int64_t ShowTime = 0;
+  TBitmap32 BackBuffer;
+  TSlideShow* Show = nullptr;
+};
+
+template <class T>
+bool RenameCopy(TSlideShowObject* copy, const std::string& name) {
+  if (!copy->InheritsFrom(ClassOf<T>())) return false;
+  static_cast<T*>(copy)->SetFileName(name);
+  return true;
+}
+
+// A picture object is played as a copy in a document of its own, naming the
+// fixture picture (or the missing one): loading, preparation for a small
+// output with the stored layout, pan-and-zoom and transparency, frames at a
+// few times, and a thumbnail as the thumbnail threads make them.
+void PlayPicture(TSlideShowObject* obj, bool missing) {
+  TFuzzDocument scratch;
+  TOwnedObject<TSlideShowObject> owned = obj->Clone();
+  TSlideShowObject* copy = owned.get();
+  const std::string& name = missing ? MissingPicture : FixturePicture;
+  if (!RenameCopy<TPicSlideShowObject>(copy, name) && !RenameCopy<TExtPicSlideShowObject>(copy, name)) return;
+  scratch.Show->Objects()->Add(owned.release());
+  auto* playable = static_cast<TPlayableSlideShowObject*>(copy);
+  TDocFuzzPicturePlayer player;
+  player.Show = scratch.Show.get();
+  player.BackBuffer.SetSize(48, 36);
+  TBitmap32 output;
+  output.SetSize(48, 36);
+  playable->ComputeStartTime();
+  // A layout far outside the output may be prepared up to the picture limits,
+  // which takes seconds: such pictures are read and written, not played.
+  const TDoubleRect layout = static_cast<TBaseBitmapSlideShowObject*>(copy)->GetLayoutRect();
+  bool playableLayout = true;
+  for (double edge : {layout.Left, layout.Top, layout.Right, layout.Bottom})
+    if (!(std::abs(edge) <= 8)) playableLayout = false;
+  // A picture that failed to load plays as the placeholder.
+  const bool initialized = playableLayout && playable->Initialize(&output, &player);
+  if (initialized || (playableLayout && static_cast<TBaseBitmapSlideShowObject*>(copy)->GetLoadFailed()))
+    for (std::int64_t time : {0, 700, 86400000}) {
+      player.ShowTime = time;
+      playable->PlayFrame(&player, false);
+    }
+  playable->StopPlaying();
+  TSlideShowThumbnailInfo info(copy);
+  try {
+    static_cast<TBaseBitmapSlideShowObject*>(copy)->MakeThumbnail(&info);
+  } catch (...) {
+    // The thumbnail threads catch what the picture with effects lets pass.
+  }
+}
+
 // Start times, preparation, the events' actions and a copy of every
 // playable object.
 void Play(TSlideShow* show) {
   TDocFuzzPlayer player;
+  int pictures = 0;
   for (TSlideShowObject* obj = show->GetNextObject(nullptr); obj; obj = show->GetNextObject(obj)) {
     obj->GetDisplayName();
+    if (obj->InheritsFrom(ClassOf<TBaseBitmapSlideShowObject>())) {
+      PlayPicture(obj, ++pictures % 3 == 0);
+      continue;
+    }
     if (!obj->InheritsFrom(ClassOf<TPlayableSlideShowObject>())) continue;
     auto* playable = static_cast<TPlayableSlideShowObject*>(obj);
     playable->ComputeStartTime();
@@ -706,7 +823,90 @@ std::vector<std::uint8_t> ClipboardBytes(TSlideShowObjectList* list) {
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
+TTimeRectValue* PictureKey(std::int32_t time, double l, double t, double r, double b, std::uint8_t flag = 1) {
+  auto* key = NewObject<TTimeRectValue>();
+  key->Time = time;
+  RelativeToRectKey(TDoubleRect{l, t, r, b}, key);
+  key->KeyFlag = flag;
+  return key;
+}
+
+// The picture classes with their stored data: name, alignment, draw mode,
+// fill and layout; with effects a transparency curve, pan-and-zoom and
+// movement paths and a transition; metadata, and a thumbnail made from the
+// fixture picture.
+void AddPictures(TSlideShowObjectList* list) {
+  auto* plain = NewObject<TPicSlideShowObject>();
+  plain->SetFileName("bilder/a.jpg");
+  plain->SetAlignment(6);
+  plain->SetDrawMode(3);
+  plain->SetFillBackground(true);
+  plain->GetPosition()->ClearKeys();
+  plain->GetPosition()->AddKey(PictureKey(0, 0.1, 0.1, 0.9, 0.9));
+  list->Add(plain);
+
+  auto* effects = NewObject<TExtPicSlideShowObject>();
+  effects->SetFileName("?pack.dat?1024");
+  TTimeToIntegerValue* curve = effects->CreateTransparencyCurve();
+  for (auto [time, value] : {std::pair{0, 0}, std::pair{800, 255}, std::pair{4000, 128}}) {
+    auto* key = NewObject<TTimeIntegerValue>();
+    key->Time = time;
+    key->Value = value;
+    curve->AddKey(key);
+  }
+  effects->GetPanZoomPath()->AddKey(PictureKey(2500, 0.25, 0.25, 0.75, 0.75, 0));
+  effects->GetMovementPath()->AddKey(PictureKey(3000, -0.5, 0, 0.5, 1));
+  if (const TClass* alpha = GetClass("TAlphablendingTransitionPlugin"))
+    effects->SetTransition(CreateAs<TTransitionPlugin>(alpha));
+  list->Add(effects);
+
+  auto* thumbnailed = NewObject<TExtPicSlideShowObject>();
+  thumbnailed->SetFileName(FixturePicture);
+  thumbnailed->SetTransition(nullptr);
+  auto* comment = NewObject<TJPEGCommentMetaDataContainer>();
+  comment->SetJPEGComment(std::string("\x00\x07Strand\x00", 10));
+  thumbnailed->GetMetaData()->GetContainers()->Add(Query<IInterface>(comment).get());
+  list->Add(thumbnailed);
+  TSlideShowThumbnailInfo info(thumbnailed);
+  Check(thumbnailed->MakeThumbnail(&info), "the fixture picture makes no thumbnail");
+}
+
+// A small picture for the picture objects to load.
+void WriteFixturePicture() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("brisvue-docfuzz-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  FixturePicture = (folder / "bild.jpg").string();
+  MissingPicture = (folder / "fehlt.jpg").string();
+  TOwnedObject<TBitmap> picture(NewObject<TBitmap>());
+  picture->SetPixelFormat(pf24bit);
+  picture->SetSize(40, 30);
+  for (int y = 0; y < 30; ++y) {
+    std::uint8_t* row = picture->ScanLine(y);
+    for (int x = 0; x < 40; ++x) {
+      row[3 * x] = std::uint8_t(x * 6);
+      row[3 * x + 1] = std::uint8_t(y * 8);
+      row[3 * x + 2] = std::uint8_t((x ^ y) * 4);
+    }
+  }
+  TJpegEncodeSettings settings;
+  settings.Quality = 80;
+  std::ofstream(FixturePicture, std::ios::binary) << EncodeJpeg(*picture, settings);
+  static std::string removeAtExit;
+  removeAtExit = folder.string();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(removeAtExit, ignored);
+  });
+}
+
 void WriteSeeds(const std::string& folder) {
+  {
+    TFuzzDocument doc;
+    AddPictures(doc.Show->Objects());
+    WriteFile(folder, "pictures.qelt", Save(doc, "a seed document does not write"));
+    WriteFile(folder, "list-pictures.qelk", ClipboardBytes(doc.Show->Objects()));
+  }
   {
     TFuzzDocument doc;
     WriteFile(folder, "empty.qelt", Save(doc, "the empty document does not write"));
@@ -867,6 +1067,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                             ClassOf<TDocFuzzParallel>(), ClassOf<TDocFuzzUntimed>(),
                             ClassOf<TPlayableSlideShowObject>(), ClassOf<TVisibleSlideShowObject>()};
   for (const TClass* cls : byName) RegisterClass(cls);
+  WriteFixturePicture();
+  {
+    // The fonts load with the first text drawn (the placeholder's): here,
+    // not inside a run, where they would count as leaked.
+    TOwnedObject<TPicSlideShowObject> warmUp(NewObject<TPicSlideShowObject>());
+    PlayPicture(warmUp.get(), true);
+  }
   if (const char* folder = std::getenv("BRISVUE_WRITE_SEEDS")) {
     WriteSeeds(folder);
     std::exit(0);

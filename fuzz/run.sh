@@ -83,6 +83,8 @@ fi
 
 log=$build/$target.log
 status=0
+# System libraries that keep allocations until the end (fuzz/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$build/fuzz/$target" "$corpus" "${readonly_corpora[@]}" "${options[@]}" \
   -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
