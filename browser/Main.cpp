@@ -1,3 +1,4 @@
+#include "browser/BrowserUnits.h"
 #include "browser/HostServices.h"
 #include "framework/AfterInitializationInt.h"
 #include "framework/ClipboardFormats.h"
@@ -7,6 +8,7 @@
 #include "platform/Random.h"
 #include "slideshow/FileKinds.h"
 #include "slideshow/SlideshowUnits.h"
+#include "views/ViewsUnits.h"
 
 #include <clocale>
 #include <cstdio>
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
   InitializeFramework();
   InitializePictures();
   InitializeSlideshow();
+  InitializeViews();
+  InitializeBrowser();
   InitializeHostServices();
   SetProgramClipboardFormatNames();
   // Everything registered: the after-initialization list runs once, and the
@@ -31,6 +35,8 @@ int main(int argc, char** argv) {
   std::puts("Brisvue: the framework started. The main window does not exist yet; nothing more to show.");
   FinalizeClipboardFormats();
   FinalizeHostServices();
+  FinalizeBrowser();
+  FinalizeViews();
   FinalizeSlideshow();
   FinalizePictures();
   FinalizeFramework();

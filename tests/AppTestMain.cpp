@@ -1,11 +1,13 @@
 // main() of the application tests: a QApplication (offscreen) and the
 // units of every library below the application around the tests.
+#include "browser/BrowserUnits.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/ui/FrameworkUiUnits.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
+#include "views/ViewsUnits.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -19,8 +21,12 @@ public:
     InitializeSlideshow();
     InitializeFrameworkUi();
     InitializeSlideshowUi();
+    InitializeViews();
+    InitializeBrowser();
   }
   void TearDown() override {
+    FinalizeBrowser();
+    FinalizeViews();
     FinalizeSlideshowUi();
     FinalizeFrameworkUi();
     FinalizeSlideshow();

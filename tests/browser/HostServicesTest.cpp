@@ -1,4 +1,8 @@
+#include "browser/DontShowAgainDialog.h"
 #include "browser/HostServices.h"
+#include "browser/MRUManagerInt.h"
+#include "browser/NotifyHintInt.h"
+#include "browser/TemporaryClipboardInt.h"
 #include "framework/ChangeNotifierInt.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Bitmap32Int.h"
@@ -15,6 +19,7 @@
 #include "framework/ModuleInstance.h"
 #include "framework/StreamImp.h"
 #include "framework/vcl/OwnedObject.h"
+#include "slideshow/VariableInt.h"
 
 #include <QImage>
 #include <vector>
@@ -37,11 +42,25 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_TRUE(CreateInterfaceAs<IErrorCounter>());
   EXPECT_TRUE(CreateInterfaceAs<IProgress>());
   EXPECT_TRUE(CreateInterfaceAs<IBitmap32>());
+  EXPECT_NE(CreateInterfaceAs<INotifyHint>().get(), CreateInterfaceAs<INotifyHint>().get());  // a new hint each time
   EXPECT_EQ(CreateInterfaceAs<ITimerManager>().get(), CreateInterfaceAs<ITimerManager>().get());
   EXPECT_EQ(CreateInterfaceAs<IBaseImageList>().get(), CreateInterfaceAs<IBaseImageList>().get());
   // The busy window and the busy indicator: one each for the whole program.
   EXPECT_EQ(CreateInterfaceAs<IWorkProgress>().get(), CreateInterfaceAs<IWorkProgress>().get());
   EXPECT_EQ(CreateInterfaceAs<INonModalWorkProgress>().get(), CreateInterfaceAs<INonModalWorkProgress>().get());
+  EXPECT_EQ(CreateInterfaceAs<ITemporaryClipboard>().get(), CreateInterfaceAs<ITemporaryClipboard>().get());
+  EXPECT_EQ(CreateInterfaceAs<IVariableList>().get(), CreateInterfaceAs<IVariableList>().get());
+  // The settings object the browser made at start-up is the service itself.
+  ASSERT_TRUE(GetDontShowAgainDialogProperties());
+  EXPECT_TRUE(SameObject(CreateInterfaceAs<IDontShowAgainDialog>().get(),
+                         static_cast<IDontShowAgainDialog*>(GetDontShowAgainDialogProperties())));
+  IPtr<IMRUManager> mru = CreateInterfaceAs<IMRUManager>();
+  EXPECT_EQ(mru.get(), CreateInterfaceAs<IMRUManager>().get());
+  IPtr<IBasicMRUList> visited;
+  mru->GetList(GetApplicationInfoFromFactory()->GetProductName(), visited);
+  EXPECT_TRUE(visited);  // the browser's list of visited folders
+  visited.reset();
+  mru.reset();
   EXPECT_NO_THROW(GetApplicationInfoFromFactory()->CheckTempFolder());
   IPtr<IDirManager> dirs = CreateInterfaceAs<IDirManager>();
   EXPECT_EQ(dirs.get(), CreateInterfaceAs<IDirManager>().get());  // one for all
@@ -54,6 +73,12 @@ TEST(HostServices, OfferTheProgramsServicesAndTakeThemBack) {
   EXPECT_FALSE(TryCreateInterface<IBaseImageList>());
   EXPECT_FALSE(TryCreateInterface<IWorkProgress>());
   EXPECT_FALSE(TryCreateInterface<INonModalWorkProgress>());
+  EXPECT_FALSE(TryCreateInterface<INotifyHint>());
+  EXPECT_FALSE(TryCreateInterface<IMRUManager>());
+  EXPECT_FALSE(TryCreateInterface<ITemporaryClipboard>());
+  EXPECT_FALSE(TryCreateInterface<IVariableList>());
+  EXPECT_FALSE(TryCreateInterface<IDontShowAgainDialog>());
+  EXPECT_TRUE(GetDontShowAgainDialogProperties());  // the browser frees it when it ends
 }
 
 // The picture units find their pictures among the program's resources by

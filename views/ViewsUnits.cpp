@@ -1,0 +1,38 @@
+#include "views/ViewsUnits.h"
+
+#include "framework/vcl/ClassRegistry.h"
+#include "views/FileKindProperties.h"
+#include "views/MainPropertiesUnit.h"
+#include "views/MontraProperties.h"
+#include "views/RecentDirProperties.h"
+#include "views/RepositoryThumbnailProperties.h"
+#include "views/SoundSystemProperties.h"
+#include "views/ThumbnailCachingProperties.h"
+#include "views/Wallpaper.h"
+
+#include <vector>
+
+namespace {
+
+// The settings classes the browser application and the cache unit add to
+// the program-wide list themselves, registered by name from the start.
+std::vector<const TClass*> LaterSettingsClasses() {
+  return {ClassOf<TFileKindProperties>(), ClassOf<TThumbnailCachingProperties>(), ClassOf<TRecentDirProperties>(),
+          ClassOf<TMontraProperties>(), ClassOf<TRepositoryThumbnailProperties>()};
+}
+
+}  // namespace
+
+void InitializeViews() {
+  InitializeMainProperties();
+  InitializeSoundSystemProperties();
+  InitializeWallpaper();
+  for (const TClass* cls : LaterSettingsClasses()) RegisterClass(cls);
+}
+
+void FinalizeViews() {
+  for (const TClass* cls : LaterSettingsClasses()) UnRegisterClass(cls);
+  FinalizeWallpaper();
+  FinalizeSoundSystemProperties();
+  FinalizeMainProperties();
+}
