@@ -124,7 +124,7 @@ void AddToProgramProperties() {
   if (list == nullptr) return;
   const TClass* cls = ClassOf<TDontShowAgainDialogProperties>();
   if (TPropertiesListItem* item = list->FindItemByClass(cls); item && item->Properties == programWide) return;
-  list->AddProperties(cls, programWide, SGrundeinstellungen, false);
+  list->AddProperties(cls, programWide, LoadResString(SGrundeinstellungen), false);
 }
 }  // namespace
 

@@ -1,44 +1,110 @@
+#include "browser/AppStart.h"
 #include "browser/BrowserUnits.h"
+#include "browser/BugReport.h"
+#include "browser/FloatingPointControl.h"
+#include "browser/FolderVerb.h"
 #include "browser/HostServices.h"
-#include "framework/AfterInitializationInt.h"
+#include "browser/ParameterParser.h"
+#include "browser/ReportingApplication.h"
+#include "framework/ApplicationInfoInt.h"
 #include "framework/ClipboardFormats.h"
 #include "framework/FrameworkUnits.h"
+#include "framework/GlobalPaths.h"
+#include "framework/ui/FrameworkUiUnits.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
-#include "platform/Random.h"
 #include "slideshow/FileKinds.h"
 #include "slideshow/SlideshowUnits.h"
+#include "slideshow/ui/SlideshowUiUnits.h"
 #include "views/ViewsUnits.h"
 
-#include <clocale>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs the event loop while a logo window is open.
+void WaitForLogoWindow() {
+  if (!IsLogoWindowOpenHook || !IsLogoWindowOpenHook()) return;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+    if (!IsLogoWindowOpenHook()) loop.quit();
+  });
+  poll.start(50);
+  loop.exec();
+}
+
+std::string ProgramFile() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : exe.string();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  // User-facing numbers take the separators of the user's locale; a
-  // QApplication would do the same when it starts.
-  std::setlocale(LC_ALL, "");
   InitMainThread();
-  Randomize();
+  // Qt takes its own options (-platform and the like) out of argv first; the
+  // rest are the program's items, as they came.
+  // Exceptions leaving an event handler reach the crash reporter.
+  TReportingApplication app(argc, argv);
+  SetProcessArguments(std::vector<std::string>(argv, argv + argc));
+  // Work handed to the main thread runs from the event loop, one posted call per burst.
+  SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
+
   InitializeFramework();
+  InitializeFloatingPointControl();
+  // Needs the application information the framework registers.
+  InitializeBugReport();
   InitializePictures();
   InitializeSlideshow();
+  InitializeFrameworkUi();
+  InitializeSlideshowUi();
   InitializeViews();
   InitializeBrowser();
   InitializeHostServices();
+  InstallProgramStartHooks();
+  // Started without parameters: the logo, before everything else shows.
+  if (!ParameterParser().HasItems() && ShowLogoWindowHook) ShowLogoWindowHook(2000);
   SetProgramClipboardFormatNames();
-  // Everything registered: the after-initialization list runs once, and the
-  // extension table is built from the object classes there are now.
-  GetAfterInitialization()->Execute(true);
+
+  StartApplication(true);
+  // The object classes are all registered now (plug-ins included).
   BuildExtensionClassTable();
-  std::puts("Brisvue: the framework started. The main window does not exist yet; nothing more to show.");
+
+  int exitCode = 0;
+  if (CreateMainWindowHook && CreateMainWindowHook()) {
+    exitCode = app.exec();
+  } else {
+    const IPtr<IApplicationInfo> info = FindApplicationInfo();
+    if (!info || !RegisterFolderVerb(info->GetCompanyName() + " " + info->GetProductName(), ProgramFile()))
+      std::fputs("Brisvue: the folder entry for the file managers could not be written.\n", stderr);
+    WaitForLogoWindow();
+    std::puts("Brisvue: started. The main window comes later; there is nothing more to show yet.");
+  }
+
+  EndLoop();
+  SetMainThreadWakeup({});
   FinalizeClipboardFormats();
   FinalizeHostServices();
   FinalizeBrowser();
   FinalizeViews();
+  FinalizeSlideshowUi();
+  FinalizeFrameworkUi();
   FinalizeSlideshow();
   FinalizePictures();
   FinalizeFramework();
-  return 0;
+  FreeParameterParser();
+  // Last, so that a crash while shutting down is still reported.
+  FinalizeBugReport();
+  FinalizeFloatingPointControl();
+  return exitCode;
 }

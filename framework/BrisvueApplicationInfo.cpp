@@ -2,6 +2,7 @@
 
 #include "framework/FilenameTools.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/Localizer.h"
 #include "framework/TempFolderInt.h"
 #include "framework/WinAPITools.h"
 
@@ -27,5 +28,8 @@ std::string TBrisvueApplicationInfo::GetPluginFolder() {
 }
 
 std::string TBrisvueApplicationInfo::GetLanguageSelectionPrompt() {
-  return "Bitte wählen Sie die Sprache aus, in der Sie \"" + GetProductName() + "\" benutzen möchten.";
+  static constexpr TResourceString SLanguageSelectionPrompt{
+      "BrisvueApplicationInfo.SLanguageSelectionPrompt",
+      "Bitte wählen Sie die Sprache aus, in der Sie \"%s\" benutzen möchten."};
+  return LoadResString(SLanguageSelectionPrompt, GetProductName());
 }

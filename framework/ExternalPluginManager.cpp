@@ -3,6 +3,7 @@
 #include "framework/FileTools.h"
 #include "framework/FilenameTools.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/Localizer.h"
 #include "framework/ObjectPluginsImp.h"
 #include "framework/PluginExports.h"
 #include "framework/Plugins.h"
@@ -23,8 +24,22 @@
 namespace {
 constexpr int LoadFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
 
-const char* const SUnsafePlugin = "Das Plugin wird aus Sicherheitsgründen nicht geladen: ";
-const char* const SUnknownPluginError = "Unbekannter Fehler beim Laden des Plugins";
+constexpr TResourceString SUnsafePlugin{"ExternalPluginManager.SUnsafePlugin",
+                                        "Das Plugin wird aus Sicherheitsgründen nicht geladen: "};
+constexpr TResourceString SUnknownPluginError{"ExternalPluginManager.SUnknownPluginError",
+                                              "Unbekannter Fehler beim Laden des Plugins"};
+constexpr TResourceString SLinkLoop{"ExternalPluginManager.SLinkLoop",
+                                    "Die Verknüpfungen zur Datei bilden eine Schleife."};
+constexpr TResourceString SFileMissing{"ExternalPluginManager.SFileMissing", "Die Datei ist nicht vorhanden."};
+constexpr TResourceString SNotRegularFile{"ExternalPluginManager.SNotRegularFile", "Es ist keine gewöhnliche Datei."};
+constexpr TResourceString SForeignOwner{"ExternalPluginManager.SForeignOwner",
+                                        "Die Datei gehört weder dem Benutzer noch root."};
+constexpr TResourceString SWritableByOthers{"ExternalPluginManager.SWritableByOthers",
+                                            "Die Datei kann von anderen Benutzern geändert werden."};
+constexpr TResourceString SFolderUnreadable{"ExternalPluginManager.SFolderUnreadable",
+                                            "Der Ordner der Datei ist nicht lesbar."};
+constexpr TResourceString SFolderWritableByAll{"ExternalPluginManager.SFolderWritableByAll",
+                                               "Der Ordner \"%s\" kann von allen Benutzern geändert werden."};
 
 // An ignore-list line: the path, then the age and the size, each after a TAB.
 // Read from the right, so a path that holds a TAB survives.
@@ -71,19 +86,18 @@ bool SameFile(const std::string& a, const std::string& b) {
 std::string UnsafeFileReason(const std::string& fileName, std::string& resolved) {
   char* real = ::realpath(fileName.c_str(), nullptr);
   if (real == nullptr) {
-    if (errno == ELOOP) return "Die Verknüpfungen zur Datei bilden eine Schleife.";
-    return "Die Datei ist nicht vorhanden.";
+    return LoadResString(errno == ELOOP ? SLinkLoop : SFileMissing);
   }
   resolved = real;
   std::free(real);
   struct stat file {};
-  if (::stat(resolved.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return "Es ist keine gewöhnliche Datei.";
-  if (file.st_uid != 0 && file.st_uid != ::geteuid()) return "Die Datei gehört weder dem Benutzer noch root.";
-  if ((file.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "Die Datei kann von anderen Benutzern geändert werden.";
+  if (::stat(resolved.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return LoadResString(SNotRegularFile);
+  if (file.st_uid != 0 && file.st_uid != ::geteuid()) return LoadResString(SForeignOwner);
+  if ((file.st_mode & (S_IWGRP | S_IWOTH)) != 0) return LoadResString(SWritableByOthers);
   const std::string folder = ExtractFilePath(resolved);
   struct stat dir {};
-  if (::stat(folder.c_str(), &dir) != 0) return "Der Ordner der Datei ist nicht lesbar.";
-  if ((dir.st_mode & S_IWOTH) != 0) return "Der Ordner \"" + folder + "\" kann von allen Benutzern geändert werden.";
+  if (::stat(folder.c_str(), &dir) != 0) return LoadResString(SFolderUnreadable);
+  if ((dir.st_mode & S_IWOTH) != 0) return LoadResString(SFolderWritableByAll, folder);
   return {};
 }
 
@@ -178,7 +192,7 @@ bool TPluginPackageListItem::Load(bool reload) {
     ErrorText = error.what();
     ReleaseAfterFailure();
   } catch (...) {
-    ErrorText = SUnknownPluginError;
+    ErrorText = LoadResString(SUnknownPluginError);
     ReleaseAfterFailure();
   }
   Failed = !IsLoaded();
@@ -189,7 +203,7 @@ void TPluginPackageListItem::LoadLibrary() {
   ErrorText.clear();
   std::string resolved;
   if (std::string reason = UnsafeFileReason(FileName, resolved); !reason.empty()) {
-    ErrorText = SUnsafePlugin + reason;
+    ErrorText = LoadResString(SUnsafePlugin) + reason;
     return;
   }
   FHandle = ::dlopen(resolved.c_str(), LoadFlags);
@@ -216,7 +230,7 @@ void TPluginPackageListItem::LoadPackage() {
   ErrorText.clear();
   std::string resolved;
   if (std::string reason = UnsafeFileReason(FileName, resolved); !reason.empty()) {
-    ErrorText = SUnsafePlugin + reason;
+    ErrorText = LoadResString(SUnsafePlugin) + reason;
     return;
   }
   FHandle = ::dlopen(resolved.c_str(), LoadFlags);

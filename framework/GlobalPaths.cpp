@@ -30,7 +30,7 @@ std::int32_t uniqueCounter = 0;
 
 void RefreshExternalPluginCaption() {
   if (TProgramProperties* list = ModuleProgramProperties())
-    list->SetCaptionByClass(ClassOf<TExternalPluginProperties>(), SGrundeinstellungen);
+    list->SetCaptionByClass(ClassOf<TExternalPluginProperties>(), LoadResString(SGrundeinstellungen));
 }
 
 std::string FolderOfExecutable() {
@@ -92,7 +92,7 @@ void InitializeGlobalPaths() {
   ExternalPluginManager = NewObject<TExternalPluginManager>(PluginRegistry);
   if (TProgramProperties* list = ModuleProgramProperties()) {
     if (list->FindByClass(ClassOf<TExternalPluginProperties>()) == nullptr)
-      list->AddNew(ClassOf<TExternalPluginProperties>(), ClassOf<TExternalPluginProperties>(), SGrundeinstellungen,
+      list->AddNew(ClassOf<TExternalPluginProperties>(), ClassOf<TExternalPluginProperties>(), LoadResString(SGrundeinstellungen),
                    true);
     // The after-initialization list runs after the language set-up: the
     // caption then reads in the chosen language.

@@ -4,6 +4,7 @@
 // plug-in factory (any number of entries per GUID, in registration order).
 // Every entry carries the handle of the module that registered it.
 
+#include "framework/Localizer.h"
 #include "framework/ModuleInstance.h"
 #include "framework/PluginExtInt.h"
 #include "framework/vcl/Interface.h"
@@ -61,4 +62,4 @@ struct IPluginInterfaceFactory : IInterface {
 };
 
 // The text of the error raised when no object can be made for a GUID.
-extern const char* const SInterfaceNotCreated;
+extern const TResourceString SInterfaceNotCreated;

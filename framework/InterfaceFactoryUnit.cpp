@@ -4,13 +4,12 @@
 
 #include <mutex>
 
-const char* const SInterfaceNotCreated = "Interface konnte nicht erstellt werden. (%s)";
+const TResourceString SInterfaceNotCreated{"InterfaceFactoryUnit.SInterfaceNotCreated",
+                                           "Interface konnte nicht erstellt werden. (%s)"};
 
 namespace {
 [[noreturn]] void RaiseNotCreated(const TGUID& iid) {
-  std::string text = SInterfaceNotCreated;
-  text.replace(text.find("%s"), 2, GUIDToString(iid));
-  throw Exception(text);
+  throw Exception(LoadResString(SInterfaceNotCreated, GUIDToString(iid)));
 }
 
 template <class Item>

@@ -4,10 +4,15 @@
 #include "framework/GlobalPaths.h"
 #include "framework/InterfaceImp.h"
 #include "framework/LanguageAccess.h"
+#include "framework/LanguageCodes.h"
 #include "framework/Localizer.h"
 #include "framework/SimpleTranslation.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
+#include <filesystem>
+#include <vector>
 
 TLanguageFolders GetProgramLanguageFolders() {
   TLanguageFolders folders;
@@ -30,7 +35,7 @@ bool SetUpLanguage(const TLanguageFolders& folders, std::string& scanError) {
   } catch (const std::exception& error) {
     scanError = error.what();
   } catch (...) {
-    scanError = "Unbekannter Fehler";
+    scanError = ResourceString("LanguageSetUp.SUnknownError", "Unbekannter Fehler");
   }
   localizer.SetLanguageFolder(folders.LanguageFolder);
   return scanError.empty();
@@ -48,4 +53,27 @@ void ApplyLanguage(std::int32_t languageId, const std::string& translationName) 
   }
   if (!translationName.empty())
     if (TSimpleTranslation* translation = GetSimpleTranslation()) translation->LoadSource(translationName, true, true);
+}
+
+std::int32_t FindLanguageInFolder(const std::string& languageFolder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(languageFolder, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    const std::string name = it->path().filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot < 4) continue;
+    std::string tail = name.substr(name.size() - 3);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (tail == "lng") names.push_back(name);
+  }
+  // The directory's own order is arbitrary here; the names' order is not.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string stem = name.substr(0, name.rfind('.'));
+    const std::size_t dot = stem.rfind('.');
+    if (dot == std::string::npos) continue;
+    if (const std::int32_t id = LanguageIdFromCode(stem.substr(dot + 1))) return id;
+  }
+  return 0;
 }

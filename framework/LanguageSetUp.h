@@ -33,3 +33,7 @@ bool SetUpLanguage(const TLanguageFolders& folders, std::string& scanError);
 // empty, loads the program-wide translation table from translationName + "."
 // + code in the language folder (a missing file leaves no table).
 void ApplyLanguage(std::int32_t languageId, const std::string& translationName = "translation");
+
+// The language of the first language file ("*.<code>.lng", by name order) in
+// the folder whose code names a language; 0 when none does.
+std::int32_t FindLanguageInFolder(const std::string& languageFolder);

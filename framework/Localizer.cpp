@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::string_view languageFileExtension = ".lng";
 
+constexpr TResourceString SLanguageNotInstalled{"Localizer.SLanguageNotInstalled",
+                                                "Die Sprache %s ist nicht installiert."};
+
 std::string_view trimBlanks(std::string_view text) {
   const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -151,8 +154,7 @@ void TLocalizer::SwitchLanguage(std::int32_t languageId) {
   std::vector<std::string> files;
   if (!FindLanguageFiles(languageId, files) && PrimaryLanguageId(languageId) != GermanLanguageId) {
     const std::string code = LanguageCodeOf(languageId);
-    throw ELocalizerError("Die Sprache " + (code.empty() ? std::to_string(languageId) : code) +
-                          " ist nicht installiert.");
+    throw ELocalizerError(LoadResString(SLanguageNotInstalled, code.empty() ? std::to_string(languageId) : code));
   }
   TTextTable table;
   for (const std::string& file : files) readInto(file, table);
@@ -207,3 +209,9 @@ std::string ResourceString(std::string_view key, std::string_view germanDefault)
 }
 
 std::string LoadResString(const TResourceString& text) { return ResourceString(text.Key, text.Default); }
+
+std::string LoadResString(const TResourceString& text, std::string_view argument) {
+  std::string result = LoadResString(text);
+  if (const std::size_t at = result.find("%s"); at != std::string::npos) result.replace(at, 2, argument);
+  return result;
+}

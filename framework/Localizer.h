@@ -141,3 +141,6 @@ TLocalizer& GetLocalizer();
 // The current text of a resource string through this module's localizer.
 std::string ResourceString(std::string_view key, std::string_view germanDefault);
 std::string LoadResString(const TResourceString& text);
+// The same with its first "%s" replaced by argument; a translation without
+// the placeholder is left as it is.
+std::string LoadResString(const TResourceString& text, std::string_view argument);

@@ -1,5 +1,6 @@
 #include "framework/OrvStream.h"
 
+#include "framework/Localizer.h"
 #include "framework/PartialStream.h"
 #include "framework/StreamImp.h"
 #include "framework/StreamWrapper.h"
@@ -45,17 +46,27 @@ std::int32_t CheckedCount(std::size_t count) {
 }  // namespace
 
 std::string OrvErrorText(std::int32_t code) {
+  static constexpr TResourceString SNoError{"OrvStream.SNoError", "kein Fehler"};
+  static constexpr TResourceString SCannotOpen{"OrvStream.SCannotOpen", "Datei kann nicht geöffnet werden!"};
+  static constexpr TResourceString SNotFound{"OrvStream.SNotFound", "Datei kann nicht gefunden werden!"};
+  static constexpr TResourceString SNoOrvFile{"OrvStream.SNoOrvFile", "Keine Orv-Datei!"};
+  static constexpr TResourceString SBadChunkHeader{"OrvStream.SBadChunkHeader", "Falscher Chunkheader!"};
+  static constexpr TResourceString SWrongFormat{"OrvStream.SWrongFormat", "Falsches Dateiformat!"};
+  static constexpr TResourceString SCannotCreate{"OrvStream.SCannotCreate", "Datei konnte nicht erstellt werden!"};
+  static constexpr TResourceString SReadError{"OrvStream.SReadError", "Fehler beim Lesen der Datei!"};
+  static constexpr TResourceString SWriteError{"OrvStream.SWriteError", "Fehler beim Schreiben der Datei!"};
+  static constexpr TResourceString SUnknownError{"OrvStream.SUnknownError", "Unbekannter Fehler!"};
   switch (code) {
-    case orvNoError: return "kein Fehler";
-    case orvCannotOpen: return "Datei kann nicht geöffnet werden!";
-    case orvNotFound: return "Datei kann nicht gefunden werden!";
-    case orvNoOrvFile: return "Keine Orv-Datei!";
-    case orvBadChunkHeader: return "Falscher Chunkheader!";
-    case orvWrongFormat: return "Falsches Dateiformat!";
-    case orvCannotCreate: return "Datei konnte nicht erstellt werden!";
-    case orvReadError: return "Fehler beim Lesen der Datei!";
-    case orvWriteError: return "Fehler beim Schreiben der Datei!";
-    default: return "Unbekannter Fehler!";
+    case orvNoError: return LoadResString(SNoError);
+    case orvCannotOpen: return LoadResString(SCannotOpen);
+    case orvNotFound: return LoadResString(SNotFound);
+    case orvNoOrvFile: return LoadResString(SNoOrvFile);
+    case orvBadChunkHeader: return LoadResString(SBadChunkHeader);
+    case orvWrongFormat: return LoadResString(SWrongFormat);
+    case orvCannotCreate: return LoadResString(SCannotCreate);
+    case orvReadError: return LoadResString(SReadError);
+    case orvWriteError: return LoadResString(SWriteError);
+    default: return LoadResString(SUnknownError);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "framework/ProgressUnit.h"
 
+#include "framework/Localizer.h"
 #include "platform/Clock.h"
 #include "platform/ProcessMessages.h"
 
@@ -9,6 +10,8 @@
 #include <limits>
 
 namespace {
+
+constexpr TResourceString SVerbleibendeZeit{"ProgressUnit.SVerbleibendeZeit", "verbleibende Zeit"};
 
 constexpr double MSecsPerDay = 86400000.0;
 
@@ -107,9 +110,9 @@ std::string TSingleProgress::GetText() {
   double minutes = std::trunc(minutesExact);
   double seconds = std::trunc((minutesExact - minutes) * 60.0);
   char buffer[80];
-  std::snprintf(buffer, sizeof buffer, " (%s: %.2lld:%.2d:%.2d)", "verbleibende Zeit",
-                static_cast<long long>(hours), static_cast<int>(minutes), static_cast<int>(seconds));
-  return text + buffer;
+  std::snprintf(buffer, sizeof buffer, ": %.2lld:%.2d:%.2d)", static_cast<long long>(hours), static_cast<int>(minutes),
+                static_cast<int>(seconds));
+  return text + " (" + LoadResString(SVerbleibendeZeit) + buffer;
 }
 
 TProgress::TProgress() : FLastProcessMessages(static_cast<std::uint32_t>(TickCountMs())) {}

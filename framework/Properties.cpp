@@ -9,9 +9,6 @@
 
 #include <limits>
 
-const char* const SGrundeinstellungen = "Grundeinstellungen";
-const char* const SEinstellungen = "Einstellungen";
-
 std::int32_t PropertiesCopyFileType = 1281;
 std::int32_t PropertiesCopyFileVersion = 778;
 

@@ -16,6 +16,7 @@
 // handler behind Edit.
 
 #include "framework/InterfacedPlugin.h"
+#include "framework/Localizer.h"
 #include "framework/StreamInt.h"
 
 #include <cstdint>
@@ -28,10 +29,10 @@ class TRegistry;
 class TStream;
 class TProperties;
 
-// The group caption of the general settings pages (a translatable text).
-extern const char* const SGrundeinstellungen;  // "Grundeinstellungen"
+// The group caption of the general settings pages.
+inline constexpr TResourceString SGrundeinstellungen{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
 // The caption of the edit dialog when the caller gives none.
-extern const char* const SEinstellungen;  // "Einstellungen"
+inline constexpr TResourceString SEinstellungen{"Properties.SEinstellungen", "Einstellungen"};
 
 // The file type and version with which Assign copies settings. They start at
 // the program's values, so that fields a descendant writes only from some

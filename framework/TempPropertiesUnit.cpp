@@ -45,7 +45,7 @@ void CreateFolders(const std::string& folder) {
 
 void RefreshCaption() {
   if (TProgramProperties* list = ModuleProgramProperties())
-    list->SetCaptionByClass(ClassOf<TTempProperties>(), SGrundeinstellungen);
+    list->SetCaptionByClass(ClassOf<TTempProperties>(), LoadResString(SGrundeinstellungen));
 }
 }  // namespace
 
@@ -103,7 +103,7 @@ void InitializeTempProperties() {
   TProgramProperties* list = ModuleProgramProperties();
   if (list == nullptr || tempProperties) return;
   tempProperties = static_cast<TTempProperties*>(
-      list->AddNew(ClassOf<TTempProperties>(), ClassOf<TTempProperties>(), SGrundeinstellungen, true));
+      list->AddNew(ClassOf<TTempProperties>(), ClassOf<TTempProperties>(), LoadResString(SGrundeinstellungen), true));
   // The after-initialization list runs after the language set-up: the
   // caption then reads in the chosen language.
   GetAfterInitialization()->Add(&RefreshCaption);

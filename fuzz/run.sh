@@ -10,7 +10,8 @@
 # JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
-# VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer)
+# VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
+# ParameterParserFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -36,6 +37,7 @@ case "$target" in
   # FFmpeg's own messages would flood the log: stderr closed (libFuzzer keeps its own).
   VideoFirstFrameFuzzer) options=(-max_len=32768 -close_fd_mask=2) ;;
   BrowserSettingsFuzzer) options=(-dict=fuzz/BrowserSettings.dict -max_len=4096) ;;
+  ParameterParserFuzzer) options=(-max_len=1024) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2

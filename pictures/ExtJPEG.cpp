@@ -66,11 +66,12 @@ void InitializeExtJPEG() {
   initialized = true;
   const TGraphicClass jpegClass = ClassOf<TExtJPEGImage>();
   for (const char* extension : {"jpeg", "jpg", "jfif", "jpe"})
-    TPicture::RegisterFileFormat(extension, SJPEGImages, jpegClass);
-  PictureFormats->AddFormat("jfif", SJPGImagesCommon, SJFIFImages, fkRaster, false, jpegClass);
-  PictureFormats->AddFormat("jpg", "", SJPGImagesCommon, fkRaster, false, jpegClass);
-  PictureFormats->AddFormat("jpe", "", SJPEImages, fkRaster, false, jpegClass);
-  PictureFormats->AddFormat("jpeg", "", SJPEGImagesIndividual, fkRaster, false, jpegClass);
+    TPicture::RegisterFileFormat(extension, LoadResString(SJPEGImages), jpegClass);
+  PictureFormats->AddFormat("jfif", LoadResString(SJPGImagesCommon), LoadResString(SJFIFImages), fkRaster, false,
+                            jpegClass);
+  PictureFormats->AddFormat("jpg", "", LoadResString(SJPGImagesCommon), fkRaster, false, jpegClass);
+  PictureFormats->AddFormat("jpe", "", LoadResString(SJPEImages), fkRaster, false, jpegClass);
+  PictureFormats->AddFormat("jpeg", "", LoadResString(SJPEGImagesIndividual), fkRaster, false, jpegClass);
 }
 
 void FinalizeExtJPEG() {

@@ -6,6 +6,7 @@
 // The picture is always 24 bits per pixel. A decoding error raises
 // EInvalidGraphic and leaves the picture as it was.
 
+#include "framework/Localizer.h"
 #include "framework/vcl/Bitmap.h"
 
 #include <cstdint>
@@ -13,11 +14,11 @@
 #include <string_view>
 
 // Descriptions of the JPEG formats in the picture-format lists.
-inline constexpr const char* SJPEGImages = "JPEG-Bilder";
-inline constexpr const char* SJPGImagesCommon = "JPG Bilder";
-inline constexpr const char* SJFIFImages = "JFIF Bilder";
-inline constexpr const char* SJPEImages = "JPE Bilder";
-inline constexpr const char* SJPEGImagesIndividual = "JPEG Bilder";
+inline constexpr TResourceString SJPEGImages{"ExtJPEG.SJPEGImages", "JPEG-Bilder"};
+inline constexpr TResourceString SJPGImagesCommon{"ExtJPEG.SJPGImagesCommon", "JPG Bilder"};
+inline constexpr TResourceString SJFIFImages{"ExtJPEG.SJFIFImages", "JFIF Bilder"};
+inline constexpr TResourceString SJPEImages{"ExtJPEG.SJPEImages", "JPE Bilder"};
+inline constexpr TResourceString SJPEGImagesIndividual{"ExtJPEG.SJPEGImagesIndividual", "JPEG Bilder"};
 
 class TExtJPEGImage : public TBitmap {
   BV_CLASS(TExtJPEGImage, TBitmap)

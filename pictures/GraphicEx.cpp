@@ -1,5 +1,6 @@
 #include "pictures/GraphicEx.h"
 
+#include "framework/Localizer.h"
 #include "framework/ModuleResources.h"
 #include "framework/vcl/Icon.h"
 #include "framework/vcl/MemoryStream.h"
@@ -37,6 +38,14 @@ std::string GraphicExText(std::string_view text, std::string_view first, std::st
 
 void GraphicExError(std::string_view text, std::string_view first, std::string_view second) {
   throw EInvalidGraphic(GraphicExText(text, first, second));
+}
+
+std::string GraphicExText(const TResourceString& text, std::string_view first, std::string_view second) {
+  return GraphicExText(LoadResString(text), first, second);
+}
+
+void GraphicExError(const TResourceString& text, std::string_view first, std::string_view second) {
+  GraphicExError(LoadResString(text), first, second);
 }
 
 // --- the file read whole ---
@@ -248,13 +257,29 @@ namespace {
 
 int initializationCount = 0;
 
+constexpr TResourceString SNone{"", ""};
+constexpr TResourceString SWindowsBitmaps{"GraphicEx.SWindowsBitmaps", "Windows bitmaps"};
+constexpr TResourceString SWindowsIcons{"GraphicEx.SWindowsIcons", "Windows icons"};
+constexpr TResourceString SWindowsMetafiles{"GraphicEx.SWindowsMetafiles", "Windows metafiles"};
+constexpr TResourceString SEnhancedMetafiles{"GraphicEx.SEnhancedMetafiles", "Windows erweiterte metafiles"};
+constexpr TResourceString SRLEBitmaps{"GraphicEx.SRLEBitmaps", "Run length encoded Windows bitmaps"};
+constexpr TResourceString SDIBBitmaps{"GraphicEx.SDIBBitmaps", "Geräteunabhängige Windows bitmaps"};
+constexpr TResourceString SPortableNetworkGraphic{"GraphicEx.SPortableNetworkGraphic",
+                                                  "Portable network graphic Bilder"};
+
 struct TStartupFormat {
   const char* Extension;
   TGraphicClass GraphicClass;
-  const char* CommonDescription;
-  const char* IndividualDescription;
+  const TResourceString& CommonDescription;
+  const TResourceString& IndividualDescription;
   TFormatKinds Kinds;
 };
+
+// The description in the language of the moment of registration; none for an
+// empty one.
+std::string DescriptionText(const TResourceString& text) {
+  return *text.Key == 0 ? std::string() : LoadResString(text);
+}
 
 // The class library's own classes, in the order they leave its picture list
 // before ours are registered (each removal takes its descendants too).
@@ -269,17 +294,17 @@ std::vector<TGraphicClass> ClassLibraryClasses() {
 // ppm pgm pbm, cel pic, pcd, gif, cut, psp pfr tub, png, ged.
 std::vector<TStartupFormat> StartupFormats() {
   return {
-      {"bmp", ClassOf<TBitmap>(), "Windows bitmaps", "", fkRaster},
-      {"ico", ClassOf<TIcon>(), "Windows icons", "", fkRaster},
-      {"wmf", ClassOf<TMetafile>(), "Windows metafiles", "", fkVector},
-      {"emf", ClassOf<TMetafile>(), "Windows metafiles", "Windows erweiterte metafiles", fkVector},
-      {"msk", ClassOf<TBitmap>(), "", "", fkRaster},
-      {"rle", ClassOf<TBitmap>(), "Windows bitmaps", "Run length encoded Windows bitmaps", fkRaster},
-      {"dib", ClassOf<TBitmap>(), "", "Geräteunabhängige Windows bitmaps", fkRaster},
+      {"bmp", ClassOf<TBitmap>(), SWindowsBitmaps, SNone, fkRaster},
+      {"ico", ClassOf<TIcon>(), SWindowsIcons, SNone, fkRaster},
+      {"wmf", ClassOf<TMetafile>(), SWindowsMetafiles, SNone, fkVector},
+      {"emf", ClassOf<TMetafile>(), SWindowsMetafiles, SEnhancedMetafiles, fkVector},
+      {"msk", ClassOf<TBitmap>(), SNone, SNone, fkRaster},
+      {"rle", ClassOf<TBitmap>(), SWindowsBitmaps, SRLEBitmaps, fkRaster},
+      {"dib", ClassOf<TBitmap>(), SNone, SDIBBitmaps, fkRaster},
       {"tif", ClassOf<TTIFFGraphic>(), STIFFImages, SPCTIFImages, fkRaster | fkMultiImage},
-      {"tiff", ClassOf<TTIFFGraphic>(), "", SMacTIFFImages, fkRaster | fkMultiImage},
-      {"eps", ClassOf<TEPSGraphic>(), SEPSImages, "", fkRaster},
-      {"png", ClassOf<TPNGGraphic>(), "Portable network graphic Bilder", "", fkRaster},
+      {"tiff", ClassOf<TTIFFGraphic>(), SNone, SMacTIFFImages, fkRaster | fkMultiImage},
+      {"eps", ClassOf<TEPSGraphic>(), SEPSImages, SNone, fkRaster},
+      {"png", ClassOf<TPNGGraphic>(), SPortableNetworkGraphic, SNone, fkRaster},
   };
 }
 
@@ -297,8 +322,8 @@ void InitializeGraphicEx() {
   PictureFormats = NewObject<TFileFormatList>();
   for (TGraphicClass graphicClass : ClassLibraryClasses()) TPicture::UnregisterGraphicClass(graphicClass);
   for (const TStartupFormat& format : StartupFormats())
-    PictureFormats->AddFormat(format.Extension, format.CommonDescription, format.IndividualDescription, format.Kinds,
-                              false, format.GraphicClass);
+    PictureFormats->AddFormat(format.Extension, DescriptionText(format.CommonDescription),
+                              DescriptionText(format.IndividualDescription), format.Kinds, false, format.GraphicClass);
 }
 
 void FinalizeGraphicEx() {

@@ -12,6 +12,7 @@
 // The format list maps extensions to the reader classes; InitializeGraphicEx
 // fills it in the program's start-up order.
 
+#include "framework/Localizer.h"
 #include "framework/ModuleInstance.h"
 #include "framework/vcl/Bitmap.h"
 #include "framework/vcl/ByteCursor.h"
@@ -32,36 +33,43 @@ class TStream;
 
 // The readers' errors, raised as EInvalidGraphic with %s filled by the
 // format's short name ("PNG", "TIF/TIFF", "PSD/PDD").
-inline constexpr const char* SInvalidImage =
-    "Bild konnte nicht geladen werden. Ungültiges oder unerwartetes %s Bildformat.";
-inline constexpr const char* SInvalidColorFormat = "Ungültiges Farbformat in %s Bild.";
+inline constexpr TResourceString SInvalidImage{"GraphicEx.SInvalidImage",
+    "Bild konnte nicht geladen werden. Ungültiges oder unerwartetes %s Bildformat."};
+inline constexpr TResourceString SInvalidColorFormat{"GraphicEx.SInvalidColorFormat",
+    "Ungültiges Farbformat in %s Bild."};
 // SStreamReadError is the cursor's (framework/vcl/ByteCursor.h).
 // Filled with SCompressionFormat and the format's name.
-inline constexpr const char* SUnsupportedFeature =
-    "Bild konnte nicht geladen werden. %s nicht unterstützt für %s Dateien.";
-inline constexpr const char* SCompressionFormat = "Das Kompressionsformat ist";
-inline constexpr const char* SInvalidCRC =
-    "Bild konnte nicht geladen werden. Ein CRC Fehler ist in der %s Datei aufgetreten.";
-inline constexpr const char* SDecompressionError =
-    "Bild konnte nicht geladen werden. Kompressionsfehler in %s Datei gefunden.";
-inline constexpr const char* SExtraCompressedData =
-    "Bild konnte nicht geladen werden. Zuviele komprimierte Daten in %s Datei gefunden.";
-inline constexpr const char* SInvalidPalette = "Bild konnte nicht geladen werden. Palette in %s Datei ist ungültig.";
-inline constexpr const char* SUnknownCriticalChunk =
-    "PNG Bild konnte nicht geladen werden. Unerwarteter, aber als kritisch markierter Chunk gefunden.";
-inline constexpr const char* SInvalidLayerData = "Bild ist ungültig. Ebenendaten sind defekt.";
+inline constexpr TResourceString SUnsupportedFeature{"GraphicEx.SUnsupportedFeature",
+    "Bild konnte nicht geladen werden. %s nicht unterstützt für %s Dateien."};
+inline constexpr TResourceString SCompressionFormat{"GraphicEx.SCompressionFormat", "Das Kompressionsformat ist"};
+inline constexpr TResourceString SInvalidCRC{"GraphicEx.SInvalidCRC",
+    "Bild konnte nicht geladen werden. Ein CRC Fehler ist in der %s Datei aufgetreten."};
+inline constexpr TResourceString SDecompressionError{"GraphicEx.SDecompressionError",
+    "Bild konnte nicht geladen werden. Kompressionsfehler in %s Datei gefunden."};
+inline constexpr TResourceString SExtraCompressedData{"GraphicEx.SExtraCompressedData",
+    "Bild konnte nicht geladen werden. Zuviele komprimierte Daten in %s Datei gefunden."};
+inline constexpr TResourceString SInvalidPalette{"GraphicEx.SInvalidPalette",
+    "Bild konnte nicht geladen werden. Palette in %s Datei ist ungültig."};
+inline constexpr TResourceString SUnknownCriticalChunk{"GraphicEx.SUnknownCriticalChunk",
+    "PNG Bild konnte nicht geladen werden. Unerwarteter, aber als kritisch markierter Chunk gefunden."};
+inline constexpr TResourceString SInvalidLayerData{"GraphicEx.SInvalidLayerData",
+    "Bild ist ungültig. Ebenendaten sind defekt."};
 
 // What the readers' progress sections say they are doing.
-inline constexpr const char* SPreparing = "Vorbereitung...";
-inline constexpr const char* SLoadingData = "Daten werden geladen...";
-inline constexpr const char* SUpsampling = "Upsampling...";
-inline constexpr const char* STransferring = "Übertragung...";
+inline constexpr TResourceString SPreparing{"GraphicEx.SPreparing", "Vorbereitung..."};
+inline constexpr TResourceString SLoadingData{"GraphicEx.SLoadingData", "Daten werden geladen..."};
+inline constexpr TResourceString SUpsampling{"GraphicEx.SUpsampling", "Upsampling..."};
+inline constexpr TResourceString STransferring{"GraphicEx.STransferring", "Übertragung..."};
 
 // The text with its "%s" placeholders filled from the left (a third and
 // further placeholder stay as they are).
 std::string GraphicExText(std::string_view text, std::string_view first = {}, std::string_view second = {});
 // Raises EInvalidGraphic with GraphicExText(text, first, second).
 [[noreturn]] void GraphicExError(std::string_view text, std::string_view first = {}, std::string_view second = {});
+// The same with the resource string's current text.
+std::string GraphicExText(const TResourceString& text, std::string_view first = {}, std::string_view second = {});
+[[noreturn]] void GraphicExError(const TResourceString& text, std::string_view first = {},
+                                 std::string_view second = {});
 
 // --- properties ---
 

@@ -354,7 +354,7 @@ void TPNGGraphic::TLoad::ReadHeader() {
   if (!IsType(chunk.Type, kIHDR)) GraphicExError(SInvalidImage, kFormat);
   CheckCrc(chunk);
   FHeader = ParseHeader(chunk);
-  if (FHeader.Compression != 0) GraphicExError(SUnsupportedFeature, SCompressionFormat, kFormat);
+  if (FHeader.Compression != 0) GraphicExError(SUnsupportedFeature, LoadResString(SCompressionFormat), kFormat);
   if (FHeader.Width == 0 || FHeader.Height == 0 || !PictureSizeAllowed(FHeader.Width, FHeader.Height))
     GraphicExError(SInvalidImage, kFormat);
 }

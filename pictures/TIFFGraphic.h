@@ -14,6 +14,7 @@
 // bits are widened to 4, 16 reduced to 8); every other file is read through
 // libtiff's RGBA reading into a 32-bit bitmap with straight alpha.
 
+#include "framework/Localizer.h"
 #include "pictures/GraphicEx.h"
 
 #include <cstdint>
@@ -23,10 +24,10 @@ inline constexpr const char* STIFFFormatName = "TIF/TIFF";
 inline constexpr const char* SEPSFormatName = "EPS";
 
 // The picture-format list's descriptions.
-inline constexpr const char* STIFFImages = "Tagged image file format";
-inline constexpr const char* SPCTIFImages = "PC TIF Bilder";
-inline constexpr const char* SMacTIFFImages = "Macintosh TIFF Bilder";
-inline constexpr const char* SEPSImages = "Encapsulated Postscript Bilder";
+inline constexpr TResourceString STIFFImages{"TIFFGraphic.STIFFImages", "Tagged image file format"};
+inline constexpr TResourceString SPCTIFImages{"TIFFGraphic.SPCTIFImages", "PC TIF Bilder"};
+inline constexpr TResourceString SMacTIFFImages{"TIFFGraphic.SMacTIFFImages", "Macintosh TIFF Bilder"};
+inline constexpr TResourceString SEPSImages{"TIFFGraphic.SEPSImages", "Encapsulated Postscript Bilder"};
 
 // The most libtiff may allocate at once for one file, and the largest strip
 // or tile the reader decodes at once: a forged directory claiming huge

@@ -15,6 +15,7 @@
 // belong to the main thread. Thumbnails are made on a work copy that only
 // the thumbnail thread touches.
 
+#include "framework/Localizer.h"
 #include "framework/RectTools.h"
 #include "framework/vcl/OwnedObject.h"
 #include "pictures/Bitmap32Imp.h"
@@ -98,8 +99,10 @@ public:
   TBaseBitmapSlideShowObject();
   ~TBaseBitmapSlideShowObject() override;
 
-  static std::string PluginCaption() { return "Bild"; }
-  static std::string PluginDescription() { return "Eine beliebige Grafikdatei"; }
+  static std::string PluginCaption() { return ResourceString("BaseBitmapSlideShowObject.SBild", "Bild"); }
+  static std::string PluginDescription() {
+    return ResourceString("BaseBitmapSlideShowObject.SBildDescription", "Eine beliebige Grafikdatei");
+  }
   std::string GetPropertyFrameClassName() override { return "TBaseBitmapSlideShowObjectPropertyFrame"; }
 
   // Every setting and the layout curve; thumbnail data copied when the

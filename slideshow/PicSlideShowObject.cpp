@@ -28,6 +28,18 @@
 
 namespace {
 
+constexpr TResourceString SAlleBilder{"PicSlideShowObject.SAlleBilder", "Alle Bilder"};
+constexpr TResourceString SAlleDateien{"PicSlideShowObject.SAlleDateien", "Alle Dateien (*.*)|*.*"};
+constexpr TResourceString SNoFileAssigned{
+    "PicSlideShowObject.SNoFileAssigned",
+    "Diesem Bild ist keine Datei zugeordnet. Klicken Sie in den Eigenschaften des Bildes auf das Ordnersymbol und "
+    "wählen Sie eine neue Datei aus."};
+constexpr TResourceString SFileNotFound{
+    "PicSlideShowObject.SFileNotFound",
+    "Dieses Bild ist der Datei %s zugeordnet, die nicht gefunden werden konnte. Sie können die Datei suchen. "
+    "Klicken Sie dazu einfach mit der rechten Maustaste auf das Bild in der Bilderliste und wählen dann "
+    "\"Suchpfad ändern\"."};
+
 // The file versions of the older metadata forms.
 constexpr std::int32_t kLastStoredMetaDataVersion = 775;
 constexpr std::int32_t kLastEmptyMetaDataVersion = 768;
@@ -148,10 +160,10 @@ std::string BuildPictureFilter(bool allPictures, bool allFiles) {
   if (allPictures) {
     std::string all;
     for (const TPair& pair : merged) all += (all.empty() ? "" : ";") + pair.Mask;
-    result = "Alle Bilder|" + all;
+    result = LoadResString(SAlleBilder) + "|" + all;
   }
   for (const TPair& pair : merged) result += (result.empty() ? "" : "|") + pair.Description + "|" + pair.Mask;
-  if (allFiles) result += (result.empty() ? "" : "|") + std::string("Alle Dateien (*.*)|*.*");
+  if (allFiles) result += (result.empty() ? "" : "|") + LoadResString(SAlleDateien);
   return result;
 }
 
@@ -336,14 +348,11 @@ bool TPictureFileData::IsStillPicture() {
 void TPictureFileData::DrawPlaceholderText(TBitmap32* target, const TRect& rect) {
   std::string text;
   if (FileName.empty())
-    text = "Diesem Bild ist keine Datei zugeordnet. Klicken Sie in den Eigenschaften des Bildes auf das "
-           "Ordnersymbol und wählen Sie eine neue Datei aus.";
+    text = LoadResString(SNoFileAssigned);
   else if (!GetFileName().empty())
     text = ExtractFileName(FileName);
   else
-    text = "Dieses Bild ist der Datei " + FileName +
-           " zugeordnet, die nicht gefunden werden konnte. Sie können die Datei suchen. Klicken Sie dazu einfach "
-           "mit der rechten Maustaste auf das Bild in der Bilderliste und wählen dann \"Suchpfad ändern\".";
+    text = LoadResString(SFileNotFound, FileName);
   const std::u16string wide = Utf8ToUtf16(text);
   const TColor savedColor = target->Font().Color;
   try {

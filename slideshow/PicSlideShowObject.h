@@ -12,6 +12,7 @@
 // sub-chunk: empty up to version 768, else the EXIF block, the IPTC block
 // and the JPEG comment as three strings (or nothing).
 
+#include "framework/Localizer.h"
 #include "framework/vcl/Picture.h"
 #include "slideshow/BaseExtBitmapSlideShowObject.h"
 
@@ -83,8 +84,10 @@ class TPicSlideShowObject : public TBaseBitmapSlideShowObject, public IPictureFi
 public:
   TPicSlideShowObject();
 
-  static std::string PluginCaption() { return "Bild"; }
-  static std::string PluginDescription() { return "Eine beliebige Grafikdatei"; }
+  static std::string PluginCaption() { return ResourceString("PicSlideShowObject.SBild", "Bild"); }
+  static std::string PluginDescription() {
+    return ResourceString("PicSlideShowObject.SBildDescription", "Eine beliebige Grafikdatei");
+  }
   static std::unique_ptr<TStringList> CreateExtensionList() { return CopyPictureExtensionList(); }
   static std::string GetFileFilter() { return BuildPictureFilter(true, true); }
 
@@ -140,10 +143,13 @@ class TExtPicSlideShowObject : public TBaseExtBitmapSlideShowObject, public IPic
 public:
   TExtPicSlideShowObject();
 
-  static std::string PluginCaption() { return "Bild mit Effekten"; }
+  static std::string PluginCaption() {
+    return ResourceString("PicSlideShowObject.SBildMitEffekten", "Bild mit Effekten");
+  }
   static std::string PluginDescription() {
-    return "Eine beliebige Grafikdatei, der Effekte, wie animierte Transparenz oder Bewegungspfade zugeordnet werden "
-           "können.";
+    return ResourceString("PicSlideShowObject.SBildMitEffektenDescription",
+                          "Eine beliebige Grafikdatei, der Effekte, wie animierte Transparenz oder Bewegungspfade "
+                          "zugeordnet werden können.");
   }
   static std::unique_ptr<TStringList> CreateExtensionList() { return CopyPictureExtensionList(); }
   static std::string GetFileFilter() { return BuildPictureFilter(true, true); }

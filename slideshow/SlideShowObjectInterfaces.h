@@ -225,21 +225,6 @@ struct ISoundObject : ISlideShowObject {
   BV_GUID(ISoundObject, "{82715B8F-3BE1-4E73-A42E-0000000001B0}")
 };
 
-// How a view receives the document and the selection.
-struct ISlideShowControl : IInterface {
-  BV_GUID(ISlideShowControl, "{82715B8F-3BE1-4E73-A42E-0000000001D0}")
-};
-
-// The tree view of a document.
-struct ISlideShowTreeControl : ISlideShowControl {
-  BV_GUID(ISlideShowTreeControl, "{82715B8F-3BE1-4E73-A42E-0000000001D1}")
-};
-
-// The main application's own interface.
-struct IOldSlideShowMainApplication : IInterface {
-  BV_GUID(IOldSlideShowMainApplication, "{82715B8F-3BE1-4E73-A42E-0000000001D3}")
-};
-
 // An object's thumbnail: made (possibly in a thumbnail thread), stored with
 // the document, freed by it.
 struct IThumbnail : IInterface {

@@ -2,6 +2,8 @@
 
 #include "framework/vcl/ClassRegistry.h"
 #include "views/FileKindProperties.h"
+#include "views/LanguagePropertiesUnit.h"
+#include "views/LanguagePropertyEditorFrameUnit.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/MontraProperties.h"
 #include "views/RecentDirProperties.h"
@@ -27,11 +29,15 @@ void InitializeViews() {
   InitializeMainProperties();
   InitializeSoundSystemProperties();
   InitializeWallpaper();
+  InitializeLanguageProperties();
+  InitializeLanguagePropertyEditorFrame();
   for (const TClass* cls : LaterSettingsClasses()) RegisterClass(cls);
 }
 
 void FinalizeViews() {
   for (const TClass* cls : LaterSettingsClasses()) UnRegisterClass(cls);
+  FinalizeLanguagePropertyEditorFrame();
+  FinalizeLanguageProperties();
   FinalizeWallpaper();
   FinalizeSoundSystemProperties();
   FinalizeMainProperties();

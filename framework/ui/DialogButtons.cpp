@@ -1,5 +1,6 @@
 #include "framework/ui/DialogButtons.h"
 
+#include "framework/Localizer.h"
 #include "framework/ui/DesignScaling.h"
 
 #include <QDialog>
@@ -7,12 +8,15 @@
 #include <QPushButton>
 
 namespace {
+constexpr TResourceString SOkButton{"DialogButtons.SOkButton", "OK"};
+constexpr TResourceString SCancelButton{"DialogButtons.SCancelButton", "Abbrechen"};
+
 constexpr int DesignButtonTop = 8;
 constexpr int DesignButtonWidth = 75;
 constexpr int DesignButtonHeight = 25;
 
-QPushButton* NewButton(QWidget* parent, const char* name, const char* text, double scale) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
+QPushButton* NewButton(QWidget* parent, const char* name, const TResourceString& text, double scale) {
+  auto* button = new QPushButton(QString::fromStdString(LoadResString(text)), parent);
   button->setObjectName(name);
   button->setGeometry(0, ScaleDesignLength(DesignButtonTop, scale), ScaleDesignLength(DesignButtonWidth, scale),
                       ScaleDesignLength(DesignButtonHeight, scale));
@@ -24,9 +28,9 @@ TDialogButtonPanel NewDialogButtonPanel(QDialog* dialog, const char* panelName, 
   auto* panel = new QFrame(dialog);
   panel->setObjectName(panelName);
   panel->resize(panel->width(), ScaleDesignLength(DesignButtonPanelHeight, scale));
-  QPushButton* okBtn = NewButton(panel, "OkBtn", "OK", scale);
+  QPushButton* okBtn = NewButton(panel, "OkBtn", SOkButton, scale);
   okBtn->setDefault(true);
-  QPushButton* cancelBtn = NewButton(panel, "CancelBtn", "Abbrechen", scale);
+  QPushButton* cancelBtn = NewButton(panel, "CancelBtn", SCancelButton, scale);
   QObject::connect(okBtn, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(cancelBtn, &QPushButton::clicked, dialog, &QDialog::reject);
   return {panel, okBtn, cancelBtn};

@@ -77,7 +77,7 @@ bool EditPropertiesInFrameDialog(TProperties& properties, const std::string& cap
                  frame->height() + dialog->height() - dialog->MainPanel->height() + 2);
   // A dialog border: the user does not resize it.
   dialog->setFixedSize(dialog->size());
-  const std::string title = caption.empty() ? ResourceString("Properties.SEinstellungen", SEinstellungen) : caption;
+  const std::string title = caption.empty() ? LoadResString(SEinstellungen) : caption;
   dialog->setWindowTitle(QString::fromStdString(title));
   frame->move(1, 1);
   frame->SetProperties(clone.get());

@@ -104,7 +104,7 @@ TEST(GlobalPaths, MakesThePluginManagerAndItsSettingsAndFreesThemAgain) {
   };
   TPropertiesListItem* item = ModuleProgramProperties()->FindItemByClass(ClassOf<TExternalPluginProperties>());
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->Caption, SGrundeinstellungen);
+  EXPECT_EQ(item->Caption, "Grundeinstellungen");
   EXPECT_TRUE(item->OwnsProperties);
 
   {

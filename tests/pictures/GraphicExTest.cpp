@@ -106,7 +106,7 @@ public:
     DecoderDuringLoad = Decoder() != nullptr;
     const std::uint64_t rowBytes = (std::uint64_t(info.Width) * info.PixelBits + 7) / 8;
     BeginProgress(info.Width, info.Height);
-    StartSection(0, STransferring);
+    StartSection(0, LoadResString(STransferring));
     for (int y = 0; y < info.Height; ++y) {
       const std::span<const std::uint8_t> row = file.ReadBytes(rowBytes);
       std::memcpy(ScanLine(y), row.data(), row.size());
@@ -385,7 +385,7 @@ TEST(GraphicExGraphic, BadDataRaisesTheSharedTexts) {
   EXPECT_EQ(load(file.substr(0, file.size() - 1)), "Stream Lesefehler in TSTR Datei.");
   EXPECT_EQ(reader->Decoder(), nullptr);
 
-  EXPECT_EQ(GraphicExText(SUnsupportedFeature, SCompressionFormat, "PSD/PDD"),
+  EXPECT_EQ(GraphicExText(SUnsupportedFeature, LoadResString(SCompressionFormat), "PSD/PDD"),
             "Bild konnte nicht geladen werden. Das Kompressionsformat ist nicht unterstützt für PSD/PDD Dateien.");
   EXPECT_EQ(GraphicExText(SInvalidCRC, "PNG"),
             "Bild konnte nicht geladen werden. Ein CRC Fehler ist in der PNG Datei aufgetreten.");
