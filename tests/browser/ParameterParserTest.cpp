@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{R"(don't stop)", {"don't", "stop"}},
         // Items are trimmed of blanks and control characters, not split at them.
         SplitCase{"tab\tx", {"tab\tx"}},
-        SplitCase{"\"\tx \" y", {"x", "y"}}));
+        SplitCase{"\"\tx \" y", {"x", "y"}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ParameterParser, AnEmptyTextLeavesTheItems) {
   TParameterParser parser(true);
@@ -136,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing is cut short.
         ArgumentsCase{{"brisvue", std::string(300, 'x'), "-p" + std::string(300, 'y')},
                       std::string(300, 'x'), "", 'p', "-p" + std::string(300, 'y'),
-                      std::string(300, 'y')}));
+                      std::string(300, 'y')}),
+    // Cases are named by their place in the table (the default name is a dump of their bytes).
+    [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
