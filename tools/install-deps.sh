@@ -20,6 +20,7 @@ packages=(
   libtiff-tools  # ppm2tiff, tiffcp, tiffset: the TIFF reader's fixtures
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
   ffmpeg  # the movie fixtures and the reference first frames
+  python3  # the check that the German base language file matches the code
   "$@"
 )
 
