@@ -18,7 +18,11 @@ for t in ${BRISVUE_TSAN_TARGETS:-}; do targets+=(--target "$t"); done
 cmake --build "$build" -j "$jobs" "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# Qt is not built with ThreadSanitizer: its own thread pool (which QtGui uses
+# for image work) hands memory between threads through synchronisation the
+# sanitizer cannot see. Calls made from such uninstrumented libraries are
+# left out; every access of our own code is still checked.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1}
 # TSan's shadow memory layout does not fit every randomised address space;
 # running without address randomisation avoids "unexpected memory mapping".
 run=()

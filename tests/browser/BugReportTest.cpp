@@ -185,6 +185,11 @@ class CrashReport : public ::testing::TestWithParam<TCrashCase> {};
 
 TEST_P(CrashReport, NamesTheProgramAndTheFailingFunctionAndDiesOfTheSignal) {
   const TCrashCase& c = GetParam();
+#if defined(__SANITIZE_THREAD__)
+  // Under ThreadSanitizer the report of a garbage stack comes without its
+  // backtrace section: the sanitizer's runtime walks that stack too.
+  if (std::string(c.Mode) == "smashed") GTEST_SKIP() << "a garbage stack under ThreadSanitizer";
+#endif
   TTempFolder folder;
   const std::string earlier = "an earlier report\n";
   const TChildResult result = RunChild(folder, c.Mode, earlier);
