@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Tests of the resource-string scan of make-program-data.py (run by CTest)."""
 
-import importlib.util
+import types
 import os
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("make_program_data", os.path.join(HERE, "make-program-data.py"))
-tool = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(tool)
+# The tool's file name has dashes, so it is loaded by path, not imported.
+TOOL_PATH = os.path.join(HERE, "make-program-data.py")
+tool = types.ModuleType("make_program_data")
+tool.__file__ = TOOL_PATH
+with open(TOOL_PATH, encoding="utf-8") as source:
+    exec(compile(source.read(), TOOL_PATH, "exec"), tool.__dict__)
 
 
 def scan(source):
