@@ -252,6 +252,15 @@ std::string StripDrive(std::string_view path) {
   return std::string(path);
 }
 
+std::string GetFileNameOnDisk(const std::string& path) {
+  std::string_view name = path;
+  // "/a/b/" names the folder b.
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  struct stat st {};
+  if (name.empty() || lstat(std::string(name).c_str(), &st) != 0) return {};
+  return ExtractFileName(name);
+}
+
 bool FileExistsNoDir(const std::string& name) {
   struct stat st {};
   return !name.empty() && stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

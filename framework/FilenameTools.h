@@ -65,6 +65,12 @@ std::string StripDrive(std::string_view path);
 // True when the name is an existing entry that is not a folder (links followed).
 bool FileExistsNoDir(const std::string& name);
 bool FolderExists(const std::string& path);
+// The name (without folder) of the entry as its folder lists it; "" when the
+// folder lists no such entry. Linux names are exact, so an existing path
+// already holds its listed spelling, and a name that matches an entry only
+// with other letter case names no entry. Links are not followed: a link is
+// listed under its own name even when its target is gone.
+std::string GetFileNameOnDisk(const std::string& path);
 
 // Looks for a file that moved: first the name itself (relative names taken
 // from baseFolder, else from the current folder; found is then the full,

@@ -216,6 +216,24 @@ TEST(FilenameToolsTest, EraseFile) {
   EXPECT_TRUE(temp.Exists("dir"));
 }
 
+TEST(FilenameToolsTest, GetFileNameOnDiskAnswersTheListedNameOrNothing) {
+  TTempFolder temp;
+  temp.Write("Urlaub.JPG");
+  temp.Write("Ordner/x");
+  ASSERT_EQ(symlink((temp / "gone").c_str(), (temp / "Verweis").c_str()), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {temp / "Urlaub.JPG", "Urlaub.JPG"},
+      {temp / "urlaub.jpg", ""},  // the spelling of another name is no name here
+      {temp / "fehlt.jpg", ""},
+      {temp / "Ordner", "Ordner"},
+      {temp / "Ordner/", "Ordner"},
+      {temp / "Verweis", "Verweis"},  // listed, though its target is gone
+      {temp / "Urlaub.JPG/x", ""},
+      {"", ""},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(GetFileNameOnDisk(path), name) << path;
+}
+
 class DeleteFilesByMasksTest : public ::testing::Test {
 protected:
   TTempFolder temp;
