@@ -1,7 +1,24 @@
 #include "browser/BrowserUnits.h"
 
+#include "browser/BrowserMainApplication.h"
+#include "browser/BrowserThread.h"
 #include "browser/DontShowAgainDialog.h"
+#include "browser/RegisterBrowserSlideShowObjects.h"
+#include "browser/ThumbnailCacheManager.h"
 
-void InitializeBrowser() { InitializeDontShowAgainDialog(); }
+void InitializeBrowser() {
+  InitializeDontShowAgainDialog();
+  InitializeThumbnailCacheManager();
+  InitializeRegisterBrowserSlideShowObjects();
+  InitializeBrowserMainApplication();
+}
 
-void FinalizeBrowser() { FinalizeDontShowAgainDialog(); }
+void FinalizeBrowser() {
+  // A stopped scan may still make browser picture objects and read the
+  // thumbnail cache: both go below.
+  WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  FinalizeBrowserMainApplication();
+  FinalizeRegisterBrowserSlideShowObjects();
+  FinalizeThumbnailCacheManager();
+  FinalizeDontShowAgainDialog();
+}

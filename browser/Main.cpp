@@ -1,5 +1,6 @@
 #include "browser/AppStart.h"
 #include "browser/BrowserUnits.h"
+#include "browser/BrowserThread.h"
 #include "browser/BugReport.h"
 #include "browser/FloatingPointControl.h"
 #include "browser/FolderVerb.h"
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
     std::puts("Brisvue: started. The main window comes later; there is nothing more to show yet.");
   }
 
+  // Stopped folder scans end while the main-thread queue still runs their
+  // hand-overs and frees.
+  WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
   EndLoop();
   SetMainThreadWakeup({});
   FinalizeClipboardFormats();

@@ -11,7 +11,7 @@
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
-# ParameterParserFuzzer)
+# ParameterParserFuzzer, ThumbnailCacheFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -38,6 +38,7 @@ case "$target" in
   VideoFirstFrameFuzzer) options=(-max_len=32768 -close_fd_mask=2) ;;
   BrowserSettingsFuzzer) options=(-dict=fuzz/BrowserSettings.dict -max_len=4096) ;;
   ParameterParserFuzzer) options=(-max_len=1024) ;;
+  ThumbnailCacheFuzzer) options=(-dict=fuzz/ThumbnailCache.dict -max_len=16384) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2

@@ -103,9 +103,8 @@ IPtr<IMainPropertiesFileObjects> MainFileObjectSettings() {
   return nullptr;
 }
 
-const TClass* PreferredClass(std::int32_t kind) {
-  IPtr<IMainPropertiesFileObjects> settings = MainFileObjectSettings();
-  if (!settings) return nullptr;
+const TClass* PreferredClass(IMainPropertiesFileObjects* settings, std::int32_t kind) {
+  if (settings == nullptr) return nullptr;
   switch (kind) {
     case fkPicture: return settings->GetPictureObjectClass();
     case fkSound: return settings->GetSoundObjectClass();
@@ -114,9 +113,8 @@ const TClass* PreferredClass(std::int32_t kind) {
   }
 }
 
-std::string PresetFileName(std::int32_t kind) {
-  IPtr<IMainPropertiesFileObjects> settings = MainFileObjectSettings();
-  if (!settings) return std::string();
+std::string PresetFileName(IMainPropertiesFileObjects* settings, std::int32_t kind) {
+  if (settings == nullptr) return std::string();
   switch (kind) {
     case fkPicture: return settings->GetPicturePresetFileName();
     case fkSound: return settings->GetSoundPresetFileName();
@@ -280,6 +278,10 @@ std::unique_ptr<TStringList> SupportedExtensions() {
 }
 
 const TClass* FindObjectClassForFile(const std::string& fileName) {
+  return FindObjectClassForFile(fileName, MainFileObjectSettings().get());
+}
+
+const TClass* FindObjectClassForFile(const std::string& fileName, IMainPropertiesFileObjects* settings) {
   const std::string ext = UpperExtension(fileName);
   std::vector<const TClass*> candidates;
   {
@@ -289,14 +291,19 @@ const TClass* FindObjectClassForFile(const std::string& fileName) {
       if (info.Ext == ext) candidates.push_back(info.ObjectClass);
   }
   if (candidates.empty()) return nullptr;
-  if (const TClass* preferred = PreferredClass(GetFileKindOfExtension(ext)))
+  if (const TClass* preferred = PreferredClass(settings, GetFileKindOfExtension(ext)))
     if (std::find(candidates.begin(), candidates.end(), preferred) != candidates.end()) return preferred;
   return candidates.front();
 }
 
 TOwnedObject<TSlideShowObjectList> CreateObjectsForFile(const std::string& fileName) {
+  return CreateObjectsForFile(fileName, MainFileObjectSettings().get());
+}
+
+TOwnedObject<TSlideShowObjectList> CreateObjectsForFile(const std::string& fileName,
+                                                        IMainPropertiesFileObjects* settings) {
   try {
-    const std::string presetName = PresetFileName(GetFileKind(fileName));
+    const std::string presetName = PresetFileName(settings, GetFileKind(fileName));
     if (!presetName.empty() && FileExistsNoDir(presetName)) {
       TOwnedObject<TToolBoxPreset> preset(NewObject<TToolBoxPreset>());
       if (preset->LoadFromFile(presetName, false)) {
@@ -308,7 +315,7 @@ TOwnedObject<TSlideShowObjectList> CreateObjectsForFile(const std::string& fileN
       // A preset that does not load is passed over.
     }
 
-    const TClass* cls = FindObjectClassForFile(fileName);
+    const TClass* cls = FindObjectClassForFile(fileName, settings);
     if (cls == nullptr) return nullptr;
     TOwnedObject<TSlideShowObject> obj(CreateAs<TSlideShowObject>(cls));
     {

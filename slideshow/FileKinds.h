@@ -27,6 +27,7 @@
 
 class TSlideShowObject;
 class TSlideShowObjectList;
+struct IMainPropertiesFileObjects;
 
 // File kinds (3 is not used).
 inline constexpr std::int32_t fkPicture = 0;
@@ -66,11 +67,19 @@ std::unique_ptr<TStringList> SupportedExtensions();
 // one the main settings prefer for its kind, else the first; nil when no
 // class opens it.
 const TClass* FindObjectClassForFile(const std::string& fileName);
+// The same with the given choices (nil: none) in place of the program-wide
+// settings list's.
+const TClass* FindObjectClassForFile(const std::string& fileName, IMainPropertiesFileObjects* settings);
 // A new owning list without owner that holds the objects for the file: the
 // objects of the kind's tool-box preset when the main settings name one that
 // loads, else one object of FindObjectClassForFile's class that took the
 // file name. Nil when there is none or anything fails.
 TOwnedObject<TSlideShowObjectList> CreateObjectsForFile(const std::string& fileName);
+// The same with the given choices of classes and presets (nil: none) in place
+// of the program-wide settings list's, so a worker thread can work on a copy
+// taken in the main thread and never reads the live list.
+TOwnedObject<TSlideShowObjectList> CreateObjectsForFile(const std::string& fileName,
+                                                        IMainPropertiesFileObjects* settings);
 
 // Builds the open dialogs' filter: the all-in-one entries of the pictures,
 // videos and sounds, then the entry of every mask and the entries of every

@@ -1,0 +1,153 @@
+#include "framework/ui/MessageBoxes.h"
+
+#include "framework/Localizer.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QVariant>
+
+#include <utility>
+
+namespace {
+
+constexpr TResourceString SWarning{"MessageBoxes.SWarning", "Warnung"};
+constexpr TResourceString SError{"MessageBoxes.SError", "Fehler"};
+constexpr TResourceString SInformation{"MessageBoxes.SInformation", "Information"};
+constexpr TResourceString SConfirm{"MessageBoxes.SConfirm", "Bestätigen"};
+
+struct TButtonText {
+  TMsgDlgBtn Button;
+  TModalResult Result;
+  TResourceString Caption;
+};
+
+// In the order the box shows them. Help is left out: it would close the box
+// like any other button.
+constexpr TButtonText ButtonTexts[] = {
+    {mbYes, mrYes, {"MessageBoxes.SYes", "&Ja"}},
+    {mbNo, mrNo, {"MessageBoxes.SNo", "&Nein"}},
+    {mbOK, mrOk, {"MessageBoxes.SOK", "OK"}},
+    {mbCancel, mrCancel, {"MessageBoxes.SCancel", "Abbrechen"}},
+    {mbAbort, mrAbort, {"MessageBoxes.SAbort", "&Abbrechen"}},
+    {mbRetry, mrRetry, {"MessageBoxes.SRetry", "&Wiederholen"}},
+    {mbIgnore, mrIgnore, {"MessageBoxes.SIgnore", "&Ignorieren"}},
+    {mbAll, mrAll, {"MessageBoxes.SAll", "&Alle"}},
+    {mbNoToAll, mrNoToAll, {"MessageBoxes.SNoToAll", "N&ein für alle"}},
+    {mbYesToAll, mrYesToAll, {"MessageBoxes.SYesToAll", "J&a für alle"}},
+};
+
+const char* const ResultProperty = "ModalResult";
+
+TMessageBoxHandler& MessageBoxHandler() {
+  static TMessageBoxHandler handler;
+  return handler;
+}
+
+TOpenUrlHandler& OpenUrlHandler() {
+  static TOpenUrlHandler handler;
+  return handler;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+QString TitleOf(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return Q(LoadResString(SWarning));
+    case mtError: return Q(LoadResString(SError));
+    case mtInformation: return Q(LoadResString(SInformation));
+    case mtConfirmation: return Q(LoadResString(SConfirm));
+    default: return QApplication::applicationDisplayName();
+  }
+}
+
+TModalResult RunQtMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setIcon(IconOf(type));
+  box.setWindowTitle(TitleOf(type));
+  box.setText(Q(text));
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  QPushButton* byButton[mbHelp + 1] = {};
+  for (const TButtonText& entry : ButtonTexts) {
+    if (!HasButton(buttons, entry.Button)) continue;
+    byButton[entry.Button] = box.addButton(Q(LoadResString(entry.Caption)), QMessageBox::ActionRole);
+    byButton[entry.Button]->setProperty(ResultProperty, entry.Result);
+  }
+  // A box always has a way out: OK when the set holds no button it shows.
+  bool any = false;
+  for (QPushButton* button : byButton) any = any || button != nullptr;
+  if (!any) {
+    byButton[mbOK] = box.addButton(Q(LoadResString(ButtonTexts[2].Caption)), QMessageBox::ActionRole);
+    byButton[mbOK]->setProperty(ResultProperty, mrOk);
+  }
+  for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry})
+    if (byButton[b]) {
+      box.setDefaultButton(byButton[b]);
+      break;
+    }
+  QPushButton* escape = nullptr;
+  for (TMsgDlgBtn b : {mbCancel, mbNo, mbOK})
+    if (byButton[b]) {
+      escape = byButton[b];
+      break;
+    }
+  if (escape) box.setEscapeButton(escape);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == nullptr) clicked = escape;
+  if (clicked == nullptr) return mrCancel;
+  return clicked->property(ResultProperty).toInt();
+}
+
+}  // namespace
+
+TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  if (const TMessageBoxHandler& handler = MessageBoxHandler()) return handler(text, type, buttons);
+  return RunQtMessageBox(text, type, buttons);
+}
+
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
+  return std::exchange(MessageBoxHandler(), std::move(handler));
+}
+
+bool OpenUrl(const std::string& url) {
+  if (const TOpenUrlHandler& handler = OpenUrlHandler()) return handler(url);
+  // One argument, never a shell string, so the address cannot become a
+  // command; and never one xdg-open would take for an option.
+  if (url.empty() || url.front() == '-') return false;
+  return QProcess::startDetached(QStringLiteral("xdg-open"), {Q(url)});
+}
+
+TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler) {
+  return std::exchange(OpenUrlHandler(), std::move(handler));
+}
+
+std::string UrlEncodeQueryValue(const std::string& text) {
+  static const char* const Hex = "0123456789ABCDEF";
+  std::string result;
+  result.reserve(text.size());
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      result += static_cast<char>(c);
+    } else {
+      result += '%';
+      result += Hex[c >> 4];
+      result += Hex[c & 15];
+    }
+  }
+  return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The program's plain message boxes and the opening of web pages. Both go
+// through replaceable handlers, so tests answer the boxes and see the pages
+// without any window or program appearing.
+//
+// Main thread only.
+
+#include "framework/vcl/Dialogs.h"
+
+#include <functional>
+#include <string>
+
+using TMessageBoxHandler =
+    std::function<TModalResult(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
+using TOpenUrlHandler = std::function<bool(const std::string& url)>;
+
+// Shows text modally with the buttons of the set (OK when the set is empty)
+// and answers the modal result of the button chosen; closing the box answers
+// the result of its escape button.
+TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// Replaces the box (an empty handler restores it); answers the handler before.
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
+
+// Opens the address in the user's browser: xdg-open with the address as its
+// one argument, never through a shell. False when it could not be started.
+bool OpenUrl(const std::string& url);
+// Replaces the opening (an empty handler restores it); answers the handler before.
+TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler);
+
+// Percent-encodes text for a URL query value: everything but the unreserved
+// characters (letters, digits, "-", ".", "_", "~") as %XX of its bytes.
+std::string UrlEncodeQueryValue(const std::string& text);
