@@ -1,0 +1,532 @@
+// The browser's folder visit as the user meets it: a folder of 12-megapixel
+// JPEGs chosen in the browser application (headless, no views), cold and
+// warm, against vipsthumbnail over the same files.
+//
+//   cold:  an empty thumbnail cache (a temporary cache folder, per-folder
+//          storage off); timed until the scan has listed every file, the one
+//          thumbnail thread has made every thumbnail it can and the cache is
+//          saved.
+//   warm:  a fresh process over the same folder and cache: the scan applies
+//          the cached thumbnails, the thumbnail thread has nothing to make;
+//          timed through the same steps, the save included.
+//   vips:  `vipsthumbnail -s 120` with VIPS_CONCURRENCY=1 over the same
+//          files, writing JPEGs at the catalog's quality without metadata.
+//
+// Like with like: every side is a whole process of its own (the browser side
+// is this program with --scan), timed from its start to its end, and counts
+// only the thumbnails it made (vips: the files it wrote; cold: the thumbnail
+// thread's; warm: the objects that show a thumbnail without the thread
+// making one). The files are read once before any side runs, so all read
+// from the page cache. The browser side also reports its own phases (start-up,
+// the folder visit, the save), which the warm-against-cold ratio is given on
+// too, since start-up is the same fixed cost in both.
+//
+// Usage: BrowserScanBench folder [runs]   (each side runs runs times, 1 by
+//            default; its median run is shown)
+//        BrowserScanBench --make count folder [jobs]   (writes the missing
+//            picture-NNNN.jpg, 0 <= N < count, 4000 × 3000, in jobs processes)
+//        BrowserScanBench --scan folder stateFolder   (the browser side once;
+//            stateFolder holds its settings and its thumbnail cache)
+
+#include "browser/BaseSlideShowMainApplication.h"
+#include "browser/BrowserMainApplication.h"
+#include "browser/BrowserThread.h"
+#include "browser/BrowserUnits.h"
+#include "browser/HostServices.h"
+#include "framework/AfterInitializationInt.h"
+#include "framework/FrameworkUnits.h"
+#include "framework/ui/FrameworkUiUnits.h"
+#include "framework/vcl/Bitmap.h"
+#include "framework/vcl/OwnedObject.h"
+#include "framework/vcl/WholeFile.h"
+#include "pictures/JpegCodec.h"
+#include "pictures/PicturesUnits.h"
+#include "platform/MainThread.h"
+#include "platform/StringConv.h"
+#include "slideshow/FileKinds.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectInterfaces.h"
+#include "slideshow/SlideshowUnits.h"
+#include "slideshow/ui/SlideshowUiUnits.h"
+#include "views/ThumbnailCachingProperties.h"
+#include "views/ViewsUnits.h"
+#include "BenchTiming.h"
+#include "RunProgram.h"
+
+#include <QApplication>
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The catalog's thumbnail: fitted into 120 × 90, stored as a JPEG at quality 80.
+constexpr int kThumbnailSize = 120;
+constexpr int kThumbnailQuality = 80;
+// A side that has not finished by then has hung.
+constexpr auto kScanTimeout = std::chrono::minutes(30);
+
+double CpuSeconds(const rusage& usage) {
+  return double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6 + double(usage.ru_stime.tv_sec) +
+         usage.ru_stime.tv_usec * 1e-6;
+}
+
+std::vector<std::string> JpegFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string ext = LowerCase(entry.path().extension().string());
+    if (entry.is_regular_file() && (ext == ".jpg" || ext == ".jpeg")) files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string PictureName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "picture-%04d.jpg", n);
+  return name;
+}
+
+// --- the files ---
+
+// A 4000 × 3000 picture with gradients, edges and noise, so the decoder has
+// real work; each file a little different. Makes the missing files from
+// first on, every step-th. Each is written under a temporary name and
+// renamed, so an interrupted run leaves no half file to be taken for a made
+// one. False when a file could not be written.
+bool MakeFiles(int count, const std::string& folder, int first, int step) {
+  TOwnedObject<TBitmap> picture(NewObject<TBitmap>());
+  picture->SetPixelFormat(pf24bit);
+  picture->SetSize(4000, 3000);
+  TJpegEncodeSettings settings;
+  settings.Quality = 90;
+  for (int n = first; n < count; n += step) {
+    const fs::path file = fs::path(folder) / PictureName(n);
+    if (fs::exists(file)) continue;
+    for (int y = 0; y < picture->Height(); ++y) {
+      std::uint8_t* row = picture->ScanLine(y);
+      for (int x = 0; x < picture->Width(); ++x) {
+        std::uint32_t hash = std::uint32_t(x + n) * 2654435761u ^ std::uint32_t(y) * 40503u;
+        hash ^= hash >> 15;
+        const bool block = ((x / (37 + n)) + (y / 23)) % 2 == 0;
+        row[3 * x] = std::uint8_t(block ? 200 + (hash & 31) : 40 + (hash & 63));
+        row[3 * x + 1] = std::uint8_t((x * 255) / 3999);
+        row[3 * x + 2] = std::uint8_t(127.5 + 127.5 * std::sin((x * x + y * y) * 1e-5 + n));
+      }
+    }
+    const fs::path part = file.string() + ".part";
+    std::ofstream out(part, std::ios::binary);
+    out << EncodeJpeg(*picture, settings);
+    out.close();
+    std::error_code error;
+    if (!out || (fs::rename(part, file, error), error)) {
+      std::fprintf(stderr, "could not write %s\n", file.c_str());
+      fs::remove(part, error);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The missing files, made by jobs processes of this program side by side.
+int MakeFilesInProcesses(int count, const std::string& folder, int jobs) {
+  fs::create_directories(folder);
+  jobs = std::max(1, std::min(jobs, count));
+  std::vector<std::thread> workers;
+  std::vector<int> exitCodes(jobs, -1);
+  for (int k = 0; k < jobs; ++k) {
+    workers.emplace_back([&, k] {
+      exitCodes[k] = RunProgram({"/proc/self/exe", "--make-part", std::to_string(count), folder, std::to_string(k),
+                                 std::to_string(jobs)})
+                         .ExitCode;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  return std::all_of(exitCodes.begin(), exitCodes.end(), [](int code) { return code == 0; }) ? 0 : 1;
+}
+
+// --- the browser side (--scan) ---
+
+// The browser application counting the thumbnails its thumbnail thread hands
+// back, and when the batches and thumbnails arrive (seconds since VisitStart).
+class TBenchBrowserApplication : public TBrowserMainApplication {
+  BV_CLASS(TBenchBrowserApplication, TBrowserMainApplication)
+public:
+  using TBrowserMainApplication::TBrowserMainApplication;
+
+  void MergeBatch(TBrowserThread* sender, const std::string& folder, TSlideShowObjectList* batch) override {
+    TBrowserMainApplication::MergeBatch(sender, folder, batch);
+    ++Batches;
+    LastBatch = Since(VisitStart);
+  }
+  void ThumbnailReady(TObjectSerial objectSerial, TSlideShowObject* workCopy) override {
+    if (workCopy) CountMade();
+    TBrowserMainApplication::ThumbnailReady(objectSerial, workCopy);
+  }
+  void ThumbnailThreadStopped(TObjectSerial currentSerial, TSlideShowObject* workCopy, bool done, bool finished,
+                              TSlideShowObject*& next) override {
+    if (done && workCopy) CountMade();
+    TBrowserMainApplication::ThumbnailThreadStopped(currentSerial, workCopy, done, finished, next);
+  }
+
+  // The top-level objects and how many of them hold a thumbnail.
+  void CountObjects(int& objects, int& withThumbnail) {
+    objects = withThumbnail = 0;
+    TSlideShow* show = GetSlideShow();
+    if (!show) return;
+    TSlideShowObjectList* list = show->Objects();
+    for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+      ++objects;
+      IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(list->Items(i)));
+      if (thumbnail && thumbnail->HasThumbnail()) ++withThumbnail;
+    }
+  }
+
+  BenchClock::time_point VisitStart = BenchClock::now();
+  int Made = 0, Batches = 0;
+  double LastBatch = 0, FirstMade = 0, LastMade = 0;
+
+private:
+  static double Since(BenchClock::time_point start) { return MillisecondsSince(start) / 1000; }
+  void CountMade() {
+    if (Made++ == 0) FirstMade = Since(VisitStart);
+    LastMade = Since(VisitStart);
+  }
+};
+
+void SetEnvironmentFolder(const char* name, const fs::path& folder) {
+  fs::create_directories(folder);
+  setenv(name, folder.c_str(), 1);
+}
+
+// Visits the folder once, headless, and prints
+//   objects <top-level objects>
+//   thumbnails <objects holding a thumbnail at the end>
+//   made <thumbnails the thumbnail thread made>
+//   start <s> visit <s> save <s>   (start-up; the folder from SetFolder until
+//                                   every thumbnail is there; the cache save)
+//   batches <n> last <s> made from <s> to <s> thread <s>
+//                                  (seconds into the visit: the last batch,
+//                                   the first and last thumbnail made, the
+//                                   thumbnail thread's end)
+int RunScan(int& argc, char** argv, const std::string& folderArgument, const std::string& stateFolder) {
+  const BenchClock::time_point started = BenchClock::now();
+  // Settings, recent lists, undo files and caches all go below the state
+  // folder; the thumbnail cache is its "cache" folder.
+  const fs::path state = fs::absolute(stateFolder);
+  SetEnvironmentFolder("BRISVUE_REGISTRY_DIR", state / "registry");
+  SetEnvironmentFolder("XDG_CONFIG_HOME", state / "config");
+  SetEnvironmentFolder("XDG_DATA_HOME", state / "data");
+  SetEnvironmentFolder("XDG_CACHE_HOME", state / "xdg-cache");
+  SetEnvironmentFolder("TMPDIR", state / "tmp");
+  SetEnvironmentFolder("XDG_RUNTIME_DIR", state / "runtime");
+  fs::permissions(state / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  const fs::path cacheFolder = state / "cache";
+  fs::create_directories(cacheFolder);
+  std::string folder = fs::absolute(folderArgument).lexically_normal().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+
+  InitMainThread();
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  InitializeFramework();
+  InitializePictures();
+  InitializeSlideshow();
+  InitializeFrameworkUi();
+  InitializeSlideshowUi();
+  InitializeViews();
+  InitializeBrowser();
+  InitializeHostServices();
+  GetAfterInitialization()->Execute(true);
+  BuildExtensionClassTable();
+
+  TThumbnailCachingProperties* caching = RegisterThumbnailCachingProperties();
+  caching->CachingActive = true;
+  caching->StorePerFolder = 0;
+  caching->CacheFolder = cacheFolder.string() + "/";
+
+  int result = 0;
+  {
+    IPtr<TBenchBrowserApplication> browser = MakeRef<TBenchBrowserApplication>();
+    browser->SetSlideShow(nullptr);
+    const double startSeconds = std::chrono::duration<double>(BenchClock::now() - started).count();
+
+    int objects = 0, withThumbnail = 0;
+    const BenchClock::time_point visitStart = BenchClock::now();
+    browser->VisitStart = visitStart;
+    browser->SetFolder(folder, true);
+    // Done when the scan has handed over its last batch and the thumbnail
+    // thread has run out of objects (or every object holds a thumbnail, so
+    // there is nothing left for it). The last batch restarts the thumbnail
+    // thread in the same main-thread call that merges it.
+    // The objects are counted again only after a batch or a thumbnail came
+    // in: the check runs every few milliseconds, in the main thread.
+    int countedAt = -1;
+    const bool finished = WaitDrainingFor(
+        [&] {
+          TBrowserThread* scan = browser->GetScanThread();
+          if (scan && !scan->Finished()) return false;
+          if (!browser->ThumbnailThreadsRunning()) return true;
+          if (countedAt != browser->Batches + browser->Made) {
+            countedAt = browser->Batches + browser->Made;
+            browser->CountObjects(objects, withThumbnail);
+          }
+          return withThumbnail == objects;
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(kScanTimeout));
+    const double visitSeconds = MillisecondsSince(visitStart) / 1000;
+
+    const BenchClock::time_point saveStart = BenchClock::now();
+    browser->SaveThumbnailCache();
+    const double saveSeconds = MillisecondsSince(saveStart) / 1000;
+
+    // Every object shows its thumbnail now, but the thumbnail thread may
+    // still be walking the objects: when it runs out tells whether it did
+    // work nobody waited for.
+    WaitDrainingFor([&] { return !browser->ThumbnailThreadsRunning(); },
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kScanTimeout));
+    const double threadSeconds = MillisecondsSince(visitStart) / 1000;
+
+    browser->CountObjects(objects, withThumbnail);
+    std::printf("objects %d\nthumbnails %d\nmade %d\nstart %.6f visit %.6f save %.6f\n", objects, withThumbnail,
+                browser->Made, startSeconds, visitSeconds, saveSeconds);
+    std::printf("batches %d last %.6f made from %.6f to %.6f thread %.6f\n", browser->Batches, browser->LastBatch,
+                browser->FirstMade, browser->LastMade, threadSeconds);
+    std::fflush(stdout);
+    if (!finished) {
+      std::fprintf(stderr, "the folder visit did not finish (%d objects, %d with a thumbnail)\n", objects,
+                   withThumbnail);
+      result = 1;
+    }
+    browser->StopThumbnailThreads();
+    browser = nullptr;
+  }
+  EndLoop();
+  FinalizeHostServices();
+  FinalizeBrowser();
+  FinalizeViews();
+  FinalizeSlideshowUi();
+  FinalizeFrameworkUi();
+  FinalizeSlideshow();
+  FinalizePictures();
+  FinalizeFramework();
+  return result;
+}
+
+// --- the driver ---
+
+struct TSideResult {
+  bool Ran = false;
+  int Made = 0;           // thumbnails the side made (warm: showed from the cache)
+  double Wall = 0;        // the whole process, seconds
+  double Cpu = 0;         // the whole process, all threads, seconds
+  long PeakKB = 0;
+  // The browser side's own report.
+  int Objects = 0, Thumbnails = 0, ThreadMade = 0, Batches = 0;
+  double Start = 0, Visit = 0, Save = 0, LastBatch = 0, FirstMade = 0, LastMade = 0, ThreadEnd = 0;
+};
+
+TSideResult RunBrowserSide(const std::string& folder, const std::string& stateFolder) {
+  TSideResult side;
+  const BenchClock::time_point start = BenchClock::now();
+  const TProgramRun run = RunProgram({"/proc/self/exe", "--scan", folder, stateFolder});
+  side.Wall = MillisecondsSince(start) / 1000;
+  side.Cpu = CpuSeconds(run.Usage);
+  side.PeakKB = run.Usage.ru_maxrss;
+  std::istringstream lines(run.Output);
+  std::string line;
+  int fields = 0;
+  while (std::getline(lines, line)) {
+    if (std::sscanf(line.c_str(), "objects %d", &side.Objects) == 1) ++fields;
+    if (std::sscanf(line.c_str(), "thumbnails %d", &side.Thumbnails) == 1) ++fields;
+    if (std::sscanf(line.c_str(), "made %d", &side.ThreadMade) == 1) ++fields;
+    if (std::sscanf(line.c_str(), "start %lf visit %lf save %lf", &side.Start, &side.Visit, &side.Save) == 3) ++fields;
+    if (std::sscanf(line.c_str(), "batches %d last %lf made from %lf to %lf thread %lf", &side.Batches,
+                    &side.LastBatch, &side.FirstMade, &side.LastMade, &side.ThreadEnd) == 5)
+      ++fields;
+  }
+  side.Ran = run.ExitCode == 0 && fields == 5;
+  return side;
+}
+
+TSideResult RunVipsSide(const std::vector<std::string>& files, const std::string& outputFolder) {
+  TSideResult side;
+  fs::create_directories(outputFolder);
+  std::vector<std::string> args = {"vipsthumbnail", "-s", std::to_string(kThumbnailSize), "-o",
+                                   outputFolder + "/%s.jpg[Q=" + std::to_string(kThumbnailQuality) + ",strip]"};
+  args.insert(args.end(), files.begin(), files.end());
+  setenv("VIPS_CONCURRENCY", "1", 1);
+  const BenchClock::time_point start = BenchClock::now();
+  const TProgramRun run = RunProgram(args);
+  side.Wall = MillisecondsSince(start) / 1000;
+  side.Cpu = CpuSeconds(run.Usage);
+  side.PeakKB = run.Usage.ru_maxrss;
+  // It goes on past a file it cannot read (and then exits with 1): what it
+  // wrote counts.
+  side.Ran = run.ExitCode >= 0;
+  for (const std::string& file : files) {
+    std::error_code error;
+    const fs::path made = fs::path(outputFolder) / (fs::path(file).stem().string() + ".jpg");
+    if (fs::file_size(made, error) > 0 && !error) ++side.Made;
+  }
+  return side;
+}
+
+// The run with the median wall-clock time; a failed run counts as the
+// slowest, and the result is a failure when any run failed.
+TSideResult MedianRun(std::vector<TSideResult> runs) {
+  const bool allRan = std::all_of(runs.begin(), runs.end(), [](const TSideResult& r) { return r.Ran; });
+  std::sort(runs.begin(), runs.end(), [](const TSideResult& a, const TSideResult& b) {
+    return a.Ran != b.Ran ? a.Ran : a.Wall < b.Wall;
+  });
+  TSideResult median = runs[runs.size() / 2];
+  median.Ran = allRan;
+  return median;
+}
+
+void PrintSide(const char* label, const TSideResult& side) {
+  std::printf("  %-5s %8.1f files/s, %7.2f ms CPU per file  (%d made, %.2f s, %.2f s CPU, peak %.0f MB)\n", label,
+              side.Wall > 0 ? side.Made / side.Wall : 0.0, side.Made ? 1000 * side.Cpu / side.Made : 0.0, side.Made,
+              side.Wall, side.Cpu, side.PeakKB / 1024.0);
+}
+
+void PrintBrowserPhases(const TSideResult& side) {
+  std::printf("        start-up %.3f s, folder visit %.3f s, cache save %.3f s; %d objects, %d with a thumbnail, "
+              "%d made by the thumbnail thread\n",
+              side.Start, side.Visit, side.Save, side.Objects, side.Thumbnails, side.ThreadMade);
+  std::printf("        %d batches, the last at %.3f s", side.Batches, side.LastBatch);
+  if (side.ThreadMade > 0)
+    std::printf("; thumbnails made from %.3f s to %.3f s of the visit", side.FirstMade, side.LastMade);
+  std::printf("; the thumbnail thread ended at %.3f s\n", side.ThreadEnd);
+}
+
+int RunDriver(const std::string& folder, int runs) {
+  const std::vector<std::string> files = JpegFiles(folder);
+  if (files.empty()) {
+    std::fprintf(stderr, "no JPEG files in %s\n", folder.c_str());
+    return 1;
+  }
+  // Into the page cache, so no side pays for the disk.
+  for (const std::string& file : files) {
+    try {
+      ReadWholeFile(file);
+    } catch (...) {
+    }
+  }
+  std::string work = (fs::temp_directory_path() / "brisvue-scan-XXXXXX").string();
+  if (!mkdtemp(work.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const int count = int(files.size());
+  std::printf("%d JPEG files (%s), thumbnails fitted into %dx%d at JPEG quality %d\n", count, folder.c_str(),
+              kThumbnailSize, kThumbnailSize * 3 / 4, kThumbnailQuality);
+  std::printf("each side a whole process, timed from its start to its end; one thumbnail thread, VIPS_CONCURRENCY=1\n");
+
+  // Each run: vipsthumbnail, then the browser cold with an empty cache, then
+  // warm from that cache. A side's figures are those of its run with the
+  // median wall-clock time.
+  std::vector<TSideResult> vipsRuns, coldRuns, warmRuns;
+  for (int run = 0; run < runs; ++run) {
+    const std::string number = std::to_string(run);
+    vipsRuns.push_back(RunVipsSide(files, work + "/vips-" + number));
+    const std::string state = work + "/browser-" + number;
+    TSideResult cold = RunBrowserSide(folder, state);
+    cold.Made = cold.ThreadMade;
+    coldRuns.push_back(cold);
+    TSideResult warm = RunBrowserSide(folder, state);
+    // Only the thumbnails that came from the cache count.
+    warm.Made = warm.Thumbnails - warm.ThreadMade;
+    warmRuns.push_back(warm);
+  }
+  const TSideResult vips = MedianRun(vipsRuns), cold = MedianRun(coldRuns), warm = MedianRun(warmRuns);
+  if (runs > 1) std::printf("the median of %d runs per side\n", runs);
+
+  int exitCode = 0;
+  if (!vips.Ran) std::printf("  vipsthumbnail did not run: no comparison\n");
+  else PrintSide("vips:", vips);
+  if (!cold.Ran) {
+    std::printf("  cold: the browser side failed\n");
+    exitCode = 1;
+  } else {
+    PrintSide("cold:", cold);
+    PrintBrowserPhases(cold);
+  }
+  if (!warm.Ran) {
+    std::printf("  warm: the browser side failed\n");
+    exitCode = 1;
+  } else {
+    PrintSide("warm:", warm);
+    PrintBrowserPhases(warm);
+  }
+
+  if (cold.Ran && cold.Made > 0 && vips.Ran && vips.Made > 0) {
+    const double wallRatio = (cold.Made / cold.Wall) / (vips.Made / vips.Wall);
+    const double cpuRatio = (cold.Made / cold.Cpu) / (vips.Made / vips.Cpu);
+    std::printf("  cold / vipsthumbnail: %.2f x the files per second, %.2f x the files per CPU second (aim >= 1.5)\n",
+                wallRatio, cpuRatio);
+  }
+  if (cold.Ran && warm.Ran && cold.Made > 0 && warm.Made > 0) {
+    // Seconds per file of cold over those of warm.
+    auto faster = [&](double coldSeconds, double warmSeconds) {
+      return warmSeconds > 0 ? (coldSeconds / cold.Made) / (warmSeconds / warm.Made) : 0.0;
+    };
+    std::printf("  warm / cold per file (aim >= 100): %.1f x faster as whole processes, %.1f x for the folder visit "
+                "and the save, %.1f x for the folder visit alone\n",
+                faster(cold.Wall, warm.Wall), faster(cold.Visit + cold.Save, warm.Visit + warm.Save),
+                faster(cold.Visit, warm.Visit));
+  }
+  if (warm.Ran && warm.ThreadMade > 0)
+    std::printf("  the warm visit had %d thumbnails made by the thumbnail thread\n", warm.ThreadMade);
+
+  std::error_code error;
+  fs::remove_all(work, error);
+  return exitCode;
+}
+
+// The modes by their arguments.
+int Main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--make" && (argc == 4 || argc == 5))
+    return MakeFilesInProcesses(std::atoi(argv[2]), argv[3], argc == 5 ? std::atoi(argv[4]) : 3);
+  if (mode == "--make-part" && argc == 6) {
+    return MakeFiles(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::max(1, std::atoi(argv[5]))) ? 0 : 1;
+  }
+  if (mode == "--scan" && argc == 4) {
+    int qtArgc = 1;
+    return RunScan(qtArgc, argv, argv[2], argv[3]);
+  }
+  const int runs = argc == 3 ? std::atoi(argv[2]) : 1;
+  if (argc < 2 || argc > 3 || mode.rfind("--", 0) == 0 || runs < 1) {
+    std::fprintf(stderr, "usage: %s folder [runs] | --make count folder [jobs] | --scan folder stateFolder\n",
+                 argv[0]);
+    return 2;
+  }
+  return RunDriver(argv[1], runs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    // A folder that cannot be listed or made.
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
