@@ -5,6 +5,7 @@
 #include "framework/Localizer.h"
 #include "framework/OrvStream.h"
 #include "framework/ProgramPropertiesUnit.h"
+#include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/OwnedObject.h"
 
 #include <QAbstractButton>
@@ -21,32 +22,6 @@ const char* const ModalResultProperty = "ModalResult";
 
 namespace {
 constexpr TResourceString SDontShowAgain{"DontShowAgainDialog.SDontShowAgain", "&Diesen Dialog nicht mehr anzeigen"};
-constexpr TResourceString SMsgDlgWarning{"DontShowAgainDialog.SMsgDlgWarning", "Warnung"};
-constexpr TResourceString SMsgDlgError{"DontShowAgainDialog.SMsgDlgError", "Fehler"};
-constexpr TResourceString SMsgDlgInformation{"DontShowAgainDialog.SMsgDlgInformation", "Information"};
-constexpr TResourceString SMsgDlgConfirm{"DontShowAgainDialog.SMsgDlgConfirm", "Bestätigen"};
-
-struct TButtonText {
-  TMsgDlgBtn Button;
-  TModalResult Result;
-  TResourceString Caption;
-};
-
-// In the order the dialog shows them. The help button has no place here:
-// the box would close on it like on any other button.
-constexpr TButtonText ButtonTexts[] = {
-    {mbYes, mrYes, {"DontShowAgainDialog.SMsgDlgYes", "&Ja"}},
-    {mbNo, mrNo, {"DontShowAgainDialog.SMsgDlgNo", "&Nein"}},
-    {mbOK, mrOk, {"DontShowAgainDialog.SMsgDlgOK", "OK"}},
-    {mbCancel, mrCancel, {"DontShowAgainDialog.SMsgDlgCancel", "Abbrechen"}},
-    {mbAbort, mrAbort, {"DontShowAgainDialog.SMsgDlgAbort", "&Abbrechen"}},
-    {mbRetry, mrRetry, {"DontShowAgainDialog.SMsgDlgRetry", "&Wiederholen"}},
-    {mbIgnore, mrIgnore, {"DontShowAgainDialog.SMsgDlgIgnore", "&Ignorieren"}},
-    {mbAll, mrAll, {"DontShowAgainDialog.SMsgDlgAll", "&Alle"}},
-    {mbNoToAll, mrNoToAll, {"DontShowAgainDialog.SMsgDlgNoToAll", "N&ein für alle"}},
-    {mbYesToAll, mrYesToAll, {"DontShowAgainDialog.SMsgDlgYesToAll", "J&a für alle"}},
-};
-
 TDontShowAgainDialogProperties* programWide = nullptr;
 TDontShowAgainDialogRunner dialogRunner;
 
@@ -57,61 +32,11 @@ void RunDialog(QMessageBox& box) {
     box.exec();
 }
 
-QMessageBox::Icon IconOf(TMsgDlgType type) {
-  switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    default: return QMessageBox::NoIcon;
-  }
-}
-
-QString TitleOf(TMsgDlgType type) {
-  switch (type) {
-    case mtWarning: return QString::fromStdString(LoadResString(SMsgDlgWarning));
-    case mtError: return QString::fromStdString(LoadResString(SMsgDlgError));
-    case mtInformation: return QString::fromStdString(LoadResString(SMsgDlgInformation));
-    case mtConfirmation: return QString::fromStdString(LoadResString(SMsgDlgConfirm));
-    default: return QApplication::applicationDisplayName();
-  }
-}
-
-// The standard message box: the buttons of the set in their fixed order, the
-// first of OK, Yes, Retry as default, the first of Cancel, No, OK for Escape.
+// The standard message box with the check box below its text.
 void BuildMessageBox(QMessageBox& box, const std::string& message, TMsgDlgType dialogType, TMsgDlgButtons buttons,
                      std::int32_t helpContext, const std::string& checkBoxCaption) {
-  box.setIcon(IconOf(dialogType));
-  box.setWindowTitle(TitleOf(dialogType));
-  box.setText(QString::fromStdString(message));
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
+  BuildStandardMessageBox(box, message, dialogType, buttons);
   box.setProperty("HelpContext", helpContext);
-  QPushButton* byButton[mbHelp + 1] = {};
-  bool any = false;
-  for (const TButtonText& text : ButtonTexts) {
-    if (!HasButton(buttons, text.Button)) continue;
-    QPushButton* button = box.addButton(QString::fromStdString(LoadResString(text.Caption)), QMessageBox::ActionRole);
-    button->setProperty(ModalResultProperty, text.Result);
-    byButton[text.Button] = button;
-    any = true;
-  }
-  if (!any) {  // a message always has a way out
-    QPushButton* button = box.addButton(QString::fromStdString(LoadResString(ButtonTexts[2].Caption)),
-                                        QMessageBox::ActionRole);
-    button->setProperty(ModalResultProperty, mrOk);
-    byButton[mbOK] = button;
-  }
-  for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry})
-    if (byButton[b]) {
-      box.setDefaultButton(byButton[b]);
-      break;
-    }
-  for (TMsgDlgBtn b : {mbCancel, mbNo, mbOK})
-    if (byButton[b]) {
-      box.setEscapeButton(byButton[b]);
-      break;
-    }
   auto* check = new QCheckBox(QString::fromStdString(checkBoxCaption.empty() ? LoadResString(SDontShowAgain)
                                                                             : checkBoxCaption));
   check->setObjectName("DontShowAgainCheckbox");

@@ -38,7 +38,6 @@ constexpr TButtonText ButtonTexts[] = {
     {mbYesToAll, mrYesToAll, {"MessageBoxes.SYesToAll", "J&a für alle"}},
 };
 
-const char* const ResultProperty = "ModalResult";
 
 TMessageBoxHandler& MessageBoxHandler() {
   static TMessageBoxHandler handler;
@@ -74,6 +73,20 @@ QString TitleOf(TMsgDlgType type) {
 
 TModalResult RunQtMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   QMessageBox box(QApplication::activeWindow());
+  QAbstractButton* escape = BuildStandardMessageBox(box, text, type, buttons);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == nullptr) clicked = escape;
+  if (clicked == nullptr) return mrCancel;
+  return clicked->property(MessageBoxResultProperty).toInt();
+}
+
+}  // namespace
+
+const char* const MessageBoxResultProperty = "ModalResult";
+
+QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& text, TMsgDlgType type,
+                                         TMsgDlgButtons buttons) {
   box.setIcon(IconOf(type));
   box.setWindowTitle(TitleOf(type));
   box.setText(Q(text));
@@ -83,35 +96,27 @@ TModalResult RunQtMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgB
   for (const TButtonText& entry : ButtonTexts) {
     if (!HasButton(buttons, entry.Button)) continue;
     byButton[entry.Button] = box.addButton(Q(LoadResString(entry.Caption)), QMessageBox::ActionRole);
-    byButton[entry.Button]->setProperty(ResultProperty, entry.Result);
+    byButton[entry.Button]->setProperty(MessageBoxResultProperty, entry.Result);
   }
   // A box always has a way out: OK when the set holds no button it shows.
   bool any = false;
   for (QPushButton* button : byButton) any = any || button != nullptr;
   if (!any) {
     byButton[mbOK] = box.addButton(Q(LoadResString(ButtonTexts[2].Caption)), QMessageBox::ActionRole);
-    byButton[mbOK]->setProperty(ResultProperty, mrOk);
+    byButton[mbOK]->setProperty(MessageBoxResultProperty, mrOk);
   }
   for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry})
     if (byButton[b]) {
       box.setDefaultButton(byButton[b]);
       break;
     }
-  QPushButton* escape = nullptr;
   for (TMsgDlgBtn b : {mbCancel, mbNo, mbOK})
     if (byButton[b]) {
-      escape = byButton[b];
-      break;
+      box.setEscapeButton(byButton[b]);
+      return byButton[b];
     }
-  if (escape) box.setEscapeButton(escape);
-  box.exec();
-  QAbstractButton* clicked = box.clickedButton();
-  if (clicked == nullptr) clicked = escape;
-  if (clicked == nullptr) return mrCancel;
-  return clicked->property(ResultProperty).toInt();
+  return nullptr;
 }
-
-}  // namespace
 
 TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   if (const TMessageBoxHandler& handler = MessageBoxHandler()) return handler(text, type, buttons);

@@ -10,9 +10,22 @@
 #include <functional>
 #include <string>
 
+class QAbstractButton;
+class QMessageBox;
+
 using TMessageBoxHandler =
     std::function<TModalResult(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
 using TOpenUrlHandler = std::function<bool(const std::string& url)>;
+
+// Each button of a standard box carries its modal result in this property.
+extern const char* const MessageBoxResultProperty;  // "ModalResult"
+
+// Fills box as the standard message box: the icon and title of the kind, the
+// plain text, the buttons of the set in their fixed order (OK when the set
+// holds none), the first of OK, Yes, Retry as default and the first of
+// Cancel, No, OK for Escape. Answers the escape button (nil when none).
+QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& text, TMsgDlgType type,
+                                         TMsgDlgButtons buttons);
 
 // Shows text modally with the buttons of the set (OK when the set is empty)
 // and answers the modal result of the button chosen; closing the box answers
