@@ -11,7 +11,7 @@
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
-# ParameterParserFuzzer, ThumbnailCacheFuzzer)
+# ParameterParserFuzzer, ThumbnailCacheFuzzer, ClipboardFormatsFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -34,6 +34,7 @@ case "$target" in
   TransitionFuzzer) options=(-dict=fuzz/Transition.dict -max_len=4096) ;;
   PackFileFuzzer) options=(-max_len=65536) ;;
   ToolBoxPresetFuzzer) options=(-dict=fuzz/ToolBoxPreset.dict -max_len=16384) ;;
+  ClipboardFormatsFuzzer) options=(-dict=fuzz/ClipboardFormats.dict -max_len=8192) ;;
   # FFmpeg's own messages would flood the log: stderr closed (libFuzzer keeps its own).
   VideoFirstFrameFuzzer) options=(-max_len=32768 -close_fd_mask=2) ;;
   BrowserSettingsFuzzer) options=(-dict=fuzz/BrowserSettings.dict -max_len=4096) ;;

@@ -5,6 +5,7 @@
 #include "slideshow/MovementPath.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/PicTransitions.h"
+#include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TimeToValue.h"
@@ -24,9 +25,11 @@ void InitializeSlideshow() {
   RegisterSlideShowSettingsClasses();
   RegisterPicSlideShowObjectClasses();
   InitializeFileKinds();
+  InitializeSlideShowObjectClipboardFormat();
 }
 
 void FinalizeSlideshow() {
+  FinalizeSlideShowObjectClipboardFormat();
   FinalizeFileKinds();
   UnregisterPicSlideShowObjectClasses();
   UnregisterSlideShowSettingsClasses();
