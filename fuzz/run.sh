@@ -11,7 +11,7 @@
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
-# ParameterParserFuzzer, ThumbnailCacheFuzzer, ClipboardFormatsFuzzer)
+# ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -40,6 +40,7 @@ case "$target" in
   BrowserSettingsFuzzer) options=(-dict=fuzz/BrowserSettings.dict -max_len=4096) ;;
   ParameterParserFuzzer) options=(-max_len=1024) ;;
   ThumbnailCacheFuzzer) options=(-dict=fuzz/ThumbnailCache.dict -max_len=16384) ;;
+  TreeStateFuzzer) options=(-max_len=4096) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
