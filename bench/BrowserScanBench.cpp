@@ -50,6 +50,7 @@
 #include "slideshow/ui/SlideshowUiUnits.h"
 #include "views/ThumbnailCachingProperties.h"
 #include "views/ViewsUnits.h"
+#include "BenchPictures.h"
 #include "BenchTiming.h"
 #include "RunProgram.h"
 
@@ -85,16 +86,6 @@ double CpuSeconds(const rusage& usage) {
          usage.ru_stime.tv_usec * 1e-6;
 }
 
-std::vector<std::string> JpegFiles(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string ext = LowerCase(entry.path().extension().string());
-    if (entry.is_regular_file() && (ext == ".jpg" || ext == ".jpeg")) files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 std::string PictureName(int n) {
   char name[32];
   std::snprintf(name, sizeof name, "picture-%04d.jpg", n);
@@ -117,17 +108,7 @@ bool MakeFiles(int count, const std::string& folder, int first, int step) {
   for (int n = first; n < count; n += step) {
     const fs::path file = fs::path(folder) / PictureName(n);
     if (fs::exists(file)) continue;
-    for (int y = 0; y < picture->Height(); ++y) {
-      std::uint8_t* row = picture->ScanLine(y);
-      for (int x = 0; x < picture->Width(); ++x) {
-        std::uint32_t hash = std::uint32_t(x + n) * 2654435761u ^ std::uint32_t(y) * 40503u;
-        hash ^= hash >> 15;
-        const bool block = ((x / (37 + n)) + (y / 23)) % 2 == 0;
-        row[3 * x] = std::uint8_t(block ? 200 + (hash & 31) : 40 + (hash & 63));
-        row[3 * x + 1] = std::uint8_t((x * 255) / 3999);
-        row[3 * x + 2] = std::uint8_t(127.5 + 127.5 * std::sin((x * x + y * y) * 1e-5 + n));
-      }
-    }
+    PaintBenchPicture(*picture, n);
     const fs::path part = file.string() + ".part";
     std::ofstream out(part, std::ios::binary);
     out << EncodeJpeg(*picture, settings);
@@ -420,13 +401,7 @@ int RunDriver(const std::string& folder, int runs) {
     std::fprintf(stderr, "no JPEG files in %s\n", folder.c_str());
     return 1;
   }
-  // Into the page cache, so no side pays for the disk.
-  for (const std::string& file : files) {
-    try {
-      ReadWholeFile(file);
-    } catch (...) {
-    }
-  }
+  ReadIntoPageCache(files);
   std::string work = (fs::temp_directory_path() / "brisvue-scan-XXXXXX").string();
   if (!mkdtemp(work.data())) {
     std::perror("mkdtemp");

@@ -37,6 +37,7 @@
 #include "pictures/JpegCodec.h"
 #include "pictures/ThumbnailHelper.h"
 #include "platform/StringConv.h"
+#include "BenchPictures.h"
 #include "RunProgram.h"
 
 #include <sys/resource.h>
@@ -74,17 +75,6 @@ long PeakKilobytes() {
   return usage.ru_maxrss;
 }
 
-std::vector<std::string> JpegFiles(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string ext = LowerCase(entry.path().extension().string());
-    if (entry.is_regular_file() && (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif"))
-      files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // A 4000 × 3000 picture with gradients, edges and noise, so the encoder and
 // decoder have real work; each file a little different.
 void MakeFiles(int count, const std::string& folder) {
@@ -95,17 +85,7 @@ void MakeFiles(int count, const std::string& folder) {
   TJpegEncodeSettings settings;
   settings.Quality = 90;
   for (int n = 0; n < count; ++n) {
-    for (int y = 0; y < picture->Height(); ++y) {
-      std::uint8_t* row = picture->ScanLine(y);
-      for (int x = 0; x < picture->Width(); ++x) {
-        std::uint32_t hash = std::uint32_t(x + n) * 2654435761u ^ std::uint32_t(y) * 40503u;
-        hash ^= hash >> 15;
-        const bool block = ((x / (37 + n)) + (y / 23)) % 2 == 0;
-        row[3 * x] = std::uint8_t(block ? 200 + (hash & 31) : 40 + (hash & 63));
-        row[3 * x + 1] = std::uint8_t((x * 255) / 3999);
-        row[3 * x + 2] = std::uint8_t(127.5 + 127.5 * std::sin((x * x + y * y) * 1e-5 + n));
-      }
-    }
+    PaintBenchPicture(*picture, n);
     char name[64];
     std::snprintf(name, sizeof name, "/picture-%03d.jpg", n);
     std::ofstream(folder + name, std::ios::binary) << EncodeJpeg(*picture, settings);
@@ -274,13 +254,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no JPEG files in %s\n", folder.c_str());
     return 1;
   }
-  // Into the page cache, so neither side pays for the disk.
-  for (const std::string& file : files) {
-    try {
-      ReadWholeFile(file);
-    } catch (...) {
-    }
-  }
+  ReadIntoPageCache(files);
 
   std::printf("%zu JPEG files, thumbnails fitted into %dx%d, JPEG quality %d; one thread per side\n", files.size(),
               kWidth, kHeight, kQuality);
