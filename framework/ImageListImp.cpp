@@ -19,6 +19,8 @@ TImageListImp::~TImageListImp() {
 
 TImageItem* TImageListImp::ItemAt(std::int32_t Index) { return static_cast<TImageItem*>(FItems.GetObject(Index)); }
 
+void TImageListImp::MoveItem(std::int32_t CurIndex, std::int32_t NewIndex) { FItems.Move(CurIndex, NewIndex); }
+
 void TImageListImp::Clear() {
   for (std::int32_t i = FItems.GetCount() - 1; i >= 0; --i) Delete(i);
 }

@@ -57,6 +57,9 @@ protected:
 
   // The entry at Index (no range check).
   TImageItem* ItemAt(std::int32_t Index);
+  // Moves the entry at CurIndex, name and all, so that it ends up at NewIndex
+  // (no range check, no hooks).
+  void MoveItem(std::int32_t CurIndex, std::int32_t NewIndex);
 
 private:
   // The image of that name; nil when absent.
