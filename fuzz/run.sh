@@ -11,7 +11,8 @@
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
-# ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer)
+# ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
+# ColumnSizeListFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -41,6 +42,7 @@ case "$target" in
   ParameterParserFuzzer) options=(-max_len=1024) ;;
   ThumbnailCacheFuzzer) options=(-dict=fuzz/ThumbnailCache.dict -max_len=16384) ;;
   TreeStateFuzzer) options=(-max_len=4096) ;;
+  ColumnSizeListFuzzer) options=(-max_len=4096) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
