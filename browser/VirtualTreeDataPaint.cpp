@@ -95,7 +95,7 @@ void TVirtualTreeData::PaintRegion(const TRect& region) {
       for (std::int32_t i = 0; i < FCache.Count(); ++i) {
         TVisibleNodeCacheItem& item = FCache.Item(i);
         if (!Meets(item.Rect, area)) continue;
-        buffer->FillRectS(item.Rect, background);
+        // The area, which clips every node, was filled above.
         PaintNode(buffer, item.Node, area, item.Rect);
         item.Painted = true;
         item.Dirty = false;

@@ -696,18 +696,31 @@ TColor32 TBitmap32::GetStippleColor() {
 
 void TBitmap32::Roll(std::int32_t dx, std::int32_t dy, bool fillBack, TColor32 fillColor) {
   if (Empty() || (dx == 0 && dy == 0)) return;
-  const TPixelVector old = FBits;
-  for (std::int32_t y = 0; y < FHeight; ++y) {
+  // In place, row by row: rows are taken from above when moving down, so the
+  // rows still to be read lie on the side not yet written.
+  const std::int64_t width = FWidth;
+  const std::int64_t from = std::clamp<std::int64_t>(-static_cast<std::int64_t>(dx), 0, width);
+  const std::int64_t to = std::clamp<std::int64_t>(dx, 0, width);
+  const std::int64_t kept = std::max<std::int64_t>(0, width - std::abs(static_cast<std::int64_t>(dx)));
+  auto moveRow = [&](std::int32_t y) {
     const std::int64_t sy = static_cast<std::int64_t>(y) - dy;
     TColor32* row = FBits.data() + static_cast<std::size_t>(y) * FWidth;
-    for (std::int32_t x = 0; x < FWidth; ++x) {
-      const std::int64_t sx = static_cast<std::int64_t>(x) - dx;
-      if (sx >= 0 && sx < FWidth && sy >= 0 && sy < FHeight)
-        row[x] = old[static_cast<std::size_t>(sy) * FWidth + static_cast<std::size_t>(sx)];
-      else if (fillBack)
-        row[x] = fillColor;
+    if (sy < 0 || sy >= FHeight) {
+      if (fillBack) std::fill(row, row + width, fillColor);
+      return;
     }
-  }
+    const TColor32* source = FBits.data() + static_cast<std::size_t>(sy) * FWidth;
+    if (kept > 0) std::memmove(row + to, source + from, static_cast<std::size_t>(kept) * sizeof(TColor32));
+    if (fillBack) {
+      // The columns no source pixel reaches.
+      if (dx > 0) std::fill(row, row + std::min<std::int64_t>(dx, width), fillColor);
+      if (dx < 0) std::fill(row + kept, row + width, fillColor);
+    }
+  };
+  if (dy > 0)
+    for (std::int32_t y = FHeight - 1; y >= 0; --y) moveRow(y);
+  else
+    for (std::int32_t y = 0; y < FHeight; ++y) moveRow(y);
   Changed();
 }
 

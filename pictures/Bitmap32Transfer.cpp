@@ -189,8 +189,19 @@ void TBitmap32::DrawToPainter(QPainter& painter, const TRect& dstRect, const TRe
     painter.drawImage(target, image, QRectF(cut.Left, cut.Top, cut.Width(), cut.Height()));
     return;
   }
-  // Qt copies the fourth byte of RGB32 pixels as it stands, so the part drawn
-  // is copied with alpha 255 first.
+  // Qt copies the fourth byte of RGB32 pixels as it stands, so a part that
+  // is not opaque throughout is copied with alpha 255 first; an opaque one
+  // (a back buffer drawn over its background) is drawn as it stands.
+  TColor32 alphas = 0xFF000000;
+  for (std::int64_t y = 0; y < cut.Height(); ++y) {
+    const TColor32* from = ScanLine(static_cast<std::int32_t>(cut.Top + y)) + cut.Left;
+    for (std::int64_t x = 0; x < cut.Width(); ++x) alphas &= from[x];
+  }
+  if ((alphas & 0xFF000000) == 0xFF000000) {
+    const QImage image = WrapBitmap32(*this, QImage::Format_RGB32);
+    painter.drawImage(target, image, QRectF(cut.Left, cut.Top, cut.Width(), cut.Height()));
+    return;
+  }
   QImage opaque(static_cast<int>(cut.Width()), static_cast<int>(cut.Height()), QImage::Format_RGB32);
   if (opaque.isNull()) return;
   for (std::int64_t y = 0; y < cut.Height(); ++y) {

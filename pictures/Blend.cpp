@@ -1,5 +1,7 @@
 #include "pictures/Blend.h"
 
+#include <cstring>
+
 namespace {
 
 std::uint32_t Channel(TColor32 c, int shift) { return (c >> shift) & 0xFF; }
@@ -74,6 +76,33 @@ void BlendLineEx(const TColor32* src, TColor32* dst, std::int64_t count, std::ui
   // pixels at once: an alpha of 0 gives B and one of 255 gives F with full
   // alpha through the same rounding.
   const std::uint32_t master = M >= 255 ? 255 : M;
+  if (master == 255) {
+    // Without master alpha an opaque pixel comes out as itself and a clear
+    // one leaves the background: the same results as the sums below, which
+    // pictures that are mostly opaque or mostly clear then skip.
+    std::int64_t i = 0;
+    while (i < count) {
+      std::int64_t end = i;
+      while (end < count && (src[end] >> 24) == 255) ++end;
+      if (end > i) {
+        std::memmove(dst + i, src + i, static_cast<std::size_t>(end - i) * sizeof(TColor32));
+        i = end;
+        continue;
+      }
+      const std::uint32_t f = src[i];
+      const std::uint32_t a = f >> 24;
+      if (a != 0) {
+        const std::uint32_t b = dst[i];
+        const std::uint32_t rest = 255 - a;
+        dst[i] = Div255(255 * a + (b >> 24) * rest) << 24 |
+                 Div255(((f >> 16) & 0xFF) * a + ((b >> 16) & 0xFF) * rest) << 16 |
+                 Div255(((f >> 8) & 0xFF) * a + ((b >> 8) & 0xFF) * rest) << 8 |
+                 Div255((f & 0xFF) * a + (b & 0xFF) * rest);
+      }
+      ++i;
+    }
+    return;
+  }
   for (std::int64_t i = 0; i < count; ++i) {
     const std::uint32_t f = src[i];
     const std::uint32_t b = dst[i];

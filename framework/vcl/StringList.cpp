@@ -111,7 +111,15 @@ void TStringList::Move(int curIndex, int newIndex) {
 }
 
 int TStringList::IndexOf(const std::string& text) {
-  if (!FSorted) return TStrings::IndexOf(text);
+  if (!FSorted) {
+    // Case-sensitive lines are equal exactly when their bytes are.
+    if (FCaseSensitive) {
+      for (std::size_t i = 0; i < FList.size(); ++i)
+        if (FList[i].String == text) return static_cast<int>(i);
+      return -1;
+    }
+    return TStrings::IndexOf(text);
+  }
   int index = 0;
   return Find(text, index) ? index : -1;
 }

@@ -306,6 +306,20 @@ TEST(Bitmap32Painting, DrawingToAndFromPainters) {
   EXPECT_EQ(target.pixel(0, 1), 0xFF00FF00u);  // transparent red leaves the green
   EXPECT_NE(target.pixel(3, 1), 0xFF00FF00u);
 
+  // An opaque bitmap is drawn as it stands, a part of it too.
+  TBitmap32 opaque;
+  opaque.SetSize(3, 1);
+  opaque.Bits()[0] = 0xFF112233;
+  opaque.Bits()[1] = 0xFF445566;
+  opaque.Bits()[2] = 0xFF778899;
+  {
+    QPainter painter(&target);
+    opaque.DrawToPainter(painter, Rect(2, 1, 4, 2), Rect(1, 0, 3, 1), false);
+  }
+  EXPECT_EQ(target.pixel(2, 1), 0xFF445566u);
+  EXPECT_EQ(target.pixel(3, 1), 0xFF778899u);
+  EXPECT_EQ(target.pixel(0, 1), 0xFF00FF00u);
+
   TBitmap32 copy;
   copy.SetSize(3, 1);
   copy.Clear(0);

@@ -377,6 +377,29 @@ TEST(Bitmap32, RollMovesAndFillsWhatItUncovers) {
   EXPECT_EQ(Pixels(bitmap), (std::vector<TColor32>{7, 7, 7}));
 }
 
+TEST(Bitmap32, RollInBothDirectionsMatchesMovingEveryPixel) {
+  constexpr std::int32_t w = 7, h = 5;
+  std::vector<TColor32> start(w * h);
+  for (std::int32_t i = 0; i < w * h; ++i) start[i] = 0xFF000000u | static_cast<TColor32>(i + 1);
+  for (std::int32_t dx : {-8, -3, -1, 0, 1, 2, 6, 7})
+    for (std::int32_t dy : {-5, -2, 0, 1, 4})
+      for (bool fillBack : {false, true}) {
+        TBitmap32 bitmap;
+        Fill(bitmap, w, h, start);
+        bitmap.Roll(dx, dy, fillBack, 0xFFABCDEF);
+        std::vector<TColor32> expected = start;
+        for (std::int32_t y = 0; y < h; ++y)
+          for (std::int32_t x = 0; x < w; ++x) {
+            const std::int32_t sx = x - dx, sy = y - dy;
+            if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+              expected[y * w + x] = start[sy * w + sx];
+            else if (fillBack)
+              expected[y * w + x] = 0xFFABCDEF;
+          }
+        ASSERT_EQ(Pixels(bitmap), expected) << "dx " << dx << ", dy " << dy << ", fill " << fillBack;
+      }
+}
+
 TEST(Bitmap32, AssignCopiesPixelsModesResamplerAndFont) {
   TBitmap32 src;
   Fill(src, 2, 1, {kRed, kBlue});
