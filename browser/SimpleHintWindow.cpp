@@ -1,13 +1,10 @@
 #include "browser/SimpleHintWindow.h"
 
-#include "framework/InterfaceFactoryTools.h"
 #include "framework/vcl/Colors.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -61,7 +58,7 @@ TSimpleHintWindow::TSimpleHintWindow(QWidget* owner)
   setAutoFillBackground(true);
 }
 
-TSimpleHintWindow::~TSimpleHintWindow() { StopTimer(); }
+TSimpleHintWindow::~TSimpleHintWindow() { FCloseTimer.Stop(); }
 
 TRect TSimpleHintWindow::CalcHintRect(std::int32_t maxWidth, const std::string& text) {
   const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, std::max(maxWidth, 1), 0),
@@ -82,60 +79,12 @@ void TSimpleHintWindow::ActivateHintTimed(std::int32_t x, std::int32_t y, const 
   TRect rect = CalcHintRect(ScreenRectAt(Point(x, y)).Width(), text);
   rect = Rect(x, y, x + rect.Width(), y + rect.Height());
   ActivateHint(rect, text);
-  StartTimer(time);
-}
-
-bool TSimpleHintWindow::HasTimer() const {
-  return FTimer != nullptr || (FFallbackTimer != nullptr && FFallbackTimer->isActive());
-}
-
-void TSimpleHintWindow::StartTimer(std::int32_t time) {
-  StopTimer();
   // A time of 0 or less would keep the window up for weeks as an unsigned
-  // interval: close it at once instead.
-  const std::uint32_t interval = static_cast<std::uint32_t>(std::max<std::int32_t>(time, 1));
-  FTimerManager = TryCreateInterface<ITimerManager>();
-  if (!FTimerManager) {
-    if (FFallbackTimer == nullptr) {
-      FFallbackTimer = new QTimer(this);
-      FFallbackTimer->setSingleShot(true);
-      connect(FFallbackTimer, &QTimer::timeout, this, [this] { close(); });
-    }
-    FFallbackTimer->start(int(std::min<std::uint32_t>(interval, INT32_MAX)));
-    return;
-  }
-  FTimer = FTimerManager->CreateTimer();
-  FTimer->SetInterval(interval);
-  FTimer->SetRepeating(false);
-  FTimer->SetSynchronized(true);
-  // The handler runs in the main thread, where the window may have been freed
-  // meanwhile (by its owner): it holds the window only weakly.
-  QPointer<TSimpleHintWindow> self(this);
-  FTimer->SetOnTimer([self](ITimerItem* sender, std::uint32_t, ITimerManager* manager) {
-    if (manager != nullptr) manager->DeleteTimer(sender);
-    if (self) self->TimeUp(sender);
-  });
-  FTimer->SetEnabled(true);
+  // interval: it closes at once instead.
+  FCloseTimer.Start(static_cast<std::uint32_t>(std::max<std::int32_t>(time, 1)));
 }
 
-void TSimpleHintWindow::StopTimer() {
-  if (FFallbackTimer != nullptr) FFallbackTimer->stop();
-  if (FTimer) {
-    FTimer->SetOnTimer(nullptr);
-    FTimer->SetEnabled(false);
-    if (FTimerManager) FTimerManager->DeleteTimer(FTimer.get());
-  }
-  FTimer = nullptr;
-  FTimerManager = nullptr;
-}
-
-void TSimpleHintWindow::TimeUp(ITimerItem* timer) {
-  // Only the timer of the latest activation closes the window.
-  if (FTimer.get() != timer) return;
-  FTimer = nullptr;
-  FTimerManager = nullptr;
-  close();
-}
+bool TSimpleHintWindow::HasTimer() const { return FCloseTimer.Active(); }
 
 void TSimpleHintWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -8,7 +8,7 @@
 // program's clock; without a timer manager a Qt timer stands in. Main thread
 // only.
 
-#include "framework/TimerManagerInt.h"
+#include "browser/OneShotTimer.h"
 #include "framework/vcl/Types.h"
 
 #include <QWidget>
@@ -16,8 +16,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-
-class QTimer;
 
 class TSimpleHintWindow : public QWidget {
 public:
@@ -43,13 +41,8 @@ protected:
   std::string FText;
 
 private:
-  void StartTimer(std::int32_t time);
-  void StopTimer();
-  void TimeUp(ITimerItem* timer);
-
-  IPtr<ITimerManager> FTimerManager;
-  IPtr<ITimerItem> FTimer;
-  QTimer* FFallbackTimer = nullptr;
+  // Closes the window when its time is up.
+  TOneShotTimer FCloseTimer{[this] { close(); }};
 };
 
 // The balloon. Orientation: the quadrant of the screen its anchor lies in,

@@ -12,8 +12,6 @@
 #include "slideshow/SlideShowObjectList.h"
 
 #include <QMimeData>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -73,16 +71,7 @@ TSlideShowCatalog::TSlideShowCatalog(QWidget* owner) : TCustomCatalog(owner) {
 }
 
 TSlideShowCatalog::~TSlideShowCatalog() {
-  // The manager's timer may be firing right now; deleting it here, with its
-  // handler taken away first, leaves nothing that can reach this catalog.
-  if (FTimer) {
-    FTimer->SetOnTimer(nullptr);
-    FTimer->SetEnabled(false);
-    if (FTimerManager) FTimerManager->DeleteTimer(FTimer.get());
-  }
-  FTimer = nullptr;
-  FTimerManager = nullptr;
-  if (FFallbackTimer != nullptr) FFallbackTimer->stop();
+  FCacheSizeTimer.Stop();
   FDragFormats.clear();
   for (auto& adapter : FAdapters) adapter.reset();
 }
@@ -336,52 +325,20 @@ void TSlideShowCatalog::RecalcLayout(std::int32_t width, std::int32_t height) {
     TCustomCatalog::RecalcLayout(width, height);
     return;
   }
-  if (!FTimer && FFallbackTimer == nullptr) {
-    FTimerManager = TryCreateInterface<ITimerManager>();
-    if (FTimerManager) {
-      FTimer = FTimerManager->CreateTimer();
-      FTimer->SetInterval(CacheSizeDelayMs);
-      FTimer->SetRepeating(false);
-      FTimer->SetSynchronized(true);
-      // The handler runs in the main thread after the catalog may have gone;
-      // it holds the catalog only weakly and acts only for its own timer.
-      QPointer<TSlideShowCatalog> self(this);
-      FTimer->SetOnTimer([self](ITimerItem* sender, std::uint32_t, ITimerManager*) {
-        if (self && self->FTimer.get() == sender) self->ApplyCacheSize();
-      });
-    } else {
-      FFallbackTimer = new QTimer(this);
-      FFallbackTimer->setSingleShot(true);
-      FFallbackTimer->setInterval(static_cast<int>(CacheSizeDelayMs));
-      QObject::connect(FFallbackTimer, &QTimer::timeout, this, [this] { ApplyCacheSize(); });
-    }
-  } else {
-    StopCacheSizeTimer();
-  }
+  FCacheSizeTimer.Stop();
   const std::int32_t keyWidth = FCacheKeyWidth;
   const std::int32_t keyHeight = FCacheKeyHeight;
   SetThumbnailSize(width, height);
   FCacheKeyWidth = keyWidth;
   FCacheKeyHeight = keyHeight;
   Resize();
-  if (FTimer)
-    FTimer->SetEnabled(true);
-  else if (FFallbackTimer != nullptr)
-    FFallbackTimer->start();
+  FCacheSizeTimer.Start(CacheSizeDelayMs);
 }
 
-void TSlideShowCatalog::StopCacheSizeTimer() {
-  if (FTimer) FTimer->SetEnabled(false);
-  if (FFallbackTimer != nullptr) FFallbackTimer->stop();
-}
-
-bool TSlideShowCatalog::CacheSizeTimerActive() const {
-  if (FTimer) return FTimer->GetEnabled();
-  return FFallbackTimer != nullptr && FFallbackTimer->isActive();
-}
+bool TSlideShowCatalog::CacheSizeTimerActive() const { return FCacheSizeTimer.Active(); }
 
 void TSlideShowCatalog::ApplyCacheSize() {
-  StopCacheSizeTimer();
+  FCacheSizeTimer.Stop();
   FCacheKeyWidth = NodeWidth();
   FCacheKeyHeight = NodeHeight();
   RequestRepaint();

@@ -17,9 +17,9 @@
 // node's Object). Main thread only.
 
 #include "browser/CustomCatalog.h"
+#include "browser/OneShotTimer.h"
 #include "browser/ThumbnailCache.h"
 #include "framework/Bitmap32Int.h"
-#include "framework/TimerManagerInt.h"
 #include "framework/vcl/OwnedObject.h"
 #include "slideshow/ToolBoxPreset.h"
 
@@ -32,7 +32,6 @@
 #include <vector>
 
 class QMimeData;
-class QTimer;
 class TSlideShow;
 class TSlideShowObject;
 
@@ -189,7 +188,6 @@ protected:
 
 private:
   void ApplyCacheMaximum();
-  void StopCacheSizeTimer();
   // Thumbnail states of FetchThumbnail.
   std::int32_t FetchThumbnail(TSlideShowObject* obj, std::int32_t width, std::int32_t height, IPtr<IBitmap32>& bitmap);
 
@@ -203,10 +201,8 @@ private:
   std::int32_t FCacheKeyWidth = 0;
   std::int32_t FCacheKeyHeight = 0;
   bool FSettingSize = false;
-  IPtr<ITimerManager> FTimerManager;
-  IPtr<ITimerItem> FTimer;
-  // Stands in for the timer manager's timer where there is no manager.
-  QTimer* FFallbackTimer = nullptr;
+  // Re-keys the cache a second after the last deferred resize.
+  TOneShotTimer FCacheSizeTimer{[this] { ApplyCacheSize(); }};
   // The drag's data format objects, kept until the drag has ended.
   std::vector<TOwnedObject<TObject>> FDragFormats;
 };
