@@ -38,7 +38,8 @@ public:
   std::int32_t AddUnnamed(IBitmap32* Bitmap, std::string& Name) override;
   void GetBitmap(std::int32_t Index, IPtr<IBitmap32>& Bitmap) override;
   // Calls ItemChanged twice for a found image: once through GetBitmap, once
-  // of its own (the thumbnail cache counts both).
+  // of its own (the thumbnail cache, which moves a fetched image to the
+  // front, overrides it to move it once).
   void GetBitmapByName(const std::string& Name, IPtr<IBitmap32>& Bitmap) override;
   void GetFlattenedCopy(const std::string& Name, TColor32 BackColor, IPtr<IBitmap32>& Copy) override;
   // The copy takes the image's draw mode.

@@ -72,9 +72,6 @@ void BlendLine(const TColor32* src, TColor32* dst, std::int64_t count) {
 
 void BlendLineEx(const TColor32* src, TColor32* dst, std::int64_t count, std::uint32_t M) {
   if (M == 0) return;
-  // BlendRegEx without its branches, so the compiler can work on several
-  // pixels at once: an alpha of 0 gives B and one of 255 gives F with full
-  // alpha through the same rounding.
   const std::uint32_t master = M >= 255 ? 255 : M;
   if (master == 255) {
     // Without master alpha an opaque pixel comes out as itself and a clear
@@ -103,6 +100,9 @@ void BlendLineEx(const TColor32* src, TColor32* dst, std::int64_t count, std::ui
     }
     return;
   }
+  // BlendRegEx without its branches, so the compiler can work on several
+  // pixels at once: an alpha of 0 gives B and one of 255 gives F with full
+  // alpha through the same rounding.
   for (std::int64_t i = 0; i < count; ++i) {
     const std::uint32_t f = src[i];
     const std::uint32_t b = dst[i];
