@@ -16,12 +16,8 @@
 
 namespace {
 
-constexpr TColor clHighlight = 0xFF00000D;
-constexpr TColor clBtnFace = 0xFF00000F;
 // Thickness of the frame strips along a cell's sides.
 constexpr std::int32_t kStrip = 9;
-
-TColor32 ToColor32(TColor color) { return WinColorToColor32(ColorToRGB(color)); }
 
 // The colour fraction of the way from 'from' to 'to' (fraction 0..1).
 TColor32 ColorBetween(TColor32 from, TColor32 to, double fraction) {
@@ -64,9 +60,9 @@ void TCustomCatalog::PaintGroupBackground(TBitmap32* bitmap, TVirtualTreeDataNod
   for (const TFixedPoint& p : {FixedAt(l + 4, t), FixedAt(r - 5, t), FixedAt(r - 1, t + 4), FixedAt(r - 1, b - 5),
                                FixedAt(r - 5, b - 1), FixedAt(l + 4, b - 1), FixedAt(l, b - 5), FixedAt(l, t + 4)})
     octagon.Add(p);
-  const TColor32 face = ToColor32(clBtnFace);
+  const TColor32 face = ColorToColor32(clBtnFace);
   if (IsSelected(node)) {
-    const TColor32 highlight = ToColor32(clHighlight);
+    const TColor32 highlight = ColorToColor32(clHighlight);
     octagon.DrawFill(*bitmap, hasFocus() ? highlight : ColorBetween(face, highlight, 0.25));
     EmbossPolygon(bitmap, octagon, 150, 140);
   } else {
@@ -94,8 +90,8 @@ void TCustomCatalog::PaintGroupFrames(TBitmap32* bitmap, TVirtualTreeDataNode* n
   const bool firstColumn = column == 0;
   const bool lastColumn = column == FColumns - 1;
   const bool firstRow = row == 0;
-  const TColor32 background = ToColor32(Color());
-  const TColor32 highlight = ToColor32(clHighlight);
+  const TColor32 background = ColorToColor32(Color());
+  const TColor32 highlight = ColorToColor32(clHighlight);
   const std::int32_t l = nodeRect.Left, t = nodeRect.Top, r = nodeRect.Right, b = nodeRect.Bottom;
 
   const std::int32_t layers = std::min<std::int32_t>(n, static_cast<std::int32_t>(chain.size()));
@@ -187,7 +183,7 @@ void TCustomCatalog::PaintDropMark(TBitmap32* bitmap, TVirtualTreeDataNode* node
   const TVisibleNodeCacheItem* item = VisibleNodeCache().FindItem(node);
   if (item == nullptr) return;
   const TRect r = Rect(item->Rect.Left + 4, item->Rect.Top + 4, item->Rect.Right - 4, item->Rect.Bottom - 4);
-  const TColor32 red = ToColor32(clRed);
+  const TColor32 red = ColorToColor32(clRed);
   const TColor32 faint = SetAlpha(red, 0x28);
   // Seven steps through faint, opaque and faint red.
   auto step = [&](std::int32_t k) {

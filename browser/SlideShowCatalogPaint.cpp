@@ -17,12 +17,6 @@
 
 namespace {
 
-constexpr TColor clWindowSys = 0xFF000005;
-constexpr TColor clWindowTextSys = 0xFF000008;
-constexpr TColor clHighlightSys = 0xFF00000D;
-constexpr TColor clHighlightTextSys = 0xFF00000E;
-constexpr TColor clBtnTextSys = 0xFF000012;
-
 // FetchThumbnail's states.
 constexpr std::int32_t tsReady = 0;
 constexpr std::int32_t tsLoading = 1;
@@ -36,8 +30,6 @@ bool Meets(const TRect& a, const TRect& b) {
 }
 
 TRect Inflated(const TRect& r, std::int32_t d) { return Rect(r.Left - d, r.Top - d, r.Right + d, r.Bottom + d); }
-
-TColor32 SysColor32(TColor color) { return WinColorToColor32(ColorToRGB(color)); }
 
 // One-pixel frame just inside rect whose pixels alternate between black
 // (alpha 120) and white (alpha 200), blended on.
@@ -169,7 +161,7 @@ void TSlideShowCatalog::PaintNode(TBitmap32* bitmap, TVirtualTreeDataNode* node,
     const TRect pictureRect = Rect(left, top, left + fitted.Width(), top + fitted.Height());
 
     // 9. Highlight behind a selected picture.
-    if (selected) bitmap->FillRectS(Inflated(pictureRect, 3), SysColor32(clHighlightSys));
+    if (selected) bitmap->FillRectS(Inflated(pictureRect, 3), ColorToColor32(clHighlight));
 
     // 10. The picture.
     if (picture) {
@@ -194,7 +186,7 @@ void TSlideShowCatalog::PaintNode(TBitmap32* bitmap, TVirtualTreeDataNode* node,
       TextoutIn(bitmap, pictureRect.Left + 4, pictureRect.Top + 3, loading, clBlack);
       TextoutIn(bitmap, pictureRect.Left + 3, pictureRect.Top + 2, loading, clWhite);
     } else if (state == tsError) {
-      const TColor32 ink = SysColor32(clWindowTextSys);
+      const TColor32 ink = ColorToColor32(clWindowText);
       bitmap->LineS(pictureRect.Left, pictureRect.Top, pictureRect.Right - 1, pictureRect.Bottom - 1, ink, true);
       bitmap->LineS(pictureRect.Right - 1, pictureRect.Top, pictureRect.Left, pictureRect.Bottom - 1, ink, true);
       const std::u16string error = u"Fehler";
@@ -207,9 +199,9 @@ void TSlideShowCatalog::PaintNode(TBitmap32* bitmap, TVirtualTreeDataNode* node,
         shifted.Right += offset[0];
         shifted.Top += offset[1];
         shifted.Bottom += offset[1];
-        TextoutRect(bitmap, shifted, flags, error, clWindowSys);
+        TextoutRect(bitmap, shifted, flags, error, clWindow);
       }
-      TextoutRect(bitmap, pictureRect, flags, error, clWindowTextSys);
+      TextoutRect(bitmap, pictureRect, flags, error, clWindowText);
     }
 
     // 12. Shadow.
@@ -224,15 +216,15 @@ void TSlideShowCatalog::PaintNode(TBitmap32* bitmap, TVirtualTreeDataNode* node,
       captionRect.Top = pictureRect.Bottom + 7;
       captionRect.Bottom = std::min(captionRect.Top + bitmap->TextHeight(text), nodeRect.Bottom);
       const std::uint32_t flags = DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
-      TColor textColor = clBtnTextSys;
+      TColor textColor = clBtnText;
       if (selected) {
-        bitmap->FillRectS(Inflated(captionRect, 1), SysColor32(clHighlightSys));
+        bitmap->FillRectS(Inflated(captionRect, 1), ColorToColor32(clHighlight));
         if (focusShown) DrawDottedFrame(bitmap, Inflated(captionRect, 1));
-        textColor = clHighlightTextSys;
+        textColor = clHighlightText;
       }
       // The drag image has no background of its own to draw text onto.
       if (DrawingDragImage())
-        DrawAlphaText(bitmap, captionRect, caption, WinColorToColor32(ColorToRGB(bitmap->Font().Color)), flags);
+        DrawAlphaText(bitmap, captionRect, caption, ColorToColor32(bitmap->Font().Color), flags);
       else
         TextoutRect(bitmap, captionRect, flags, text, textColor);
     }

@@ -21,6 +21,7 @@
 #include "framework/ShiftState.h"
 #include "framework/vcl/NotifyEvent.h"
 #include "framework/vcl/Types.h"
+#include "pictures/SystemColors.h"
 #include "pictures/ui/WinPntBx32.h"
 
 #include <QPixmap>
@@ -556,7 +557,7 @@ private:
   IPtr<IBaseImageList> FSkinImageList;
   IPtr<IBitmap32> FButtonExpand;
   IPtr<IBitmap32> FButtonCollapse;
-  TColor FColor = 0xFF000005;  // the window colour
+  TColor FColor = clWindow;
   bool FInitAllNodes = false;
   bool FShowHint = true;
   bool FAutoScroll = true;

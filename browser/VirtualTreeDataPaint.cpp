@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr TColor clGrayText = 0xFF000011;
 
 bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
@@ -35,7 +34,6 @@ TRect Union(const TRect& a, const TRect& b) {
               std::max(a.Bottom, b.Bottom));
 }
 
-TColor32 ToColor32(TColor color) { return WinColorToColor32(ColorToRGB(color)); }
 
 }  // namespace
 
@@ -86,7 +84,7 @@ void TVirtualTreeData::PaintRegion(const TRect& region) {
   const TRect area = Intersection(region, client);
   if (IsEmptyRect(area) || buffer->Empty()) return;
   MakeCacheValid();
-  const TColor32 background = ToColor32(FColor);
+  const TColor32 background = ColorToColor32(FColor);
   buffer->SetClipRect(area);
   try {
     buffer->FillRectS(area, background);
@@ -134,7 +132,7 @@ void TVirtualTreeData::PaintDirty() {
   if (FUpdateCount > 0 || !FCache.Valid()) return;
   TBitmap32* buffer = Buffer();
   const TRect client = GetClientRect();
-  const TColor32 background = ToColor32(FColor);
+  const TColor32 background = ColorToColor32(FColor);
   for (std::int32_t i = 0; i < FCache.Count(); ++i) {
     TVisibleNodeCacheItem& item = FCache.Item(i);
     if (!item.Dirty || !Meets(item.Rect, client)) continue;
@@ -284,7 +282,7 @@ QPixmap TVirtualTreeData::CreateDragImage(std::int32_t x, std::int32_t y, QPoint
   if (IsEmptyRect(client) || !MakeCacheValid()) return QPixmap();
   TBitmap32Imp image;
   image.SetSize(client.Width(), client.Height());
-  image.Clear(ToColor32(FColor));
+  image.Clear(ColorToColor32(FColor));
   TRect united;
   FDrawingDragImage = true;
   try {

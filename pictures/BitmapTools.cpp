@@ -46,8 +46,6 @@ void MakeGray(TBitmap32& bitmap) {
   bitmap.Changed();
 }
 
-TColor32 OpaqueColor32(TColor color) { return WinColorToColor32(ColorToRGB(color)); }
-
 }  // namespace
 
 // --- conversions ---
@@ -307,7 +305,7 @@ void ImageListBitmapToBitmap32(TBitmap* Bitmap, TBitmap32* Bitmap32) {
   if (!Bitmap->Transparent() || Bitmap32->Empty()) return;
   const TColor transparent = Bitmap->GetTransparentColor();
   if (transparent == clNone || transparent == clDefault) return;
-  const TColor32 key = OpaqueColor32(transparent) & 0x00FFFFFF;
+  const TColor32 key = ColorToColor32(transparent) & 0x00FFFFFF;
   TColor32* bits = Bitmap32->Bits();
   const std::size_t count = static_cast<std::size_t>(Bitmap32->Width()) * static_cast<std::size_t>(Bitmap32->Height());
   for (std::size_t i = 0; i < count; ++i)
@@ -319,7 +317,7 @@ std::unique_ptr<TBitmap32> GetTintedImageListBitmap32(TCustomImageList* ImageLis
                                                       TColor Color) {
   std::unique_ptr<TBitmap32> entry(NewObject<TBitmap32>());
   if (!ImageListEntry(ImageList, Index, *entry)) return nullptr;
-  const TColor32 tint = OpaqueColor32(Color);
+  const TColor32 tint = ColorToColor32(Color);
   // The grey picture under the tint at 140 of 255; its shape stays in alpha.
   TColor32* bits = entry->Bits();
   const std::size_t count = static_cast<std::size_t>(entry->Width()) * static_cast<std::size_t>(entry->Height());

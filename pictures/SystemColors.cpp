@@ -88,3 +88,5 @@ TColor ColorToRGB(TColor color) {
   }
   return index < kDefaults.size() ? kDefaults[index] : clBlack;
 }
+
+TColor32 ColorToColor32(TColor color) { return WinColorToColor32(ColorToRGB(color)); }

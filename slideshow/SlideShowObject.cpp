@@ -6,6 +6,7 @@
 #include "framework/ModuleInstance.h"
 #include "pictures/BitmapTools.h"
 #include "pictures/SharedImageLists.h"
+#include "pictures/SystemColors.h"
 #include "slideshow/SlideShowDocumentBase.h"
 #include "slideshow/SlideShowObjectList.h"
 
@@ -18,9 +19,6 @@ namespace {
 
 constexpr TResourceString SStandard{"SlideShowObject.SStandard", "Standard"};
 constexpr TResourceString SOhneNamen{"SlideShowObject.SOhneNamen", "ohne Namen"};
-
-// The system's window colour: the mask colour of icons in the image lists.
-constexpr TColor kWindowColor = 0xFF000005;
 
 // Nearest integer, ties to even, kept inside the 32-bit range.
 std::int32_t RoundDuration(double value) {
@@ -41,7 +39,8 @@ TModuleHandle ModuleOfClass(const TClass* cls) { return ModuleHandleOfAddress(cl
 std::int32_t ImageIndexIn(TImageIndexList* keys, TCustomImageList* images, const TClass* cls,
                           TOwnedObject<TBitmap32Imp> icon) {
   if (!icon) return -1;
-  const std::int32_t index = AddBitmap32ToImageList(icon.get(), images, true, kWindowColor);
+  // The system's window colour is the icons' mask colour.
+  const std::int32_t index = AddBitmap32ToImageList(icon.get(), images, true, clWindow);
   if (index >= 0) keys->Add(cls, index);
   return index;
 }

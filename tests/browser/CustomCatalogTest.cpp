@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr TColor clBtnFace = 0xFF00000F;
-
-TColor32 Opaque(TColor color) { return WinColorToColor32(ColorToRGB(color)); }
-
 class CustomCatalogTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -384,8 +380,8 @@ TEST_F(CustomCatalogTest, DroppingMarksARedBarOrARedFrame) {
   Layout(160, 60);  // two cells of 80 x 60, no margins
   Fill(2);
   Top(1)->States |= nsHasChildren;
-  const TColor32 white = Opaque(clWhite);
-  const TColor32 red = Opaque(clRed);
+  const TColor32 white = ColorToColor32(clWhite);
+  const TColor32 red = ColorToColor32(clRed);
 
   // The left quarter of the first cell: a bar of seven columns around x = 3.
   std::uint32_t effect = deCopy;
@@ -452,7 +448,7 @@ TEST_F(CustomCatalogTest, AnOpenedGroupIsDrawnInsideOneFrame) {
   Fill(3, {0, 2, 0});
   Open(Top(1));
   catalog->PaintAll();
-  const TColor32 white = Opaque(clWhite);
+  const TColor32 white = ColorToColor32(clWhite);
   const TColor32 layer = Pixel(100, 20);
   EXPECT_NE(layer, white);
   // The layer colour runs from the group's first cell to its last without a
@@ -509,10 +505,10 @@ TEST_F(CustomCatalogTest, WithoutSkinPicturesGroupsArePlainAndShadowsAreLeftOut)
   bare->SetExpanded(bare->GetFirst(), true);
   bare->PaintAll();
   const TColor32 layer = bare->Buffer()->Pixel(20, 20);
-  EXPECT_NE(layer, Opaque(clWhite));
+  EXPECT_NE(layer, ColorToColor32(clWhite));
   for (std::int32_t x = 0; x < 80; ++x)
     for (std::int32_t y : {0, 20, 39}) EXPECT_EQ(bare->Buffer()->Pixel(x, y), layer) << x << "," << y;
-  EXPECT_EQ(bare->Buffer()->Pixel(100, 20), Opaque(clWhite));
+  EXPECT_EQ(bare->Buffer()->Pixel(100, 20), ColorToColor32(clWhite));
 
   TBitmap32 target;
   target.SetSize(20, 20);
@@ -527,8 +523,8 @@ TEST_F(CustomCatalogTest, ShadedPanelsHaveCutCornersAndDarkenWithDepth) {
   Fill(2, {0, 2});
   catalog->SetFrameStyle(0);
   catalog->PaintAll();
-  const TColor32 white = Opaque(clWhite);
-  const TColor32 face = Opaque(clBtnFace);
+  const TColor32 white = ColorToColor32(clWhite);
+  const TColor32 face = ColorToColor32(clBtnFace);
   ASSERT_NE(face, white);
   EXPECT_EQ(Pixel(0, 0), white);  // the cut corner
   EXPECT_EQ(Pixel(1, 1), white);

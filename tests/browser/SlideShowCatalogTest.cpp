@@ -127,8 +127,6 @@ std::string Hex(TColor32 c) {
   return text;
 }
 
-TColor32 SysColor32(TColor color) { return WinColorToColor32(ColorToRGB(color)); }
-
 QStringList TypesOf(const TClass* dataFormatClass) {
   QStringList types;
   for (const QString& t : MimeTypesOf(dataFormatClass)) types << t;
@@ -295,7 +293,7 @@ TEST_F(SlideShowCatalogTest, AFailedThumbnailShowsTheCrossAndFehler) {
   Show();
   PlainCells();
   catalog->PaintAll();
-  const TColor32 ink = SysColor32(0xFF000008);
+  const TColor32 ink = ColorToColor32(clWindowText);
   // The cross runs corner to corner of the picture rectangle (30, 10, 190,
   // 131).
   EXPECT_EQ(Pixel(30, 10), ink);
@@ -303,7 +301,7 @@ TEST_F(SlideShowCatalogTest, AFailedThumbnailShowsTheCrossAndFehler) {
   EXPECT_EQ(Pixel(189, 10), ink);
   EXPECT_EQ(Pixel(30, 130), ink);
   // "Fehler" in the middle, haloed in the window colour.
-  EXPECT_TRUE(AreaHas(Rect(85, 60, 135, 80), SysColor32(0xFF000005)));
+  EXPECT_TRUE(AreaHas(Rect(85, 60, 135, 80), ColorToColor32(clWindow)));
   EXPECT_FALSE(AreaHasShade(Rect(33, 12, 90, 30), true)) << "no loading text";
 }
 
@@ -361,7 +359,7 @@ TEST_F(SlideShowCatalogTest, SelectedPictureLetsTheHighlightShowThrough) {
   const TColor32 outsideBefore = Pixel(110, 133);
   catalog->SetSelected(catalog->GetFirst(), true);
   catalog->PaintAll();
-  const TColor32 highlight = SysColor32(0xFF00000D);
+  const TColor32 highlight = ColorToColor32(clHighlight);
   auto mix = [](TColor32 front, TColor32 back, int shift) {
     const int f = int((front >> shift) & 0xFF), b = int((back >> shift) & 0xFF);
     return TColor32((f * 180 + b * 75 + 127) / 255) << shift;
