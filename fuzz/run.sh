@@ -12,7 +12,7 @@
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
-# ColumnSizeListFuzzer, DockTreeRecordFuzzer)
+# ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -44,6 +44,7 @@ case "$target" in
   TreeStateFuzzer) options=(-max_len=4096) ;;
   ColumnSizeListFuzzer) options=(-max_len=4096) ;;
   DockTreeRecordFuzzer) options=(-max_len=4096) ;;
+  ViewLayoutFuzzer) options=(-max_len=4096) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2

@@ -1,6 +1,10 @@
 #include "views/ViewStateManager.h"
 
-#include "framework/OrvStream.h"
+#include "framework/OrvStreamWinTypes.h"
+#include "framework/vcl/MemoryStream.h"
+#include "framework/vcl/OwnedObject.h"
+#include "views/ViewManager.h"
+#include "views/ViewStateInt.h"
 
 #include <exception>
 
@@ -29,7 +33,23 @@ void TViewStateManager::LoadFromStream(TOrvStream* stream) {
 }
 
 void TViewStateManager::ApplyStates() {
-  // No view restores a stored state yet.
+  if (FViewManager == nullptr) return;
+  // A copy: a view may clear the manager while it reads its state.
+  const std::vector<TViewState> states = FStates;
+  for (const TViewState& state : states) {
+    TView* view = FViewManager->FindView(state.ClassName);
+    IPtr<IViewState> viewState;
+    if (view == nullptr || !Supports(view, viewState)) continue;
+    try {
+      TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+      memory->WriteBuffer(state.Data.data(), static_cast<std::int64_t>(state.Data.size()));
+      memory->SetPosition(0);
+      TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbeddedRead));
+      viewState->LoadViewState(stream.get());
+    } catch (const std::exception&) {
+      // A state the view cannot read costs only that view its state.
+    }
+  }
 }
 
 void TViewStateManager::Clear() { FStates.clear(); }

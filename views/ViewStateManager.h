@@ -1,9 +1,8 @@
 #pragma once
 // Keeps the per-view state blocks a slideshow document carries, by view
-// class name, until they are handed to the views of the view manager. The
-// views do not restore states yet, so ApplyStates hands nothing over; the
-// states are read and kept all the same, so a document's blocks are consumed
-// whole.
+// class name, until they are handed to the views of the view manager (views
+// that restore a state implement IViewState). The blocks are kept as bytes;
+// each view reads its own through a fresh embedded container stream.
 //
 // Main thread only.
 
@@ -28,7 +27,10 @@ public:
   // its states. Never reads past the stream's current chunk; a damaged block
   // leaves no states at all.
   void LoadFromStream(TOrvStream* stream);
-  // Hands the states to the views.
+  // Hands each state, in order, to the manager's first view of its class
+  // that implements IViewState; states of classes without such a view are
+  // skipped. A view that fails on its state keeps what it has, and the
+  // remaining views still get theirs. Nothing happens without a manager.
   void ApplyStates();
   // Forgets every state.
   void Clear();

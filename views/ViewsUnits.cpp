@@ -2,10 +2,12 @@
 
 #include "framework/vcl/ClassRegistry.h"
 #include "views/FileKindProperties.h"
+#include "views/JoinViewUnit.h"
 #include "views/LanguagePropertiesUnit.h"
 #include "views/LanguagePropertyEditorFrameUnit.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/MontraProperties.h"
+#include "views/PageControlJoinViewUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/SoundSystemProperties.h"
@@ -32,9 +34,13 @@ void InitializeViews() {
   InitializeLanguageProperties();
   InitializeLanguagePropertyEditorFrame();
   for (const TClass* cls : LaterSettingsClasses()) RegisterClass(cls);
+  InitializeJoinViewUnit();
+  InitializePageControlJoinViewUnit();
 }
 
 void FinalizeViews() {
+  FinalizePageControlJoinViewUnit();
+  FinalizeJoinViewUnit();
   for (const TClass* cls : LaterSettingsClasses()) UnRegisterClass(cls);
   FinalizeLanguagePropertyEditorFrame();
   FinalizeLanguageProperties();
