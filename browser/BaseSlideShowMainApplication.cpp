@@ -9,6 +9,7 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/UpdateList.h"
+#include "views/ViewManager.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -104,9 +105,15 @@ void TBaseSlideShowMainApplication::BeforeDestruction() {
 
 // --- the views ---
 
+std::vector<TComponent*> TBaseSlideShowMainApplication::ViewComponents() const {
+  if (!FViewManager) return Views;
+  const std::vector<TView*>& views = FViewManager->Views().ToVector();
+  return std::vector<TComponent*>(views.begin(), views.end());
+}
+
 std::vector<IPtr<ISlideShowControl>> TBaseSlideShowMainApplication::ControlViews() const {
   std::vector<IPtr<ISlideShowControl>> result;
-  for (TComponent* view : Views) {
+  for (TComponent* view : ViewComponents()) {
     if (IPtr<ISlideShowControl> control = Query<ISlideShowControl>(IdentityOf(view))) result.push_back(control);
   }
   return result;
@@ -114,7 +121,7 @@ std::vector<IPtr<ISlideShowControl>> TBaseSlideShowMainApplication::ControlViews
 
 std::vector<IPtr<ISlideShowTreeControl>> TBaseSlideShowMainApplication::TreeViews() const {
   std::vector<IPtr<ISlideShowTreeControl>> result;
-  for (TComponent* view : Views) {
+  for (TComponent* view : ViewComponents()) {
     if (IPtr<ISlideShowTreeControl> tree = Query<ISlideShowTreeControl>(IdentityOf(view))) result.push_back(tree);
   }
   return result;
@@ -167,8 +174,8 @@ void TBaseSlideShowMainApplication::SetActiveTreeControl(ISlideShowTreeControl* 
 }
 
 void TBaseSlideShowMainApplication::ConnectView(TComponent* view) {
-  // The view's hint display follows the main form once the view manager
-  // hands out real views.
+  TView* asView = dynamic_cast<TView*>(view);
+  if (asView) asView->SetShowHint(MainFormShowsHints());
   if (IPtr<ISlideShowControl> control = Query<ISlideShowControl>(IdentityOf(view))) {
     control->SetSlideShow(FSlideShow.get(), FSelection.get());
     control->SetOnActivate([this](ISlideShowTreeControl* sender) { ViewActivated(sender); });
@@ -188,7 +195,7 @@ void TBaseSlideShowMainApplication::ConnectView(TComponent* view) {
     tree->SetOnFocusChanged([this](ISlideShowTreeControl* sender) { FocusChanged(sender); });
     if (!FActiveTreeControl) FActiveTreeControl = tree;
   }
-  // The view's after-connect step comes with the view manager.
+  if (asView) asView->AfterConnect();
 }
 
 void TBaseSlideShowMainApplication::ViewDestroyed(TComponent* view) {
@@ -245,7 +252,7 @@ void TBaseSlideShowMainApplication::SetSlideShow(TSlideShow* show) {
     current->SetFileName(LoadResString(SNeueMontra) + "." + SlideShowExtension);
 
   CreateSelectionList();
-  for (TComponent* view : std::vector<TComponent*>(Views)) ConnectView(view);
+  for (TComponent* view : ViewComponents()) ConnectView(view);
 
   current->ClearChanges();
   UpdateModified(current);

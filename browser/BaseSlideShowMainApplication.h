@@ -34,14 +34,19 @@ class TBaseSlideShowMainApplication : public TInterfaceImp, public IOldSlideShow
   BV_CLASS(TBaseSlideShowMainApplication, TInterfaceImp)
   BV_INTERFACES(TInterfaceImp, IOldSlideShowMainApplication)
 public:
-  // No slideshow yet: the owner fills Views and calls SetSlideShow(nullptr)
-  // for a first, empty one.
+  // No slideshow yet: the owner sets the view manager (or fills Views) and
+  // calls SetSlideShow(nullptr) for a first, empty one.
   explicit TBaseSlideShowMainApplication(QWidget* mainForm = nullptr);
   ~TBaseSlideShowMainApplication() override;
 
-  // The views, in the order they are connected and told. Filled by the
-  // owner until the view manager keeps them; not owned.
+  // The views of an application without a view manager, in the order they
+  // are connected and told; not owned. With a manager its list counts.
   std::vector<TComponent*> Views;
+  // The main form's view manager, whose views are connected and told in its
+  // list order; not owned.
+  void SetViewManager(TViewManager* manager) { FViewManager = manager; }
+  // The main form's hint switch, which every connected view follows.
+  virtual bool MainFormShowsHints() const { return true; }
   // Fired after every change notice of the slideshow.
   std::function<void(TBaseSlideShowMainApplication* sender)> OnSlideShowChange;
 
@@ -133,7 +138,7 @@ public:
   void Hook1() override {}
 
   // --- the rest of IOldSlideShowMainApplication ---
-  TViewManager* GetViewManager() override { return nullptr; }
+  TViewManager* GetViewManager() override { return FViewManager; }
   // No view plug-ins yet: nothing is made, nil answered.
   TComponent* ShowViewOfClass(const TClass* viewPluginClass) override;
   TComponent* ShowViewOfBaseClass(const TClass* baseClass) override;
@@ -154,6 +159,8 @@ public:
 protected:
   // The slideshow control and tree control interfaces of the listed views,
   // in list order (a view may leave the list while they are told).
+  // The manager's views when there is a manager, else Views.
+  std::vector<TComponent*> ViewComponents() const;
   std::vector<IPtr<ISlideShowControl>> ControlViews() const;
   std::vector<IPtr<ISlideShowTreeControl>> TreeViews() const;
   // The trees a forwarder asks: every tree view, or the active one.
@@ -168,6 +175,7 @@ protected:
 
 private:
   QWidget* FMainForm = nullptr;
+  TViewManager* FViewManager = nullptr;
   TOwnedObject<TSlideShow> FSlideShow;
   std::unique_ptr<TThumbnailThreads> FThumbnailThreads;
   // Shared with the threads the pool released: they may report after we

@@ -111,6 +111,10 @@ public:
   std::string GetCaption() const override;
   // After the application handed the view its slideshow; nothing here.
   virtual void AfterConnect();
+  // Whether the view shows hints (it follows the main form's switch); a view
+  // with hints of its own overrides the setter to pass it on.
+  bool GetShowHint() const { return FShowHint; }
+  virtual void SetShowHint(bool value) { FShowHint = value; }
   // The default caption is the final class's.
   void AfterConstruction() override;
 
@@ -171,6 +175,7 @@ private:
 
   TViewManager* FManager = nullptr;
   bool FAllowDocking = true;
+  bool FShowHint = true;
   int FResizeFlags = ResizeWidthFlag | ResizeHeightFlag;
   // The class's default caption until one is set (the class is known only
   // after construction).

@@ -7,6 +7,7 @@
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/UpdateList.h"
 #include "slideshow/StoredTestObjects.h"
+#include "views/ViewManager.h"
 
 #include "platform/MainThread.h"
 
@@ -857,3 +858,51 @@ TEST_F(BaseSlideShowMainApplicationTest, ViewsOutlivingTheApplicationAreLetGo) {
 }
 
 }  // namespace
+
+// --- views of the view manager ---
+
+namespace {
+
+class TConnectRecordingView : public TView {
+  BV_CLASS(TConnectRecordingView, TView)
+public:
+  explicit TConnectRecordingView(QWidget* parent) : TView(parent) {}
+  void AfterConnect() override { ++AfterConnects; }
+  void SetShowHint(bool value) override {
+    TView::SetShowHint(value);
+    HintSwitches.push_back(value);
+  }
+  int AfterConnects = 0;
+  std::vector<bool> HintSwitches;
+};
+
+class THintlessApplication : public TTestApplication {
+  BV_CLASS(THintlessApplication, TTestApplication)
+public:
+  bool MainFormShowsHints() const override { return false; }
+};
+
+}  // namespace
+
+TEST_F(BaseSlideShowMainApplicationTest, WithAViewManagerItsViewsAreConnectedInListOrder) {
+  TViewManager manager(nullptr);
+  auto* plain = new TConnectRecordingView(&manager);
+  auto* second = new TConnectRecordingView(&manager);
+  manager.Views().Add(second);
+  manager.Views().Add(plain);
+  // Views filled by hand no longer count once there is a manager.
+  AddView("unlisted");
+
+  IPtr<THintlessApplication> app = MakeRef<THintlessApplication>();
+  app->SetViewManager(&manager);
+  EXPECT_EQ(app->GetViewManager(), &manager);
+  app->SetSlideShow(nullptr);
+  for (TConnectRecordingView* view : {second, plain}) {
+    EXPECT_EQ(view->AfterConnects, 1);
+    EXPECT_EQ(view->HintSwitches, std::vector<bool>{false});
+    EXPECT_FALSE(view->GetShowHint());
+  }
+  EXPECT_TRUE(Log.empty());
+  app = nullptr;
+  manager.ClearViews();
+}
