@@ -6,7 +6,6 @@
 #include "views/ViewDragController.h"
 #include "views/ViewManager.h"
 
-#include <QApplication>
 #include <QBitmap>
 #include <QChildEvent>
 #include <QLinearGradient>
@@ -16,7 +15,6 @@
 #include <QResizeEvent>
 #include <QTabBar>
 
-#include <algorithm>
 
 // A tab's page: holds one view and keeps it filling the page. A view freed
 // or moved away leaves the sheet empty; the page control then drops it.
@@ -108,8 +106,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override {
     if (FPressedTab >= 0 && (event->buttons() & Qt::LeftButton)) {
       const QPoint pos = event->globalPosition().toPoint();
-      const int threshold = std::max(TViewManager::DragThreshold, QApplication::startDragDistance());
-      if ((pos - FPressPos).manhattanLength() >= threshold) {
+      if (ViewDragThresholdPassed(FPressPos, pos)) {
         const int tab = FPressedTab;
         FPressedTab = -1;
         if (FControl->TabDragAllowed(tab)) {

@@ -3,7 +3,6 @@
 #include "views/ViewDragController.h"
 #include "views/ViewManager.h"
 
-#include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -162,8 +161,7 @@ bool TDockTreeHost::MouseMove(QMouseEvent* event) {
   }
   if (FPressedView && (event->buttons() & Qt::LeftButton)) {
     const QPoint global = event->globalPosition().toPoint();
-    const int threshold = std::max(TViewManager::DragThreshold, QApplication::startDragDistance());
-    if ((global - FPressPos).manhattanLength() >= threshold) {
+    if (ViewDragThresholdPassed(FPressPos, global)) {
       TView* view = FPressedView;
       FPressedView = nullptr;
       if (view->GetAllowDocking()) {

@@ -5,7 +5,6 @@
 #include "views/ViewDrop.h"
 #include "views/ViewManager.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -187,8 +186,7 @@ void TFloatingViewForm::mousePressEvent(QMouseEvent* event) {
 void TFloatingViewForm::mouseMoveEvent(QMouseEvent* event) {
   if (FPressedView && (event->buttons() & Qt::LeftButton)) {
     const QPoint global = event->globalPosition().toPoint();
-    const int threshold = std::max(TViewManager::DragThreshold, QApplication::startDragDistance());
-    if ((global - FPressPos).manhattanLength() >= threshold) {
+    if (ViewDragThresholdPassed(FPressPos, global)) {
       TView* view = FPressedView;
       FPressedView = nullptr;
       TViewDragController& drag = TViewDragController::Instance();

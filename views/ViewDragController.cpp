@@ -150,3 +150,8 @@ bool TViewDragController::eventFilter(QObject*, QEvent* event) {
       return false;
   }
 }
+
+bool ViewDragThresholdPassed(const QPoint& pressPos, const QPoint& pos) {
+  const int threshold = std::max(TViewManager::DragThreshold, QApplication::startDragDistance());
+  return (pos - pressPos).manhattanLength() >= threshold;
+}

@@ -15,6 +15,11 @@
 #include <QRubberBand>
 class TView;
 
+// Whether the mouse, pressed at pressPos and now at pos (both on the screen),
+// went far enough for a view drag: the view manager's threshold or the
+// desktop's, whichever is larger.
+bool ViewDragThresholdPassed(const QPoint& pressPos, const QPoint& pos);
+
 class TViewDragController : public QObject {
 public:
   static TViewDragController& Instance();
