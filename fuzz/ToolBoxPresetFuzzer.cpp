@@ -7,6 +7,8 @@
 // the written preset must read back the same; its bytes read and written
 // once more must stay the same, and the input read again into that preset
 // must give the same once more.
+// (b') The preset's own writer (SaveToStream) stores those same bytes, and
+// a clone (made through that writer) describes the same as the preset.
 // (c) The dropped file name reaches every object at a stored path that has
 // a file name; paths reaching nothing are passed over. Taking the objects
 // out leaves the preset without any.
@@ -208,6 +210,25 @@ std::string Write(TToolBoxPreset& preset) {
                      preset.GetObjects()});
 }
 
+// The preset as its own writer stores it.
+std::string SaveOwn(TToolBoxPreset& preset) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  {
+    TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omCreate));
+    stream->SetFileType(SlideShowFileType);
+    stream->SetFileVersion(SlideShowFileVersion);
+    bool saved = false;
+    try {
+      saved = preset.SaveToStream(stream.get());
+    } catch (...) {
+      FuzzFault(kTarget, "SaveToStream raised");
+    }
+    Check(saved, "a preset that read does not save");
+    stream->Close();
+  }
+  return std::string(static_cast<const char*>(memory->Memory()), std::size_t(memory->GetSize()));
+}
+
 // Reads bytes as LoadFromFile does a file: False for another file type or
 // an older version.
 bool Read(TToolBoxPreset& preset, const std::string& bytes) {
@@ -248,6 +269,15 @@ void CheckPreset(const std::string& bytes) {
   if (!Read(again, bytes)) Report("bytes read once do not read again", description, "");
   const std::string reread = Describe(again, false);
   if (reread != Describe(preset, false)) Report("a preset read twice differs", Describe(preset, false), reread);
+
+  // (b') The preset's own writer and its copies.
+  if (SaveOwn(preset) != written) Report("the preset's own writer writes other bytes", description, "");
+  TOwnedObject<TToolBoxPreset> clone = preset.Clone();
+  const std::string cloneDescription = Describe(*clone);
+  if (cloneDescription != description) Report("a clone differs", description, cloneDescription);
+  TToolBoxPreset assigned;
+  assigned.Assign(clone.get());
+  if (Describe(assigned) != description) Report("an assigned preset differs", description, Describe(assigned));
 
   // (c) The dropped file reaches the objects at the stored paths.
   preset.AssignFileName(kDroppedFile);

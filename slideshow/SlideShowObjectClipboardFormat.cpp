@@ -177,11 +177,13 @@ TSlideShow* TSlideShowPointerDataFormat::GetSlideShowPointer(TSlideShow* slideSh
 // --- format 6 ---
 
 bool WriteToolBoxPresetPayload(TMemoryStream* stream, TToolBoxPreset* preset) {
-  if (preset == nullptr || !ToolBoxPresetWriter) {
+  if (preset == nullptr) {
     stream->SetSize(0);
     return false;
   }
-  return WritePayload(stream, [&](TOrvStreamWinTypes* writer) { return ToolBoxPresetWriter(preset, writer); });
+  return WritePayload(stream, [&](TOrvStreamWinTypes* writer) {
+    return ToolBoxPresetWriter ? ToolBoxPresetWriter(preset, writer) : preset->SaveToStream(writer);
+  });
 }
 
 TOwnedObject<TToolBoxPreset> ReadToolBoxPresetPayload(TMemoryStream* stream) {

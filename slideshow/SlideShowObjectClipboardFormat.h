@@ -60,15 +60,17 @@ void WriteSlideShowPointerPayload(TMemoryStream* stream, TSlideShow* slideShow);
 // The stored serial; 0 for an empty stream.
 TObjectSerial ReadSlideShowSerialPayload(TMemoryStream* stream);
 
-// The preset as its writer stores it. The preset has no writer in this
-// library: until the layer that owns it sets ToolBoxPresetWriter, writing
-// leaves the stream empty and answers False.
+// The preset as its own SaveToStream stores it (or as ToolBoxPresetWriter
+// does, when set). A nil preset or a failed write leaves the stream empty
+// and answers False.
 bool WriteToolBoxPresetPayload(TMemoryStream* stream, TToolBoxPreset* preset);
 // A new preset read from the payload; nil for an empty stream, a container
 // of another file type or an older version, or a preset that fails to read.
 TOwnedObject<TToolBoxPreset> ReadToolBoxPresetPayload(TMemoryStream* stream);
 
 // Writes a preset's chunks into an open container; False when it failed.
+// Empty (the default): the preset's own writer. Seed writers set one that
+// writes a particular form.
 using TToolBoxPresetWriter = std::function<bool(TToolBoxPreset* preset, TOrvStreamWinTypes* stream)>;
 extern TToolBoxPresetWriter ToolBoxPresetWriter;
 

@@ -4,6 +4,7 @@
 #include "framework/FilenameTools.h"
 #include "framework/SimpleTranslation.h"
 #include "framework/StringListInt.h"
+#include "framework/vcl/MemoryStream.h"
 #include "slideshow/ChunkReading.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/UpdateList.h"
@@ -44,6 +45,56 @@ void MakeFileNamesAbsolute(TSlideShowObjectList* list, const std::string& folder
 TToolBoxPreset::TToolBoxPreset() = default;
 
 TToolBoxPreset::~TToolBoxPreset() = default;
+
+void TToolBoxPreset::WriteInfo(TOrvStreamWinTypes* stream) {
+  stream->BeginWriteChunk(ToolBoxPresetInfoChunk);
+  stream->BeginWriteSubChunk();
+  // A preset that came from no file (a dropped or copied one) passes on the
+  // name it was saved under: its objects' relative file names resolve
+  // against that file's folder.
+  stream->WriteString(FileName.empty() ? StoredName : FileName);
+  stream->WriteString(Title);
+  stream->WriteString(Description);
+  stream->WriteString(Author);
+  stream->WriteString(std::string());  // reserved
+  stream->EndWriteSubChunk();
+  stream->EndWriteChunk();
+}
+
+void TToolBoxPreset::WritePaths(TOrvStreamWinTypes* stream) {
+  stream->BeginWriteChunk(ToolBoxPresetPathsChunk);
+  stream->WriteInteger(std::int32_t(FileObjectPaths.size()));
+  for (const TPath& path : FileObjectPaths) WritePath(stream, path);
+  stream->EndWriteChunk();
+}
+
+bool TToolBoxPreset::SaveToStream(TOrvStreamWinTypes* stream) {
+  try {
+    WriteInfo(stream);
+    if (!FileObjectPaths.empty()) WritePaths(stream);
+    // A preset without objects reads back without objects.
+    return FObjects == nullptr || FObjects->WriteList(stream);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TToolBoxPreset::SaveToFile(const std::string& fileName) {
+  try {
+    TOwnedObject<TOrvFileWinTypes> file(NewObject<TOrvFileWinTypes>(fileName, omCreate));
+    file->SetFileType(SlideShowFileType);
+    file->SetFileVersion(SlideShowFileVersion);
+    if (!SaveToStream(file.get())) {
+      file->Abandon();
+      file->Close();
+      return false;
+    }
+    file->Close();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 void TToolBoxPreset::ReadInfo(TOrvStreamWinTypes* stream) {
   stream->BeginReadSubChunk();
@@ -155,6 +206,40 @@ bool TToolBoxPreset::Translate(const std::string& fileName) {
     return true;
   } catch (const std::exception&) {
     return false;
+  }
+}
+
+void TToolBoxPreset::CollectFileObjectPaths() {
+  FileObjectPaths.clear();
+  if (FObjects == nullptr) return;
+  for (int i = 0; i < FObjects->GetCount(); ++i) {
+    TSlideShowObject* obj = FObjects->Items(i);
+    if (Query<IFilename>(static_cast<ISlideShowObject*>(obj))) FileObjectPaths.push_back(TPath{i});
+  }
+}
+
+TOwnedObject<TToolBoxPreset> TToolBoxPreset::Clone() {
+  TOwnedObject<TToolBoxPreset> copy(NewObject<TToolBoxPreset>());
+  copy->Assign(this);
+  return copy;
+}
+
+void TToolBoxPreset::Assign(TToolBoxPreset* source) {
+  if (source == nullptr) return;
+  try {
+    TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+    {
+      TOwnedObject<TOrvStreamWinTypes> writer(NewObject<TOrvStreamWinTypes>(memory.get(), omCreate));
+      writer->SetFileType(SlideShowFileType);
+      writer->SetFileVersion(SlideShowFileVersion);
+      if (!source->SaveToStream(writer.get())) return;
+      writer->Close();
+    }
+    memory->SetPosition(0);
+    TOwnedObject<TOrvStreamWinTypes> reader(NewObject<TOrvStreamWinTypes>(memory.get(), omRead));
+    LoadFromStream(reader.get());
+  } catch (const std::exception&) {
+    // A preset that cannot be copied leaves this one as far as it was read.
   }
 }
 

@@ -33,6 +33,14 @@ public:
   TToolBoxPreset();
   ~TToolBoxPreset() override;
 
+  // Writes the info chunk, the path chunk (only when there are paths) and
+  // the object list (when there is one) into an open container, each chunk
+  // counted in its header. False at the first part that fails.
+  virtual bool SaveToStream(TOrvStreamWinTypes* stream);
+  // Writes the preset as a new container file (file type 1281, version 778).
+  // The old file is replaced only when everything was written; False on
+  // any error.
+  virtual bool SaveToFile(const std::string& fileName);
   // Reads the chunks of an open container (the stream stands after its
   // header) in place of the objects and paths held before; the texts change
   // where the container has an info chunk. False at the first damaged
@@ -49,6 +57,17 @@ public:
   // the current language (each kept where the table has no text for it).
   // False when there is no such table.
   virtual bool Translate(const std::string& fileName);
+
+  // FileObjectPaths := the paths of the top-level objects that have a file
+  // name, in order; none without objects.
+  virtual void CollectFileObjectPaths();
+  // A new preset that Assign made a copy of this one.
+  virtual TOwnedObject<TToolBoxPreset> Clone();
+  // Takes texts, paths and objects of source through its stored form: the
+  // objects are copies, and StoredName is the name source was saved under.
+  // A source that fails to write changes nothing; one whose stored form
+  // fails to read leaves what was read of it.
+  virtual void Assign(TToolBoxPreset* source);
 
   // Makes the stored file names of every object of list (nil: the preset's
   // objects) that has file names, collections' children included, absolute
@@ -79,6 +98,8 @@ public:
   std::int32_t Index = -1;
 
 private:
+  void WriteInfo(TOrvStreamWinTypes* stream);
+  void WritePaths(TOrvStreamWinTypes* stream);
   void ReadInfo(TOrvStreamWinTypes* stream);
   void ReadPaths(TOrvStreamWinTypes* stream);
 

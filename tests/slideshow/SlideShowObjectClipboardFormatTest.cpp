@@ -341,9 +341,19 @@ TEST_F(ClipboardFormatTest, PresetsAreReadThroughThePresetsOwnReader) {
   preset.Title = "Bild mit Rahmen";
   preset.Author = "Jörg";
   TOwnedObject<TToolBoxPresetClipboardFormat> format(NewObject<TToolBoxPresetClipboardFormat>());
-  // Without a preset writer nothing is written.
-  EXPECT_FALSE(format->SetPreset(&preset));
+  // No preset, no data.
+  EXPECT_FALSE(format->SetPreset(nullptr));
   EXPECT_FALSE(format->HasData());
+
+  // The preset's own writer.
+  ASSERT_TRUE(format->SetPreset(&preset));
+  {
+    TOwnedObject<TToolBoxPreset> own = format->GetPreset();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Title, "Bild mit Rahmen");
+    EXPECT_EQ(own->Author, "Jörg");
+    EXPECT_EQ(own->GetObjects(), nullptr);
+  }
 
   ToolBoxPresetWriter = WriteTestPreset;
   ASSERT_TRUE(format->SetPreset(&preset));

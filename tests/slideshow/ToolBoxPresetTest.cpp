@@ -1,10 +1,11 @@
-// Reading tool-box presets: what a written preset gives back, which files are
-// refused, damaged files, translation and the file names a dropped file
-// gives the preset's objects.
+// Tool-box presets: what a written preset gives back, which files are
+// refused, damaged files, translation, the file names a dropped file gives
+// the preset's objects, and the preset's own writer, copies and paths.
 #include "DocumentTestObjects.h"
 
 #include "framework/SimpleTranslation.h"
 #include "framework/TempFolder.h"
+#include "slideshow/ChunkReading.h"
 #include "slideshow/ToolBoxPreset.h"
 #include "slideshow/UpdateList.h"
 
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -416,6 +419,203 @@ TEST_F(ToolBoxPresetTest, TranslatesItsTextsFromTheTranslationSource) {
   EXPECT_FALSE(other.Translate(untranslated));
   EXPECT_TRUE(other.Translate(file));
   EXPECT_EQ(other.Title, "Picture with frame");
+}
+
+// The ids of the top-level chunks of a container file, in order, and its
+// file type and version.
+struct TFileLayout {
+  std::int32_t FileType = 0;
+  std::int32_t Version = 0;
+  std::vector<std::int32_t> Ids;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TFileLayout LayoutOf(const std::string& file) {
+  TFileLayout layout;
+  TOwnedObject<TOrvFileWinTypes> stream(NewObject<TOrvFileWinTypes>(file, omRead));
+  layout.FileType = stream->GetFileType();
+  layout.Version = stream->GetFileVersion();
+  WalkTopLevelChunks(stream.get(), [&](const TChunkHeader& header, std::int64_t) -> std::int32_t {
+    layout.Ids.push_back(header.Id);
+    return 0;
+  });
+  return layout;
+}
+
+TEST_F(ToolBoxPresetTest, WritesThePathChunkOnlyForFileTakingObjects) {
+  struct TCase {
+    const char* Name;
+    std::function<TOwnedObject<TSlideShowObjectList>()> Objects;
+    std::vector<TPath> Paths;
+  };
+  const TCase cases[] = {
+      // Only top-level objects count: the frame and the sound lie in the group.
+      {"a file object at the top", [] { return MakeObjects(); }, {TPath{0}}},
+      {"file objects below the top only",
+       [] {
+         TOwnedObject<TSlideShowObjectList> list = MakeObjects();
+         list->Delete(0);
+         return list;
+       },
+       {}},
+      {"two file objects around others",
+       [] {
+         TOwnedObject<TSlideShowObjectList> list = MakeObjects();
+         list->Add(FileObject("last", "z.jpg"));
+         return list;
+       },
+       {TPath{0}, TPath{3}}},
+      {"no objects", [] { return TOwnedObject<TSlideShowObjectList>(); }, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwnedObject<TSlideShowObjectList> objects = c.Objects();
+    TToolBoxPreset source;
+    ASSERT_TRUE(LoadBytes(source, PresetBytes(TPresetContents(), objects.get())));
+    // Stale paths go.
+    source.FileObjectPaths = {TPath{5}, TPath{1, 1}};
+    source.CollectFileObjectPaths();
+    EXPECT_EQ(source.FileObjectPaths, c.Paths);
+
+    const std::string file = Folder / "Vorlage.preset";
+    ASSERT_TRUE(source.SaveToFile(file));
+    const TFileLayout layout = LayoutOf(file);
+    EXPECT_EQ(layout.FileType, SlideShowFileType);
+    EXPECT_EQ(layout.Version, SlideShowFileVersion);
+    ASSERT_FALSE(layout.Ids.empty());
+    EXPECT_EQ(layout.Ids[0], ToolBoxPresetInfoChunk);
+    EXPECT_EQ(std::count(layout.Ids.begin(), layout.Ids.end(), ToolBoxPresetPathsChunk), c.Paths.empty() ? 0 : 1);
+    if (!c.Paths.empty()) {
+      EXPECT_EQ(layout.Ids[1], ToolBoxPresetPathsChunk);
+    }
+    EXPECT_EQ(std::count(layout.Ids.begin(), layout.Ids.end(), SlideShowListChunk) > 0, objects != nullptr);
+
+    TToolBoxPreset read;
+    ASSERT_TRUE(read.LoadFromFile(file, false));
+    EXPECT_EQ(read.FileObjectPaths, c.Paths);
+  }
+}
+
+TEST_F(ToolBoxPresetTest, SavedPresetsLoadEqual) {
+  TOwnedObject<TSlideShowObjectList> objects = MakeObjects();
+  TPresetContents contents;
+  contents.Paths = {TPath{0}, TPath{1, 1}};
+  const std::string original = WriteFile(Folder / "Rahmen.preset", PresetBytes(contents, objects.get()));
+  TToolBoxPreset preset;
+  ASSERT_TRUE(preset.LoadFromFile(original, false));
+  preset.Title = "Neuer Titel";
+  preset.Description = "";
+  preset.Author = "Ünal, Zoë";
+
+  const std::string copy = Folder / "Kopie.preset";
+  ASSERT_TRUE(preset.SaveToFile(copy));
+  TToolBoxPreset read;
+  ASSERT_TRUE(read.LoadFromFile(copy, false));
+  // The name stored is the file the preset came from.
+  EXPECT_EQ(read.StoredName, original);
+  EXPECT_EQ(read.FileName, copy);
+  EXPECT_EQ(read.Title, "Neuer Titel");
+  EXPECT_EQ(read.Description, "");
+  EXPECT_EQ(read.Author, "Ünal, Zoë");
+  EXPECT_EQ(read.FileObjectPaths, contents.Paths);
+  ASSERT_NE(read.GetObjects(), nullptr);
+  EXPECT_EQ(FilesOf(read.GetObjects()), FilesOf(objects.get()));
+
+  // Written again, the bytes are the same but for the stored name.
+  read.FileName = original;
+  const std::string again = Folder / "Nochmal.preset";
+  ASSERT_TRUE(read.SaveToFile(again));
+  EXPECT_EQ(ReadFile(again), ReadFile(copy));
+}
+
+TEST_F(ToolBoxPresetTest, AFailedSaveLeavesTheOldFile) {
+  TOwnedObject<TSlideShowObjectList> objects = MakeObjects();
+  TToolBoxPreset preset;
+  ASSERT_TRUE(LoadBytes(preset, PresetBytes(TPresetContents(), objects.get())));
+  const std::string file = Folder.Write("Alt.preset", "alter Inhalt");
+  for (int failure : {1, 2}) {
+    SCOPED_TRACE(failure == 1 ? "object answers False" : "object raises");
+    static_cast<TListStoreObject*>(preset.GetObjects()->Items(2))->FailWrite = failure;
+    EXPECT_FALSE(preset.SaveToFile(file));
+    EXPECT_EQ(ReadFile(file), "alter Inhalt");
+  }
+  static_cast<TListStoreObject*>(preset.GetObjects()->Items(2))->FailWrite = 0;
+  EXPECT_FALSE(preset.SaveToFile(Folder / "fehlt/Neu.preset"));
+  EXPECT_TRUE(preset.SaveToFile(file));
+}
+
+TEST_F(ToolBoxPresetTest, ClonesAreEqualAndIndependent) {
+  TOwnedObject<TSlideShowObjectList> objects = MakeObjects();
+  TPresetContents contents;
+  contents.Paths = {TPath{0}, TPath{1, 0}};
+  const std::string file = WriteFile(Folder / "Rahmen.preset", PresetBytes(contents, objects.get()));
+  TToolBoxPreset preset;
+  ASSERT_TRUE(preset.LoadFromFile(file, false));
+
+  TOwnedObject<TToolBoxPreset> clone = preset.Clone();
+  ASSERT_TRUE(clone);
+  EXPECT_EQ(clone->Title, preset.Title);
+  EXPECT_EQ(clone->Description, preset.Description);
+  EXPECT_EQ(clone->Author, preset.Author);
+  EXPECT_EQ(clone->FileObjectPaths, preset.FileObjectPaths);
+  ASSERT_NE(clone->GetObjects(), nullptr);
+  EXPECT_NE(clone->GetObjects(), preset.GetObjects());
+  EXPECT_EQ(FilesOf(clone->GetObjects()), FilesOf(preset.GetObjects()));
+  // The clone knows the file it came from, so its relative names resolve
+  // against that folder, also when it is cloned once more.
+  EXPECT_EQ(clone->StoredName, file);
+  TOwnedObject<TToolBoxPreset> second = clone->Clone();
+  EXPECT_EQ(second->StoredName, file);
+  second->AssignFileName("/fotos/x.jpg");
+  EXPECT_EQ(FilesOf(second->GetObjects()),
+            "picture=/fotos/x.jpg group [frame=/fotos/x.jpg sound=" + Folder.Path() + "ton.wav] title");
+  // ... and the original's objects are untouched.
+  EXPECT_EQ(FilesOf(preset.GetObjects()), FilesOf(objects.get()));
+
+  // A preset without objects clones without objects.
+  TToolBoxPreset empty;
+  empty.Title = "Leer";
+  TOwnedObject<TToolBoxPreset> emptyClone = empty.Clone();
+  EXPECT_EQ(emptyClone->Title, "Leer");
+  EXPECT_EQ(emptyClone->GetObjects(), nullptr);
+}
+
+TEST_F(ToolBoxPresetTest, AssignReplacesEverythingOrNothing) {
+  TOwnedObject<TSlideShowObjectList> objects = MakeObjects();
+  TPresetContents contents;
+  contents.Paths = {TPath{0}};
+  TToolBoxPreset target;
+  ASSERT_TRUE(LoadBytes(target, PresetBytes(contents, objects.get())));
+
+  // A source without objects and paths leaves none of the target's.
+  TToolBoxPreset bare;
+  bare.Title = "Nur Text";
+  target.Assign(&bare);
+  EXPECT_EQ(target.Title, "Nur Text");
+  EXPECT_EQ(target.Author, "");
+  EXPECT_EQ(target.GetObjects(), nullptr);
+  EXPECT_TRUE(target.FileObjectPaths.empty());
+
+  // Assigned itself, a preset stays as it was.
+  TToolBoxPreset self;
+  ASSERT_TRUE(LoadBytes(self, PresetBytes(contents, objects.get())));
+  self.Assign(&self);
+  EXPECT_EQ(self.Title, contents.Title);
+  EXPECT_EQ(self.FileObjectPaths, contents.Paths);
+  ASSERT_NE(self.GetObjects(), nullptr);
+  EXPECT_EQ(FilesOf(self.GetObjects()), FilesOf(objects.get()));
+
+  // A source that cannot write itself changes nothing.
+  static_cast<TListStoreObject*>(self.GetObjects()->Items(2))->FailWrite = 2;
+  target.Assign(&self);
+  EXPECT_EQ(target.Title, "Nur Text");
+  EXPECT_EQ(target.GetObjects(), nullptr);
+  target.Assign(nullptr);
+  EXPECT_EQ(target.Title, "Nur Text");
 }
 
 }  // namespace
