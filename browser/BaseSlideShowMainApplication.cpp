@@ -3,6 +3,7 @@
 #include "browser/ThumbnailThreads.h"
 
 #include "framework/Localizer.h"
+#include "framework/Plugins.h"
 #include "framework/vcl/Component.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
@@ -10,6 +11,7 @@
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/UpdateList.h"
 #include "views/ViewManager.h"
+#include "views/ViewPlugin.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -212,9 +214,35 @@ void TBaseSlideShowMainApplication::ReconnectViews() {
   SelectionChanged(nullptr);
 }
 
-TComponent* TBaseSlideShowMainApplication::ShowViewOfClass(const TClass*) { return nullptr; }
+TComponent* TBaseSlideShowMainApplication::ShowViewOfClass(const TClass* viewPluginClass) {
+  const auto* pluginClass = dynamic_cast<const TViewPluginClass*>(viewPluginClass);
+  if (pluginClass == nullptr || FViewManager == nullptr) return nullptr;
+  const TViewClass* viewClass = pluginClass->ViewClass();
+  if (viewClass == nullptr) return nullptr;
+  if (TView* existing = FViewManager->FindView(viewClass->ClassName())) return existing;
+  TView* view = pluginClass->CreateView(FMainForm != nullptr ? FMainForm : FViewManager);
+  if (view == nullptr) return nullptr;
+  FViewManager->Views().Add(view);
+  ReparentView(view, FViewManager);
+  // Floats centred over the main form with the view's own size; C++
+  // division rounds towards zero as the layout expects, also for a view
+  // larger than the form.
+  QRect form = FMainForm != nullptr ? FMainForm->frameGeometry() : QRect();
+  const int left = form.left() + (form.width() - view->width()) / 2;
+  const int top = form.top() + (form.height() - view->height()) / 2;
+  view->ManualFloat(Rect(left, top, left + view->width(), top + view->height()));
+  ConnectView(view);
+  ViewCreated(view);
+  return view;
+}
 
-TComponent* TBaseSlideShowMainApplication::ShowViewOfBaseClass(const TClass*) { return nullptr; }
+TComponent* TBaseSlideShowMainApplication::ShowViewOfBaseClass(const TClass* baseClass) {
+  if (baseClass == nullptr || PluginRegistry == nullptr) return nullptr;
+  TOwnedObject<TPlugins> plugins(PluginRegistry->GetPluginsOfClass(baseClass));
+  if (!plugins || plugins->GetCount() == 0) return nullptr;
+  TPlugin* plugin = plugins->GetItem(0)->GetInstance();
+  return plugin != nullptr ? ShowViewOfClass(plugin->ClassType()) : nullptr;
+}
 
 // --- the slideshow ---
 

@@ -139,8 +139,13 @@ public:
 
   // --- the rest of IOldSlideShowMainApplication ---
   TViewManager* GetViewManager() override { return FViewManager; }
-  // No view plug-ins yet: nothing is made, nil answered.
+  // The manager's view of the plug-in's view class; when there is none, the
+  // plug-in makes one (owned by the main form) that floats centred over the
+  // main form and is connected. Nil without a manager or for a class that
+  // is no view plug-in.
   TComponent* ShowViewOfClass(const TClass* viewPluginClass) override;
+  // ShowViewOfClass for the first registered plug-in derived from baseClass;
+  // nil when there is none.
   TComponent* ShowViewOfBaseClass(const TClass* baseClass) override;
   void SelectObject(TSlideShowObject* obj, bool allViews, bool withChildren) override;
   void SelectObjects(TSlideShowObjectList* list, bool allViews, bool withChildren) override;

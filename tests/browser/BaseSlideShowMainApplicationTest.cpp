@@ -7,11 +7,14 @@
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/UpdateList.h"
 #include "slideshow/StoredTestObjects.h"
+#include "views/FloatingViewForm.h"
 #include "views/ViewManager.h"
+#include "views/ViewPlugin.h"
 
 #include "platform/MainThread.h"
 
 #include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,6 +186,7 @@ class TTestApplication : public TSimpleSlideShowMainApplication {
   BV_CLASS(TTestApplication, TSimpleSlideShowMainApplication)
 public:
   TTestApplication() = default;
+  explicit TTestApplication(QWidget* mainForm) : TSimpleSlideShowMainApplication(mainForm) {}
 
   void StartThumbnailThreads() override {
     ++Starts;
@@ -903,6 +907,88 @@ TEST_F(BaseSlideShowMainApplicationTest, WithAViewManagerItsViewsAreConnectedInL
     EXPECT_FALSE(view->GetShowHint());
   }
   EXPECT_TRUE(Log.empty());
+  app = nullptr;
+  manager.ClearViews();
+}
+
+namespace {
+
+class TShownView : public TConnectRecordingView {
+  BV_CLASS(TShownView, TConnectRecordingView)
+public:
+  explicit TShownView(QWidget* parent) : TConnectRecordingView(parent) { resize(300, 200); }
+  static std::string DefaultCaption() { return "Gezeigt"; }
+};
+
+class TShownViewPlugin : public TViewPlugin {
+  BV_CLASS(TShownViewPlugin, TViewPlugin)
+public:
+  TShownViewPlugin() = default;
+  static const TViewClass* ViewClass() { return ClassOf<TShownView>(); }
+};
+
+// Derives from the shown plug-in; never registered.
+class TUnregisteredViewPlugin : public TShownViewPlugin {
+  BV_CLASS(TUnregisteredViewPlugin, TShownViewPlugin)
+public:
+  TUnregisteredViewPlugin() = default;
+};
+
+class TCreatedRecordingApplication : public TTestApplication {
+  BV_CLASS(TCreatedRecordingApplication, TTestApplication)
+public:
+  using TTestApplication::TTestApplication;
+  void ViewCreated(TComponent* view) override { Created.push_back(view); }
+  std::vector<TComponent*> Created;
+};
+
+}  // namespace
+
+TEST_F(BaseSlideShowMainApplicationTest, ShowingAViewOfAPluginMakesItOnceFloatingCentredAndConnected) {
+  QWidget mainForm;
+  mainForm.setGeometry(100, 50, 800, 600);
+  TViewManager manager(&mainForm);
+  IPtr<TCreatedRecordingApplication> app = MakeRef<TCreatedRecordingApplication>(&mainForm);
+  app->SetViewManager(&manager);
+  app->SetSlideShow(nullptr);
+
+  EXPECT_EQ(app->ShowViewOfClass(ClassOf<TViewPlugin>()), nullptr);
+  EXPECT_EQ(app->ShowViewOfClass(ClassOf<TShownView>()), nullptr);
+  EXPECT_EQ(manager.Views().Count(), 0);
+
+  auto* view = dynamic_cast<TShownView*>(app->ShowViewOfClass(ClassOf<TShownViewPlugin>()));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(manager.Views().Count(), 1);
+  EXPECT_EQ(view->GetManager(), &manager);
+  EXPECT_EQ(view->AfterConnects, 1);
+  EXPECT_EQ(app->Created, std::vector<TComponent*>{view});
+  ASSERT_TRUE(view->IsFloating());
+  const QPoint formCentre = mainForm.frameGeometry().center();
+  const QPoint floatCentre = view->FloatingForm()->frameGeometry().center();
+  EXPECT_LE((formCentre - floatCentre).manhattanLength(), 40);
+
+  // A second request answers the same view and makes nothing.
+  EXPECT_EQ(app->ShowViewOfClass(ClassOf<TShownViewPlugin>()), view);
+  EXPECT_EQ(manager.Views().Count(), 1);
+  EXPECT_EQ(view->AfterConnects, 1);
+
+  app = nullptr;
+  manager.ClearViews();
+}
+
+TEST_F(BaseSlideShowMainApplicationTest, ShowingAViewOfABaseClassTakesTheFirstRegisteredPlugin) {
+  TViewManager manager(nullptr);
+  IPtr<TTestApplication> app = MakeRef<TTestApplication>();
+  app->SetViewManager(&manager);
+  app->SetSlideShow(nullptr);
+  EXPECT_EQ(app->ShowViewOfBaseClass(ClassOf<TUnregisteredViewPlugin>()), nullptr);
+
+  PluginRegistry->RegisterPlugin(ClassOf<TShownViewPlugin>());
+  TComponent* view = app->ShowViewOfBaseClass(ClassOf<TShownViewPlugin>());
+  PluginRegistry->UnregisterPlugin(ClassOf<TShownViewPlugin>());
+  ASSERT_NE(dynamic_cast<TShownView*>(view), nullptr);
+  EXPECT_EQ(manager.Views().Count(), 1);
+
   app = nullptr;
   manager.ClearViews();
 }
