@@ -1,6 +1,7 @@
 // libFuzzer target: the bytes as the payload of each of the program's
 // clipboard and drag formats (objects, references, sending instance, source
-// slideshow, tool-box preset), read against a small live slideshow.
+// slideshow, expanded state of dragged nodes, tool-box preset), read against
+// a small live slideshow.
 //
 // (a) Every reader answers nil, 0 or what it read, or raises the container
 //     error; nothing else escapes.
@@ -11,6 +12,9 @@
 //     nil, and to it only when the payload holds its serial.
 // (d) Objects read write again as a payload that reads back the same.
 // (e) The live slideshow is unchanged by all of it.
+// (f) Node infos are no more than the bytes hold; their objects are live
+//     objects of the slideshow read against or nil, all nil against another
+//     slideshow; written again they read back the same.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed payloads into
 // that folder and exits (fuzz/seeds/ClipboardFormatsFuzzer/ holds them):
@@ -28,6 +32,7 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideshowUnits.h"
+#include "views/SlideShowTreeControlNodeInfo.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -110,6 +115,18 @@ void Describe(TSlideShowObjectList* list, std::string& out) {
 std::string Describe(TSlideShowObjectList* list) {
   std::string out;
   Describe(list, out);
+  return out;
+}
+
+// The flag and the object's number of every node info, "?" for nil.
+std::string Describe(TSlideShowTreeControlNodeInfoList* infos) {
+  std::string out;
+  for (int i = 0; i < infos->GetCount(); ++i) {
+    TSlideShowTreeControlNodeInfo* info = infos->Items(i);
+    out += i > 0 ? " " : "";
+    out += info->Expanded ? "+" : "-";
+    out += info->Object ? std::to_string(static_cast<TClipFuzzObject*>(info->Object)->Number) : "?";
+  }
   return out;
 }
 
@@ -208,6 +225,27 @@ void CheckPayload(const std::uint8_t* data, std::size_t size) {
           "the source slideshow does not follow the serial");
   });
 
+  // (f) node infos
+  Guarded([&] {
+    TOwnedObject<TSlideShowTreeControlNodeInfoList> infos = ReadNodeInfoPayload(memory.get(), Show);
+    if (!infos) return;
+    Check(size >= 36 && std::size_t(infos->GetCount()) <= (size - 36) / 5, "more node infos than the bytes hold");
+    for (int i = 0; i < infos->GetCount(); ++i) {
+      TSlideShowObject* obj = infos->Items(i)->Object;
+      Check(obj == nullptr || InShow(obj, Show->Objects()), "a node info resolved outside the slideshow");
+    }
+    const std::string description = Describe(infos.get());
+    TOwnedObject<TSlideShowTreeControlNodeInfoList> elsewhere = ReadNodeInfoPayload(memory.get(), OtherShow);
+    Check(elsewhere && elsewhere->GetCount() == infos->GetCount(), "node infos read differently in another slideshow");
+    for (int i = 0; i < elsewhere->GetCount(); ++i)
+      Check(elsewhere->Items(i)->Object == nullptr, "a node info resolved in another slideshow");
+    TOwnedObject<TMemoryStream> again(NewObject<TMemoryStream>());
+    Check(WriteNodeInfoPayload(again.get(), infos.get()), "read node infos do not write");
+    TOwnedObject<TSlideShowTreeControlNodeInfoList> reread = ReadNodeInfoPayload(again.get(), Show);
+    Check(reread != nullptr, "written node infos do not read back");
+    Check(Describe(reread.get()) == description, "written node infos read back differently");
+  });
+
   // tool-box preset
   Guarded([&] { ReadToolBoxPresetPayload(memory.get()); });
 
@@ -257,6 +295,13 @@ void WriteSeeds(const std::string& folder) {
   refs->Add(Show->Objects()->Items(0));
   WriteObjectRefPayload(memory.get(), refs.get());
   WriteFile(folder, "references", memory.get());
+
+  TOwnedObject<TSlideShowTreeControlNodeInfoList> infos(NewObject<TSlideShowTreeControlNodeInfoList>());
+  infos->Add(true, Show->Objects()->Items(1));
+  infos->Add(false, Show->Objects()->Items(1)->GetChildList()->Items(2));
+  infos->Add(false, Show->Objects()->Items(2));
+  Check(WriteNodeInfoPayload(memory.get(), infos.get()), "no node infos");
+  WriteFile(folder, "node-infos", memory.get());
 
   WriteApplicationHandlePayload(memory.get(), 4711);
   WriteFile(folder, "instance", memory.get());

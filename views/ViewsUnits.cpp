@@ -10,6 +10,7 @@
 #include "views/PageControlJoinViewUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
+#include "views/SlideShowTreeControlNodeInfo.h"
 #include "views/SoundSystemProperties.h"
 #include "views/ThumbnailCachingProperties.h"
 #include "views/Wallpaper.h"
@@ -36,9 +37,11 @@ void InitializeViews() {
   for (const TClass* cls : LaterSettingsClasses()) RegisterClass(cls);
   InitializeJoinViewUnit();
   InitializePageControlJoinViewUnit();
+  InitializeSlideShowTreeControlNodeInfo();
 }
 
 void FinalizeViews() {
+  FinalizeSlideShowTreeControlNodeInfo();
   FinalizePageControlJoinViewUnit();
   FinalizeJoinViewUnit();
   for (const TClass* cls : LaterSettingsClasses()) UnRegisterClass(cls);
