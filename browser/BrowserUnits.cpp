@@ -1,7 +1,9 @@
 #include "browser/BrowserUnits.h"
 
+#include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
 #include "browser/BrowserThread.h"
+#include "browser/CatalogViewUnit.h"
 #include "browser/DontShowAgainDialog.h"
 #include "browser/RegisterBrowserSlideShowObjects.h"
 #include "browser/ThumbnailCacheManager.h"
@@ -11,12 +13,17 @@ void InitializeBrowser() {
   InitializeThumbnailCacheManager();
   InitializeRegisterBrowserSlideShowObjects();
   InitializeBrowserMainApplication();
+  InitializeCatalogViewUnit();
+  // Replaces the storyboard view's plug-in by the browser's catalog.
+  InitializeBrowserCatalogViewUnit();
 }
 
 void FinalizeBrowser() {
   // A stopped scan may still make browser picture objects and read the
   // thumbnail cache: both go below.
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  FinalizeBrowserCatalogViewUnit();
+  FinalizeCatalogViewUnit();
   FinalizeBrowserMainApplication();
   FinalizeRegisterBrowserSlideShowObjects();
   FinalizeThumbnailCacheManager();
