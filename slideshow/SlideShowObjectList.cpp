@@ -604,6 +604,9 @@ void TSlideShowObjectList::ReadObjects(TListReading& reading, TSlideShowObjectLi
           if (maxCount > 0) --maxCount;
           if (index < 0 || index >= target->GetCount()) {
             target->Add(obj.get());
+            // An index at the end stays at the end, so the objects keep
+            // their order.
+            if (index >= 0) index = target->GetCount();
           } else {
             target->Insert(index, obj.get());
             ++index;

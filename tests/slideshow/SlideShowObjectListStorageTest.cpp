@@ -128,6 +128,14 @@ TEST_F(SlideShowObjectListStorage, ReadListReportsChunksAndHonoursIndexAndMaximu
     EXPECT_EQ(TreeOf(target.get()), "x a c[c1 e[] d[d1]] -b f y");
   }
   {
+    // Inserted at the index just past the end: appended in their order.
+    TListReader reader(bytes);
+    TOwnedObject<TSlideShowObjectList> target(NewObject<TSlideShowObjectList>());
+    target->Add(Stored("x"));
+    EXPECT_EQ(reader.Read(target.get(), -1, 1), 11);
+    EXPECT_EQ(TreeOf(target.get()), "x a c[c1 e[] d[d1]] -b f");
+  }
+  {
     // Two objects at most: the others are read over and left out, with
     // their children.
     TListReader reader(bytes);
