@@ -3,6 +3,7 @@
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
 #include "browser/BrowserThread.h"
+#include "browser/BrisvueMainApplication.h"
 #include "browser/CatalogViewUnit.h"
 #include "browser/DontShowAgainDialog.h"
 #include "browser/RegisterBrowserSlideShowObjects.h"
@@ -13,6 +14,7 @@ void InitializeBrowser() {
   InitializeThumbnailCacheManager();
   InitializeRegisterBrowserSlideShowObjects();
   InitializeBrowserMainApplication();
+  InitializeBrisvueMainApplication();
   InitializeCatalogViewUnit();
   // Replaces the storyboard view's plug-in by the browser's catalog.
   InitializeBrowserCatalogViewUnit();
@@ -24,6 +26,7 @@ void FinalizeBrowser() {
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
   FinalizeBrowserCatalogViewUnit();
   FinalizeCatalogViewUnit();
+  FinalizeBrisvueMainApplication();
   FinalizeBrowserMainApplication();
   FinalizeRegisterBrowserSlideShowObjects();
   FinalizeThumbnailCacheManager();

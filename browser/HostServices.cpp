@@ -1,6 +1,9 @@
 #include "browser/HostServices.h"
 
+#include "browser/ApplicationHelpBrisvue.h"
+#include "browser/BrisvueMainApplication.h"
 #include "browser/DontShowAgainDialog.h"
+#include "browser/HostApplicationImp.h"
 #include "browser/MRUManagerImp.h"
 #include "browser/NotifyHintImp.h"
 #include "browser/TemporaryClipboardImp.h"
@@ -24,57 +27,81 @@
 #include "slideshow/VariableImp.h"
 #include "framework/InterfaceFactoryTools.h"
 
+#include <vector>
+
 namespace {
+
+// The directory service stays reachable from this module until the unit ends.
+IPtr<IDirManager> dirManagerRef;
+
+// The GUIDs in registration order; finalization takes them back last first.
+std::vector<TGUID> registered;
+
+template <class I>
+void RegisterObject(IInterfaceFactory* factory, IInterface* service) {
+  // A GUID someone registered first stays theirs, and so does its removal.
+  if (service && factory->RegisterSingleton(IIDOf<I>(), service, HInstance())) registered.push_back(IIDOf<I>());
+}
+
 template <class TService, class I>
 void RegisterSingleton(IInterfaceFactory* factory) {
   IPtr<I> service = Query<I>(NewObject<TService>());
-  factory->RegisterSingleton(IIDOf<I>(), service.get(), HInstance());
+  RegisterObject<I>(factory, service.get());
 }
 
-template <class TCreator>
-void RegisterCreator(IInterfaceFactory* factory, const TGUID& iid) {
+template <class TCreator, class I>
+void RegisterCreator(IInterfaceFactory* factory) {
   IPtr<ICreator> creator(NewObject<TCreator>());
-  factory->RegisterCreator(iid, creator.get(), HInstance());
+  if (factory->RegisterCreator(IIDOf<I>(), creator.get(), HInstance())) registered.push_back(IIDOf<I>());
 }
 }  // namespace
 
 void InitializeHostServices() {
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
+  IInterfaceFactory* f = factory.get();
   RegisterModuleResourcePrefix(HInstance(), "brisvue");
-  RegisterSingleton<TFolderManager, IFolderManager>(factory.get());
-  RegisterSingleton<TDirManager, IDirManager>(factory.get());
-  RegisterSingleton<TTimerManager, ITimerManager>(factory.get());
-  RegisterSingleton<TImageListImp, IBaseImageList>(factory.get());
-  RegisterSingleton<TVariableList, IVariableList>(factory.get());
-  RegisterSingleton<TWorkProgress, IWorkProgress>(factory.get());
-  RegisterSingleton<TNonModalWorkProgress, INonModalWorkProgress>(factory.get());
-  if (TTempProperties* temp = GetTempProperties())
-    factory->RegisterSingleton(IIDOf<ITempFolder>(), static_cast<ITempFolder*>(temp), HInstance());
+  registered.clear();
+  RegisterSingleton<TFolderManager, IFolderManager>(f);
+  dirManagerRef = Query<IDirManager>(NewObject<TDirManager>());
+  RegisterObject<IDirManager>(f, dirManagerRef.get());
+  if (TTempProperties* temp = GetTempProperties()) RegisterObject<ITempFolder>(f, static_cast<ITempFolder*>(temp));
+  RegisterSingleton<TImageListImp, IBaseImageList>(f);
+  RegisterSingleton<TTimerManager, ITimerManager>(f);
+  RegisterSingleton<TVariableList, IVariableList>(f);
+  RegisterSingleton<THostApplication, IHostApplication>(f);
+  RegisterSingleton<TWorkProgress, IWorkProgress>(f);
+  RegisterObject<IMainApplication>(f, Query<IMainApplication>(MakeRef<TBrisvueMainApplication>()).get());
+  RegisterObject<IMainInfoDialog>(f, Query<IMainInfoDialog>(MakeRef<TBrisvueMainInfoDialog>()).get());
+  RegisterSingleton<TNonModalWorkProgress, INonModalWorkProgress>(f);
+  RegisterSingleton<TApplicationHelpBrisvue, IApplicationHelp>(f);
   if (TDontShowAgainDialogProperties* dialogs = GetDontShowAgainDialogProperties())
-    factory->RegisterSingleton(IIDOf<IDontShowAgainDialog>(), static_cast<IDontShowAgainDialog*>(dialogs), HInstance());
-  RegisterSingleton<TMRUManager, IMRUManager>(factory.get());
+    RegisterObject<IDontShowAgainDialog>(f, static_cast<IDontShowAgainDialog*>(dialogs));
+  RegisterSingleton<TMRUManager, IMRUManager>(f);
+  // The browser's list of visited folders, loaded from "QeltMRU".
   if (IPtr<IMRUManager> mru = TryCreateInterface<IMRUManager>()) SetUpBrowserMRUList(mru.get());
-  RegisterSingleton<TTemporaryClipboard, ITemporaryClipboard>(factory.get());
-  RegisterCreator<TIMemoryStreamCreator>(factory.get(), IIDOf<IMemoryStream>());
-  RegisterCreator<TIResourceStreamCreator>(factory.get(), IIDOf<IResourceStream>());
-  RegisterCreator<TIOrvStreamCreator>(factory.get(), IIDOf<IOrvStream>());
-  RegisterCreator<TIChangeNotifierCreator>(factory.get(), IIDOf<IChangeNotifier>());
-  RegisterCreator<TIGUIDListCreator>(factory.get(), IIDOf<IGUIDList>());
-  RegisterCreator<TIErrorCounterCreator>(factory.get(), IIDOf<IErrorCounter>());
-  RegisterCreator<TIProgressCreator>(factory.get(), IIDOf<IProgress>());
-  RegisterCreator<TIBitmap32Creator>(factory.get(), IIDOf<IBitmap32>());
-  RegisterCreator<TINotifyHintCreator>(factory.get(), IIDOf<INotifyHint>());
+  RegisterSingleton<TTemporaryClipboard, ITemporaryClipboard>(f);
+  RegisterCreator<TIMemoryStreamCreator, IMemoryStream>(f);
+  RegisterCreator<TIResourceStreamCreator, IResourceStream>(f);
+  RegisterCreator<TIOrvStreamCreator, IOrvStream>(f);
+  RegisterCreator<TIChangeNotifierCreator, IChangeNotifier>(f);
+  RegisterCreator<TIGUIDListCreator, IGUIDList>(f);
+  RegisterCreator<TIErrorCounterCreator, IErrorCounter>(f);
+  RegisterCreator<TIProgressCreator, IProgress>(f);
+  RegisterCreator<TIBitmap32Creator, IBitmap32>(f);
+  RegisterCreator<TINotifyHintCreator, INotifyHint>(f);
 
   // The named folders of the program: "HomeDir" and "DataDir".
   if (IPtr<IDirManager> dirs = TryCreateInterface<IDirManager>()) InitializeDirManagerFolders(dirs.get(), ProgramFolder);
 }
 
 void FinalizeHostServices() {
+  dirManagerRef = nullptr;
   IPtr<IInterfaceFactory> factory = GetInterfaceFactory();
   if (!factory) return;
-  for (const TGUID& iid : {IIDOf<INotifyHint>(), IIDOf<ITemporaryClipboard>(), IIDOf<IMRUManager>(), IIDOf<IDontShowAgainDialog>(), IIDOf<INonModalWorkProgress>(), IIDOf<IWorkProgress>(), IIDOf<IBitmap32>(), IIDOf<IVariableList>(), IIDOf<IBaseImageList>(), IIDOf<ITimerManager>(), IIDOf<IProgress>(), IIDOf<IErrorCounter>(), IIDOf<ITempFolder>(), IIDOf<IDirManager>(), IIDOf<IFolderManager>(), IIDOf<IGUIDList>(), IIDOf<IChangeNotifier>(), IIDOf<IOrvStream>(), IIDOf<IResourceStream>(),
-                          IIDOf<IMemoryStream>()})
-    factory->UnregisterInterface(iid);
+  // Each start registers afresh, so the entries go with the unit: a second
+  // start in the same process (the tests) finds none of them.
+  for (auto iid = registered.rbegin(); iid != registered.rend(); ++iid) factory->UnregisterInterface(*iid);
+  registered.clear();
   UnregisterModuleResourcePrefix(HInstance());
 }

@@ -85,6 +85,12 @@ struct IMainApplicationHooks : IInterface {
   virtual void Hook2(std::int32_t value) = 0;
 };
 
+// The program's about dialog, as the main window's "Info über ..." opens it.
+struct IMainInfoDialog : IInterface {
+  BV_GUID(IMainInfoDialog, "{D79D5CF3-153D-4785-8428-C6AC5C4738B4}")
+  virtual void Execute() = 0;
+};
+
 struct IMainApplicationMarker : IInterface {
   BV_GUID(IMainApplicationMarker, "{F54258E0-935C-4C95-AC9A-C325FCBC912A}")
 };
