@@ -5,6 +5,7 @@
 #include "browser/BrowserThread.h"
 #include "browser/BrisvueMainApplication.h"
 #include "browser/CatalogViewUnit.h"
+#include "browser/DefaultDoubleClickPlugins.h"
 #include "browser/DontShowAgainDialog.h"
 #include "browser/RegisterBrowserSlideShowObjects.h"
 #include "browser/ThumbnailCacheManager.h"
@@ -18,12 +19,14 @@ void InitializeBrowser() {
   InitializeCatalogViewUnit();
   // Replaces the storyboard view's plug-in by the browser's catalog.
   InitializeBrowserCatalogViewUnit();
+  InitializeDefaultDoubleClickPlugins();
 }
 
 void FinalizeBrowser() {
   // A stopped scan may still make browser picture objects and read the
   // thumbnail cache: both go below.
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  FinalizeDefaultDoubleClickPlugins();
   FinalizeBrowserCatalogViewUnit();
   FinalizeCatalogViewUnit();
   FinalizeBrisvueMainApplication();

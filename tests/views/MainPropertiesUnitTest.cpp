@@ -259,8 +259,10 @@ TEST_F(MainPropertiesTest, AFailedReadKeepsWhatItReadAndALongerSubChunkIsSkipped
 
 TEST_F(MainPropertiesTest, TheDoubleClickPluginIsTheChosenOneElseTheFirstRegistered) {
   TOwnedObject<TMainProperties> settings = NewSettings();
+  if (GetClass("TPreviewDoubleClickPlugin") != nullptr)
+    GTEST_SKIP() << "the double-click plug-in base is registered by its own unit";
   EXPECT_EQ(settings->GetDoubleClickPlugin(), nullptr) << "none registered";
-  if (!AddClickBase()) GTEST_SKIP() << "the double-click plug-in base is registered by its own unit";
+  ASSERT_TRUE(AddClickBase());
   AddPlugin(ClassOf<TViewsTestOtherPlugin>());
   EXPECT_EQ(settings->GetDoubleClickPlugin(), nullptr) << "no plug-in of the base";
   AddPlugin(ClassOf<TViewsTestFirstClickPlugin>());
