@@ -8,6 +8,7 @@
 #include "browser/DefaultDoubleClickPlugins.h"
 #include "browser/DontShowAgainDialog.h"
 #include "browser/RegisterBrowserSlideShowObjects.h"
+#include "browser/ShellFileOperations.h"
 #include "browser/ThumbnailCacheManager.h"
 
 void InitializeBrowser() {
@@ -20,12 +21,14 @@ void InitializeBrowser() {
   // Replaces the storyboard view's plug-in by the browser's catalog.
   InitializeBrowserCatalogViewUnit();
   InitializeDefaultDoubleClickPlugins();
+  InitializeShellFileOperations();
 }
 
 void FinalizeBrowser() {
   // A stopped scan may still make browser picture objects and read the
   // thumbnail cache: both go below.
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  FinalizeShellFileOperations();
   FinalizeDefaultDoubleClickPlugins();
   FinalizeBrowserCatalogViewUnit();
   FinalizeCatalogViewUnit();

@@ -3,6 +3,7 @@
 #include "framework/LanguageCodes.h"
 #include "framework/Localizer.h"
 #include "framework/SetApplication.h"
+#include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "views/LanguagePropertiesUnit.h"
 #include "views/StartLanguageSelectionUnit.h"
@@ -11,7 +12,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
 #include <QSignalBlocker>
 
 namespace {
@@ -121,9 +121,7 @@ void TLanguagePropertyEditorFrame::LanguageComboBoxChange() {
 }
 
 void TLanguagePropertyEditorFrame::DownloadLinkClick() {
-  // Never a shell string: the address is one argument of xdg-open.
-  if (const std::string address = DownloadAddress(); !address.empty())
-    QProcess::startDetached("xdg-open", {Q(address)});
+  if (const std::string address = DownloadAddress(); !address.empty()) OpenUrl(address);
 }
 
 bool TLanguagePropertyEditorFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -6,13 +6,13 @@
 #include "framework/Localizer.h"
 #include "framework/ui/DesignScaling.h"
 #include "framework/ui/FormPosition.h"
+#include "framework/ui/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 
 #include <algorithm>
@@ -271,8 +271,7 @@ bool TStartLanguageSelectionForm::AskDownload(const std::string& question) {
 }
 
 void TStartLanguageSelectionForm::OpenDownloadAddress() {
-  // Never a shell string: the address is one argument of xdg-open.
-  if (!FDownloadAddress.empty()) QProcess::startDetached("xdg-open", {Q(FDownloadAddress)});
+  if (!FDownloadAddress.empty()) OpenUrl(FDownloadAddress);
 }
 
 void TStartLanguageSelectionForm::OkBtnClick() {

@@ -1,10 +1,10 @@
 #include "framework/ui/MessageBoxes.h"
 
 #include "framework/Localizer.h"
+#include "framework/ui/XdgOpen.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QVariant>
 
@@ -131,8 +131,7 @@ bool OpenUrl(const std::string& url) {
   if (const TOpenUrlHandler& handler = OpenUrlHandler()) return handler(url);
   // One argument, never a shell string, so the address cannot become a
   // command; and never one xdg-open would take for an option.
-  if (url.empty() || url.front() == '-') return false;
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {Q(url)});
+  return XdgOpen(url);
 }
 
 TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler) {

@@ -52,6 +52,7 @@ protected:
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     Dir = pattern;
     GetBrowserMainApplicationProperties()->ResetToDefaults();
+    SavedHooks = BrowserCommandHooks();
     BrowserCommandHooks() = TBrowserCommandHooks();
     OldPictureClass = GetMainProperties()->PictureObjectClassName;
     // No thumbnail database in the user's cache folder.
@@ -61,6 +62,7 @@ protected:
   }
   void TearDown() override {
     Caching->CachingActive = OldCaching;
+    BrowserCommandHooks() = SavedHooks;
     WaitForAbandonedBrowserThreads(30s);
     GetBrowserMainApplicationProperties()->ResetToDefaults();
     GetMainProperties()->PictureObjectClassName = OldPictureClass;
@@ -70,6 +72,7 @@ protected:
 
   std::string Dir;
   std::string OldPictureClass;
+  TBrowserCommandHooks SavedHooks;
   TThumbnailCachingProperties* Caching = nullptr;
   bool OldCaching = true;
 };

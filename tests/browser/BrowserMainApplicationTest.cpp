@@ -204,6 +204,8 @@ protected:
     Dir = pattern;
     ASSERT_NE(GetBrowserMainApplicationProperties(), nullptr);
     GetBrowserMainApplicationProperties()->ResetToDefaults();
+    // The hooks that units fill at start come back after each test.
+    SavedHooks = BrowserCommandHooks();
     BrowserCommandHooks() = TBrowserCommandHooks();
     // A scan makes the browser's picture object the main settings' choice.
     ASSERT_NE(GetMainProperties(), nullptr);
@@ -214,7 +216,7 @@ protected:
     Quiet = nullptr;
     for (TComponent* view : OwnedViews) delete view;
     OwnedViews.clear();
-    BrowserCommandHooks() = TBrowserCommandHooks();
+    BrowserCommandHooks() = SavedHooks;
     GetBrowserMainApplicationProperties()->ResetToDefaults();
     WaitForAbandonedBrowserThreads(30s);
     GetMainProperties()->PictureObjectClassName = OldPictureClass;
@@ -256,6 +258,7 @@ protected:
 
   std::string Dir;
   std::string OldPictureClass;
+  TBrowserCommandHooks SavedHooks;
   IPtr<TQuietBrowserApplication> Quiet;
   TFakeTreeView* Tree = nullptr;
   std::vector<TComponent*> OwnedViews;

@@ -1,0 +1,44 @@
+#include "framework/ui/XdgOpen.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished) {
+  if (target.empty() || target.front() == '-') return false;
+
+  // Owned by the application object, so one still running at the end is
+  // stopped with it (the viewer it started runs on); the report then never
+  // comes.
+  auto* process = new QProcess(QCoreApplication::instance());
+  process->setProgram(QStringLiteral("xdg-open"));
+  process->setArguments({QString::fromStdString(target)});
+  process->setStandardInputFile(QProcess::nullDevice());
+  // Its complaints go where ours go; its output is of no use.
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+  auto report = std::make_shared<TXdgOpenFinished>(std::move(onFinished));
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, report](int exitCode, QProcess::ExitStatus status) {
+                     process->deleteLater();
+                     if (*report) (*report)(status == QProcess::NormalExit ? exitCode : -1);
+                   });
+
+  process->start();
+  // Returns as soon as the program runs or could not be run; it does not
+  // wait for xdg-open to finish.
+  if (!process->waitForStarted(5000)) {
+    process->disconnect();
+    if (process->state() != QProcess::NotRunning) {
+      process->kill();
+      process->waitForFinished(1000);
+    }
+    delete process;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Opening a file or an address with the program the desktop associates with
+// it: xdg-open, started with the target as its one argument (never through a
+// shell), its exit code reported later in the main thread. xdg-open may wait
+// until the viewer it started closes, so nothing here ever blocks on it.
+//
+// Main thread only.
+
+#include <functional>
+#include <string>
+
+// The exit code of xdg-open: 0 success, 1 bad command line, 2 no such file,
+// 3 a required tool is missing, 4 the action failed; -1 when it crashed.
+using TXdgOpenFinished = std::function<void(int exitCode)>;
+
+// Starts xdg-open with target as its only argument. False, and no report,
+// when the target is empty or starts with "-" (xdg-open would read it as an
+// option) or the program cannot be started; otherwise onFinished (when set)
+// is called once, from the main thread's event loop, when xdg-open ends. An
+// xdg-open still running when the application object goes is stopped
+// without a report.
+bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished = {});
