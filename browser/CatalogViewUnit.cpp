@@ -6,6 +6,7 @@
 #include "framework/GlobalPaths.h"
 #include "framework/Localizer.h"
 #include "framework/ProgramPropertiesUnit.h"
+#include "framework/ui/ControlTools.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
@@ -76,13 +77,6 @@ std::string ReplaceFirst(std::string text, const std::string& what, const std::s
   const std::size_t at = text.find(what);
   if (at != std::string::npos) text.replace(at, what.size(), with);
   return text;
-}
-
-QFrame* NewPanel(QWidget* parent, const char* name) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(name);
-  panel->setFrameShape(QFrame::NoFrame);
-  return panel;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "framework/DirManagerAccess.h"
 #include "framework/GlobalPaths.h"
 #include "framework/Localizer.h"
+#include "framework/ui/ControlTools.h"
 #include "framework/ui/DesignScaling.h"
 #include "framework/ui/FormPosition.h"
 #include "framework/vcl/Picture.h"
@@ -31,13 +32,6 @@ constexpr TResourceString SLogoNotLoaded{"LogoFormUnit.SLogoNotLoaded", "Logo ko
 constexpr int DesignClientWidth = 287;
 constexpr int DesignClientHeight = 224;
 constexpr int DesignAdditionalPanelHeight = 41;
-
-QFrame* NewPanel(QWidget* parent, const char* name) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(name);
-  panel->setFrameShape(QFrame::NoFrame);
-  return panel;
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "pictures/BitmapTools.h"
 
+#include <QFrame>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -255,4 +256,11 @@ void AlignColumns(const TControlAlignInfoArrayArray& Columns, int Gap) {
     }
     x += b + Gap;
   }
+}
+
+QFrame* NewPanel(QWidget* Parent, const char* Name) {
+  auto* Panel = new QFrame(Parent);
+  Panel->setObjectName(Name);
+  Panel->setFrameShape(QFrame::NoFrame);
+  return Panel;
 }

@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -48,6 +49,9 @@ void SetToolButtonDownQuiet(QToolButton* ToolButton, bool Down);
 // then the control itself. Whatever setting one control throws is swallowed,
 // so one failing control does not keep the others as they were.
 void SetControlEnabledRecursive(QWidget* Control, bool Enabled);
+
+// A frameless panel inside Parent with the object name given.
+QFrame* NewPanel(QWidget* Parent, const char* Name);
 
 // Target is emptied and gets each of Source's images tinted with Color (a
 // system colour is resolved) in a 32-bit bitmap of Target's image size, the
