@@ -5,6 +5,7 @@
 #include "browser/FloatingPointControl.h"
 #include "browser/FolderVerb.h"
 #include "browser/HostServices.h"
+#include "browser/MainUnit.h"
 #include "browser/ParameterParser.h"
 #include "browser/ReportingApplication.h"
 #include "framework/ApplicationInfoInt.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   InitializeBrowser();
   InitializeHostServices();
   InstallProgramStartHooks();
+  InstallMainWindowHook();
   // Started without parameters: the logo, before everything else shows.
   if (!ParameterParser().HasItems() && ShowLogoWindowHook) ShowLogoWindowHook(2000);
   SetProgramClipboardFormatNames();

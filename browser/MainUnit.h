@@ -1,0 +1,257 @@
+#pragma once
+// The program's main window: a header with the main menu, the object tool
+// bar and the recent-folder box; the dockable view manager filling the rest;
+// and a status bar with the hint, the number of files and their total size.
+// It makes the browser application, links it to the main-application facade,
+// turns its actions into calls of the application, keeps the window's state
+// in the user's hive, watches the current folder and turns the header's
+// busy spinner while background work runs.
+//
+// Main thread only.
+
+#include "browser/BrowserMainApplication.h"
+#include "framework/StringTools.h"
+#include "framework/vcl/Interface.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QFileSystemWatcher;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPainter;
+class QToolBar;
+class TActionBandPluginManager;
+class TMainFormHeader;
+class TSubImageList;
+class TView;
+class TViewManager;
+
+class TMainForm : public QMainWindow {
+public:
+  // The header's height.
+  static constexpr int HeaderHeight = 73;
+  // Widths of the status bar's panels: hint, file count, total size.
+  static constexpr int StatusPanelWidths[3] = {310, 200, 50};
+
+  // Builds the window and runs FormCreate; registers the window's spinner
+  // as the program's working indicator.
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // --- start and end ---
+  // The first activation: placement, plug-in actions and layouts, the
+  // stored state and the start folder. Runs once; later calls do nothing.
+  void FirstActivation();
+  // What every activation afterwards does: the view ticks follow the views.
+  void LaterActivation();
+  // The application became active again (not a box of ours closing): the
+  // question about plug-ins that failed to load.
+  void ApplicationActivated();
+  void LoadState();
+  void SaveState();
+
+  // The start folder from the first parameter: an existing folder is taken
+  // as it is, a file gives its folder when it exists; otherwise the last
+  // folder. Answers the folder with a trailing "/".
+  static std::string ChooseStartFolder(const std::string& parameter, const std::string& lastFolder);
+
+  // --- status and navigation ---
+  void SetStatus(std::int32_t fileCount, std::int64_t totalSize);
+  void UpdateNavigation();
+  void SetComboDropDownWidth();
+  void RemoveSelectedObjects();
+  // The texts SetStatus shows, with the locale's separators or the given ones.
+  static std::string FileCountText(std::int32_t fileCount);
+  static std::string TotalSizeText(std::int64_t totalSize);
+  static std::string FileCountText(std::int32_t fileCount, const TNumberSeparators& separators);
+  static std::string TotalSizeText(std::int64_t totalSize, const TNumberSeparators& separators);
+
+  // --- commands ---
+  void SortBy(int mode);
+  // Branch view switched from the action: the warning first, then rescans.
+  void RecursiveScanActionExecute();
+  void ShowFoldersActionExecute();
+  void RefreshActionExecute();
+  void FolderWatchActionExecute();
+  void DeleteThumbsActionExecute();
+  void BackActionExecute();
+  void ForwardActionExecute();
+  // The folder box's entry becomes the current folder.
+  void RecentDirSelected();
+  // Copies (move false) or moves the selected objects' files into folder;
+  // an empty folder asks for one.
+  void CopyOrMoveSelection(bool move, const std::string& folder = std::string());
+
+  // Every slideshow change notice: the change timer runs (restarted by no
+  // later notice); when it fires the changes are dispatched once.
+  void SlideShowChangeNotice();
+  // Whether the folder watch reacts to changes now.
+  bool IsFolderWatchActive() const { return FFolderWatchActive; }
+
+  // --- header and spinner ---
+  static int ComputeMenuWidth(double dpi);
+  void StartWorking();
+  void StopWorking();
+  // One tick of the spinner's timer.
+  void SpinStep();
+  void UpdateFound();
+  // The header's paint step (a plain background until the painted header
+  // arrives) and the banner's placement (nothing until there is a banner).
+  virtual void PaintHeader(QPainter& painter, const QRect& area);
+  virtual void PlaceBanner();
+  // The menu bar, the tool bar and the folder box in the header.
+  void PlaceHeaderControls();
+
+  // --- layouts and views ---
+  void RebuildLayoutMenus();
+  void LoadLayout(const std::string& fileName);
+  void UpdateViewActionChecks();
+  // The view of a view action: closes it when it exists, else shows it.
+  void ViewActionExecute(QAction* action);
+  void ViewManagerNeedView(const std::string& className, const std::string& componentName, TView*& view);
+  void SaveViewActionExecute();
+  void SaveViewAsActionExecute();
+  void LoadViewActionExecute();
+  void EditUserViewsActionExecute();
+  void FixedGUIActionExecute();
+
+  // The actions by object name ("PlayAction", "FirstAnchor", ...); nil for
+  // an unknown name.
+  QAction* FindAction(const QString& name) const;
+
+  TBrowserMainApplication* GetBrowserApplication() const { return BrowserApplication.get(); }
+  TViewManager* GetViewManager() const { return ViewManager; }
+  QMenuBar* GetMenuBar() const { return ActionMainMenuBar; }
+  QToolBar* GetToolBar() const { return ActionToolBar; }
+  QComboBox* GetRecentDirComboBox() const { return RecentDirComboBox; }
+  QMenu* GetObjectsPopupMenu() const { return ObjectsPopupMenu; }
+  QLabel* StatusPanel(int index) const { return FStatusPanels[index]; }
+  TActionBandPluginManager* GetActionBandPluginManager() const { return ActionBandPluginManager; }
+  const QList<QAction*>& StandardViewsActions() const { return StandardViewsActionList; }
+  const QList<QAction*>& UserViewsActions() const { return UserViewsActionList; }
+  const QList<QAction*>& ViewActions() const { return ViewActionList; }
+  QTimer& GetUpdateTimer() { return UpdateTimer; }
+  QTimer& GetWorkingTimer() { return WorkingTimer; }
+  int GetSpinAngle() const { return SpinAngle; }
+  int GetMenuWidth() const { return MenuWidth; }
+  bool IsUpdateAvailable() const { return UpdateAvailable; }
+  bool IsFormCreated() const { return FormCreated; }
+  // The folder the watch looks at ("" when none).
+  std::string WatchedFolder() const { return FWatchedFolder; }
+
+  // The layout folders RebuildLayoutMenus reads; the program's and the
+  // user's presets when empty.
+  std::string StandardViewsFolderOverride;
+  std::string UserViewsFolderOverride;
+  // Replaces the layout file dialogs (tests); answers the chosen file or "".
+  std::function<std::string(bool save)> LayoutFileDialogHook;
+  // Replaces the folder chooser of copy and move (tests).
+  std::function<std::string()> FolderChooserHook;
+
+protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreatePopupMenu();
+  void CreateHeader();
+  void CreateStatusBar();
+  void ConnectApplicationHooks();
+  QAction* MakeAction(const char* name);
+  void SetFolderWatchActive(bool active);
+  void SetFolderWatchFolder(const std::string& folder, bool withSubFolders);
+  void FolderChanged(const QString& path);
+  void FillRecentFolderBox(TStringList* folders, const std::string& current);
+  std::string LayoutFileDialog(bool save);
+  std::string StandardViewsFolder() const;
+  std::string UserViewsFolder() const;
+  void AddLayoutActions(const std::string& folder, QList<QAction*>& list);
+  void SetActionsEnabled();
+  std::string CurrentFolder() const;
+  void ShowHelp(std::int32_t helpContext, const std::string& keyword, const std::string& helpFile);
+
+  // Set until the first activation.
+  bool FormCreated = true;
+  IPtr<TBrowserMainApplication> BrowserApplication;
+  std::unique_ptr<TSubImageList> SubImageList;
+  int SpinAngle = 0;
+  int LogoWidth = 0;
+  int InfoWidth = 0;
+  int MenuWidth = 0;
+  bool UpdateAvailable = false;
+  bool StopSpinning = false;
+  QRect InfoRect;
+
+  TMainFormHeader* Panel1 = nullptr;
+  QMenuBar* ActionMainMenuBar = nullptr;
+  QToolBar* ActionToolBar = nullptr;
+  QComboBox* RecentDirComboBox = nullptr;
+  TViewManager* ViewManager = nullptr;
+  QLabel* FStatusPanels[3] = {};
+  TActionBandPluginManager* ActionBandPluginManager = nullptr;
+  QMenu* ObjectsPopupMenu = nullptr;
+  QActionGroup* SortGroup = nullptr;
+
+  QList<QAction*> ActionList;  // every named action and anchor
+  QList<QAction*> ViewActionList, StandardViewsActionList, UserViewsActionList, PluginActionList,
+      ExternalPluginActionList;
+
+  QTimer UpdateTimer;
+  QTimer HelpTimer;
+  QTimer WorkingTimer;
+  // Folder-watch notices within this time give one rescan.
+  QTimer FolderWatchTimer;
+  QFileSystemWatcher* FolderWatch = nullptr;
+  bool FFolderWatchActive = true;
+  std::string FWatchedFolder;
+  // Per watched folder: its entries (name, size, time) without the
+  // program's own cache files, so that writing those is no change.
+  std::map<QString, std::set<std::string>> FWatchSnapshots;
+  bool FClosing = false;
+  // The interface-factory entry that answers IWorkingIndicator for us.
+  IPtr<IInterface> FWorkingIndicator;
+
+public:
+  // The actions of the window, named as the form names them.
+  QAction *PlayAction{}, *PlayAtAction{}, *Action1{}, *Action2{}, *Action3{}, *Action4{}, *Action5{},
+      *DeleteFileAction{}, *CopyToAction{}, *CutToAction{}, *ActionSelectAll{}, *RecursiveScanAction{},
+      *ShowFoldersAction{}, *BackAction{}, *ForwardAction{}, *Action8{}, *RefreshAction{}, *FolderWatchAction{},
+      *ProgrammOptionenAction{}, *DeleteThumbsAction{}, *SaveViewAction{}, *SaveViewAsAction{}, *LoadViewAction{},
+      *EditUserViewsAction{}, *FixedGUIAction{}, *Action7{}, *DummyWizardAction{}, *HelpContentAction{},
+      *Action6{}, *CloseAction{}, *FileMenuAction{}, *OptionsAction{}, *ViewMenuAction{}, *ControlsMenuAction{},
+      *SortMenuAction{}, *HelpMenuAction{}, *WizardsMenuAction{};
+  QAction* SortActions[8] = {};
+};
+
+// The window the program runs, nil when none is open.
+TMainForm* MainForm();
+// Makes and shows the main window (the program's CreateMainWindowHook);
+// answers true. The window frees itself when it is closed.
+bool CreateMainWindow();
+// Points the program's main-window hook at CreateMainWindow.
+void InstallMainWindowHook();

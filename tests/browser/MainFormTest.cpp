@@ -1,0 +1,339 @@
+// The main window's parts one by one: its menus, tool bar and shortcuts,
+// the status texts, the start folder, the change timer, the spinner, the
+// layout menus, and the layout the program ships.
+//
+// BRISVUE_WRITE_LAYOUTS=1 makes the layout test write the shipped layout
+// (data/Presets/Views/0/Standard.view) instead of comparing with it.
+#include "browser/BrowserCatalogViewUnit.h"
+#include "browser/BrowserThread.h"
+#include "browser/HostServices.h"
+#include "browser/MainUnit.h"
+#include "browser/ParameterParser.h"
+#include "framework/InterfaceFactoryTools.h"
+#include "framework/LanguageAccess.h"
+#include "framework/StringTools.h"
+#include "framework/WorkingIndicatorInt.h"
+#include "platform/MainThread.h"
+#include "platform/Registry.h"
+#include "views/ViewManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path SourceDir() {
+  // The corpora lie beside the source tree: "<source>/../shared/corpora".
+  const std::string corpora = BRISVUE_CORPORA_DIR;
+  const std::string suffix = "/../shared/corpora";
+  return corpora.ends_with(suffix) ? fs::path(corpora.substr(0, corpora.size() - suffix.size())) : fs::path();
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    WaitDrainingFor([] { return false; }, 2ms);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  return true;
+}
+
+std::vector<char> ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+QStringList Names(const QList<QAction*>& actions) {
+  QStringList names;
+  for (QAction* action : actions) names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+  return names;
+}
+
+// A window that is never shown: no first activation, no scan. The hive and
+// the data folders lie in a temporary folder.
+class MainFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "bvformXXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    Root = pattern;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "BRISVUE_REGISTRY_DIR"}) {
+      const char* old = std::getenv(name);
+      Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(name, (Root / name).c_str(), 1);
+      fs::create_directories(Root / name);
+    }
+    ResetRegistryCache();
+    GetBrowserMainApplicationProperties()->ResetToDefaults();
+    InitializeHostServices();
+    Form = std::make_unique<TMainForm>();
+  }
+  void TearDown() override {
+    Form.reset();
+    FinalizeHostServices();
+    WaitForAbandonedBrowserThreads(30s);
+    GetBrowserMainApplicationProperties()->ResetToDefaults();
+    for (const auto& [name, value] : Saved) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+    ResetRegistryCache();
+    std::error_code error;
+    fs::remove_all(Root, error);
+  }
+
+  fs::path Root;
+  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+  std::unique_ptr<TMainForm> Form;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, MenusToolBarAndObjectMenuHoldTheirEntriesInOrder) {
+  QStringList top;
+  for (QAction* action : Form->GetMenuBar()->actions()) top << action->objectName();
+  EXPECT_EQ(top, (QStringList{"FirstAnchor", "FileMenuAction", "FileAnchor", "OptionsAction", "OptionsAnchor",
+                              "ViewMenuAction", "ViewsAnchor", "WizardsMenuAction", "WizardsAnchor",
+                              "HelpMenuAction", "HelpAnchor"}));
+  EXPECT_EQ(Names(Form->OptionsAction->menu()->actions()),
+            (QStringList{"SortMenuAction", "RefreshAction", "-", "FolderWatchAction", "ProgrammOptionenAction", "-",
+                         "DeleteThumbsAction"}));
+  EXPECT_EQ(Names(Form->SortMenuAction->menu()->actions()),
+            (QStringList{"SortNameActionUp", "SortNameActionDown", "-", "SortDateActionUp", "SortDateActionDown", "-",
+                         "SortExifActionUp", "SortExifActionDown", "-", "SortExtActionUp", "SortExtActionDown"}));
+  EXPECT_EQ(Names(Form->GetToolBar()->actions()),
+            (QStringList{"PlayAction", "PlayAtAction", "-", "Action2", "Action3", "Action5", "Action4", "Action1", "-",
+                         "Action7", "-", "DeleteFileAction", "-", "RecursiveScanAction", "-", "ShowFoldersAction", "-",
+                         "BackAction", "ForwardAction"}));
+  EXPECT_EQ(Names(Form->GetObjectsPopupMenu()->actions()).mid(2),
+            (QStringList{"Action1", "Action2", "Action3", "Action4", "Action5", "ObjectAfterDefaultEditAnchor", "-",
+                         "CopyToAction", "CutToAction", "-", "DeleteFileAction"}));
+  // Anchors never show; one keeps its odd caption.
+  for (const char* anchor : {"FirstAnchor", "ViewControlsAnchor", "SearchAnchor", "FileImportAnchor"}) {
+    ASSERT_NE(Form->FindAction(anchor), nullptr) << anchor;
+    EXPECT_FALSE(Form->FindAction(anchor)->isVisible()) << anchor;
+  }
+  EXPECT_EQ(Form->FindAction("OptionsCustomizeMenuAnchor")->text(), "OpensCustomizeMenuAnchor");
+}
+
+TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
+  const std::pair<const char*, const char*> shortcuts[] = {
+      {"PlayAction", "F9"},       {"Action2", "F2"},           {"ActionSelectAll", "Ctrl+A"},
+      {"BackAction", "Alt+Left"}, {"ForwardAction", "Alt+Right"}, {"RefreshAction", "F5"},
+      {"HelpContentAction", "F1"}};
+  for (const auto& [name, keys] : shortcuts)
+    EXPECT_EQ(Form->FindAction(name)->shortcut(), QKeySequence(keys)) << name;
+  for (const char* later : {"PlayAction", "PlayAtAction", "Action1", "Action2", "Action3", "Action4", "Action5",
+                            "CopyToAction", "CutToAction", "ProgrammOptionenAction", "Action7", "HelpContentAction"})
+    EXPECT_FALSE(Form->FindAction(later)->isEnabled()) << later;
+  for (const char* ready : {"DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
+                            "SaveViewAction", "LoadViewAction", "CloseAction"})
+    EXPECT_TRUE(Form->FindAction(ready)->isEnabled()) << ready;
+  EXPECT_TRUE(Form->FolderWatchAction->isChecked());
+}
+
+TEST_F(MainFormTest, StatusTextsGroupDigitsAndNameTheSize) {
+  const TNumberSeparators german{".", ","};
+  const struct {
+    std::int64_t Value;
+    const char* CountText;
+    const char* SizeText;
+  } cases[] = {
+      {1234, "Anzahl der Dateien: 1.234", "Gesamtgröße: 1,21 KB (1.234 Byte)"},
+      {1536, "Anzahl der Dateien: 1.536", "Gesamtgröße: 1,50 KB (1.536 Byte)"},
+      {999, "Anzahl der Dateien: 999", "Gesamtgröße: 999,00 Bytes (999 Byte)"},
+      {1000000, "Anzahl der Dateien: 1.000.000", "Gesamtgröße: 976,56 KB (1.000.000 Byte)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TMainForm::FileCountText(static_cast<std::int32_t>(c.Value), german), c.CountText);
+    EXPECT_EQ(TMainForm::TotalSizeText(c.Value, german), c.SizeText);
+  }
+  // A size beyond 32 bits keeps its digits.
+  EXPECT_EQ(TMainForm::TotalSizeText(5368709120LL, german), "Gesamtgröße: 5,00 GB (5.368.709.120 Byte)");
+}
+
+TEST_F(MainFormTest, StatusTextsInTheCLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  std::setlocale(LC_NUMERIC, "C");
+  const struct {
+    std::int32_t Count;
+    std::int64_t Size;
+    const char* CountText;
+    const char* SizeText;
+  } cases[] = {
+      {0, 0, "Anzahl der Dateien: 0", "Gesamtgröße: 0.00 Bytes (0 Byte)"},
+      {1234567, 1536, "Anzahl der Dateien: 1234567", "Gesamtgröße: 1.50 KB (1536 Byte)"},
+  };
+  for (const auto& c : cases) {
+    Form->SetStatus(c.Count, c.Size);
+    EXPECT_EQ(Form->StatusPanel(1)->text().toStdString(), c.CountText);
+    EXPECT_EQ(Form->StatusPanel(2)->text().toStdString(), c.SizeText);
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST_F(MainFormTest, StartFolderFromTheParameter) {
+  const fs::path dotted = Root / "Urlaub.2005";
+  fs::create_directories(dotted);
+  const fs::path picture = Root / "pictures" / "a.jpg";
+  WriteText(picture, "x");
+  const std::string last = "/somewhere/last/";
+  const struct {
+    std::string Parameter;
+    std::string Expected;
+  } cases[] = {
+      {dotted.string(), dotted.string() + "/"},                     // a folder with a dot is a folder
+      {dotted.string() + "/", dotted.string() + "/"},
+      {picture.string(), (Root / "pictures").string() + "/"},     // a file: its folder
+      {(Root / "missing.jpg").string(), last},                      // a missing file: the last folder
+      {(Root / "missing" / "folder").string(), last},               // a missing folder, even with its parent there
+      {"", last},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TMainForm::ChooseStartFolder(c.Parameter, last), c.Expected) << c.Parameter;
+  EXPECT_EQ(TMainForm::ChooseStartFolder("", ""), "");
+}
+
+TEST_F(MainFormTest, MenuWidthFollowsTheScreenResolution) {
+  const std::pair<double, int> cases[] = {{96, 470}, {120, 588}, {144, 705}, {72, 353}};
+  for (const auto& [dpi, width] : cases) EXPECT_EQ(TMainForm::ComputeMenuWidth(dpi), width) << dpi;
+}
+
+TEST_F(MainFormTest, SpinnerFinishesItsTurnAndStopsUpright) {
+  QTimer& timer = Form->GetWorkingTimer();
+  EXPECT_FALSE(timer.isActive());
+  Form->StartWorking();
+  EXPECT_TRUE(timer.isActive());
+  for (int i = 0; i < 7; ++i) Form->SpinStep();
+  EXPECT_EQ(Form->GetSpinAngle(), 35);
+  Form->StopWorking();
+  int steps = 0;
+  while (timer.isActive() && steps < 1000) {
+    Form->SpinStep();
+    ++steps;
+  }
+  EXPECT_FALSE(timer.isActive());
+  EXPECT_EQ(Form->GetSpinAngle(), 0);
+  EXPECT_EQ(steps, (360 - 35) / 5);
+
+  // Started again it turns again; a stop at the upright position stops at once.
+  Form->StartWorking();
+  Form->StopWorking();
+  Form->SpinStep();
+  EXPECT_FALSE(timer.isActive());
+  EXPECT_EQ(Form->GetSpinAngle(), 0);
+
+  // Through the working indicator the busy window uses.
+  IPtr<IWorkingIndicator> indicator = TryCreateInterface<IWorkingIndicator>();
+  ASSERT_TRUE(indicator);
+  indicator->StartWorking();
+  EXPECT_TRUE(timer.isActive());
+  indicator->StopWorking();
+  EXPECT_TRUE(WaitFor([&] { return !timer.isActive(); }));
+  EXPECT_EQ(Form->GetSpinAngle(), 0);
+}
+
+TEST_F(MainFormTest, ABurstOfChangeNoticesDispatchesOnce) {
+  QTimer& timer = Form->GetUpdateTimer();
+  timer.setInterval(20);
+  int fired = 0;
+  QObject::connect(&timer, &QTimer::timeout, [&fired] { ++fired; });
+  for (int i = 0; i < 5; ++i) Form->SlideShowChangeNotice();
+  EXPECT_TRUE(timer.isActive());
+  ASSERT_TRUE(WaitFor([&] { return !timer.isActive(); }));
+  EXPECT_EQ(fired, 1);
+  // A notice after the dispatch starts the next round.
+  Form->SlideShowChangeNotice();
+  ASSERT_TRUE(WaitFor([&] { return fired == 2; }));
+}
+
+TEST_F(MainFormTest, LayoutMenusListTheLayoutFilesWithTheirTitles) {
+  const fs::path standard = Root / "standard";
+  const fs::path user = Root / "user";
+  WriteText(standard / "b.view", "layout");
+  WriteText(standard / "0" / "a.view", "layout");
+  WriteText(standard / "notes.txt", "no layout");
+  fs::create_directories(user);
+  std::string titleFile;
+  if (IPtr<ILanguageAccess> access = GetLanguageAccess())
+    access->GetLanguageFileName((standard / "b.view").string(), false, titleFile, false);
+  if (!titleFile.empty()) WriteText(titleFile, "title=Bilder groß\r\n");
+  Form->StandardViewsFolderOverride = standard.string() + "/";
+  Form->UserViewsFolderOverride = user.string() + "/";
+
+  Form->RebuildLayoutMenus();
+  QStringList captions;
+  for (QAction* action : Form->StandardViewsActions()) captions << action->text();
+  EXPECT_EQ(captions, (QStringList{"a", titleFile.empty() ? "b" : "Bilder groß"}));
+  EXPECT_TRUE(Form->UserViewsActions().isEmpty());
+  EXPECT_FALSE(Form->EditUserViewsAction->isEnabled());
+  // Placed in the view menu right after their anchors.
+  const QList<QAction*> viewMenu = Form->ViewMenuAction->menu()->actions();
+  const int anchor = viewMenu.indexOf(Form->FindAction("ViewsStandardViewsAnchor"));
+  ASSERT_GE(anchor, 0);
+  EXPECT_EQ(viewMenu.mid(anchor + 1, 2), Form->StandardViewsActions());
+
+  // A user layout: the list fills, the old actions go, managing is possible.
+  WriteText(user / "Mine.view", "layout");
+  Form->RebuildLayoutMenus();
+  ASSERT_EQ(Form->UserViewsActions().size(), 1);
+  EXPECT_EQ(Form->UserViewsActions()[0]->text(), "Mine");
+  EXPECT_TRUE(Form->EditUserViewsAction->isEnabled());
+  EXPECT_EQ(Form->ViewMenuAction->menu()->actions().size(), viewMenu.size() + 1);
+}
+
+TEST_F(MainFormTest, TheShippedLayoutIsTheCatalogFillingTheManager) {
+  // Made the way the window would save it: a manager with the catalog
+  // docked over its whole area.
+  const fs::path written = Root / "Standard.view";
+  {
+    QWidget owner;
+    owner.resize(800, 600);
+    auto* manager = new TViewManager(&owner);
+    manager->setGeometry(0, 0, 800, 600);
+    auto* view = NewObject<TBrowserCatalogView>(manager);
+    view->setObjectName("BrowserCatalogView1");
+    manager->Views().Add(view);
+    view->show();
+    ASSERT_TRUE(view->ManualDock(manager, nullptr, alClient));
+    ASSERT_TRUE(manager->SaveToFile(written.string()));
+    manager->ClearViews();
+  }
+  const fs::path shipped = SourceDir() / "data/Presets/Views/0/Standard.view";
+  if (std::getenv("BRISVUE_WRITE_LAYOUTS")) {
+    fs::create_directories(shipped.parent_path());
+    fs::copy_file(written, shipped, fs::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(ReadFile(written), ReadFile(shipped)) << "remake it with BRISVUE_WRITE_LAYOUTS=1";
+
+  // Loading it into the window gives the catalog.
+  Form->LoadLayout(shipped.string());
+  EXPECT_NE(Form->GetViewManager()->FindView("TBrowserCatalogView"), nullptr);
+}

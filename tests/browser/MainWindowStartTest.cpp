@@ -1,0 +1,320 @@
+// The main window as the program starts it: on a folder of small pictures,
+// with the user's hive, data, cache and the program folder in a temporary
+// place. The catalog fills, every picture gets its thumbnail, the selection
+// and the hover reach the application and the status bar, closing stores the
+// window's state and the thumbnails, and a second start comes back to the
+// same layout and folder.
+#include "browser/BrowserCatalogViewUnit.h"
+#include "browser/BrowserThread.h"
+#include "browser/HostServices.h"
+#include "browser/MainUnit.h"
+#include "browser/ShellFileOperations.h"
+#include "browser/ParameterParser.h"
+#include "browser/SlideShowCatalog.h"
+#include "framework/ApplicationInfoInt.h"
+#include "framework/GlobalPaths.h"
+#include "platform/MainThread.h"
+#include "platform/Registry.h"
+#include "framework/FileNameInt.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectInterfaces.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "views/MainPropertiesUnit.h"
+#include "views/ThumbnailCachingProperties.h"
+#include "views/ViewManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path SourceDir() {
+  // The corpora lie beside the source tree: "<source>/../shared/corpora".
+  const std::string corpora = BRISVUE_CORPORA_DIR;
+  const std::string suffix = "/../shared/corpora";
+  return corpora.ends_with(suffix) ? fs::path(corpora.substr(0, corpora.size() - suffix.size())) : fs::path();
+}
+
+// Runs the queue and Qt's events until the condition holds (bounded, so a
+// fault fails instead of hanging).
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    WaitDrainingFor([] { return false; }, 5ms);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  return true;
+}
+
+const char* const EnvironmentNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                        "BRISVUE_REGISTRY_DIR"};
+
+const std::map<std::string, QRgb> FixtureColours = {
+    {"blue.jpg", qRgb(20, 40, 220)},
+    {"green.jpg", qRgb(30, 200, 40)},
+    {"red.jpg", qRgb(220, 30, 30)},
+    {"yellow.jpg", qRgb(230, 220, 30)},
+};
+
+class MainWindowStartTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "bvmainXXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    Root = pattern;
+    for (const char* name : EnvironmentNames) {
+      const char* old = std::getenv(name);
+      SavedEnvironment[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    ::setenv("HOME", (Root / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (Root / "cache").c_str(), 1);
+    ::setenv("BRISVUE_REGISTRY_DIR", (Root / "registry").c_str(), 1);
+    for (const char* folder : {"home", "config", "data", "cache", "registry"}) fs::create_directories(Root / folder);
+    ResetRegistryCache();
+
+    // The program folder with the layout the program ships.
+    SavedProgramFolder = ProgramFolder;
+    const fs::path program = Root / "program";
+    fs::create_directories(program / "Presets/Views/0");
+    fs::copy_file(SourceDir() / "data/Presets/Views/0/Standard.view", program / "Presets/Views/0/Standard.view");
+    ProgramFolder = program.string() + "/";
+
+    Pictures = Root / "pictures";
+    fs::create_directories(Pictures / "sub");
+    for (const auto& [name, colour] : FixtureColours) {
+      QImage image(64, 48, QImage::Format_RGB32);
+      image.fill(colour);
+      ASSERT_TRUE(image.save(QString::fromStdString((Pictures / name).string()), "JPG"));
+    }
+    std::FILE* note = std::fopen((Pictures / "note.txt").c_str(), "w");
+    ASSERT_NE(note, nullptr);
+    std::fputs("not a picture\n", note);
+    std::fclose(note);
+
+    GetBrowserMainApplicationProperties()->ResetToDefaults();
+    Caching = RegisterThumbnailCachingProperties();
+    OldCaching = {Caching->CachingActive, Caching->StorePerFolder, Caching->CacheFolder};
+    Caching->CachingActive = true;
+    Caching->StorePerFolder = false;
+    Caching->CacheFolder = (Root / "cache/thumbnails/").string();
+    OldPictureClass = GetMainProperties()->PictureObjectClassName;
+    InitializeHostServices();
+  }
+
+  void TearDown() override {
+    FinalizeHostServices();
+    WaitForAbandonedBrowserThreads(30s);
+    Caching->CachingActive = OldCaching.CachingActive;
+    Caching->StorePerFolder = OldCaching.StorePerFolder;
+    Caching->CacheFolder = OldCaching.CacheFolder;
+    GetMainProperties()->PictureObjectClassName = OldPictureClass;
+    GetBrowserMainApplicationProperties()->ResetToDefaults();
+    ProgramFolder = SavedProgramFolder;
+    SetProcessArguments({});
+    FreeParameterParser();
+    for (const auto& [name, value] : SavedEnvironment) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+    ResetRegistryCache();
+    std::error_code error;
+    fs::remove_all(Root, error);
+  }
+
+  static void StartWith(const std::vector<std::string>& arguments) {
+    SetProcessArguments(arguments);
+    FreeParameterParser();
+  }
+
+  static TBrowserCatalogView* CatalogOf(TMainForm& form) {
+    return dynamic_cast<TBrowserCatalogView*>(form.GetViewManager()->FindView("TBrowserCatalogView"));
+  }
+
+  static bool AllThumbnailsDone(TMainForm& form, int count) {
+    TBrowserMainApplication* app = form.GetBrowserApplication();
+    TSlideShowObjectList* top = app->GetSlideShow()->Objects();
+    if (top->GetCount() != count) return false;
+    for (int i = 0; i < top->GetCount(); ++i) {
+      IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(top->Items(i)));
+      if (!thumbnail || !thumbnail->HasThumbnail()) return false;
+    }
+    return !app->ThumbnailThreadsRunning();
+  }
+
+  std::string RegistryKey() const { return FindApplicationInfo()->GetRegistryKey(); }
+
+  fs::path Root;
+  fs::path Pictures;
+  std::map<std::string, std::optional<std::string>> SavedEnvironment;
+  std::string SavedProgramFolder;
+  std::string OldPictureClass;
+  TThumbnailCachingProperties* Caching = nullptr;
+  struct {
+    bool CachingActive;
+    std::uint8_t StorePerFolder;
+    std::string CacheFolder;
+  } OldCaching{};
+};
+
+}  // namespace
+
+TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesBackToIt) {
+  ASSERT_TRUE(FindApplicationInfo());
+  StartWith({"brisvue", Pictures.string()});
+  {
+    TMainForm form;
+    form.UserViewsFolderOverride = (Root / "data/views/").string();
+    form.resize(1000, 720);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+
+    // The shipped layout: the catalog filling the view manager.
+    TBrowserCatalogView* view = CatalogOf(form);
+    ASSERT_NE(view, nullptr);
+    // Its view action in "Steuerelemente", ticked while the view is there.
+    ASSERT_FALSE(form.ViewActions().isEmpty());
+    QAction* catalogAction = form.ViewActions().first();
+    EXPECT_TRUE(form.ControlsMenuAction->menu()->actions().contains(catalogAction));
+    EXPECT_TRUE(catalogAction->isChecked());
+    EXPECT_EQ(form.GetBrowserApplication()->GetLastFolder(), Pictures.string() + "/");
+    EXPECT_EQ(form.GetRecentDirComboBox()->currentText().toStdString(), Pictures.string() + "/");
+
+    // The four pictures, not the sub-folder nor the text file, each with
+    // its thumbnail.
+    ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, static_cast<int>(FixtureColours.size())); }));
+    TSlideShowObjectList* top = form.GetBrowserApplication()->GetSlideShow()->Objects();
+    TSlideShowCatalog* catalog = view->Catalog;
+    ASSERT_TRUE(WaitFor([&] { return catalog->RootNodeCount() == static_cast<int>(FixtureColours.size()); }));
+    EXPECT_NE(form.StatusPanel(1)->text().toStdString().find(std::to_string(FixtureColours.size())),
+              std::string::npos)
+        << form.StatusPanel(1)->text().toStdString();
+    EXPECT_FALSE(form.StatusPanel(2)->text().isEmpty());
+
+    // A cell selected in the grid is the shared selection.
+    TVirtualTreeDataNode* second = catalog->GetNextInitialised(catalog->GetFirst());
+    ASSERT_NE(second, nullptr);
+    catalog->SetSelected(second, true);
+    ASSERT_TRUE(view->UpdateSelectionList());
+    ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 1);
+    EXPECT_EQ(form.GetBrowserApplication()->GetSelection()->Items(0), top->Items(1));
+
+    // Hovering a cell shows its object's name in the status bar, beside the
+    // count and the size.
+    const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(second));
+    const QPoint centre((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    QMouseEvent move(QEvent::MouseMove, centre, catalog->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(catalog, &move);
+    const std::string hovered = form.StatusPanel(0)->text().toStdString();
+    EXPECT_NE(hovered.find("green"), std::string::npos) << hovered;
+    EXPECT_FALSE(form.StatusPanel(1)->text().isEmpty());
+
+    // Sorting by name descending turns the order round and leaves nothing
+    // selected.
+    form.SortBy(1);
+    EXPECT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 0);
+    EXPECT_NE(Query<IFilename>(static_cast<ISlideShowObject*>(top->Items(0)))->GetFileName().find("yellow"),
+              std::string::npos);
+    form.SortBy(0);
+
+    // A picture added on disk reaches the catalog through the folder watch.
+    {
+      QImage image(64, 48, QImage::Format_RGB32);
+      image.fill(qRgb(250, 250, 250));
+      ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "white.jpg").string()), "JPG"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, static_cast<int>(FixtureColours.size()) + 1); }));
+    // The rescan made a new slideshow.
+    top = form.GetBrowserApplication()->GetSlideShow()->Objects();
+
+    // Moving two pictures where one name is taken and the user keeps that
+    // one: only the picture that moved leaves the catalog.
+    const fs::path target = Root / "target";
+    fs::create_directories(target);
+    std::fclose(std::fopen((target / "yellow.jpg").c_str(), "w"));
+    const auto objectNamed = [&](const std::string& name) -> TSlideShowObject* {
+      for (int i = 0; i < top->GetCount(); ++i)
+        if (fs::path(Query<IFilename>(static_cast<ISlideShowObject*>(top->Items(i)))->GetFileName()).filename() == name)
+          return top->Items(i);
+      return nullptr;
+    };
+    form.GetBrowserApplication()->UnselectAll(true);
+    for (const char* name : {"red.jpg", "yellow.jpg"}) {
+      TVirtualTreeDataNode* node = catalog->FindNodeOfObject(objectNamed(name));
+      ASSERT_NE(node, nullptr) << name;
+      catalog->SetSelected(node, true);
+    }
+    ASSERT_TRUE(view->UpdateSelectionList());
+    ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 2);
+    const TFileQuestionHandler oldHandler =
+        SetFileQuestionHandler([](const TFileQuestion&) { return TFileAnswer::No; });
+    form.CopyOrMoveSelection(true, target.string());
+    SetFileQuestionHandler(oldHandler);
+    EXPECT_TRUE(fs::exists(target / "red.jpg"));
+    EXPECT_FALSE(fs::exists(Pictures / "red.jpg"));
+    EXPECT_TRUE(fs::exists(Pictures / "yellow.jpg"));
+    EXPECT_EQ(top->GetCount(), 4);
+    EXPECT_EQ(objectNamed("red.jpg"), nullptr);
+    EXPECT_NE(objectNamed("yellow.jpg"), nullptr);
+
+    // Docking switched off: the second start must find it so.
+    form.FixedGUIAction->setChecked(true);
+    form.FixedGUIActionExecute();
+    form.close();
+  }
+
+  // Closing stored the thumbnails and the window's state.
+  std::error_code error;
+  ASSERT_TRUE(fs::is_directory(Caching->CacheFolder, error));
+  EXPECT_FALSE(fs::is_empty(Caching->CacheFolder, error));
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKeyReadOnly(RegistryKey()));
+    for (const char* value : {"CurrentView", "AllowDocking", "QeltFOLDERS", "QeltMRU"})
+      EXPECT_TRUE(registry.ValueExists(value)) << value;
+    EXPECT_FALSE(registry.ReadBool("AllowDocking"));
+    EXPECT_TRUE(registry.KeyExists(RegistryKey() + "ProgProperties"));
+  }
+
+  // A second start without a folder: the last folder and the stored layout.
+  GetBrowserMainApplicationProperties()->ResetToDefaults();
+  fs::remove(ProgramFolder + "Presets/Views/0/Standard.view");
+  StartWith({"brisvue"});
+  {
+    TMainForm form;
+    form.UserViewsFolderOverride = (Root / "data/views/").string();
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+    EXPECT_NE(CatalogOf(form), nullptr);
+    EXPECT_FALSE(form.GetViewManager()->GetAllowDocking());
+    EXPECT_TRUE(form.FixedGUIAction->isChecked());
+    EXPECT_EQ(form.GetBrowserApplication()->GetLastFolder(), Pictures.string() + "/");
+    // blue, green, yellow and white.
+    ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+    form.close();
+  }
+}
