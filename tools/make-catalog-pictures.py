@@ -9,8 +9,8 @@ Run from anywhere: python3 tools/make-catalog-pictures.py
 
 import math
 import os
-import struct
-import zlib
+
+from pngwrite import write_png
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser", "resources")
 
@@ -19,26 +19,6 @@ EDGE_LEN = 4  # length of the stretched edge pieces
 SHADOW = 5  # shadow falloff width
 SHADOW_LEN = 4  # length of the stretched shadow edges
 SHADOW_ALPHA = 0x60
-
-
-def write_png(name, width, height, pixels):
-    """pixels: rows of (r, g, b, a) tuples."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)  # filter: none
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name + ".png"), "wb") as f:
-        f.write(png)
 
 
 def clamp01(v):
@@ -168,12 +148,12 @@ def disabled_picture():
 
 
 def main():
-    write_png("CatalogDisabled", DISABLED, DISABLED, disabled_picture())
+    write_png(OUT, "CatalogDisabled", DISABLED, DISABLED, disabled_picture())
     for name, w, h, dist in FRAME_PIECES:
-        write_png(name, w, h, frame_picture(w, h, dist, mask=False))
-        write_png(name + "Mask", w, h, frame_picture(w, h, dist, mask=True))
+        write_png(OUT, name, w, h, frame_picture(w, h, dist, mask=False))
+        write_png(OUT, name + "Mask", w, h, frame_picture(w, h, dist, mask=True))
     for name, w, h, dist in SHADOW_PIECES:
-        write_png(name, w, h, shadow_picture(w, h, dist))
+        write_png(OUT, name, w, h, shadow_picture(w, h, dist))
 
 
 if __name__ == "__main__":
