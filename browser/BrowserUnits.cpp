@@ -3,6 +3,7 @@
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
 #include "browser/BrowserThread.h"
+#include "browser/BrowserXPStyleActnCtrls.h"
 #include "browser/BrisvueMainApplication.h"
 #include "browser/CatalogViewUnit.h"
 #include "browser/DefaultDoubleClickPlugins.h"
@@ -22,12 +23,14 @@ void InitializeBrowser() {
   InitializeBrowserCatalogViewUnit();
   InitializeDefaultDoubleClickPlugins();
   InitializeShellFileOperations();
+  InitializeBrowserXPStyleActnCtrls();
 }
 
 void FinalizeBrowser() {
   // A stopped scan may still make browser picture objects and read the
   // thumbnail cache: both go below.
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  FinalizeBrowserXPStyleActnCtrls();
   FinalizeShellFileOperations();
   FinalizeDefaultDoubleClickPlugins();
   FinalizeBrowserCatalogViewUnit();

@@ -1,9 +1,11 @@
 #include "browser/MainUnit.h"
 
 #include "browser/ActionBandPluginManager.h"
+#include "browser/ActionManagerTools.h"
 #include "browser/AppStart.h"
 #include "browser/BrisvueMainApplication.h"
 #include "browser/BrowserCatalogViewUnit.h"
+#include "browser/BrowserXPStyleActnCtrls.h"
 #include "browser/FolderVerb.h"
 #include "browser/MRUManagerImp.h"
 #include "browser/MainApplicationLink.h"
@@ -27,6 +29,8 @@
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/StringList.h"
 #include "platform/Registry.h"
+#include "views/ActionFix.h"
+#include "views/AdvertisementFrameUnit.h"
 #include "slideshow/FileKinds.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/RecentDirProperties.h"
@@ -263,7 +267,11 @@ void TMainForm::FormCreate() {
 
   const double dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
   MenuWidth = ComputeMenuWidth(dpi);
+  ApplyBrowserXPStyle(ActionMainMenuBar);
+  ApplyBrowserXPStyle(ActionToolBar);
   ActionMainMenuBar->setFixedWidth(MenuWidth);
+  PlaceHeaderControls();
+  TakeHeaderBackgrounds();
   UpdateNavigation();
 
   const IPtr<IApplicationInfo> info = FindApplicationInfo();
@@ -274,6 +282,10 @@ void TMainForm::FormCreate() {
     setWindowTitle(QString::fromStdString(info->GetCompanyName() + " " + info->GetProductName() + " " +
                                           info->GetMainVersion()));
   }
+
+  // Headings show their actions' current captions and only open menus.
+  SyncActionCaptions({ActionMainMenuBar, ActionToolBar});
+  DetachSubmenuActions(ActionMainMenuBar);
 }
 
 void TMainForm::ConnectApplicationHooks() {
@@ -356,8 +368,16 @@ void TMainForm::FirstActivation() {
   UpdateNavigation();
 
   BrowserApplication->SetFolder(ChooseStartFolder(GetParameter(1), settings->LastFolder), true);
+
+  // The banner's rows: the program ships none, so the frame stays off and
+  // gives up at once.
+  AdvertisementFrame->Entries = BannerEntries;
+  AdvertisementFrame->setEnabled(!BannerEntries.empty());
+  AdvertisementFrame->Start();
+
   UpdateViewActionChecks();
   PlaceBanner();
+  TakeHeaderBackgrounds();
   ApplicationActivated();
 }
 
@@ -469,6 +489,8 @@ void TMainForm::FormDestroy() {
   WorkingTimer.stop();
   UpdateTimer.stop();
   FolderWatchTimer.stop();
+  // A missing picture is not drawn, should the header paint once more.
+  HeaderPictures = THeaderPictures();
   if (!BrowserApplication) return;
   FormClose();
   if (!FormCreated) SaveState();

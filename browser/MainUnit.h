@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "browser/BrowserMainApplication.h"
+#include "browser/MainHeader.h"
 #include "framework/StringTools.h"
 #include "framework/vcl/Interface.h"
 
@@ -35,9 +36,11 @@ class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QPainter;
 class QToolBar;
 class TActionBandPluginManager;
+class TActionToolBar;
+class TAdvertisementFrame;
+class TContainerPaintBox32;
 class TMainFormHeader;
 class TSubImageList;
 class TView;
@@ -106,18 +109,34 @@ public:
   bool IsFolderWatchActive() const { return FFolderWatchActive; }
 
   // --- header and spinner ---
+  // MenuWidth at a resolution (rounded to whole pixels per inch first).
   static int ComputeMenuWidth(double dpi);
   void StartWorking();
   void StopWorking();
-  // One tick of the spinner's timer.
+  // One tick of the spinner's timer: the next angle, the header repainted.
   void SpinStep();
+  // The update service's notice: the header shows the update icon.
   void UpdateFound();
-  // The header's paint step (a plain background until the painted header
-  // arrives) and the banner's placement (nothing until there is a banner).
-  virtual void PaintHeader(QPainter& painter, const QRect& area);
+  // Paints the header into the header box's buffer and remembers where the
+  // information picture and the update icon went.
+  virtual void PaintHeader(TBitmap32& buffer);
+  // The banner at the header's right (at every resize and the first
+  // activation).
   virtual void PlaceBanner();
   // The menu bar, the tool bar and the folder box in the header.
   void PlaceHeaderControls();
+  // The header box's painted picture shows the current state again.
+  void RepaintHeader();
+  // The bars take their backgrounds from the painted header again (after
+  // the header's size changed).
+  void TakeHeaderBackgrounds();
+  // A mouse release or move over the header (header coordinates).
+  void HeaderMouseUp(const QPoint& point);
+  void HeaderMouseMove(const QPoint& point);
+  // Opens the update's download while updates are available; the update
+  // service's opener, nil while there is no such service.
+  void UpdateIconClick();
+  std::function<void()> OpenUpdateDownload;
 
   // --- layouts and views ---
   void RebuildLayoutMenus();
@@ -139,7 +158,11 @@ public:
   TBrowserMainApplication* GetBrowserApplication() const { return BrowserApplication.get(); }
   TViewManager* GetViewManager() const { return ViewManager; }
   QMenuBar* GetMenuBar() const { return ActionMainMenuBar; }
-  QToolBar* GetToolBar() const { return ActionToolBar; }
+  QToolBar* GetToolBar() const;
+  TContainerPaintBox32* GetHeaderBox() const;
+  TAdvertisementFrame* GetAdvertisementFrame() const { return AdvertisementFrame; }
+  const THeaderLayout& GetHeaderLayout() const { return HeaderLayout; }
+  const THeaderPictures& GetHeaderPictures() const { return HeaderPictures; }
   QComboBox* GetRecentDirComboBox() const { return RecentDirComboBox; }
   QMenu* GetObjectsPopupMenu() const { return ObjectsPopupMenu; }
   QLabel* StatusPanel(int index) const { return FStatusPanels[index]; }
@@ -162,6 +185,9 @@ public:
   std::string UserViewsFolderOverride;
   // Replaces the layout file dialogs (tests); answers the chosen file or "".
   std::function<std::string(bool save)> LayoutFileDialogHook;
+  // The banner's rows (resource name TAB address TAB hint), handed to the
+  // banner at the first activation; none ship with the program.
+  std::vector<std::string> BannerEntries;
   // Replaces the folder chooser of copy and move (tests).
   std::function<std::string()> FolderChooserHook;
 
@@ -205,11 +231,16 @@ private:
   int MenuWidth = 0;
   bool UpdateAvailable = false;
   bool StopSpinning = false;
-  QRect InfoRect;
+  // The header's pictures (loaded once) and where the last paint put the
+  // information picture and the update icon.
+  THeaderPictures HeaderPictures;
+  THeaderLayout HeaderLayout;
 
-  TMainFormHeader* Panel1 = nullptr;
+  QWidget* Panel1 = nullptr;
+  TMainFormHeader* PaintBox32 = nullptr;
+  TAdvertisementFrame* AdvertisementFrame = nullptr;
   QMenuBar* ActionMainMenuBar = nullptr;
-  QToolBar* ActionToolBar = nullptr;
+  TActionToolBar* ActionToolBar = nullptr;
   QComboBox* RecentDirComboBox = nullptr;
   TViewManager* ViewManager = nullptr;
   QLabel* FStatusPanels[3] = {};

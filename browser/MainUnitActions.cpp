@@ -14,6 +14,7 @@
 #include "framework/ui/MessageBoxes.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "views/ActionFix.h"
 #include "views/MainApplicationInterfaces.h"
 #include "views/RecentDirProperties.h"
 #include "views/SlideShowControlInterfaces.h"

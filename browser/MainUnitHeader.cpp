@@ -1,19 +1,30 @@
-// The main window's header (the menu bar, the object tool bar and the
-// recent-folder box on a background), its busy spinner and the update
-// notice, and the status bar below.
+// The main window's header (the menu bar, the object tool bar, the
+// recent-folder box and the banner on the painted header pictures), its busy
+// spinner, the information picture and the update icon, and the status bar
+// below.
 #include "browser/MainUnit.h"
 
+#include "browser/ActionManagerTools.h"
+#include "browser/BrisvueMainApplication.h"
+#include "browser/BrowserXPStyleActnCtrls.h"
+#include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
+#include "framework/ModuleInstance.h"
+#include "pictures/Bitmap32Imp.h"
+#include "views/ActionFix.h"
+#include "views/AdvertisementFrameUnit.h"
+#include "views/ContainerPaintBox32.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -23,24 +34,29 @@ constexpr TResourceString SToolBarCaption{"MainUnit.SToolBarCaption", "Objektfun
 
 }  // namespace
 
-// The header panel: holds the bars and hands its painting to the window.
-class TMainFormHeader : public QWidget {
+// The header: a buffered box the window paints, with the bars, the folder
+// box and the banner on it.
+class TMainFormHeader : public TContainerPaintBox32 {
 public:
-  explicit TMainFormHeader(TMainForm* form) : QWidget(form), FForm(form) {
-    setObjectName("Panel1");
-    setFixedHeight(TMainForm::HeaderHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+  TMainFormHeader(TMainForm* form, QWidget* parent) : TContainerPaintBox32(parent), FForm(form) {
+    setObjectName("PaintBox32");
+    setMouseTracking(true);
   }
 
 protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    FForm->PaintHeader(painter, rect());
-  }
   void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
+    TContainerPaintBox32::resizeEvent(event);
     FForm->PlaceHeaderControls();
     FForm->PlaceBanner();
+    FForm->TakeHeaderBackgrounds();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    FForm->HeaderMouseMove(event->position().toPoint());
+    TContainerPaintBox32::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    TContainerPaintBox32::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton) FForm->HeaderMouseUp(event->position().toPoint());
   }
 
 private:
@@ -71,16 +87,28 @@ private:
 }  // namespace
 
 void TMainForm::CreateHeader() {
-  Panel1 = new TMainFormHeader(this);
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedHeight(TMainForm::HeaderHeight);
+  auto* layout = new QVBoxLayout(Panel1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  PaintBox32 = new TMainFormHeader(this, Panel1);
+  layout->addWidget(PaintBox32);
   setMenuWidget(Panel1);
+  // Loaded once; a missing picture is simply not drawn.
+  HeaderPictures = LoadHeaderPictures(HInstance());
+  PaintBox32->OnPaintBuffer = [this](TObject*) {
+    PaintHeader(*PaintBox32->Buffer());
+    PaintBox32->ClearDirtyRect();
+  };
 
-  ActionMainMenuBar = new QMenuBar(Panel1);
+  ActionMainMenuBar = new QMenuBar(PaintBox32);
   ActionMainMenuBar->setObjectName("ActionMainMenuBar");
   ActionMainMenuBar->setNativeMenuBar(false);
   ActionMainMenuBar->setAutoFillBackground(false);
   ActionMainMenuBar->move(0, 6);
 
-  ActionToolBar = new QToolBar(QString::fromStdString(LoadResString(SToolBarCaption)), Panel1);
+  ActionToolBar = new TActionToolBar(QString::fromStdString(LoadResString(SToolBarCaption)), PaintBox32);
   ActionToolBar->setObjectName("ActionToolBar");
   ActionToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   ActionToolBar->setMovable(false);
@@ -88,7 +116,13 @@ void TMainForm::CreateHeader() {
   ActionToolBar->setIconSize(QSize(20, 20));
   ActionToolBar->move(0, 35);
 
-  RecentDirComboBox = new QComboBox(Panel1);
+  // The banner: no rows ship with the program, so it stays hidden and
+  // disabled (and the information picture keeps its place) until rows come.
+  AdvertisementFrame = new TAdvertisementFrame(PaintBox32);
+  AdvertisementFrame->setEnabled(false);
+  AdvertisementFrame->hide();
+
+  RecentDirComboBox = new QComboBox(PaintBox32);
   RecentDirComboBox->setObjectName("RecentDirComboBox");
   RecentDirComboBox->setEditable(true);
   RecentDirComboBox->setMaxVisibleItems(20);
@@ -121,16 +155,90 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   PlaceBanner();
 }
 
-int TMainForm::ComputeMenuWidth(double dpi) { return static_cast<int>(std::lround(dpi * 470.0 / 96.0)); }
+int TMainForm::ComputeMenuWidth(double dpi) { return ::ComputeMenuWidth(static_cast<std::int32_t>(std::lround(dpi))); }
 
-void TMainForm::PaintHeader(QPainter& painter, const QRect& area) {
-  // A plain background until the painted header takes over.
-  painter.fillRect(area, palette().window());
-  painter.setPen(palette().mid().color());
-  painter.drawLine(area.bottomLeft(), area.bottomRight());
+QToolBar* TMainForm::GetToolBar() const { return ActionToolBar; }
+
+TContainerPaintBox32* TMainForm::GetHeaderBox() const { return PaintBox32; }
+
+void TMainForm::PaintHeader(TBitmap32& buffer) {
+  THeaderState state;
+  state.SpinAngle = SpinAngle;
+  state.MenuWidth = MenuWidth;
+  state.UpdateAvailable = UpdateAvailable;
+  // The information picture only shows right of the banner, or of the
+  // folder box while the banner is off.
+  const QWidget* left = RecentDirComboBox;
+  if (AdvertisementFrame && AdvertisementFrame->isEnabled()) left = AdvertisementFrame;
+  if (left) state.BannerRight = left->x() + left->width();
+  HeaderLayout = PaintMainHeader(buffer, HeaderPictures, state);
+  LogoWidth = HeaderLayout.LogoWidth;
+  const TBitmap32* info = HeaderPictures.InfoIcon ? Bitmap32Of(HeaderPictures.InfoIcon.get()) : nullptr;
+  InfoWidth = info ? info->Width() : 0;
 }
 
-void TMainForm::PlaceBanner() {}
+void TMainForm::RepaintHeader() {
+  if (PaintBox32) PaintBox32->InvalidateParts(true, true);
+}
+
+void TMainForm::TakeHeaderBackgrounds() {
+  if (!PaintBox32 || PaintBox32->width() <= 0 || PaintBox32->height() <= 0) return;
+  // Painted here, outside the box's paint: a bar taking its background
+  // repaints itself, and that must not paint the header again.
+  TBitmap32Imp* buffer = PaintBox32->Buffer();
+  PaintHeader(*buffer);
+  PaintBox32->ClearDirtyRect();
+  PaintBox32->InvalidateClient();
+  TakeActionBarBackgrounds(*buffer, PaintBox32, {ActionMainMenuBar, ActionToolBar});
+}
+
+void TMainForm::PlaceBanner() {
+  if (!AdvertisementFrame || !PaintBox32 || !RecentDirComboBox) return;
+  TBannerPlacementInput input;
+  input.RecentBoxRight = RecentDirComboBox->x() + RecentDirComboBox->width();
+  input.WindowWidth = PaintBox32->width();
+  input.BannerWidth = AdvertisementFrame->width();
+  input.BannerHeight = AdvertisementFrame->height();
+  input.BannerEnabled = AdvertisementFrame->isEnabled();
+  input.BannerVisible = !AdvertisementFrame->isHidden();
+  if (const TBannerAnimator* animator = AdvertisementFrame->GetAnimator()) {
+    input.AnimationWidth = animator->ImageSize().width();
+    input.AnimationHeight = animator->ImageSize().height();
+  }
+  const TBannerPlacement placement = ComputeBannerPlacement(input);
+  AdvertisementFrame->move(placement.Left, std::max(0, (PaintBox32->height() - placement.Height) / 2));
+  // The frame fits itself around its border.
+  if (placement.Width != AdvertisementFrame->BorderShape->width() ||
+      placement.Height != AdvertisementFrame->BorderShape->height())
+    AdvertisementFrame->BorderShape->resize(placement.Width, placement.Height);
+  AdvertisementFrame->setVisible(placement.Visible);
+}
+
+void TMainForm::HeaderMouseMove(const QPoint& point) {
+  const THeaderHit hit = HeaderHitTest(HeaderLayout, Point(point.x(), point.y()));
+  if (hit == hhInfo)
+    PaintBox32->setCursor(Qt::PointingHandCursor);
+  else
+    PaintBox32->unsetCursor();
+  PaintBox32->setToolTip(hit == hhUpdate && UpdateAvailable ? QString::fromUtf8(SUpdateAvailableHint) : QString());
+}
+
+void TMainForm::HeaderMouseUp(const QPoint& point) {
+  switch (HeaderHitTest(HeaderLayout, Point(point.x(), point.y()))) {
+    case hhInfo:
+      if (IPtr<IMainInfoDialog> about = TryCreateInterface<IMainInfoDialog>()) about->Execute();
+      break;
+    case hhUpdate:
+      UpdateIconClick();
+      break;
+    case hhNone:
+      break;
+  }
+}
+
+void TMainForm::UpdateIconClick() {
+  if (UpdateAvailable && OpenUpdateDownload) OpenUpdateDownload();
+}
 
 void TMainForm::PlaceHeaderControls() {
   if (!Panel1 || !ActionToolBar || !RecentDirComboBox) return;
@@ -155,17 +263,16 @@ void TMainForm::StartWorking() {
 void TMainForm::StopWorking() { StopSpinning = true; }
 
 void TMainForm::SpinStep() {
-  // Stops only upright, after the turn under way.
+  // A stop at the upright position stops at once.
   if (StopSpinning && SpinAngle == 0) {
     WorkingTimer.stop();
     return;
   }
-  SpinAngle = (SpinAngle + 5) % 360;
-  if (Panel1) Panel1->update();
-  if (StopSpinning && SpinAngle == 0) WorkingTimer.stop();
+  if (!::SpinStep(SpinAngle, StopSpinning)) WorkingTimer.stop();
+  RepaintHeader();
 }
 
 void TMainForm::UpdateFound() {
   UpdateAvailable = true;
-  if (Panel1) Panel1->update();
+  RepaintHeader();
 }

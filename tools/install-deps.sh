@@ -21,6 +21,7 @@ packages=(
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
   ffmpeg  # the movie fixtures and the reference first frames
   python3  # the check that the German base language file matches the code
+  xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
   "$@"
 )
 

@@ -1,11 +1,14 @@
 // The main window's parts one by one: its menus, tool bar and shortcuts,
 // the status texts, the start folder, the change timer, the spinner, the
-// layout menus, and the layout the program ships.
+// painted header with its mouse and banner, the layout menus, and the layout
+// the program ships.
 //
 // BRISVUE_WRITE_LAYOUTS=1 makes the layout test write the shipped layout
 // (data/Presets/Views/0/Standard.view) instead of comparing with it.
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserThread.h"
+#include "browser/BrowserXPStyleActnCtrls.h"
+#include "browser/frmGenericAbout.h"
 #include "browser/HostServices.h"
 #include "browser/MainUnit.h"
 #include "browser/ParameterParser.h"
@@ -15,13 +18,18 @@
 #include "framework/WorkingIndicatorInt.h"
 #include "platform/MainThread.h"
 #include "platform/Registry.h"
+#include "pictures/Bitmap32Imp.h"
+#include "views/AdvertisementFrameUnit.h"
+#include "views/ContainerPaintBox32.h"
 #include "views/ViewManager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -222,7 +230,8 @@ TEST_F(MainFormTest, StartFolderFromTheParameter) {
 }
 
 TEST_F(MainFormTest, MenuWidthFollowsTheScreenResolution) {
-  const std::pair<double, int> cases[] = {{96, 470}, {120, 588}, {144, 705}, {72, 353}};
+  // 352.5 at 72 pixels per inch: halves round to the even neighbour.
+  const std::pair<double, int> cases[] = {{96, 470}, {120, 588}, {144, 705}, {72, 352}};
   for (const auto& [dpi, width] : cases) EXPECT_EQ(TMainForm::ComputeMenuWidth(dpi), width) << dpi;
 }
 
@@ -258,6 +267,143 @@ TEST_F(MainFormTest, SpinnerFinishesItsTurnAndStopsUpright) {
   indicator->StopWorking();
   EXPECT_TRUE(WaitFor([&] { return !timer.isActive(); }));
   EXPECT_EQ(Form->GetSpinAngle(), 0);
+}
+
+namespace {
+
+int Lightness(TColor32 colour) { return RedComponent(colour) + GreenComponent(colour) + BlueComponent(colour); }
+
+// White at alpha 170 of 255 over colour, per channel.
+bool BandOver(TColor32 band, TColor32 colour) {
+  const auto near = [](int channel, int under) { return std::abs(channel - (255 * 170 + under * 85) / 255) <= 3; };
+  return near(RedComponent(band), RedComponent(colour)) && near(GreenComponent(band), GreenComponent(colour)) &&
+         near(BlueComponent(band), BlueComponent(colour));
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& at) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, widget->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+QPoint Centre(const TRect& rect) { return QPoint((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2); }
+
+// The hidden window at that width, laid out and rendered once: the header's
+// resize places its controls and the bars take their backgrounds.
+void LayOut(TMainForm& form, int width) {
+  form.resize(width, 720);
+  (void)form.grab();
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, HeaderPaintsItsPicturesTurnsAndAnswersTheMouse) {
+  constexpr int width = 1400;
+  TContainerPaintBox32* header = Form->GetHeaderBox();
+  ASSERT_NE(header, nullptr);
+  LayOut(*Form, width);
+  ASSERT_EQ(header->width(), width);
+
+  const THeaderPictures& pictures = Form->GetHeaderPictures();
+  ASSERT_TRUE(pictures.BGRepeat && pictures.BGLeft && pictures.InfoIcon && pictures.UpdateIcon);
+  const THeaderLayout& layout = Form->GetHeaderLayout();
+  ASSERT_GT(layout.LogoWidth, 0);
+  ASSERT_GT(layout.InfoRect.Width(), 0);
+  EXPECT_EQ(layout.InfoRect.Right, width);
+  EXPECT_EQ(layout.UpdateIconRect.Width(), 0);
+
+  // The band behind the menu lies over the tile; beyond its fade the tile
+  // shows as it is.
+  const TBitmap32& buffer = *header->Buffer();
+  const TBitmap32& tile = *Bitmap32Of(pictures.BGRepeat.get());
+  const int y = TMainForm::HeaderHeight / 2;
+  const int band = layout.LogoWidth + Form->GetMenuWidth() / 2;
+  const int beyond = layout.LogoWidth + Form->GetMenuWidth() + kMenuBandFadeColumns + 10;
+  ASSERT_LT(beyond, layout.InfoRect.Left);
+  const TColor32 tileAtBand = tile.Pixel(band % tile.Width(), y % tile.Height());
+  EXPECT_TRUE(BandOver(buffer.Pixel(band, y), tileAtBand)) << std::hex << buffer.Pixel(band, y);
+  EXPECT_EQ(buffer.Pixel(beyond, y), tile.Pixel(beyond % tile.Width(), y % tile.Height()));
+  EXPECT_GT(Lightness(buffer.Pixel(band, y)), Lightness(buffer.Pixel(beyond, y)));
+
+  // The bars show the part of the header they cover.
+  for (QWidget* bar : {static_cast<QWidget*>(Form->GetMenuBar()), static_cast<QWidget*>(Form->GetToolBar())}) {
+    const TBitmap32* background = ActionBarBackground(bar);
+    ASSERT_NE(background, nullptr) << bar->objectName().toStdString();
+    ASSERT_EQ(background->Width(), bar->width());
+    EXPECT_EQ(background->Pixel(3, 3), buffer.Pixel(bar->x() + 3, bar->y() + 3)) << bar->objectName().toStdString();
+  }
+
+  // The information picture: a hand over it, the about dialog on a click.
+  int abouts = 0;
+  const TAboutDialogRunner previous = SetAboutDialogRunner([&](Tfrm_GenericAbout&) { ++abouts; });
+  SendMouse(header, QEvent::MouseMove, Centre(layout.InfoRect));
+  EXPECT_TRUE(header->testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(header->cursor().shape(), Qt::PointingHandCursor);
+  SendMouse(header, QEvent::MouseMove, QPoint(beyond, y));
+  EXPECT_FALSE(header->testAttribute(Qt::WA_SetCursor));
+  SendMouse(header, QEvent::MouseButtonRelease, QPoint(beyond, y));
+  EXPECT_EQ(abouts, 0);
+  SendMouse(header, QEvent::MouseButtonRelease, Centre(layout.InfoRect));
+  EXPECT_EQ(abouts, 1);
+  SetAboutDialogRunner(previous);
+
+  // The spinner's ticks turn the painted picture; stopped, it is upright
+  // again.
+  const auto infoPixels = [&] {
+    (void)header->grab();
+    std::vector<TColor32> pixels;
+    for (int py = layout.InfoRect.Top; py < layout.InfoRect.Bottom; ++py)
+      for (int px = layout.InfoRect.Left; px < layout.InfoRect.Right; ++px)
+        pixels.push_back(header->Buffer()->Pixel(px, py));
+    return pixels;
+  };
+  const std::vector<TColor32> upright = infoPixels();
+  Form->StartWorking();
+  for (int i = 0; i < 9; ++i) Form->SpinStep();
+  EXPECT_FALSE(header->BufferValid());
+  EXPECT_NE(infoPixels(), upright);
+  Form->StopWorking();
+  for (int i = 0; i < 360 / 5 && Form->GetWorkingTimer().isActive(); ++i) Form->SpinStep();
+  EXPECT_EQ(infoPixels(), upright);
+
+  // The update icon: its hint over it, the download on a click.
+  int downloads = 0;
+  Form->OpenUpdateDownload = [&] { ++downloads; };
+  Form->UpdateFound();
+  (void)header->grab();
+  ASSERT_GT(layout.UpdateIconRect.Width(), 0);
+  EXPECT_EQ(layout.UpdateIconRect.Right, width - 2);
+  EXPECT_EQ(layout.UpdateIconRect.Bottom, TMainForm::HeaderHeight - 12);
+  SendMouse(header, QEvent::MouseMove, Centre(layout.UpdateIconRect));
+  EXPECT_EQ(header->toolTip().toStdString(), SUpdateAvailableHint);
+  SendMouse(header, QEvent::MouseButtonRelease, Centre(layout.UpdateIconRect));
+  EXPECT_EQ(downloads, 1);
+  EXPECT_EQ(abouts, 1);
+}
+
+TEST_F(MainFormTest, BannerStaysOffWithoutRowsAndHidesInANarrowWindow) {
+  TContainerPaintBox32* header = Form->GetHeaderBox();
+  TAdvertisementFrame* banner = Form->GetAdvertisementFrame();
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->parentWidget(), header);
+  LayOut(*Form, 1400);
+  ASSERT_EQ(header->width(), 1400);
+  // No rows: off, and the information picture keeps its place right of the
+  // folder box.
+  EXPECT_FALSE(banner->isEnabled());
+  EXPECT_TRUE(banner->isHidden());
+  EXPECT_GT(Form->GetHeaderLayout().InfoRect.Width(), 0);
+
+  // With rows it shows right of the folder box, and a narrow window hides
+  // it at its next resize rather than letting it overlap the box.
+  banner->setEnabled(true);
+  Form->PlaceBanner();
+  EXPECT_FALSE(banner->isHidden());
+  const QComboBox* box = Form->GetRecentDirComboBox();
+  EXPECT_GE(banner->x(), box->x() + box->width() + 10);
+  EXPECT_LT(banner->x() + banner->width() + 10, header->width());
+  LayOut(*Form, box->x() + box->width() + banner->width() + 15);
+  EXPECT_TRUE(banner->isHidden());
 }
 
 TEST_F(MainFormTest, ABurstOfChangeNoticesDispatchesOnce) {

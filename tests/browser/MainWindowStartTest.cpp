@@ -1,11 +1,15 @@
 // The main window as the program starts it: on a folder of small pictures,
 // with the user's hive, data, cache and the program folder in a temporary
-// place. The catalog fills, every picture gets its thumbnail, the selection
-// and the hover reach the application and the status bar, closing stores the
-// window's state and the thumbnails, and a second start comes back to the
-// same layout and folder.
+// place (the fixture is shared with the screen test). The header's bars lie
+// on its picture, the catalog fills, every picture gets its thumbnail, the
+// selection and the hover reach the application and the status bar, closing
+// stores the window's state and the thumbnails, and a second start comes back
+// to the same layout and folder.
+#include "StartFixture.h"
+
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserThread.h"
+#include "browser/BrowserXPStyleActnCtrls.h"
 #include "browser/HostServices.h"
 #include "browser/MainUnit.h"
 #include "browser/ShellFileOperations.h"
@@ -19,6 +23,7 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "views/AdvertisementFrameUnit.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/ThumbnailCachingProperties.h"
 #include "views/ViewManager.h"
@@ -29,7 +34,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,142 +49,13 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using start_fixture::WaitFor;
 
 namespace {
 
-fs::path SourceDir() {
-  // The corpora lie beside the source tree: "<source>/../shared/corpora".
-  const std::string corpora = BRISVUE_CORPORA_DIR;
-  const std::string suffix = "/../shared/corpora";
-  return corpora.ends_with(suffix) ? fs::path(corpora.substr(0, corpora.size() - suffix.size())) : fs::path();
-}
+const std::map<std::string, QRgb>& FixtureColours = start_fixture::FixtureColours();
 
-// Runs the queue and Qt's events until the condition holds (bounded, so a
-// fault fails instead of hanging).
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    WaitDrainingFor([] { return false; }, 5ms);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-  return true;
-}
-
-const char* const EnvironmentNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                        "BRISVUE_REGISTRY_DIR"};
-
-const std::map<std::string, QRgb> FixtureColours = {
-    {"blue.jpg", qRgb(20, 40, 220)},
-    {"green.jpg", qRgb(30, 200, 40)},
-    {"red.jpg", qRgb(220, 30, 30)},
-    {"yellow.jpg", qRgb(230, 220, 30)},
-};
-
-class MainWindowStartTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "bvmainXXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Root = pattern;
-    for (const char* name : EnvironmentNames) {
-      const char* old = std::getenv(name);
-      SavedEnvironment[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    ::setenv("HOME", (Root / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (Root / "cache").c_str(), 1);
-    ::setenv("BRISVUE_REGISTRY_DIR", (Root / "registry").c_str(), 1);
-    for (const char* folder : {"home", "config", "data", "cache", "registry"}) fs::create_directories(Root / folder);
-    ResetRegistryCache();
-
-    // The program folder with the layout the program ships.
-    SavedProgramFolder = ProgramFolder;
-    const fs::path program = Root / "program";
-    fs::create_directories(program / "Presets/Views/0");
-    fs::copy_file(SourceDir() / "data/Presets/Views/0/Standard.view", program / "Presets/Views/0/Standard.view");
-    ProgramFolder = program.string() + "/";
-
-    Pictures = Root / "pictures";
-    fs::create_directories(Pictures / "sub");
-    for (const auto& [name, colour] : FixtureColours) {
-      QImage image(64, 48, QImage::Format_RGB32);
-      image.fill(colour);
-      ASSERT_TRUE(image.save(QString::fromStdString((Pictures / name).string()), "JPG"));
-    }
-    std::FILE* note = std::fopen((Pictures / "note.txt").c_str(), "w");
-    ASSERT_NE(note, nullptr);
-    std::fputs("not a picture\n", note);
-    std::fclose(note);
-
-    GetBrowserMainApplicationProperties()->ResetToDefaults();
-    Caching = RegisterThumbnailCachingProperties();
-    OldCaching = {Caching->CachingActive, Caching->StorePerFolder, Caching->CacheFolder};
-    Caching->CachingActive = true;
-    Caching->StorePerFolder = false;
-    Caching->CacheFolder = (Root / "cache/thumbnails/").string();
-    OldPictureClass = GetMainProperties()->PictureObjectClassName;
-    InitializeHostServices();
-  }
-
-  void TearDown() override {
-    FinalizeHostServices();
-    WaitForAbandonedBrowserThreads(30s);
-    Caching->CachingActive = OldCaching.CachingActive;
-    Caching->StorePerFolder = OldCaching.StorePerFolder;
-    Caching->CacheFolder = OldCaching.CacheFolder;
-    GetMainProperties()->PictureObjectClassName = OldPictureClass;
-    GetBrowserMainApplicationProperties()->ResetToDefaults();
-    ProgramFolder = SavedProgramFolder;
-    SetProcessArguments({});
-    FreeParameterParser();
-    for (const auto& [name, value] : SavedEnvironment) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-    ResetRegistryCache();
-    std::error_code error;
-    fs::remove_all(Root, error);
-  }
-
-  static void StartWith(const std::vector<std::string>& arguments) {
-    SetProcessArguments(arguments);
-    FreeParameterParser();
-  }
-
-  static TBrowserCatalogView* CatalogOf(TMainForm& form) {
-    return dynamic_cast<TBrowserCatalogView*>(form.GetViewManager()->FindView("TBrowserCatalogView"));
-  }
-
-  static bool AllThumbnailsDone(TMainForm& form, int count) {
-    TBrowserMainApplication* app = form.GetBrowserApplication();
-    TSlideShowObjectList* top = app->GetSlideShow()->Objects();
-    if (top->GetCount() != count) return false;
-    for (int i = 0; i < top->GetCount(); ++i) {
-      IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(top->Items(i)));
-      if (!thumbnail || !thumbnail->HasThumbnail()) return false;
-    }
-    return !app->ThumbnailThreadsRunning();
-  }
-
-  std::string RegistryKey() const { return FindApplicationInfo()->GetRegistryKey(); }
-
-  fs::path Root;
-  fs::path Pictures;
-  std::map<std::string, std::optional<std::string>> SavedEnvironment;
-  std::string SavedProgramFolder;
-  std::string OldPictureClass;
-  TThumbnailCachingProperties* Caching = nullptr;
-  struct {
-    bool CachingActive;
-    std::uint8_t StorePerFolder;
-    std::string CacheFolder;
-  } OldCaching{};
-};
+class MainWindowStartTest : public StartFixture {};
 
 }  // namespace
 
@@ -190,6 +68,14 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     form.resize(1000, 720);
     form.show();
     ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+
+    // The header: the bars lie on its picture; no banner rows ship, so the
+    // banner was started, gave up and stays off.
+    EXPECT_NE(ActionBarBackground(form.GetMenuBar()), nullptr);
+    EXPECT_NE(ActionBarBackground(form.GetToolBar()), nullptr);
+    ASSERT_NE(form.GetAdvertisementFrame()->GetAnimator(), nullptr);
+    EXPECT_FALSE(form.GetAdvertisementFrame()->Showing());
+    EXPECT_TRUE(form.GetAdvertisementFrame()->isHidden());
 
     // The shipped layout: the catalog filling the view manager.
     TBrowserCatalogView* view = CatalogOf(form);

@@ -1,0 +1,157 @@
+#include "StartFixture.h"
+
+#include "browser/BrowserCatalogViewUnit.h"
+#include "browser/BrowserThread.h"
+#include "browser/HostServices.h"
+#include "browser/MainUnit.h"
+#include "browser/ParameterParser.h"
+#include "framework/ApplicationInfoInt.h"
+#include "framework/GlobalPaths.h"
+#include "platform/MainThread.h"
+#include "platform/Registry.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectInterfaces.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "views/MainPropertiesUnit.h"
+#include "views/ThumbnailCachingProperties.h"
+#include "views/ViewManager.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace start_fixture {
+
+fs::path SourceDir() {
+  const std::string corpora = BRISVUE_CORPORA_DIR;
+  const std::string suffix = "/../shared/corpora";
+  return corpora.ends_with(suffix) ? fs::path(corpora.substr(0, corpora.size() - suffix.size())) : fs::path();
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    WaitDrainingFor([] { return false; }, 5ms);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  return true;
+}
+
+const std::map<std::string, QRgb>& FixtureColours() {
+  static const std::map<std::string, QRgb> colours = {
+      {"blue.jpg", qRgb(20, 40, 220)},
+      {"green.jpg", qRgb(30, 200, 40)},
+      {"red.jpg", qRgb(220, 30, 30)},
+      {"yellow.jpg", qRgb(230, 220, 30)},
+  };
+  return colours;
+}
+
+}  // namespace start_fixture
+
+namespace {
+
+const char* const EnvironmentNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                        "BRISVUE_REGISTRY_DIR"};
+
+}  // namespace
+
+void StartFixture::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "bvmainXXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  Root = pattern;
+  for (const char* name : EnvironmentNames) {
+    const char* old = std::getenv(name);
+    SavedEnvironment[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  ::setenv("HOME", (Root / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (Root / "cache").c_str(), 1);
+  ::setenv("BRISVUE_REGISTRY_DIR", (Root / "registry").c_str(), 1);
+  for (const char* folder : {"home", "config", "data", "cache", "registry"}) fs::create_directories(Root / folder);
+  ResetRegistryCache();
+
+  // The program folder with the layout the program ships.
+  SavedProgramFolder = ProgramFolder;
+  const fs::path program = Root / "program";
+  fs::create_directories(program / "Presets/Views/0");
+  fs::copy_file(start_fixture::SourceDir() / "data/Presets/Views/0/Standard.view",
+                program / "Presets/Views/0/Standard.view");
+  ProgramFolder = program.string() + "/";
+
+  Pictures = Root / "pictures";
+  fs::create_directories(Pictures / "sub");
+  for (const auto& [name, colour] : start_fixture::FixtureColours()) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString((Pictures / name).string()), "JPG"));
+  }
+  std::FILE* note = std::fopen((Pictures / "note.txt").c_str(), "w");
+  ASSERT_NE(note, nullptr);
+  std::fputs("not a picture\n", note);
+  std::fclose(note);
+
+  GetBrowserMainApplicationProperties()->ResetToDefaults();
+  Caching = RegisterThumbnailCachingProperties();
+  OldCaching = {Caching->CachingActive, Caching->StorePerFolder, Caching->CacheFolder};
+  Caching->CachingActive = true;
+  Caching->StorePerFolder = false;
+  Caching->CacheFolder = (Root / "cache/thumbnails/").string();
+  OldPictureClass = GetMainProperties()->PictureObjectClassName;
+  InitializeHostServices();
+}
+
+void StartFixture::TearDown() {
+  FinalizeHostServices();
+  WaitForAbandonedBrowserThreads(30s);
+  if (Caching != nullptr) {
+    Caching->CachingActive = OldCaching.CachingActive;
+    Caching->StorePerFolder = OldCaching.StorePerFolder;
+    Caching->CacheFolder = OldCaching.CacheFolder;
+  }
+  GetMainProperties()->PictureObjectClassName = OldPictureClass;
+  GetBrowserMainApplicationProperties()->ResetToDefaults();
+  ProgramFolder = SavedProgramFolder;
+  SetProcessArguments({});
+  FreeParameterParser();
+  for (const auto& [name, value] : SavedEnvironment) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+  ResetRegistryCache();
+  std::error_code error;
+  fs::remove_all(Root, error);
+}
+
+void StartFixture::StartWith(const std::vector<std::string>& arguments) {
+  SetProcessArguments(arguments);
+  FreeParameterParser();
+}
+
+TBrowserCatalogView* StartFixture::CatalogOf(TMainForm& form) {
+  return dynamic_cast<TBrowserCatalogView*>(form.GetViewManager()->FindView("TBrowserCatalogView"));
+}
+
+bool StartFixture::AllThumbnailsDone(TMainForm& form, int count) {
+  TBrowserMainApplication* app = form.GetBrowserApplication();
+  TSlideShowObjectList* top = app->GetSlideShow()->Objects();
+  if (top->GetCount() != count) return false;
+  for (int i = 0; i < top->GetCount(); ++i) {
+    IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(top->Items(i)));
+    if (!thumbnail || !thumbnail->HasThumbnail()) return false;
+  }
+  return !app->ThumbnailThreadsRunning();
+}
+
+std::string StartFixture::RegistryKey() const { return FindApplicationInfo()->GetRegistryKey(); }

@@ -1,0 +1,60 @@
+#pragma once
+// The main window's start on a folder of small pictures, with the user's
+// hive, data, cache and the program folder in a temporary place: what the
+// start tests share. SetUp makes the folder (four JPEGs of distinct solid
+// colours, a sub-folder and a text file) and points the environment at the
+// temporary place; TearDown puts everything back and removes it.
+
+#include <QRgb>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TBrowserCatalogView;
+class TMainForm;
+class TThumbnailCachingProperties;
+
+namespace start_fixture {
+
+// The corpora lie beside the source tree: "<source>/../shared/corpora".
+std::filesystem::path SourceDir();
+
+// Runs the queue and Qt's events until the condition holds (bounded, so a
+// fault fails instead of hanging).
+bool WaitFor(const std::function<bool()>& condition);
+
+// The pictures of the fixture folder by file name.
+const std::map<std::string, QRgb>& FixtureColours();
+
+}  // namespace start_fixture
+
+class StartFixture : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The program's command line as the window reads it.
+  static void StartWith(const std::vector<std::string>& arguments);
+  static TBrowserCatalogView* CatalogOf(TMainForm& form);
+  // The catalog holds count objects, each with its thumbnail, and no
+  // thumbnail thread runs.
+  static bool AllThumbnailsDone(TMainForm& form, int count);
+  std::string RegistryKey() const;
+
+  std::filesystem::path Root;
+  std::filesystem::path Pictures;
+  std::map<std::string, std::optional<std::string>> SavedEnvironment;
+  std::string SavedProgramFolder;
+  std::string OldPictureClass;
+  TThumbnailCachingProperties* Caching = nullptr;
+  struct {
+    bool CachingActive;
+    std::uint8_t StorePerFolder;
+    std::string CacheFolder;
+  } OldCaching{};
+};
