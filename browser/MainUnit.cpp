@@ -9,6 +9,7 @@
 #include "browser/FolderVerb.h"
 #include "browser/MRUManagerImp.h"
 #include "browser/MainApplicationLink.h"
+#include "browser/NotifyHintImp.h"
 #include "browser/ParameterParser.h"
 #include "browser/ShellFileOperations.h"
 #include "browser/SubImageList.h"
@@ -263,6 +264,9 @@ void TMainForm::FormCreate() {
                : nullptr;
   });
 
+  // The notify hints' balloons belong to this window.
+  SetNotifyHintOwner(this);
+
   BuildExtensionClassTable();
 
   const double dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
@@ -507,6 +511,7 @@ void TMainForm::FormDestroy() {
   BrowserApplication->SetActiveTreeControl(nullptr);
   ViewManager->ClearViews();
   SetBrowserCatalogApplicationGetter(nullptr);
+  if (GetNotifyHintOwner() == this) SetNotifyHintOwner(nullptr);
   if (MainApplicationLinkGlobal().get() == static_cast<IOldSlideShowMainApplication*>(BrowserApplication.get()))
     MainApplicationLinkGlobal() = nullptr;
   BrowserApplication->SetViewManager(nullptr);

@@ -12,6 +12,7 @@
 #include "browser/BrowserXPStyleActnCtrls.h"
 #include "browser/HostServices.h"
 #include "browser/MainUnit.h"
+#include "browser/NotifyHintImp.h"
 #include "browser/ShellFileOperations.h"
 #include "browser/ParameterParser.h"
 #include "browser/SlideShowCatalog.h"
@@ -76,6 +77,8 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     ASSERT_NE(form.GetAdvertisementFrame()->GetAnimator(), nullptr);
     EXPECT_FALSE(form.GetAdvertisementFrame()->Showing());
     EXPECT_TRUE(form.GetAdvertisementFrame()->isHidden());
+    // The notify hints' balloons belong to the window.
+    EXPECT_EQ(GetNotifyHintOwner(), &form);
 
     // The shipped layout: the catalog filling the view manager.
     TBrowserCatalogView* view = CatalogOf(form);
@@ -172,6 +175,7 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     form.close();
   }
 
+  EXPECT_EQ(GetNotifyHintOwner(), nullptr);
   // Closing stored the thumbnails and the window's state.
   std::error_code error;
   ASSERT_TRUE(fs::is_directory(Caching->CacheFolder, error));
