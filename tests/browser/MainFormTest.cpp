@@ -5,6 +5,8 @@
 //
 // BRISVUE_WRITE_LAYOUTS=1 makes the layout test write the shipped layout
 // (data/Presets/Views/0/Standard.view) instead of comparing with it.
+#include "StartFixture.h"
+
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserThread.h"
 #include "browser/BrowserXPStyleActnCtrls.h"
@@ -48,23 +50,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-fs::path SourceDir() {
-  // The corpora lie beside the source tree: "<source>/../shared/corpora".
-  const std::string corpora = BRISVUE_CORPORA_DIR;
-  const std::string suffix = "/../shared/corpora";
-  return corpora.ends_with(suffix) ? fs::path(corpora.substr(0, corpora.size() - suffix.size())) : fs::path();
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    WaitDrainingFor([] { return false; }, 2ms);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-  }
-  return true;
-}
+using start_fixture::SourceDir;
+using start_fixture::WaitFor;
 
 std::vector<char> ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
