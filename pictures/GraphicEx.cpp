@@ -8,8 +8,20 @@
 #include "framework/vcl/Picture.h"
 #include "framework/vcl/Stream.h"
 #include "framework/vcl/WholeFile.h"
+#include "pictures/AutodeskGraphic.h"
+#include "pictures/CUTGraphic.h"
+#include "pictures/GEDGraphic.h"
+#include "pictures/GIFGraphic.h"
+#include "pictures/PCDGraphic.h"
+#include "pictures/PCXGraphic.h"
 #include "pictures/PNGGraphic.h"
+#include "pictures/PPMGraphic.h"
+#include "pictures/PSDGraphic.h"
+#include "pictures/PSPGraphic.h"
+#include "pictures/RLAGraphic.h"
+#include "pictures/SGIGraphic.h"
 #include "pictures/TIFFGraphic.h"
+#include "pictures/TargaGraphic.h"
 
 #include <QByteArray>
 #include <QResource>
@@ -266,6 +278,9 @@ constexpr TResourceString SRLEBitmaps{"GraphicEx.SRLEBitmaps", "Run length encod
 constexpr TResourceString SDIBBitmaps{"GraphicEx.SDIBBitmaps", "Geräteunabhängige Windows bitmaps"};
 constexpr TResourceString SPortableNetworkGraphic{"GraphicEx.SPortableNetworkGraphic",
                                                   "Portable network graphic Bilder"};
+constexpr TResourceString SPaintshopProImages{"GraphicEx.SPaintshopProImages", "Paintshop Pro Bilder"};
+constexpr TResourceString SPaintshopProFrames{"GraphicEx.SPaintshopProFrames", "Paintshop Pro Frames"};
+constexpr TResourceString SPaintshopProTubes{"GraphicEx.SPaintshopProTubes", "Paintshop Pro Tubes"};
 
 struct TStartupFormat {
   const char* Extension;
@@ -289,9 +304,6 @@ std::vector<TGraphicClass> ClassLibraryClasses() {
 
 // In the order of registration, which is the order of the class library's
 // list and of its dialog filters. The JPEG extensions come from ExtJPEG.
-// Readers slot in after "dib", in this order: tga vst vda win icb (Targa),
-// tif tiff (TIFF), eps, pcx pcc scr, rpf rla, sgi rgba rgb bw, psd pdd,
-// ppm pgm pbm, cel pic, pcd, gif, cut, psp pfr tub, png, ged.
 std::vector<TStartupFormat> StartupFormats() {
   return {
       {"bmp", ClassOf<TBitmap>(), SWindowsBitmaps, SNone, fkRaster},
@@ -301,19 +313,49 @@ std::vector<TStartupFormat> StartupFormats() {
       {"msk", ClassOf<TBitmap>(), SNone, SNone, fkRaster},
       {"rle", ClassOf<TBitmap>(), SWindowsBitmaps, SRLEBitmaps, fkRaster},
       {"dib", ClassOf<TBitmap>(), SNone, SDIBBitmaps, fkRaster},
+      {"tga", ClassOf<TTargaGraphic>(), STargaImages, SNone, fkRaster},
+      {"vst", ClassOf<TTargaGraphic>(), SNone, SNone, fkRaster},
+      {"vda", ClassOf<TTargaGraphic>(), SNone, SNone, fkRaster},
+      {"win", ClassOf<TTargaGraphic>(), SNone, SNone, fkRaster},
+      {"icb", ClassOf<TTargaGraphic>(), SNone, SNone, fkRaster},
       {"tif", ClassOf<TTIFFGraphic>(), STIFFImages, SPCTIFImages, fkRaster | fkMultiImage},
       {"tiff", ClassOf<TTIFFGraphic>(), SNone, SMacTIFFImages, fkRaster | fkMultiImage},
       {"eps", ClassOf<TEPSGraphic>(), SEPSImages, SNone, fkRaster},
+      {"pcx", ClassOf<TPCXGraphic>(), SPCXImages, SNone, fkRaster},
+      {"pcc", ClassOf<TPCXGraphic>(), SNone, SNone, fkRaster},
+      {"scr", ClassOf<TPCXGraphic>(), SNone, SWordSnapshotImages, fkRaster},
+      {"rpf", ClassOf<TRLAGraphic>(), SRLAImages, SNone, fkRaster},
+      {"rla", ClassOf<TRLAGraphic>(), SNone, SNone, fkRaster},
+      {"sgi", ClassOf<TSGIGraphic>(), SSGIImages, SSGITrueColorImages, fkRaster},
+      {"rgba", ClassOf<TSGIGraphic>(), SNone, SSGITrueColorAlphaImages, fkRaster},
+      {"rgb", ClassOf<TSGIGraphic>(), SNone, SSGITrueColorImages, fkRaster},
+      {"bw", ClassOf<TSGIGraphic>(), SNone, SSGIMonoImages, fkRaster},
+      {"psd", ClassOf<TPSDGraphic>(), SPhotoshopImages, SNone, fkRaster | fkLayered},
+      {"pdd", ClassOf<TPSDGraphic>(), SNone, SNone, fkRaster | fkLayered},
+      {"ppm", ClassOf<TPPMGraphic>(), SPortableMapImages, SPortablePixelmapImages, fkRaster},
+      {"pgm", ClassOf<TPPMGraphic>(), SNone, SPortableGraymapImages, fkRaster},
+      {"pbm", ClassOf<TPPMGraphic>(), SNone, SPortableBitmapImages, fkRaster},
+      {"cel", ClassOf<TAutodeskGraphic>(), SAutodeskImages, SNone, fkRaster},
+      {"pic", ClassOf<TAutodeskGraphic>(), SAutodeskImages, SNone, fkRaster},
+      {"pcd", ClassOf<TPCDGraphic>(), SPCDImages, SNone, fkRaster},
+      {"gif", ClassOf<TGIFGraphic>(), SCompuServeImages, SNone, fkRaster | fkMultiImage | fkAnimation},
+      {"cut", ClassOf<TCUTGraphic>(), SCUTImages, SNone, fkRaster},
+      {"psp", ClassOf<TPSPGraphic>(), SPaintshopProImages, SNone, fkRaster | fkVector},
+      {"pfr", ClassOf<TPSPGraphic>(), SNone, SPaintshopProFrames, fkRaster | fkVector},
+      {"tub", ClassOf<TPSPGraphic>(), SNone, SPaintshopProTubes, fkRaster | fkVector},
       {"png", ClassOf<TPNGGraphic>(), SPortableNetworkGraphic, SNone, fkRaster},
+      {"ged", ClassOf<TGEDGraphic>(), SArtsAndLettersImages, SNone, fkRaster},
   };
 }
 
 // The reader classes leave one by one in this order before the list frees
-// the rest (the class library's classes, EPS, JPEG): TPSPGraphic,
-// TPSDGraphic, TTargaGraphic, TTIFFGraphic, TSGIGraphic, TPCXGraphic,
-// TAutodeskGraphic, TPCDGraphic, TPPMGraphic, TCUTGraphic, TGIFGraphic,
-// TRLAGraphic, TPNGGraphic, TGEDGraphic.
-std::vector<TGraphicClass> ShutdownOrder() { return {ClassOf<TTIFFGraphic>(), ClassOf<TPNGGraphic>()}; }
+// the rest (the class library's classes, EPS, JPEG).
+std::vector<TGraphicClass> ShutdownOrder() {
+  return {ClassOf<TPSPGraphic>(),      ClassOf<TPSDGraphic>(), ClassOf<TTargaGraphic>(), ClassOf<TTIFFGraphic>(),
+          ClassOf<TSGIGraphic>(),      ClassOf<TPCXGraphic>(), ClassOf<TAutodeskGraphic>(), ClassOf<TPCDGraphic>(),
+          ClassOf<TPPMGraphic>(),      ClassOf<TCUTGraphic>(), ClassOf<TGIFGraphic>(),      ClassOf<TRLAGraphic>(),
+          ClassOf<TPNGGraphic>(),      ClassOf<TGEDGraphic>()};
+}
 
 }  // namespace
 

@@ -10,7 +10,21 @@
 #include "framework/vcl/Metafile.h"
 #include "framework/vcl/Picture.h"
 #include "framework/vcl/PictureLimits.h"
+#include "pictures/AutodeskGraphic.h"
 #include "pictures/Bitmap32Imp.h"
+#include "pictures/CUTGraphic.h"
+#include "pictures/GEDGraphic.h"
+#include "pictures/GIFGraphic.h"
+#include "pictures/PCDGraphic.h"
+#include "pictures/PCXGraphic.h"
+#include "pictures/PNGGraphic.h"
+#include "pictures/PPMGraphic.h"
+#include "pictures/PSDGraphic.h"
+#include "pictures/PSPGraphic.h"
+#include "pictures/RLAGraphic.h"
+#include "pictures/SGIGraphic.h"
+#include "pictures/TIFFGraphic.h"
+#include "pictures/TargaGraphic.h"
 #include "platform/LittleEndian.h"
 
 #include <gtest/gtest.h>
@@ -651,6 +665,66 @@ TEST(GraphicExStartUp, AMetafileLoadsAsNotAvailableThroughThePicture) {
     EXPECT_EQ(e.Message(), "Das Format EMF wird nicht unterstützt.");
   }
   EXPECT_EQ(picture.GetGraphic(), nullptr);
+}
+
+
+// The readers' rows of the list, in their order, with their classes, the
+// descriptions a lookup shows and their kinds.
+TEST(GraphicExStartUp, TheReadersFollowTheClassLibrarysPicturesInTheirOrder) {
+  ASSERT_NE(PictureFormats, nullptr);
+  struct TRow {
+    const char* Extension;
+    TGraphicClass GraphicClass;
+    const char* Description;
+    TFormatKinds Kinds;
+  };
+  const std::vector<TRow> expected = {
+      {"tga", ClassOf<TTargaGraphic>(), "", fkRaster},
+      {"vst", ClassOf<TTargaGraphic>(), "", fkRaster},
+      {"vda", ClassOf<TTargaGraphic>(), "", fkRaster},
+      {"win", ClassOf<TTargaGraphic>(), "", fkRaster},
+      {"icb", ClassOf<TTargaGraphic>(), "", fkRaster},
+      {"tif", ClassOf<TTIFFGraphic>(), "PC TIF Bilder", fkRaster | fkMultiImage},
+      {"tiff", ClassOf<TTIFFGraphic>(), "Macintosh TIFF Bilder", fkRaster | fkMultiImage},
+      {"eps", ClassOf<TEPSGraphic>(), "", fkRaster},
+      {"pcx", ClassOf<TPCXGraphic>(), "", fkRaster},
+      {"pcc", ClassOf<TPCXGraphic>(), "", fkRaster},
+      {"scr", ClassOf<TPCXGraphic>(), "Word 5.x Snapschuss Bilder", fkRaster},
+      {"rpf", ClassOf<TRLAGraphic>(), "", fkRaster},
+      {"rla", ClassOf<TRLAGraphic>(), "", fkRaster},
+      {"sgi", ClassOf<TSGIGraphic>(), "SGI True Color Bilder", fkRaster},
+      {"rgba", ClassOf<TSGIGraphic>(), "SGI True Color Bilder mit Transparenz", fkRaster},
+      {"rgb", ClassOf<TSGIGraphic>(), "SGI True Color Bilder", fkRaster},
+      {"bw", ClassOf<TSGIGraphic>(), "SGI schwarz/weiss Bilder", fkRaster},
+      {"psd", ClassOf<TPSDGraphic>(), "", fkRaster | fkLayered},
+      {"pdd", ClassOf<TPSDGraphic>(), "", fkRaster | fkLayered},
+      {"ppm", ClassOf<TPPMGraphic>(), "Portable pixel map Bilder", fkRaster},
+      {"pgm", ClassOf<TPPMGraphic>(), "Portable gray map Bilder", fkRaster},
+      {"pbm", ClassOf<TPPMGraphic>(), "Portable bitmap Bilder", fkRaster},
+      {"cel", ClassOf<TAutodeskGraphic>(), "", fkRaster},
+      {"pic", ClassOf<TAutodeskGraphic>(), "", fkRaster},
+      {"pcd", ClassOf<TPCDGraphic>(), "", fkRaster},
+      {"gif", ClassOf<TGIFGraphic>(), "", fkRaster | fkMultiImage | fkAnimation},
+      {"cut", ClassOf<TCUTGraphic>(), "", fkRaster},
+      {"psp", ClassOf<TPSPGraphic>(), "", fkRaster | fkVector},
+      {"pfr", ClassOf<TPSPGraphic>(), "Paintshop Pro Frames", fkRaster | fkVector},
+      {"tub", ClassOf<TPSPGraphic>(), "Paintshop Pro Tubes", fkRaster | fkVector},
+      {"png", ClassOf<TPNGGraphic>(), "", fkRaster},
+      {"ged", ClassOf<TGEDGraphic>(), "", fkRaster},
+  };
+  const int first = PictureFormats->IndexOfExtension("tga");
+  ASSERT_GE(first, 0);
+  ASSERT_LE(first + static_cast<int>(expected.size()), PictureFormats->ExtensionCount());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const TExtensionEntry& entry = PictureFormats->ExtensionAt(first + static_cast<int>(i));
+    EXPECT_EQ(entry.Extension, expected[i].Extension) << i;
+    EXPECT_EQ(entry.ClassEntry->GraphicClass, expected[i].GraphicClass) << expected[i].Extension;
+    EXPECT_EQ(entry.Description, expected[i].Description) << expected[i].Extension;
+    EXPECT_EQ(entry.FormatKinds, expected[i].Kinds) << expected[i].Extension;
+  }
+  EXPECT_EQ(PictureFormats->ClassAt(PictureFormats->IndexOfClass(ClassOf<TPSPGraphic>())).Description,
+            "Paintshop Pro Bilder");
+  EXPECT_EQ(PictureFormats->ClassAt(PictureFormats->IndexOfClass(ClassOf<TSGIGraphic>())).Description, "SGI Bilder");
 }
 
 }  // namespace
