@@ -12,7 +12,7 @@
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
-# ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer)
+# ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer, LegacyPictureFuzzer)
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -45,6 +45,8 @@ case "$target" in
   ColumnSizeListFuzzer) options=(-max_len=4096) ;;
   DockTreeRecordFuzzer) options=(-max_len=4096) ;;
   ViewLayoutFuzzer) options=(-max_len=4096) ;;
+  # Photo CD seeds are some 50 KB.
+  LegacyPictureFuzzer) options=(-max_len=65536) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
