@@ -67,16 +67,7 @@ TEST(PCXGraphic, FilesOfNetpbmAndImageMagickGiveTheSourcePixels) {
     SCOPED_TRACE(c.Name);
     const TPixels source = Pattern(45, 21, c.Colors);
     const std::string input = maker.Write(std::string(c.Name) + ".ppm", Pnm(source));
-    std::string file;
-    if (std::string(c.Tool) == "ppmtopcx") {
-      std::vector<std::string> args = c.Options;
-      args.push_back(input);
-      file = maker.Netpbm("ppmtopcx", args);
-    } else {
-      std::vector<std::string> args = {input};
-      args.insert(args.end(), c.Options.begin(), c.Options.end());
-      file = maker.Convert(args, std::string(c.Name) + ".pcx");
-    }
+    const std::string file = maker.Made(c.Tool, c.Options, input, std::string(c.Name) + ".pcx");
     ASSERT_GT(file.size(), 128u);
     ASSERT_EQ(file[3], c.Bits) << "the tool wrote another layout";
     ASSERT_EQ(file[65], c.Planes) << "the tool wrote another layout";

@@ -134,6 +134,21 @@ class TFixtureMaker {
     return run.Output;
   }
 
+  // The fixture made from input by tool: a netpbm tool given its options
+  // and then the input, or "convert" given the input, its options and a file
+  // named output.
+  std::string Made(const std::string& tool, const std::vector<std::string>& options, const std::string& input,
+                   const std::string& output) {
+    if (tool != "convert") {
+      std::vector<std::string> args = options;
+      args.push_back(input);
+      return Netpbm(tool, args);
+    }
+    std::vector<std::string> args = {input};
+    args.insert(args.end(), options.begin(), options.end());
+    return Convert(args, output);
+  }
+
   // ImageMagick's convert writing to a file of that name; the file's bytes.
   std::string Convert(std::vector<std::string> args, const std::string& output) {
     const std::string path = FFolder / output;

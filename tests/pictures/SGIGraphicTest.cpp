@@ -106,16 +106,7 @@ TEST(SGIGraphic, FilesOfNetpbmAndImageMagickGiveTheSourcePixels) {
         source.Colors[i] = (source.Colors[i] & 0xFFFFFF) | std::uint32_t((i * 5) % 256) << 24;
     const std::string bytes = c.Alpha ? PamWithAlpha(source) : c.Sixteen ? Pnm16(source, c.Grey) : Pnm(source, c.Grey);
     const std::string input = maker.Write(std::string(c.Name) + (c.Alpha ? ".pam" : c.Grey ? ".pgm" : ".ppm"), bytes);
-    std::string file;
-    if (std::string(c.Tool) == "pnmtosgi") {
-      std::vector<std::string> args = c.Options;
-      args.push_back(input);
-      file = maker.Netpbm("pnmtosgi", args);
-    } else {
-      std::vector<std::string> args = {input};
-      args.insert(args.end(), c.Options.begin(), c.Options.end());
-      file = maker.Convert(args, std::string(c.Name) + ".sgi");
-    }
+    const std::string file = maker.Made(c.Tool, c.Options, input, std::string(c.Name) + ".sgi");
     ASSERT_FALSE(file.empty());
     auto reader = Loaded<TSGIGraphic>(file);
     EXPECT_EQ(reader->GetPixelFormat(), c.Format);

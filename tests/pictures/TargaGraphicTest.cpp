@@ -86,16 +86,7 @@ TEST(TargaGraphic, FilesOfNetpbmAndImageMagickGiveTheSourcePixels) {
                                                                  : c.Grey ? ".pgm"
                                                                           : ".ppm"),
                                           c.Alpha ? PamWithAlpha(source) : Pnm(source, c.Grey));
-    std::string file;
-    if (std::string(c.Tool) == "pamtotga") {
-      std::vector<std::string> args = c.Options;
-      args.push_back(input);
-      file = maker.Netpbm("pamtotga", args);
-    } else {
-      std::vector<std::string> args = {input};
-      args.insert(args.end(), c.Options.begin(), c.Options.end());
-      file = maker.Convert(args, std::string(c.Name) + ".tga");
-    }
+    const std::string file = maker.Made(c.Tool, c.Options, input, std::string(c.Name) + ".tga");
     ASSERT_FALSE(file.empty());
     auto reader = Loaded<TTargaGraphic>(file);
     EXPECT_EQ(reader->GetPixelFormat(), c.Format);
