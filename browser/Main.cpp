@@ -3,12 +3,10 @@
 #include "browser/BrowserThread.h"
 #include "browser/BugReport.h"
 #include "browser/FloatingPointControl.h"
-#include "browser/FolderVerb.h"
 #include "browser/HostServices.h"
 #include "browser/MainUnit.h"
 #include "browser/ParameterParser.h"
 #include "browser/ReportingApplication.h"
-#include "framework/ApplicationInfoInt.h"
 #include "framework/ClipboardFormats.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/GlobalPaths.h"
@@ -26,7 +24,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,12 +39,6 @@ void WaitForLogoWindow() {
   });
   poll.start(50);
   loop.exec();
-}
-
-std::string ProgramFile() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.string();
 }
 
 }  // namespace
@@ -87,11 +78,9 @@ int main(int argc, char** argv) {
   if (CreateMainWindowHook && CreateMainWindowHook()) {
     exitCode = app.exec();
   } else {
-    const IPtr<IApplicationInfo> info = FindApplicationInfo();
-    if (!info || !RegisterFolderVerb(info->GetCompanyName() + " " + info->GetProductName(), ProgramFile()))
-      std::fputs("Brisvue: the folder entry for the file managers could not be written.\n", stderr);
     WaitForLogoWindow();
-    std::puts("Brisvue: started. The main window comes later; there is nothing more to show yet.");
+    std::fputs("Brisvue: the main window could not be made.\n", stderr);
+    exitCode = 1;
   }
 
   // Stopped folder scans end while the main-thread queue still runs their
