@@ -9,6 +9,8 @@
 #include "slideshow/StoredTestObjects.h"
 #include "slideshow/UpdateList.h"
 
+#include "NeutralMainApplication.h"
+
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -86,38 +88,15 @@ private:
 };
 
 // The main application as the facade sees it; every forwarded call is noted.
-class TFakeMainApplication : public TInterfaceImp, public IOldSlideShowMainApplication {
-  BV_CLASS(TFakeMainApplication, TInterfaceImp)
-  BV_INTERFACES(TInterfaceImp, IOldSlideShowMainApplication)
+class TFakeMainApplication : public TNeutralMainApplication {
+  BV_CLASS(TFakeMainApplication, TNeutralMainApplication)
 public:
-  void ShowFullSize() override {}
-  void OpenInAssociatedApplication() override {}
-  void EditPicture() override {}
-  void RenameFocusedFile() override {}
-  void SetFocusedAsWallpaper() override {}
-  void SendSelectionByEMail() override {}
-  TViewManager* GetViewManager() override { return nullptr; }
-  TComponent* ShowViewOfClass(const TClass*) override { return nullptr; }
-  TComponent* ShowViewOfBaseClass(const TClass*) override { return nullptr; }
-  void ViewDestroyed(TComponent*) override {}
-  std::int32_t OpenSlideShow(const std::string&) override { return 0; }
-  std::int32_t ReservedQuery() override { return 0; }
-  void SelectObject(TSlideShowObject*, bool, bool) override {}
-  void SelectObjects(TSlideShowObjectList*, bool, bool) override {}
   bool IsObjectSelected(TSlideShowObject* obj) override { return Tree && Tree->IsSelected(obj); }
-  void ScrollToObject(TSlideShowObject*, bool) override {}
-  TSlideShowObject* ScrollToPath(const TPath*, bool) override { return nullptr; }
-  void UnselectAll(bool) override {}
-  void SetFocusedObject(TSlideShowObject*, bool) override {}
-  TSlideShowObject* GetFocusedObject() override { return nullptr; }
   TSlideShow* GetSlideShow() override { return Show; }
   std::int32_t Hook2(std::int32_t value) override {
     Calls.push_back("Hook2 " + std::to_string(value));
     return 0;
   }
-  std::int32_t ShowProgramOptions(const TClass*) override { return 0; }
-  void AddFiles(TStringList*) override {}
-  QMenu* GetObjectsPopupMenu() override { return nullptr; }
   IPtr<ISlideShowTreeControl> GetActiveTreeControl() override {
     return Tree ? IPtr<ISlideShowTreeControl>(static_cast<ISlideShowTreeControl*>(Tree.get())) : nullptr;
   }
@@ -125,7 +104,6 @@ public:
     Calls.push_back("ShowHelp " + std::to_string(helpContext) + " [" + keyword + "] [" + helpFile + "]");
   }
   void DispatchChanges() override { Calls.push_back("DispatchChanges"); }
-  TFolderSlideShowContextMenuManager* GetFolderContextMenuManager() override { return nullptr; }
   void DeleteSelection() override { Calls.push_back("DeleteSelection"); }
   void CommandDone() override { Calls.push_back("CommandDone"); }
   void Hook1() override { Calls.push_back("Hook1"); }

@@ -8,6 +8,8 @@
 #include "views/MainPropertiesUnit.h"
 #include "views/SettingsTestTools.h"
 
+#include "NeutralMainApplication.h"
+
 #include <string>
 #include <vector>
 
@@ -16,9 +18,8 @@
 namespace {
 
 // Records which commands were called; everything else answers neutrally.
-class TRecordingMainApplication : public TInterfaceImp, public IOldSlideShowMainApplication {
-  BV_CLASS(TRecordingMainApplication, TInterfaceImp)
-  BV_INTERFACES(TInterfaceImp, IOldSlideShowMainApplication)
+class TRecordingMainApplication : public TNeutralMainApplication {
+  BV_CLASS(TRecordingMainApplication, TNeutralMainApplication)
 public:
   std::vector<std::string> Calls;
 
@@ -28,32 +29,7 @@ public:
   void RenameFocusedFile() override { Calls.push_back("RenameFocusedFile"); }
   void SetFocusedAsWallpaper() override { Calls.push_back("SetFocusedAsWallpaper"); }
   void SendSelectionByEMail() override { Calls.push_back("SendSelectionByEMail"); }
-  TViewManager* GetViewManager() override { return nullptr; }
-  TComponent* ShowViewOfClass(const TClass*) override { return nullptr; }
-  TComponent* ShowViewOfBaseClass(const TClass*) override { return nullptr; }
-  void ViewDestroyed(TComponent*) override {}
-  std::int32_t OpenSlideShow(const std::string&) override { return 0; }
-  std::int32_t ReservedQuery() override { return 0; }
-  void SelectObject(TSlideShowObject*, bool, bool) override {}
-  void SelectObjects(TSlideShowObjectList*, bool, bool) override {}
-  bool IsObjectSelected(TSlideShowObject*) override { return false; }
-  void ScrollToObject(TSlideShowObject*, bool) override {}
-  TSlideShowObject* ScrollToPath(const TPath*, bool) override { return nullptr; }
-  void UnselectAll(bool) override {}
-  void SetFocusedObject(TSlideShowObject*, bool) override {}
-  TSlideShowObject* GetFocusedObject() override { return nullptr; }
-  TSlideShow* GetSlideShow() override { return nullptr; }
   std::int32_t Hook2(std::int32_t value) override { return value; }
-  std::int32_t ShowProgramOptions(const TClass*) override { return 0; }
-  void AddFiles(TStringList*) override {}
-  QMenu* GetObjectsPopupMenu() override { return nullptr; }
-  IPtr<ISlideShowTreeControl> GetActiveTreeControl() override { return nullptr; }
-  void ShowHelp(std::int32_t, const std::string&, const std::string&) override {}
-  void DispatchChanges() override {}
-  TFolderSlideShowContextMenuManager* GetFolderContextMenuManager() override { return nullptr; }
-  void DeleteSelection() override {}
-  void CommandDone() override {}
-  void Hook1() override {}
 };
 
 // The registry's instance of a double-click plug-in class.
