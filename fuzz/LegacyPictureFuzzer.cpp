@@ -14,6 +14,10 @@
 // read beside them. Files whose header asks for more than kFuzzPixelBudget
 // pixels are read up to their header only.
 //
+// With BRISVUE_LEGACY_READER=<extension> (one of kExtensions) every input
+// goes to that one reader, whatever its first byte says, so each reader can be
+// fuzzed on its own (fuzz/run.sh <seconds> LegacyPictureFuzzer <extension>).
+//
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seeds (small files
 // of each format, each behind the byte that picks its reader) into that
 // folder and exits:
@@ -30,6 +34,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -350,11 +355,19 @@ std::vector<TSeed> Seeds() {
   };
 }
 
+// The reader every input goes to, or kReaderCount when the first byte picks.
+std::size_t pinnedReader = kReaderCount;
+
+std::size_t ReaderIndexOf(const std::string& extension) {
+  std::size_t index = 0;
+  while (index < kReaderCount && extension != kExtensions[index]) ++index;
+  return index;
+}
+
 void WriteSeeds(const std::string& folder) {
   std::filesystem::create_directories(folder);
   for (const TSeed& seed : Seeds()) {
-    std::size_t selector = 0;
-    while (std::string(kExtensions[selector]) != seed.Extension) ++selector;
+    const std::size_t selector = ReaderIndexOf(seed.Extension);
     const std::string bytes = std::string(1, static_cast<char>(selector)) + seed.File;
     std::ofstream(folder + "/" + seed.Name, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -369,12 +382,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteSeeds(folder);
     std::exit(0);
   }
+  if (const char* extension = std::getenv("BRISVUE_LEGACY_READER")) {
+    pinnedReader = ReaderIndexOf(extension);
+    if (pinnedReader == kReaderCount) {
+      std::fprintf(stderr, "BRISVUE_LEGACY_READER: no reader for \"%s\"\n", extension);
+      std::exit(2);
+    }
+  }
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const TGraphicClass graphicClass = PictureFormats->GraphicClassFromExtension(kExtensions[data[0] % kReaderCount]);
+  const TGraphicClass graphicClass = PictureFormats->GraphicClassFromExtension(
+      kExtensions[pinnedReader < kReaderCount ? pinnedReader : data[0] % kReaderCount]);
   if (graphicClass == nullptr || !graphicClass->InheritsFrom(ClassOf<TGraphicExGraphic>())) return 0;
 
   const std::size_t fileSize = size - 1;

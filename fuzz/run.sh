@@ -13,12 +13,24 @@
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
 # ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer, LegacyPictureFuzzer)
+# LegacyPictureFuzzer takes a reader's extension as a third argument (tga, pcx,
+# rla, sgi, psd, ppm, cel, pcd, gif, cut, psp, ged) and then fuzzes that reader
+# alone, with a corpus and log of its own.
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 target=${2:-OrvStreamFuzzer}
+reader=${3:-}
+run_name=$target${reader:+-$reader}
+if [ -n "$reader" ]; then
+  if [ "$target" != LegacyPictureFuzzer ]; then
+    echo "only LegacyPictureFuzzer takes a reader" >&2
+    exit 2
+  fi
+  export BRISVUE_LEGACY_READER=$reader
+fi
 
 case "$target" in
   OrvStreamFuzzer) options=(-dict=fuzz/OrvStream.dict -max_len=65536) ;;
@@ -68,8 +80,8 @@ mkdir -p "$build"
   cmake --build "$build" -j "$(nproc)" --target "$target"
 ) 9>"$build/.build-lock"
 
-corpus=fuzz/corpus-work/$target
-artifacts=$build/artifacts/$target
+corpus=fuzz/corpus-work/$run_name
+artifacts=$build/artifacts/$run_name
 mkdir -p "$corpus" "$artifacts"
 if [ "$target" = OrvStreamFuzzer ]; then
   # The container target's corpus once lay directly in fuzz/corpus-work/.
@@ -93,7 +105,7 @@ if [ "$target" = TIFFFuzzer ] && [ -d "$corpora/exif-samples/tiff" ]; then
   readonly_corpora+=("$corpora/exif-samples/tiff")
 fi
 
-log=$build/$target.log
+log=$build/$run_name.log
 status=0
 # System libraries that keep allocations until the end (fuzz/lsan.supp).
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
