@@ -586,9 +586,11 @@ void TPSDGraphic::TLoad::ReadComposite(TByteCursor data) {
     }
     const std::span<std::uint8_t> target(FGraphic.ScanLine(static_cast<int>(y)),
                                          static_cast<std::size_t>(FGraphic.RowPitch()));
-    if (FHeader.Mode == kModeBitmap)
-      std::memcpy(target.data(), buffers[0].data(), std::min<std::size_t>(target.size(), rowBytes));
-    else
+    if (FHeader.Mode == kModeBitmap) {
+      // Rows of a picture 0 pixels wide have no memory to copy from or to.
+      const std::size_t count = std::min<std::size_t>(target.size(), rowBytes);
+      if (count > 0) std::memcpy(target.data(), buffers[0].data(), count);
+    } else
       colors.TranslateRow(rows, target, static_cast<std::int64_t>(width), 0xFF);
   }
 }

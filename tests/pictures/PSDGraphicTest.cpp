@@ -722,6 +722,11 @@ TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
     p.Composite = RawComposite("");
     TOwnedObject<TPSDGraphic> psd = Load(Build(p));
     EXPECT_EQ(psd->Width(), 0);
+    // The same in bitmap mode, whose rows are copied as they are.
+    p = TFileParts{.Channels = 1, .Width = 0, .Height = 56576, .Depth = 1, .Mode = 0};
+    p.Composite = RawComposite("");
+    LoadInto(*psd, Build(p));
+    EXPECT_EQ(psd->Width(), 0);
   }
   for (const auto& [depth, mode] : {std::pair{32, 3}, std::pair{16, 2}, std::pair{8, 0}, std::pair{8, 5}}) {
     TFileParts p{.Channels = 3, .Width = 1, .Height = 1, .Depth = unsigned(depth), .Mode = unsigned(mode)};
