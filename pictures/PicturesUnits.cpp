@@ -3,6 +3,7 @@
 #include "pictures/ExtJPEG.h"
 #include "framework/Bitmap32CopyRoutines.h"
 #include "pictures/BitmapTools.h"
+#include "pictures/GIFImage.h"
 #include "pictures/GraphicEx.h"
 #include "pictures/MetaDataContainers.h"
 #include "pictures/SharedImageLists.h"
@@ -10,6 +11,7 @@
 void InitializePictures() {
   SetBitmap32CopyRoutines(&FlattenBitmap32, &StretchBitmap32Into);
   InitializeGraphicEx();
+  InitializeGIFImage();
   InitializeExtJPEG();
   InitializeMetaDataContainers();
 }
@@ -18,6 +20,7 @@ void FinalizePictures() {
   FinalizeSharedImageLists();
   FinalizeMetaDataContainers();
   FinalizeExtJPEG();
+  FinalizeGIFImage();
   FinalizeGraphicEx();
   SetBitmap32CopyRoutines(nullptr, nullptr);
 }

@@ -19,6 +19,7 @@ packages=(
   netpbm  # pngtopam: the reference decoder of the PNG reader's tests
   libtiff-tools  # ppm2tiff, tiffcp, tiffset: the TIFF reader's fixtures
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
+  gifsicle  # the reference decoder of the GIF writer's tests
   ffmpeg  # the movie fixtures and the reference first frames
   python3  # the check that the German base language file matches the code
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
