@@ -4,6 +4,8 @@
 #include "framework/ModuleResources.h"
 #include "framework/ui/XdgOpen.h"
 #include "framework/vcl/Graphic.h"
+#include "framework/vcl/MemoryStream.h"
+#include "pictures/GIFImage.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -60,14 +62,21 @@ void TBannerPicture::LoadFromData(const QByteArray& data) {
   FSize = size;
 }
 
-void LoadGIFFromResource(const std::string& name, std::unique_ptr<TBannerPicture>& image) {
+void LoadGIFFromResource(const std::string& name, TOwnedObject<TGIFImage>& image) {
   const std::string path = ModuleResourcePath(HInstance(), RT_RCDATA, name);
   QFile file(QString::fromStdString(path));
   if (path.empty() || !file.open(QIODevice::ReadOnly)) throw EResNotFound("Ressource nicht gefunden: " + name);
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) throw EResNotFound("Ressource nicht lesbar: " + name);
-  if (!image) image = std::make_unique<TBannerPicture>();
-  image->LoadFromData(bytes);
+  LoadGIFFromData(bytes, image);
+}
+
+void LoadGIFFromData(const QByteArray& data, TOwnedObject<TGIFImage>& image) {
+  if (!image) image.reset(NewObject<TGIFImage>());
+  TOwnedObject<TMemoryStream> stream(NewObject<TMemoryStream>());
+  stream->Write(data.constData(), data.size());
+  stream->SetPosition(0);
+  image->LoadFromStream(stream.get());
 }
 
 // --- TGIFBannerAnimator ---
@@ -234,10 +243,16 @@ void TAdvertisementFrame::ShowNext() {
     ++FIndex;
     if (FIndex >= count) throw Exception("Keine Banner");
     const TEntry entry = SplitEntry(Entries[static_cast<std::size_t>(FIndex)]);
-    std::unique_ptr<TBannerPicture> image;
-    if (LoadBanner) LoadBanner(entry.ResourceName, image);
-    if (!image || image->Empty()) throw EInvalidGraphic("Banner ohne Bild: " + entry.ResourceName);
-    FAnimator->SetImage(*image);
+    TOwnedObject<TGIFImage> gif;
+    if (LoadBanner) LoadBanner(entry.ResourceName, gif);
+    if (!gif || gif->Empty()) throw EInvalidGraphic("Banner ohne Bild: " + entry.ResourceName);
+    // The animator plays the picture as the GIF model writes it again.
+    TOwnedObject<TMemoryStream> stream(NewObject<TMemoryStream>());
+    gif->SaveToStream(stream.get());
+    TBannerPicture image;
+    image.LoadFromData(
+        QByteArray(static_cast<const char*>(stream->Memory()), static_cast<qsizetype>(stream->GetSize())));
+    FAnimator->SetImage(image);
     BorderShape->setToolTip(QString::fromStdString(entry.Hint));
     FAnimator->Animate();
     FShowing = true;

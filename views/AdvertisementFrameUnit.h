@@ -7,6 +7,8 @@
 // The frame has no background of its own, so the header shows around and
 // through the pictures. Main thread only.
 
+#include "framework/vcl/OwnedObject.h"
+
 #include <QImage>
 #include <QSize>
 #include <QWidget>
@@ -18,6 +20,7 @@
 
 class QByteArray;
 class QTimer;
+class TGIFImage;
 
 // A banner's decoded GIF picture, as the banner plays it: every frame whole
 // (with what the earlier frames left standing) and how long it stands.
@@ -58,9 +61,11 @@ private:
 
 // Loads the GIF picture in the program module's raw-data resource of that
 // name into image, making the image first when there is none. Raises
-// EResNotFound when the resource does not exist and EInvalidGraphic when it
-// holds no GIF picture.
-void LoadGIFFromResource(const std::string& name, std::unique_ptr<TBannerPicture>& image);
+// EResNotFound when the resource does not exist and the GIF reader's
+// EInvalidGraphic when it holds no GIF picture.
+void LoadGIFFromResource(const std::string& name, TOwnedObject<TGIFImage>& image);
+// The same for GIF bytes at hand.
+void LoadGIFFromData(const QByteArray& data, TOwnedObject<TGIFImage>& image);
 
 // What the banner needs of the widget that plays its pictures.
 class TBannerAnimator : public QWidget {
@@ -177,7 +182,7 @@ public:
   // Where the frame gets its animator, its pictures and its browser; the
   // defaults are TGIFBannerAnimator, LoadGIFFromResource and XdgOpen.
   std::function<TBannerAnimator*(QWidget* parent)> CreateAnimator;
-  std::function<void(const std::string& name, std::unique_ptr<TBannerPicture>& image)> LoadBanner;
+  std::function<void(const std::string& name, TOwnedObject<TGIFImage>& image)> LoadBanner;
   std::function<bool(const std::string& address)> OpenLink;
 
 protected:

@@ -7,6 +7,7 @@
 #include "framework/ModuleResources.h"
 #include "framework/vcl/Graphic.h"
 #include "pictures/Bitmap32Imp.h"
+#include "pictures/GIFImage.h"
 #include "views/ContainerPaintBox32.h"
 
 #include <QApplication>
@@ -146,12 +147,11 @@ protected:
       Animator = new TFakeAnimator(owner);
       return Animator;
     };
-    Frame->LoadBanner = [this](const std::string& name, std::unique_ptr<TBannerPicture>& image) {
+    Frame->LoadBanner = [this](const std::string& name, TOwnedObject<TGIFImage>& image) {
       Loaded.push_back(name);
       auto found = Pictures.find(name);
       if (found == Pictures.end()) throw EResNotFound("no " + name);
-      if (!image) image = std::make_unique<TBannerPicture>();
-      image->LoadFromData(found->second);
+      LoadGIFFromData(found->second, image);
     };
     Frame->OpenLink = [this](const std::string& address) {
       Opened.push_back(address);
@@ -432,7 +432,7 @@ TEST(GIFImage, BadDataRaisesAndLeavesTheImageEmpty) {
 TEST(GIFImage, LoadFromResourceTellsMissingFromUnreadable) {
   const std::string previous = ModuleResourcePrefix(HInstance());
   RegisterModuleResourcePrefix(HInstance(), "brisvue");
-  std::unique_ptr<TBannerPicture> image;
+  TOwnedObject<TGIFImage> image;
   EXPECT_THROW(LoadGIFFromResource("NOSUCHBANNER", image), EResNotFound);
   EXPECT_THROW(LoadGIFFromResource("", image), EResNotFound);
   EXPECT_THROW(LoadGIFFromResource("../RCDATA/TREEBUTTONEXPAND", image), EResNotFound);
@@ -520,10 +520,9 @@ TEST(AdvertisementFrame, OwnAnimatorRotatesTheBanners) {
   auto* frame = new TAdvertisementFrame(&window);
   const std::map<std::string, QByteArray> pictures = {{"ONE", StillGif(Red, 2)}, {"TWO", StillGif(Green, 2)}};
   std::vector<std::string> loaded;
-  frame->LoadBanner = [&](const std::string& name, std::unique_ptr<TBannerPicture>& image) {
+  frame->LoadBanner = [&](const std::string& name, TOwnedObject<TGIFImage>& image) {
     loaded.push_back(name);
-    if (!image) image = std::make_unique<TBannerPicture>();
-    image->LoadFromData(pictures.at(name));
+    LoadGIFFromData(pictures.at(name), image);
   };
   frame->Entries = {"ONE\thttps://one.example/\tFirst", "TWO\thttps://two.example/\tSecond"};
   frame->Start();
@@ -544,9 +543,8 @@ TEST(AdvertisementFrame, TheHeaderShowsAroundAndThroughTheBanner) {
   };
   auto* frame = new TAdvertisementFrame(header);
   frame->move(100, 4);
-  frame->LoadBanner = [](const std::string&, std::unique_ptr<TBannerPicture>& image) {
-    if (!image) image = std::make_unique<TBannerPicture>();
-    image->LoadFromData(MakeGif(2, 1, {Red, Green}, {{{0, 1}, 500, 1}}));
+  frame->LoadBanner = [](const std::string&, TOwnedObject<TGIFImage>& image) {
+    LoadGIFFromData(MakeGif(2, 1, {Red, Green}, {{{0, 1}, 500, 1}}), image);
   };
   frame->Entries = {"ONE\thttps://one.example/\tFirst"};
   frame->Start();
