@@ -12,7 +12,8 @@
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
-# ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer, LegacyPictureFuzzer)
+# ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer, LegacyPictureFuzzer,
+# GIFImageFuzzer, which also reads the GIF test suite's files)
 # LegacyPictureFuzzer takes a reader's extension as a third argument (tga, pcx,
 # rla, sgi, psd, ppm, cel, pcd, gif, cut, psp, ged) and then fuzzes that reader
 # alone, with a corpus and log of its own.
@@ -59,6 +60,7 @@ case "$target" in
   ViewLayoutFuzzer) options=(-max_len=4096) ;;
   # Photo CD seeds are some 50 KB.
   LegacyPictureFuzzer) options=(-max_len=65536) ;;
+  GIFImageFuzzer) options=(-max_len=32768) ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
@@ -103,6 +105,9 @@ if [ "$target" = PNGFuzzer ] && [ -d "$corpora/pngsuite/png" ]; then
 fi
 if [ "$target" = TIFFFuzzer ] && [ -d "$corpora/exif-samples/tiff" ]; then
   readonly_corpora+=("$corpora/exif-samples/tiff")
+fi
+if [ "$target" = GIFImageFuzzer ] && [ -d "$corpora/gif-test-suite/test-suite" ]; then
+  readonly_corpora+=("$corpora/gif-test-suite/test-suite")
 fi
 
 log=$build/$run_name.log
