@@ -12,72 +12,25 @@
 #include "platform/Clock.h"
 #include "platform/ProcessMessages.h"
 
+#include "GIFTestSuite.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kSuite = fs::path(BRISVUE_CORPORA_DIR) / "gif-test-suite" / "test-suite";
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-// The .conf file: section -> key -> value ("#" starts a comment line).
-using TConf = std::map<std::string, std::map<std::string, std::string>>;
-
-TConf ReadConf(const fs::path& file) {
-  TConf conf;
-  std::ifstream in(file);
-  std::string line, section;
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-      continue;
-    }
-    const auto equals = line.find('=');
-    if (equals != std::string::npos) conf[section][Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
-  }
-  return conf;
-}
-
-std::vector<std::string> SplitList(const std::string& text) {
-  std::vector<std::string> items;
-  std::stringstream stream(text);
-  std::string item;
-  while (std::getline(stream, item, ',')) {
-    item = Trim(item);
-    if (!item.empty()) items.push_back(item);
-  }
-  return items;
-}
-
-std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // The canvas as R,G,B,A bytes, the layout of the suite's .rgba files.
-std::vector<std::uint8_t> Rgba(const TBitmap& bitmap) {
-  std::vector<std::uint8_t> bytes;
+std::string Rgba(const TBitmap& bitmap) {
+  std::string bytes;
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint8_t* row = bitmap.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x) {
       const std::uint8_t* p = row + std::size_t(x) * 4;
-      bytes.insert(bytes.end(), {p[2], p[1], p[0], p[3]});
+      bytes.append({char(p[2]), char(p[1]), char(p[0]), char(p[3])});
     }
   }
   return bytes;
@@ -85,13 +38,12 @@ std::vector<std::uint8_t> Rgba(const TBitmap& bitmap) {
 
 // What drawing one suite file gave, compared with the .conf.
 std::string Outcome(const std::string& name) {
-  const TConf conf = ReadConf(kSuite / (name + ".conf"));
-  const auto& config = conf.at("config");
-  const std::vector<std::string> frames = SplitList(config.at("frames"));
+  const GifTestSuite::TCase c = GifTestSuite::ReadCase(name);
+  const std::vector<GifTestSuite::TFrame>& frames = c.Frames;
 
   TGIFImage image;
   try {
-    image.LoadFromFile((kSuite / config.at("input")).string());
+    image.LoadFromFile((GifTestSuite::Folder() / c.Input).string());
   } catch (const std::exception& e) {
     return frames.empty() ? "ok" : std::string("load fails: ") + e.what();
   }
@@ -108,7 +60,7 @@ std::string Outcome(const std::string& name) {
     target.SetSize(image.Width(), image.Height());
   TGIFCanvas canvas(target);
 
-  std::vector<std::vector<std::uint8_t>> shown;
+  std::vector<std::string> shown;
   std::vector<std::int64_t> ticks;
   TGIFPainter* painter = nullptr;
   image.OnStartPaint = [&](TObject* sender) { painter = static_cast<TGIFPainter*>(sender); };
@@ -143,18 +95,17 @@ std::string Outcome(const std::string& name) {
     }
     if (delayed.size() != frames.size()) return result;
     for (std::size_t i = 0; i < frames.size(); ++i)
-      if (shown[delayed[i]] != ReadBytes(kSuite / conf.at(frames[i]).at("pixels")))
+      if (shown[delayed[i]] != GifTestSuite::FramePixels(frames[i]))
         return result + "; frame " + std::to_string(i) + " differs";
     return result + "; the images ending its frames match";
   }
   std::string result;
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    const auto& frame = conf.at(frames[i]);
-    if (shown[i] != ReadBytes(kSuite / frame.at("pixels"))) result += "frame " + std::to_string(i) + " pixels differ; ";
+    if (shown[i] != GifTestSuite::FramePixels(frames[i])) result += "frame " + std::to_string(i) + " pixels differ; ";
     // The painter shows a delay unit 12 ms long; no delay means 10 units,
     // a short one at least 3.
     if (i + 1 < frames.size()) {
-      const int delay = frame.count("delay") ? std::stoi(frame.at("delay")) : 0;
+      const int delay = frames[i].Delay < 0 ? 0 : frames[i].Delay;
       const std::int64_t expected = std::int64_t{GIFFrameDelay(delay, true)} * GIFDelayUnitMs;
       if (ticks[i + 1] - ticks[i] != expected)
         result += "frame " + std::to_string(i) + " shown " + std::to_string(ticks[i + 1] - ticks[i]) + " ms; ";
@@ -204,14 +155,10 @@ const std::map<std::string, TDifference> kDifferences = {
 }  // namespace
 
 TEST(GIFRenderSuiteTest, EveryCaseDrawsTheSuitesPixels) {
-  if (!fs::exists(kSuite / "TESTS")) GTEST_SKIP() << "the GIF test suite is not at " << kSuite;
+  SKIP_WITHOUT_GIF_TEST_SUITE();
   SetTestClock(0);
-  std::ifstream list(kSuite / "TESTS");
-  std::string name;
   int cases = 0;
-  while (std::getline(list, name)) {
-    name = Trim(name);
-    if (name.empty()) continue;
+  for (const std::string& name : GifTestSuite::CaseNames()) {
     ++cases;
     SCOPED_TRACE(name);
     const std::string outcome = Outcome(name);

@@ -108,6 +108,11 @@ inline TCase ReadCase(const std::string& name) {
   return result;
 }
 
+// The expected R,G,B,A bytes of a frame, row by row.
+inline std::string FramePixels(const TFrame& frame) {
+  return ReadFile(Folder() / frame.Pixels);
+}
+
 // The case names in the order of the suite's TESTS file.
 inline std::vector<std::string> CaseNames() {
   std::vector<std::string> names;
