@@ -33,6 +33,8 @@ if [ -n "$reader" ]; then
   export BRISVUE_LEGACY_READER=$reader
 fi
 
+# Seconds one input may take before it counts as a hang.
+timeout=5
 case "$target" in
   OrvStreamFuzzer) options=(-dict=fuzz/OrvStream.dict -max_len=65536) ;;
   JpegFuzzer) options=(-max_len=65536) ;;
@@ -60,7 +62,12 @@ case "$target" in
   ViewLayoutFuzzer) options=(-max_len=4096) ;;
   # Photo CD seeds are some 50 KB.
   LegacyPictureFuzzer) options=(-max_len=65536) ;;
-  GIFImageFuzzer) options=(-max_len=32768) ;;
+  # A few kilobytes may make the reader fill frames up to the model's cap of
+  # 2^28 pixels: about two seconds under the sanitizers, more on a busy machine.
+  GIFImageFuzzer)
+    options=(-max_len=32768)
+    timeout=30
+    ;;
   *)
     echo "unknown fuzz target: $target" >&2
     exit 2
@@ -115,7 +122,7 @@ status=0
 # System libraries that keep allocations until the end (fuzz/lsan.supp).
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$build/fuzz/$target" "$corpus" "${readonly_corpora[@]}" "${options[@]}" \
-  -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+  -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
 
 tail -n 25 "$log"
