@@ -33,7 +33,7 @@ constexpr TColor kBlack = RGBToColor(0, 0, 0);
 // Global table of the test images: 0 red, 1 green, 2 blue, 3 white.
 const std::vector<TGIFColor> kTable = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 
-struct TFrameSpec {
+struct TFramePlan {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   std::vector<std::uint8_t> Pixels;
   int Delay = -1;  // -1: no graphic control extension
@@ -41,30 +41,30 @@ struct TFrameSpec {
   int TransparentIndex = -1;
 };
 
-std::unique_ptr<TGIFImage> MakeImage(int width, int height, const std::vector<TFrameSpec>& frames, int loops = -1) {
+std::unique_ptr<TGIFImage> MakeImage(int width, int height, const std::vector<TFramePlan>& frames, int loops = -1) {
   auto image = std::make_unique<TGIFImage>();
   image->Header()->SetWidth(width);
   image->Header()->SetHeight(height);
   for (const TGIFColor& c : kTable) image->GlobalColorMap()->AddColor(c);
   bool first = true;
-  for (const TFrameSpec& spec : frames) {
+  for (const TFramePlan& plan : frames) {
     auto* frame = new TGIFSubImage(image.get());
-    frame->SetBounds(spec.Left, spec.Top, spec.Width, spec.Height);
-    frame->SetData(spec.Pixels);
+    frame->SetBounds(plan.Left, plan.Top, plan.Width, plan.Height);
+    frame->SetData(plan.Pixels);
     if (first && loops >= 0) {
       auto* loop = new TGIFAppExtNSLoop(frame);
       loop->SetLoops(loops);
       frame->Extensions()->Add(loop);
     }
     first = false;
-    if (spec.Delay >= 0) {
+    if (plan.Delay >= 0) {
       auto* gce = new TGIFGraphicControlExtension(frame);
       frame->Extensions()->Add(gce);
-      gce->SetDelay(spec.Delay);
-      gce->SetDisposal(spec.Disposal);
-      if (spec.TransparentIndex >= 0) {
+      gce->SetDelay(plan.Delay);
+      gce->SetDisposal(plan.Disposal);
+      if (plan.TransparentIndex >= 0) {
         gce->SetTransparent(true);
-        gce->SetTransparentColorIndex(spec.TransparentIndex);
+        gce->SetTransparentColorIndex(plan.TransparentIndex);
       }
     }
     image->AddFrame(frame);
