@@ -108,6 +108,18 @@ struct TFileParts {
   std::string Composite;                     // compression and data
 };
 
+// The header fields alone (designated initializers that leave out the
+// sections draw a compiler warning).
+TFileParts Parts(unsigned channels, unsigned width, unsigned height, unsigned depth, unsigned mode) {
+  TFileParts p;
+  p.Channels = channels;
+  p.Width = width;
+  p.Height = height;
+  p.Depth = depth;
+  p.Mode = mode;
+  return p;
+}
+
 std::string Build(const TFileParts& p) {
   return Header(p.Channels, p.Width, p.Height, p.Depth, p.Mode) + Sized(p.ColorData) + Sized(p.Resources) +
          Sized(p.Layers) + p.Composite;
@@ -473,7 +485,9 @@ TEST(PSDGraphic, PackedLayersAndEveryBlendKey) {
     EXPECT_EQ(layer.Bitmap()->GetPixel(1, 1), RGBToColor(0x04, 0x08, 0x0C));
   }
   // Loading again starts from an empty list.
-  LoadInto(*psd, Build(TFileParts{.Composite = RawComposite(std::string(12, '\0'))}));
+  TFileParts plain;
+  plain.Composite = RawComposite(std::string(12, '\0'));
+  LoadInto(*psd, Build(plain));
   EXPECT_EQ(psd->Layers()->Count(), 0);
 }
 
@@ -671,7 +685,7 @@ TEST(PSDGraphic, ReadsGridAndGuides) {
 TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
   // Bitmap mode: one bit, set bits black.
   {
-    TFileParts p{.Channels = 1, .Width = 10, .Height = 2, .Depth = 1, .Mode = 0};
+    TFileParts p = Parts(1, 10, 2, 1, 0);
     p.Composite = RawComposite(std::string("\x80\x40\xFF\xC0", 4));
     TOwnedObject<TPSDGraphic> psd = Load(Build(p));
     EXPECT_EQ(psd->GetPixelFormat(), pf1bit);
@@ -684,7 +698,7 @@ TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
   }
   // Lab with bytes: L 255 is white, L 0 black, a and b around 128.
   {
-    TFileParts p{.Channels = 3, .Width = 2, .Height = 1, .Depth = 8, .Mode = 9};
+    TFileParts p = Parts(3, 2, 1, 8, 9);
     p.Composite = RawComposite(std::string("\xFF\x00\x80\x80\x80\x80", 6));
     TOwnedObject<TPSDGraphic> psd = Load(Build(p));
     EXPECT_EQ(psd->ImageProperties().Scheme, ssLab);
@@ -701,7 +715,7 @@ TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
   }
   // Indexed: the palette as three planes; a short table leaves black entries.
   {
-    TFileParts p{.Channels = 1, .Width = 3, .Height = 1, .Depth = 8, .Mode = 2};
+    TFileParts p = Parts(1, 3, 1, 8, 2);
     p.ColorData = std::string("\x10\x20\x30", 3) + std::string("\x40\x50\x60", 3) + std::string("\x70\x80\x90", 3);
     p.Composite = RawComposite(std::string("\x02\x00\x05", 3));
     TOwnedObject<TPSDGraphic> psd = Load(Build(p));
@@ -712,24 +726,24 @@ TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
   }
   // Depths the reader does not show.
   {
-    TFileParts p{.Channels = 0, .Width = 8, .Height = 1, .Depth = 1, .Mode = 0};
+    TFileParts p = Parts(0, 8, 1, 1, 0);
     p.Composite = RawComposite("\x01");
     EXPECT_EQ(LoadError(Build(p)), kInvalidColorFormat);
   }
   // Empty rows of any number of channels take no bytes and no memory.
   {
-    TFileParts p{.Channels = 65535, .Width = 0, .Height = 65535, .Depth = 8, .Mode = 3};
+    TFileParts p = Parts(65535, 0, 65535, 8, 3);
     p.Composite = RawComposite("");
     TOwnedObject<TPSDGraphic> psd = Load(Build(p));
     EXPECT_EQ(psd->Width(), 0);
     // The same in bitmap mode, whose rows are copied as they are.
-    p = TFileParts{.Channels = 1, .Width = 0, .Height = 56576, .Depth = 1, .Mode = 0};
+    p = Parts(1, 0, 56576, 1, 0);
     p.Composite = RawComposite("");
     LoadInto(*psd, Build(p));
     EXPECT_EQ(psd->Width(), 0);
   }
   for (const auto& [depth, mode] : {std::pair{32, 3}, std::pair{16, 2}, std::pair{8, 0}, std::pair{8, 5}}) {
-    TFileParts p{.Channels = 3, .Width = 1, .Height = 1, .Depth = unsigned(depth), .Mode = unsigned(mode)};
+    TFileParts p = Parts(3, 1, 1, unsigned(depth), unsigned(mode));
     p.Composite = RawComposite(std::string(12, '\0'));
     EXPECT_EQ(LoadError(Build(p)), kInvalidColorFormat) << depth << " " << mode;
   }
@@ -752,7 +766,9 @@ TEST(PSDGraphic, TellsItsFilesApart) {
                          {"8BPX" + header.substr(4), false}};
   for (const TCase& c : cases) {
     EXPECT_EQ(TPSDGraphic::IsOwnFormat(reinterpret_cast<const std::uint8_t*>(c.Bytes.data()), c.Bytes.size()), c.Own);
-    if (!c.Own) EXPECT_EQ(LoadError(c.Bytes), kInvalidImage);
+    if (!c.Own) {
+      EXPECT_EQ(LoadError(c.Bytes), kInvalidImage);
+    }
   }
 }
 
@@ -773,7 +789,7 @@ TEST(PSDGraphic, HandMadeFilesCutShortAreRefused) {
 
 TEST(PSDGraphic, PackedCompositeRowsMustHoldTheirBytes) {
   // 300 pixels a row need at least two runs of 128 and one more.
-  TFileParts p{.Channels = 1, .Width = 300, .Height = 2, .Depth = 8, .Mode = 1};
+  TFileParts p = Parts(1, 300, 2, 8, 1);
   std::string composite;
   Put16(composite, 1);
   Put16(composite, 2);

@@ -218,7 +218,9 @@ void ExpectDamagedCopiesRefused(const std::string& good, std::size_t headerSize,
     SCOPED_TRACE("cut to " + std::to_string(cut) + " of " + std::to_string(good.size()) + " bytes");
     auto reader = NewReader<T>();
     const std::string message = LoadError(*reader, good.substr(0, cut));
-    if (message.empty()) EXPECT_TRUE(emptyAllowed && reader->GetEmpty()) << "a cut file loaded";
+    if (message.empty()) {
+      EXPECT_TRUE(emptyAllowed && reader->GetEmpty()) << "a cut file loaded";
+    }
   }
   std::mt19937 random(11);
   for (int i = 0; i < 300; ++i) {
