@@ -67,8 +67,8 @@ T* NewObject(Args&&... args) {
 
 #define BV_CLASS(Cls, Parent)                                              \
 public:                                                                    \
-  using Inherited = Parent;                                                \
-  using SelfType = Cls;                                                    \
+  using Inherited [[maybe_unused]] = Parent;                               \
+  using SelfType [[maybe_unused]] = Cls;                                   \
   static constexpr const char* StaticClassName() { return #Cls; }          \
   const TClass* ClassType() const override { return ::ClassOf<Cls>(); }    \
                                                                            \
