@@ -19,7 +19,9 @@
 // read beside them. Files whose frames ask for more than kGIFPixelBudget
 // pixels in all are passed over (before loading where a walk over the blocks
 // sees it, else before saving): each input is decoded twice and encoded
-// twice, so the budget is a quarter of the other pictures targets'.
+// twice, and the encoders take the same paths on small frames as on large
+// ones, so the budget is a 64th of the other pictures targets' (a larger one
+// spent the fuzzer's time on coding big frames, some 30 runs a second).
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seeds (files built
 // block by block, and files our writer made of them with either encoder)
@@ -46,7 +48,7 @@
 namespace {
 
 constexpr const char* kTarget = "GIFImageFuzzer";
-constexpr std::int64_t kGIFPixelBudget = kFuzzPixelBudget / 4;
+constexpr std::int64_t kGIFPixelBudget = kFuzzPixelBudget / 64;
 
 void Check(bool ok, const char* what) {
   if (!ok) FuzzFault(kTarget, what);
