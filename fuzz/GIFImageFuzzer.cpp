@@ -13,8 +13,9 @@
 //     pixels: extensions of a frame without pixels are written before the
 //     next frame, which then reads them as its own. (d) is not checked when
 //     an application block read as the plain application kind (a block size
-//     other than 10 or 11): it is written with the standard size and may
-//     then read back as the kind registered for its identifier.
+//     other than 10 or 11) or as the unknown kind with a registered
+//     identifier (size 10): it is written with the standard size and then
+//     reads back as the kind registered for its identifier.
 // The bytes lie in a block of exactly their size, so the sanitizer sees any
 // read beside them. Files whose frames ask for more than kGIFPixelBudget
 // pixels in all are passed over (before loading where a walk over the blocks
@@ -124,11 +125,19 @@ bool EveryFrameHasPixels(const TGIFImage& image) {
   return true;
 }
 
-bool HasPlainApplicationBlock(const TGIFImage& image) {
+// An application block of another kind than a block of the standard size
+// with its identifier reads as: the plain kind (a block size other than 10
+// or 11), or the unknown kind (size 10) holding a registered identifier.
+bool HasMisreadApplicationBlock(const TGIFImage& image) {
   for (int i = 0; i < image.Count(); ++i) {
     const TGIFExtensionList* extensions = image.Frame(i)->Extensions();
-    for (int e = 0; e < extensions->Count(); ++e)
-      if (extensions->Extensions(e)->ClassType() == ClassOf<TGIFApplicationExtension>()) return true;
+    for (int e = 0; e < extensions->Count(); ++e) {
+      const TGIFExtension* extension = extensions->Extensions(e);
+      if (extension->ClassType() == ClassOf<TGIFApplicationExtension>()) return true;
+      if (extension->ClassType() == ClassOf<TGIFUnknownAppExtension>() &&
+          AppExtensionList().Find(static_cast<const TGIFUnknownAppExtension*>(extension)->Identifier()) != nullptr)
+        return true;
+    }
   }
   return false;
 }
@@ -273,6 +282,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Exception&) {
     FuzzFault(kTarget, "what was loaded back does not save");
   }
-  Check(savedAgain == saved || HasPlainApplicationBlock(*image), "saving what was loaded back gives other bytes");
+  Check(savedAgain == saved || HasMisreadApplicationBlock(*image), "saving what was loaded back gives other bytes");
   return 0;
 }

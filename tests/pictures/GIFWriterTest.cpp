@@ -563,6 +563,33 @@ TEST(GIFWriter, PlainApplicationBlockIsWrittenWithTheStandardSize) {
   EXPECT_EQ(LoadImage(saved)->Frame(0)->Extensions()->Count(), 1);
 }
 
+// A block of size 10 reads 11 identifier bytes as the unknown kind, even for
+// a registered identifier, and then its last byte again as the size of the
+// first data block ("0": 48 bytes). Saved with the standard size it reads
+// back as the registered kind, whose data block says 5 loops. The frame and
+// its pixels stay.
+TEST(GIFWriter, ShortApplicationBlockOfARegisteredIdentifierReadsBackAsItsKind) {
+  std::string file = Header(2, 1, Ramp(2));
+  file += "\x21\xFF\x0A" "NETSCAPE2.0";
+  file += std::string("\x01\x05\x00", 3) + std::string(45, '\0') + std::string(1, '\0');
+  TImage image;
+  image.Width = 2;
+  image.Height = 1;
+  image.Pixels = {1, 0};
+  file += Image(image) + kTrailer;
+  TOwnedObject<TGIFImage> loaded = LoadImage(file);
+  ASSERT_EQ(loaded->Count(), 1);
+  ASSERT_EQ(loaded->Frame(0)->Extensions()->Count(), 1);
+  EXPECT_EQ(loaded->Frame(0)->Extensions()->Extensions(0)->ClassType(), ClassOf<TGIFUnknownAppExtension>());
+  EXPECT_EQ(TPixels(loaded->Frame(0)->Data(), loaded->Frame(0)->Data() + loaded->Frame(0)->DataSize()), image.Pixels);
+  TOwnedObject<TGIFImage> again = LoadImage(Save(*loaded));
+  ASSERT_EQ(again->Count(), 1);
+  ASSERT_EQ(again->Frame(0)->Extensions()->Count(), 1);
+  ASSERT_EQ(again->Frame(0)->Extensions()->Extensions(0)->ClassType(), ClassOf<TGIFAppExtNSLoop>());
+  EXPECT_EQ(static_cast<TGIFAppExtNSLoop*>(again->Frame(0)->Extensions()->Extensions(0))->Loops(), 5);
+  EXPECT_EQ(TPixels(again->Frame(0)->Data(), again->Frame(0)->Data() + again->Frame(0)->DataSize()), image.Pixels);
+}
+
 // Interlaced frames of every small height keep all their rows; the
 // interlace bit stays for frames on the global table and goes for frames
 // with their own table.
