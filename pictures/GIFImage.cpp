@@ -8,6 +8,7 @@
 #include "framework/vcl/SafeFileStream.h"
 #include "framework/vcl/PictureLimits.h"
 #include "framework/vcl/Stream.h"
+#include "pictures/GIFPainter.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -334,6 +335,7 @@ void InitializeGIFImage() {
 }
 
 void FinalizeGIFImage() {
+  EndOrphanPainters();
   std::lock_guard<std::mutex> lock(gRegistryLock);
   gExtensionList.reset();
   gAppExtensionList.reset();

@@ -165,16 +165,53 @@ void TGIFPainter::Finish() {
     if (slot != nullptr && *slot == this) *slot = nullptr;
   }
   FFinished.store(true);
-  if (FOrphan.load() && !FFreeClaimed.exchange(true)) {
-    TGIFPainter* self = this;
-    Queue([self] { delete self; });
-  }
+  // An orphan is freed from the orphan list in the main thread. The queued
+  // call is dropped after EndLoop; EndOrphanPainters frees what is left.
+  if (FOrphan.load()) Queue([] { ReapOrphanPainters(); });
   WakeMainThread();
 }
 
+namespace {
+
+// Asynchronous painters whose image went away while they ran: joined and
+// freed in the main thread once they have ended, never detached.
+std::mutex gOrphanLock;
+std::vector<TGIFPainter*> gOrphans;
+
+}  // namespace
+
 void TGIFPainter::FreeWhenFinished() {
+  {
+    std::lock_guard<std::mutex> guard(gOrphanLock);
+    gOrphans.push_back(this);
+  }
   FOrphan.store(true);
-  if (FFinished.load() && !FFreeClaimed.exchange(true)) delete this;
+  // Ended already: freed now. Otherwise its end queues the reaping.
+  ReapOrphanPainters();
+}
+
+void ReapOrphanPainters() {
+  std::vector<TGIFPainter*> ended;
+  {
+    std::lock_guard<std::mutex> guard(gOrphanLock);
+    auto running = std::partition(gOrphans.begin(), gOrphans.end(), [](TGIFPainter* p) { return !p->Finished(); });
+    ended.assign(running, gOrphans.end());
+    gOrphans.erase(running, gOrphans.end());
+  }
+  // The destructor joins the thread, which may still be returning from
+  // Finish, before anything is freed.
+  for (TGIFPainter* painter : ended) delete painter;
+}
+
+void EndOrphanPainters() {
+  std::vector<TGIFPainter*> orphans;
+  {
+    std::lock_guard<std::mutex> guard(gOrphanLock);
+    orphans.swap(gOrphans);
+  }
+  // Stopped, waited for while the main-thread queue is served (or, after
+  // EndLoop, their Synchronize raises and they end), joined and freed.
+  for (TGIFPainter* painter : orphans) delete painter;
 }
 
 void TGIFPainter::InMain(const std::function<void()>& call) {

@@ -108,8 +108,8 @@ public:
   // touches it.
   void DetachImage();
   // Main thread: for a detached asynchronous painter nobody lists any more:
-  // it is joined and freed in the main thread once it has ended (at once
-  // when it has).
+  // it goes to the orphan list and is joined and freed in the main thread
+  // once it has ended (at once when it has).
   void FreeWhenFinished();
   // Main thread: waits for the thread to end (serving the main-thread
   // queue) and joins it.
@@ -161,7 +161,6 @@ private:
   std::atomic<bool> FThreadStarted{false};
   std::atomic<bool> FInMainCall{false};
   std::atomic<bool> FOrphan{false};
-  std::atomic<bool> FFreeClaimed{false};
   std::atomic<std::int64_t> FWaitingUntil{-1};
   std::exception_ptr FError;
 
@@ -172,3 +171,9 @@ private:
   TClockSleeper FSleeper;
   std::thread FThread;
 };
+
+// Main thread: frees the orphaned painters that have ended.
+void ReapOrphanPainters();
+// Main thread, at shut-down: stops, waits for and frees every orphaned
+// painter (run by FinalizeGIFImage).
+void EndOrphanPainters();

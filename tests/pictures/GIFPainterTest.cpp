@@ -128,6 +128,8 @@ protected:
     drawsBefore = TGIFCanvas::DrawsOutsideMainThread();
   }
   void TearDown() override {
+    // Painters cut loose from their image while they ran end with the test.
+    EndOrphanPainters();
     SetProcessMessagesHook(nullptr);
     ClearTestClock();
     EXPECT_EQ(TGIFCanvas::DrawsOutsideMainThread(), drawsBefore) << "a canvas was drawn outside the main thread";
