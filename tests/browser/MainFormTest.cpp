@@ -6,6 +6,7 @@
 // BRISVUE_WRITE_LAYOUTS=1 makes the layout test write the shipped layout
 // (data/Presets/Views/0/Standard.view) instead of comparing with it.
 #include "StartFixture.h"
+#include "tests/views/SettingsTestTools.h"
 
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserThread.h"
@@ -41,7 +42,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,9 +78,7 @@ protected:
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     Root = pattern;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "BRISVUE_REGISTRY_DIR"}) {
-      const char* old = std::getenv(name);
-      Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(name, (Root / name).c_str(), 1);
+      Saved.push_back(std::make_unique<viewstest::TScopedEnvironment>(name, (Root / name).c_str()));
       fs::create_directories(Root / name);
     }
     ResetRegistryCache();
@@ -93,19 +91,14 @@ protected:
     FinalizeHostServices();
     WaitForAbandonedBrowserThreads(30s);
     GetBrowserMainApplicationProperties()->ResetToDefaults();
-    for (const auto& [name, value] : Saved) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
+    Saved.clear();
     ResetRegistryCache();
     std::error_code error;
     fs::remove_all(Root, error);
   }
 
   fs::path Root;
-  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+  std::vector<std::unique_ptr<viewstest::TScopedEnvironment>> Saved;
   std::unique_ptr<TMainForm> Form;
 };
 

@@ -59,8 +59,11 @@ const std::map<std::string, QRgb>& FixtureColours() {
 
 namespace {
 
-const char* const EnvironmentNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                        "BRISVUE_REGISTRY_DIR"};
+const std::pair<const char*, const char*> EnvironmentFolders[] = {{"HOME", "home"},
+                                                                  {"XDG_CONFIG_HOME", "config"},
+                                                                  {"XDG_DATA_HOME", "data"},
+                                                                  {"XDG_CACHE_HOME", "cache"},
+                                                                  {"BRISVUE_REGISTRY_DIR", "registry"}};
 
 }  // namespace
 
@@ -68,16 +71,10 @@ void StartFixture::SetUp() {
   std::string pattern = (fs::temp_directory_path() / "bvmainXXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   Root = pattern;
-  for (const char* name : EnvironmentNames) {
-    const char* old = std::getenv(name);
-    SavedEnvironment[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  for (const auto& [name, folder] : EnvironmentFolders) {
+    Environment.push_back(std::make_unique<viewstest::TScopedEnvironment>(name, (Root / folder).c_str()));
+    fs::create_directories(Root / folder);
   }
-  ::setenv("HOME", (Root / "home").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (Root / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (Root / "data").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (Root / "cache").c_str(), 1);
-  ::setenv("BRISVUE_REGISTRY_DIR", (Root / "registry").c_str(), 1);
-  for (const char* folder : {"home", "config", "data", "cache", "registry"}) fs::create_directories(Root / folder);
   ResetRegistryCache();
 
   // The program folder with the layout the program ships.
@@ -123,12 +120,7 @@ void StartFixture::TearDown() {
   ProgramFolder = SavedProgramFolder;
   SetProcessArguments({});
   FreeParameterParser();
-  for (const auto& [name, value] : SavedEnvironment) {
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
-  }
+  Environment.clear();
   ResetRegistryCache();
   std::error_code error;
   fs::remove_all(Root, error);

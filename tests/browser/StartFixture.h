@@ -5,13 +5,15 @@
 // colours, a sub-folder and a text file) and points the environment at the
 // temporary place; TearDown puts everything back and removes it.
 
+#include "tests/views/SettingsTestTools.h"
+
 #include <QRgb>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,8 @@ protected:
 
   std::filesystem::path Root;
   std::filesystem::path Pictures;
-  std::map<std::string, std::optional<std::string>> SavedEnvironment;
+  // The environment variables pointed at Root, put back in TearDown.
+  std::vector<std::unique_ptr<viewstest::TScopedEnvironment>> Environment;
   std::string SavedProgramFolder;
   std::string OldPictureClass;
   TThumbnailCachingProperties* Caching = nullptr;
