@@ -205,11 +205,17 @@ bool TBoxTransitionPlugin::Setup(const TRect& r, TBitmap32* bitmap, bool quality
 std::int32_t TBoxTransitionPlugin::BoxStartTime(std::int32_t, std::int32_t, double) { return 0; }
 
 void TBoxTransitionPlugin::FillStartTimes() {
-  double l = static_cast<double>(std::int64_t{Duration} - BoxDuration);
+  const std::int64_t l = std::int64_t{Duration} - BoxDuration;
   std::size_t index = 0;
   for (std::int32_t i = 0; i < Rows; ++i)
-    for (std::int32_t j = 0; j < Columns; ++j) StartTimes[index++] = BoxStartTime(i, j, l);
+    for (std::int32_t j = 0; j < Columns; ++j) StartTimes[index++] = BoxStartTime(i, j, static_cast<double>(l));
   if (ReverseOrder) ReverseStartTimes();
+  // A box starting before 0 would show at T = 0, one starting after L would
+  // still be growing at T = Duration. The circles round their corner
+  // distances past the half diagonal, and a file may hold a BoxDuration
+  // longer than Duration: keep every start within 0 .. L.
+  const std::int32_t latest = Saturate(std::max<std::int64_t>(l, 0));
+  for (std::int32_t& s : StartTimes) s = std::clamp(s, 0, latest);
 }
 
 void TBoxTransitionPlugin::ReverseStartTimes() {
@@ -406,7 +412,9 @@ std::int32_t TBoxBottomLeftToTopRightTransitionPlugin::BoxStartTime(std::int32_t
 std::string TBoxBottomRightToTopLeftTransitionPlugin::PluginCaption() { return LoadResString(SBoxBottomRight); }
 BV_BOX_SETUP(TBoxBottomRightToTopLeftTransitionPlugin)
 std::int32_t TBoxBottomRightToTopLeftTransitionPlugin::BoxStartTime(std::int32_t i, std::int32_t j, double l) {
-  return Trunc(static_cast<double>(Rows + Columns - i - j) / (Rows + Columns - 1) * l);
+  // The mirror of its siblings: the first box (bottom right) starts at
+  // L / (R + C - 1), the last (top left) at L, so it is complete at T = Duration.
+  return Trunc(static_cast<double>(Rows + Columns - 1 - i - j) / (Rows + Columns - 1) * l);
 }
 
 std::string TBoxRandomTransitionPlugin::PluginCaption() { return LoadResString(SBoxRandom); }
@@ -646,9 +654,10 @@ bool TBlindTransitionPlugin::Draw(std::int32_t t, TBitmap32* target) {
     const std::int64_t start = horizontal ? Rect.Left : Rect.Top;
     const std::int64_t g = Ceil(e / n);
     const std::int64_t s = Ceil(be / n);
-    // The blinds opening downwards grow by rounding, all others by ceilings.
-    const std::int64_t v = CurrentDirection == 1 ? RoundEven(p * e / n) : Ceil(p * e / n);
-    const std::int64_t m = CurrentDirection == 1 ? RoundEven(p * be / n) : Ceil(p * be / n);
+    // Ceilings in every direction: at the end each blind spans its whole
+    // pitch, so the blinds close without rows of the old picture between them.
+    const std::int64_t v = Ceil(p * e / n);
+    const std::int64_t m = Ceil(p * be / n);
     // Blinds whose source starts past the picture cut to nothing: a count
     // of millions read from a file ends with the picture.
     for (std::int64_t k = 0; k < n && s * k < be; ++k) {

@@ -94,7 +94,8 @@ protected:
   // The start time of box (row, column) for L = Duration - BoxDuration.
   // The base leaves every box at 0.
   virtual std::int32_t BoxStartTime(std::int32_t row, std::int32_t column, double l);
-  // Fills the start times from BoxStartTime and mirrors them for ReverseOrder.
+  // Fills the start times from BoxStartTime, mirrors them for ReverseOrder
+  // and keeps them within 0 .. L (0 when L is negative).
   void FillStartTimes();
 
 private:

@@ -91,7 +91,7 @@ std::vector<TBoxClassCase> BoxClasses() {
        [](auto i, auto j, auto R, auto C, double L) { return int(std::trunc(double(R + j - i) / (R + C - 1) * L)); }},
       {"bottom right", [] { return NewObject<TBoxBottomRightToTopLeftTransitionPlugin>(); },
        [](auto i, auto j, auto R, auto C, double L) {
-         return int(std::trunc(double(R + C - i - j) / (R + C - 1) * L));
+         return int(std::trunc(double(R + C - 1 - i - j) / (R + C - 1) * L));
        }},
       {"random", [] { return NewObject<TBoxRandomTransitionPlugin>(); }, nullptr},
       {"all simultaneous", [] { return NewObject<TBoxAllSimultaneousTransitionPlugin>(); },
@@ -126,7 +126,7 @@ std::vector<TBoxClassCase> BoxClasses() {
 }
 
 // The start times a box class should give, row by row (the random class
-// draws them from the generator seeded with seed).
+// draws them from the generator seeded with seed), each within 0 .. L.
 std::vector<std::int32_t> ExpectedStartTimes(const TBoxClassCase& c, const TBoxTransitionPlugin& settings,
                                              const TGrid& g, std::uint32_t seed) {
   double l = settings.Duration - settings.BoxDuration;
@@ -137,6 +137,7 @@ std::vector<std::int32_t> ExpectedStartTimes(const TBoxClassCase& c, const TBoxT
       starts.push_back(c.Start ? c.Start(i, j, g.Rows, g.Columns, l) : Random(static_cast<std::int32_t>(l)));
   if (settings.ReverseOrder)
     for (std::int32_t& s : starts) s = static_cast<std::int32_t>(l) - s;
+  for (std::int32_t& s : starts) s = std::clamp(s, 0, std::max(0, static_cast<std::int32_t>(l)));
   return starts;
 }
 
@@ -214,9 +215,7 @@ void CheckBoxFrames(const TBoxClassCase& c, TBoxTransitionPlugin& transition, TS
     TFrameModel model(scene.Frame->Width(), scene.Frame->Height());
     ModelBoxes(model, transition, g, starts, scene.Target, t, *scene.Picture);
     EXPECT_EQ(model.Diff(*scene.Frame), "");
-    // Only the shrinking circle has negative start times: its distances are
-    // rounded up past the grid's half diagonal at the corners.
-    if (t == 0 && std::string(c.Name) != "circle shrink") {
+    if (t == 0) {
       EXPECT_EQ(TFrameModel(scene.Frame->Width(), scene.Frame->Height()).Diff(*scene.Frame), "")
           << "a box was drawn at T = 0";
     }
@@ -586,8 +585,8 @@ void ModelBlinds(TFrameModel& model, const TBlindTransitionPlugin& blind, const 
   const double be = horizontal ? picture.Width() : picture.Height();
   const std::int32_t g = std::ceil(e / n);
   const std::int32_t s = std::ceil(be / n);
-  const std::int32_t v = dir == 1 ? RoundHalfEven(p * e / n) : std::int32_t(std::ceil(p * e / n));
-  const std::int32_t m = dir == 1 ? RoundHalfEven(p * be / n) : std::int32_t(std::ceil(p * be / n));
+  const std::int32_t v = std::ceil(p * e / n);
+  const std::int32_t m = std::ceil(p * be / n);
   for (std::int32_t k = 0; k < n; ++k) {
     std::int32_t d0, d1, s0, s1;
     if (dir == 0 || dir == 1) {
@@ -637,12 +636,9 @@ TEST(PicTransitionsBlindTest, BlindsOpenInEachDirection) {
         ModelBlinds(model, *blind, scene.Target, p, blind->Fade ? std::min(255, int(p * 255)) : 255, *scene.Picture);
         EXPECT_EQ(model.Diff(*scene.Frame), "");
         if (t == 1000) {
-          // Open: the whole picture, unless rounding left the last blind short.
           TFrameModel full(80, 52);
           full.Put(scene.Target, scene.Picture->BoundsRect(), 255, *scene.Picture);
-          if (count == 5) {
-            EXPECT_EQ(full.Diff(*scene.Frame), "");
-          }
+          EXPECT_EQ(full.Diff(*scene.Frame), "");
         }
       }
 }
@@ -810,24 +806,193 @@ TEST(PicTransitionsStripeTest, RandomOrderAndStoredForm) {
   }
 }
 
+// --- the first and last frame of every transition ---
+
+namespace {
+
+// What a transition's frame holds at T = 0 (the old picture) or T = Duration
+// (the new picture over Rect). Two deliberate exceptions: the alpha blend
+// ends at 254 (the object draws itself opaque on the next frame), and the
+// stripe orders that start at an edge show their first stripe at T = 0.
+TFrameModel EndFrame(TTransitionPlugin& transition, bool atEnd, const TScene& scene) {
+  TFrameModel model(scene.Frame->Width(), scene.Frame->Height());
+  const TRect& rect = scene.Target;
+  const TBitmap32& picture = *scene.Picture;
+  const bool alphaBlend = transition.InheritsFrom(ClassOf<TAlphablendingTransitionPlugin>());
+  if (atEnd) {
+    model.Put(rect, picture.BoundsRect(), alphaBlend ? 254 : 255, picture);
+    return model;
+  }
+  if (auto* stripe = dynamic_cast<TStripeTransitionPlugin*>(&transition)) {
+    const std::uint8_t order = stripe->CurrentOrder;
+    if (order == 2 || order == 3) return model;
+    const bool vertical = order == 0 || order == 5;
+    const std::int32_t e = vertical ? rect.Width() : rect.Height();
+    const std::int32_t l = std::int32_t(std::ceil(double(e) / std::max(stripe->StripeCount, 1)));
+    const std::int32_t n = std::int32_t(std::ceil(double(e) / l));
+    // From the start edge the first stripe; alternating, the last even one.
+    const std::int32_t x = order <= 1 ? 0 : (n - 1) / 2 * 2;
+    const std::int32_t end = std::min(l * x + l, e);
+    const std::uint32_t alpha = stripe->Fade ? 0 : 255;
+    if (vertical)
+      model.Put(Rect(rect.Left + l * x, rect.Top, rect.Left + end, rect.Bottom), Rect(l * x, 0, end, picture.Height()),
+                alpha, picture);
+    else
+      model.Put(Rect(rect.Left, rect.Top + l * x, rect.Right, rect.Top + end), Rect(0, l * x, picture.Width(), end),
+                alpha, picture);
+  }
+  return model;
+}
+
+// One frame at t, drawn as the picture object does, over a fresh frame.
+void DrawFrame(TTransitionPlugin& transition, TScene& scene, std::int32_t t) {
+  scene.Reset();
+  scene.Picture->SetMasterAlpha(255);
+  scene.Picture->SetDrawMode(dmOpaque);
+  transition.SetRect(scene.Target);
+  transition.SetSourceRect(scene.Picture->BoundsRect());
+  transition.SetAlpha(255);
+  transition.PrepareFrame(t, scene.Frame.get());
+  transition.Draw(t, scene.Frame.get());
+}
+
+void CheckBothEnds(TTransitionPlugin& transition, TScene& scene) {
+  for (bool atEnd : {false, true}) {
+    const std::int32_t t = atEnd ? transition.Duration : 0;
+    SCOPED_TRACE("T = " + std::to_string(t));
+    DrawFrame(transition, scene, t);
+    EXPECT_EQ(EndFrame(transition, atEnd, scene).Diff(*scene.Frame), "");
+  }
+}
+
+struct TSettingCase {
+  std::string Name;
+  std::function<TTransitionPlugin*()> Create;
+};
+
+// Every picture transition in each of its directions and orders; boxes
+// coarse enough for cut boxes at the edges, forwards and reversed, and
+// fading so that a box still growing at the end shows.
+std::vector<TSettingCase> EverySetting() {
+  std::vector<TSettingCase> cases;
+  cases.push_back({"alpha blend", [] { return NewObject<TAlphablendingTransitionPlugin>(); }});
+  for (const TBoxClassCase& c : BoxClasses())
+    for (std::int32_t count : {9, 20})
+      for (bool reverse : {false, true})
+        cases.push_back({std::string(c.Name) + " count " + std::to_string(count) + (reverse ? " reversed" : ""),
+                         [create = c.Create, count, reverse] {
+                           TBoxTransitionPlugin* box = create();
+                           box->BoxCount = count;
+                           box->ReverseOrder = reverse;
+                           if (count == 20) box->BoxFade = true;
+                           return box;
+                         }});
+  for (std::uint8_t direction = 0; direction < 4; ++direction)
+    for (bool extras : {false, true}) {
+      const std::string suffix = " " + std::to_string(direction) + (extras ? " fade squeeze" : "");
+      cases.push_back({"push" + suffix, [=] {
+                         auto* push = NewObject<TMovePictureTransitionPlugin>();
+                         push->Direction = direction;
+                         push->Fade = push->Squeeze = extras;
+                         return push;
+                       }});
+      cases.push_back({"blinds" + suffix, [=] {
+                         auto* blind = NewObject<TBlindTransitionPlugin>();
+                         blind->Direction = direction;
+                         blind->Fade = blind->Squeeze = extras;
+                         return blind;
+                       }});
+    }
+  for (std::uint8_t order = 0; order < 6; ++order)
+    for (std::int32_t count : {80, 7})
+      cases.push_back({"stripes " + std::to_string(order) + " count " + std::to_string(count), [=] {
+                         auto* stripe = NewObject<TStripeTransitionPlugin>();
+                         stripe->StripeOrder = order;
+                         stripe->StripeCount = count;
+                         stripe->Fade = count == 7;
+                         return stripe;
+                       }});
+  return cases;
+}
+
+}  // namespace
+
+TEST_F(PicTransitionsTest, EveryTransitionStartsWithTheOldPictureAndEndsWithTheNew) {
+  std::set<const TClass*> covered;
+  for (const TSettingCase& c : EverySetting()) {
+    SCOPED_TRACE(c.Name);
+    TOwnedObject<TTransitionPlugin> transition(c.Create());
+    covered.insert(transition->ClassType());
+    TScene scene;
+    SetRandSeed(31);
+    ASSERT_TRUE(transition->Setup(scene.Target, scene.Picture.get(), false));
+    CheckBothEnds(*transition, scene);
+    transition->Finish();
+  }
+  TTransitionPluginList registered(PluginRegistry);
+  for (int i = 0; i < registered.Count(); ++i) {
+    const TClass* cls = registered.Item(i)->ClassType();
+    if (cls != ClassOf<TRandomTransitionPlugin>()) {
+      EXPECT_TRUE(covered.count(cls)) << cls->ClassName();
+    }
+  }
+  registered.FreeAllExcept(nullptr);
+}
+
+// Randomize picks 5 to 32 blinds; each count closes at full-HD extents in
+// every direction (a strip of each: only the extent along the blinds counts).
+TEST(PicTransitionsBlindTest, EveryRandomCountClosesAtFullHD) {
+  for (TRect target : {Rect(0, 0, 1920, 2), Rect(0, 0, 2, 1080)})
+    for (std::uint8_t direction = 0; direction < 4; ++direction)
+      for (std::int32_t count = 5; count <= 32; ++count)
+        for (bool squeeze : {false, true}) {
+          SCOPED_TRACE(std::to_string(target.Width()) + " x " + std::to_string(target.Height()) + " direction " +
+                       std::to_string(direction) + " count " + std::to_string(count) + (squeeze ? " squeeze" : ""));
+          TScene scene;
+          scene.Picture = MakePicture(target.Width(), target.Height());
+          scene.Frame = MakeFrame(target.Width(), target.Height());
+          scene.Target = target;
+          auto blind = Make<TBlindTransitionPlugin>();
+          blind->Direction = direction;
+          blind->BlindCount = count;
+          blind->Squeeze = squeeze;
+          blind->Setup(target, scene.Picture.get(), false);
+          CheckBothEnds(*blind, scene);
+        }
+}
+
 // Every registered transition, taken through a whole run by the random
-// transition, leaves the picture's master alpha as the object set it (the
-// alpha blend excepted, which sets it itself).
+// transition with the settings its Randomize picks, starts with the old
+// picture, ends with the new one, and leaves the picture's master alpha as
+// the object set it on every frame (the alpha blend excepted, which sets it
+// itself).
 TEST_F(PicTransitionsTest, EveryTransitionRunsThroughTheRandomTransition) {
-  for (std::uint32_t seed = 0; seed < 40; ++seed) {
+  std::set<const TClass*> chosen;
+  for (std::uint32_t seed = 0; seed < 160; ++seed) {
     SetRandSeed(seed);
     TScene scene;
     auto random = Make<TRandomTransitionPlugin>();
     random->Setup(scene.Target, scene.Picture.get(), seed % 2 == 0);
     ASSERT_NE(random->Chosen(), nullptr);
-    for (std::int32_t t = 0; !random->IsDone(t); t += 97) {
-      scene.Picture->SetMasterAlpha(255);
-      random->SetRect(scene.Target);
-      random->SetSourceRect(scene.Picture->BoundsRect());
-      random->SetAlpha(255);
-      random->PrepareFrame(t, scene.Frame.get());
-      EXPECT_TRUE(random->Draw(t, scene.Frame.get()));
+    TTransitionPlugin& transition = *random->Chosen();
+    chosen.insert(transition.ClassType());
+    SCOPED_TRACE("seed " + std::to_string(seed) + " " + transition.ClassType()->ClassName());
+    const bool alphaBlend = transition.InheritsFrom(ClassOf<TAlphablendingTransitionPlugin>());
+    std::vector<std::int32_t> times;
+    for (std::int32_t t = 0; t < random->Duration; t += 197) times.push_back(t);
+    times.push_back(random->Duration);
+    for (std::int32_t t : times) {
+      ASSERT_FALSE(random->IsDone(t));
+      DrawFrame(*random, scene, t);
+      if (!alphaBlend) {
+        EXPECT_EQ(scene.Picture->MasterAlpha(), 255u) << "T = " << t;
+      }
+      if (t == 0 || t == random->Duration) {
+        EXPECT_EQ(EndFrame(transition, t != 0, scene).Diff(*scene.Frame), "") << "T = " << t;
+      }
     }
+    EXPECT_TRUE(random->IsDone(random->Duration + 1));
     random->Finish();
   }
+  EXPECT_EQ(chosen.size(), 19u);
 }
