@@ -354,16 +354,19 @@ void TBrowserMainApplication::UpdateStatusTotals() {
   if (MainWindowHooks.IsFolderWatchActive && MainWindowHooks.IsFolderWatchActive()) return;
   TSlideShow* show = GetSlideShow();
   if (show == nullptr) return;
+  // Files, as the scan counts them: folder objects have no file, and the
+  // objects made of one file count it once.
   TSlideShowObjectList* list = show->Objects();
+  std::set<std::string> files;
   std::int64_t total = 0;
   for (int i = 0; i < list->GetCount(); ++i) {
     const std::string name = FileNameOf(list->Items(i));
-    if (name.empty()) continue;
+    if (name.empty() || !files.insert(name).second) continue;
     // A file that is gone (-1) adds nothing.
     const std::int64_t size = GetFileSizeByFind(name);
     if (size > 0) total += size;
   }
-  if (MainWindowHooks.SetStatus) MainWindowHooks.SetStatus(list->GetCount(), total);
+  if (MainWindowHooks.SetStatus) MainWindowHooks.SetStatus(static_cast<std::int32_t>(files.size()), total);
 }
 
 void TBrowserMainApplication::RefreshFolderViews() {

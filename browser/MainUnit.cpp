@@ -393,7 +393,7 @@ void TMainForm::ApplicationActivated() {
   if (QApplication::activeModalWidget() != nullptr) return;
   std::string failed;
   ExternalPluginManager->GetFailedPlugins(failed);
-  if (ShowMessageBox(LoadResString(SFailedPlugins, failed), mtWarning, mbYes | mbNo) == mrYes)
+  if (ShowMessageBox(LoadResString(SFailedPlugins, failed), mtWarning, MsgDlgButtons(mbYes, mbNo)) == mrYes)
     BrowserApplication->ShowProgramOptions(nullptr);
 }
 

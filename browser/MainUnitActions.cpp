@@ -452,7 +452,7 @@ void TMainForm::RecursiveScanActionExecute() {
       const std::string text = LoadResString(SRecursiveScanWarning);
       if (!dontShow->IsSuppressed("RecursiveScanPerformanceWarning", text, false, mrOk)) {
         const TModalResult answer = dontShow->ShowDialog("RecursiveScanPerformanceWarning", text, mtWarning,
-                                                         mbOK | mbCancel, 0, std::string(), false);
+                                                         mbOKCancel, 0, std::string(), false);
         if (answer != mrOk) RecursiveScanAction->setChecked(false);
       }
     }
@@ -483,7 +483,7 @@ void TMainForm::FolderWatchActionExecute() {
 
 void TMainForm::DeleteThumbsActionExecute() {
   if (!BrowserApplication) return;
-  if (ShowMessageBox(LoadResString(SDeleteThumbsQuestion), mtConfirmation, mbYes | mbNo) == mrYes)
+  if (ShowMessageBox(LoadResString(SDeleteThumbsQuestion), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) == mrYes)
     BrowserApplication->ClearThumbnailCache();
 }
 

@@ -2,26 +2,33 @@
 
 #include "browser/BrowserCommandHooks.h"
 #include "browser/MainApplicationLink.h"
+#include "framework/FilenameTools.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
+#include "framework/WinAPITools.h"
 #include "framework/ui/MessageBoxes.h"
+#include "platform/Clock.h"
+#include "platform/StringConv.h"
 #include "views/MainApplicationInterfaces.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QByteArray>
+#include <QDialog>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryFile>
-#include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -41,6 +48,11 @@ constexpr TResourceString STrashFailed{
     "„%s“ kann nicht in den Papierkorb verschoben werden. Soll es stattdessen endgültig gelöscht werden?"};
 constexpr TResourceString SReplaceExisting{"ShellFileOperations.SReplaceExisting",
                                            "Im Zielordner gibt es bereits „%s“. Soll es ersetzt werden?"};
+constexpr TResourceString SDeleteFailedOne{"ShellFileOperations.SDeleteFailedOne",
+                                           "„%s“ konnte nicht gelöscht werden."};
+constexpr TResourceString SDeleteFailedMany{"ShellFileOperations.SDeleteFailedMany",
+                                            "%s Objekte konnten nicht gelöscht werden:"};
+constexpr TResourceString SMoreFailures{"ShellFileOperations.SMoreFailures", "… und %s weitere"};
 constexpr TResourceString SDeleting{"ShellFileOperations.SDeleting", "Lösche „%s“ ..."};
 constexpr TResourceString SCopying{"ShellFileOperations.SCopying", "Kopiere „%s“ ..."};
 constexpr TResourceString SMoving{"ShellFileOperations.SMoving", "Verschiebe „%s“ ..."};
@@ -60,9 +72,13 @@ constexpr TResourceString SSourceNotRemoved{"ShellFileOperations.SSourceNotRemov
                                             "Die Datei wurde kopiert, das Original ließ sich aber nicht entfernen."};
 constexpr TResourceString SNoDataFolder{"ShellFileOperations.SNoDataFolder",
                                         "Der Ordner der Benutzerdaten lässt sich nicht anlegen."};
-constexpr TResourceString SNoTrash{"ShellFileOperations.SNoTrash", "Der Papierkorb hat die Datei nicht angenommen."};
-constexpr TResourceString STrashElsewhere{"ShellFileOperations.STrashElsewhere",
-                                          "Die Datei ist an einem unerwarteten Ort gelandet: %s"};
+constexpr TResourceString SNoTrashOnDrive{"ShellFileOperations.SNoTrashOnDrive",
+                                          "Auf diesem Datenträger gibt es keinen Papierkorb."};
+
+// A failure report lists at most this many files by name.
+constexpr std::size_t ReportedFailures = 10;
+// The progress window waits this long before it appears.
+constexpr std::int64_t ProgressDelayMs = 500;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -73,7 +89,22 @@ std::string Fill(const TResourceString& text, const std::string& value) {
   return result;
 }
 
-std::string FileNamePart(const std::string& path) { return S(QFileInfo(Q(path)).fileName()); }
+// A path without trailing "/" (the root stays "/").
+std::string WithoutSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The file's name as its bytes, for the file system.
+std::string FileNamePart(const std::string& path) { return ExtractFileName(WithoutSlash(path)); }
+// The folder holding path, without trailing "/"; "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::string folder = ExtractFilePath(WithoutSlash(path));
+  return folder.empty() ? std::string(".") : WithoutSlash(folder);
+}
+// The file's name as the catalog shows it: a name that is not UTF-8 reads
+// as Windows-1252.
+std::string ShownName(const std::string& path) { return AnsiToUtf8(FileNamePart(path)); }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -83,28 +114,56 @@ bool NameExists(const std::string& path, struct stat* info = nullptr) {
   return ::lstat(path.c_str(), info ? info : &local) == 0;
 }
 
+TFolderWriteCheck& WriteCheck() {
+  static TFolderWriteCheck check;
+  return check;
+}
+
+// 0 when entries of folder may be added and removed, else why not.
+int FolderRefusesWrites(const std::string& folder) {
+  if (const TFolderWriteCheck& check = WriteCheck()) return check(folder);
+  return ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
 TFileQuestionHandler& QuestionHandler() {
   static TFileQuestionHandler handler;
   return handler;
 }
 
-TFileAnswer AskWithBoxes(const TFileQuestion& question) {
-  const std::string name = question.Files.empty() ? std::string() : question.Files.front();
+std::string FailureText(const TFileQuestion& report) {
+  if (report.Files.size() == 1)
+    return Fill(SDeleteFailedOne, ShownName(report.Files.front())) +
+           (report.Reasons.empty() ? std::string() : "\n\n" + report.Reasons.front());
+  std::string text = Fill(SDeleteFailedMany, std::to_string(report.Files.size())) + "\n";
+  for (std::size_t i = 0; i < report.Files.size() && i < ReportedFailures; ++i)
+    text += "\n" + ShownName(report.Files[i]) + (i < report.Reasons.size() ? ": " + report.Reasons[i] : std::string());
+  if (report.Files.size() > ReportedFailures)
+    text += "\n" + Fill(SMoreFailures, std::to_string(report.Files.size() - ReportedFailures));
+  return text;
+}
+
+// The box stands over parent (the progress window while it shows), so it
+// can be answered at once.
+TFileAnswer AskWithBoxes(const TFileQuestion& question, QWidget* parent) {
+  const std::string name = question.Files.empty() ? std::string() : ShownName(question.Files.front());
   switch (question.Kind) {
     case TFileQuestionKind::ConfirmDelete: {
       const std::string text = question.Files.size() == 1
                                    ? Fill(SConfirmDeleteOne, name)
                                    : Fill(SConfirmDeleteMany, std::to_string(question.Files.size()));
-      return ShowMessageBox(text, mtConfirmation, MsgDlgButtons(mbYes, mbNo)) == mrYes ? TFileAnswer::Yes
-                                                                                        : TFileAnswer::No;
+      return ShowMessageBox(text, mtConfirmation, MsgDlgButtons(mbYes, mbNo), parent) == mrYes ? TFileAnswer::Yes
+                                                                                                : TFileAnswer::No;
     }
+    case TFileQuestionKind::DeleteFailed:
+      ShowMessageBox(FailureText(question), mtError, MsgDlgButtons(mbOK), parent);
+      return TFileAnswer::Yes;
     case TFileQuestionKind::DeleteWhenTrashFailed:
     case TFileQuestionKind::ReplaceExisting: break;
   }
-  std::string text = question.Kind == TFileQuestionKind::ReplaceExisting ? Fill(SReplaceExisting, FileNamePart(question.Target))
+  std::string text = question.Kind == TFileQuestionKind::ReplaceExisting ? Fill(SReplaceExisting, ShownName(question.Target))
                                                                           : Fill(STrashFailed, name);
   if (!question.Reason.empty()) text += "\n\n" + question.Reason;
-  switch (ShowMessageBox(text, mtConfirmation, MsgDlgButtons(mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel))) {
+  switch (ShowMessageBox(text, mtConfirmation, MsgDlgButtons(mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel), parent)) {
     case mrYes: return TFileAnswer::Yes;
     case mrYesToAll: return TFileAnswer::YesToAll;
     case mrNo: return TFileAnswer::No;
@@ -113,18 +172,87 @@ TFileAnswer AskWithBoxes(const TFileQuestion& question) {
   }
 }
 
-TFileAnswer Ask(const TFileQuestion& question) {
+// The progress window: a label, a bar and Cancel (Escape and closing cancel
+// too).
+class TProgressWindow : public QDialog {
+public:
+  TProgressWindow() {
+    setObjectName(QStringLiteral("FileProgressWindow"));
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    Text = new QLabel(this);
+    Bar = new QProgressBar(this);
+    Bar->setRange(0, 1000);
+    auto* cancel = new QPushButton(Q(LoadResString(SCancel)), this);
+    QObject::connect(cancel, &QPushButton::clicked, this, [this] { Cancelled = true; });
+    layout->addWidget(Text);
+    layout->addWidget(Bar);
+    layout->addWidget(cancel, 0, Qt::AlignRight);
+    setMinimumWidth(400);
+  }
+  void reject() override { Cancelled = true; }
+
+  QLabel* Text;
+  QProgressBar* Bar;
+  bool Cancelled = false;
+};
+
+// The progress of one operation. Its window appears once the operation has
+// run for a while, and only from the operation's own steps, never on a
+// timer: a timer could fire inside a question's event loop and bring the
+// modal window up over the question, which then could not be answered.
+class TProgress {
+public:
+  TProgress(TFileOperationFlags flags, std::int64_t total)
+      : Total(total > 0 ? total : 1),
+        Enabled(!(flags & fofSilent) && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr),
+        Started(TickCountMs()) {}
+  void Label(const std::string& text) {
+    LabelText = text;
+    Update();
+  }
+  void Advance(std::int64_t units) {
+    Done += units;
+    Update();
+  }
+  bool Cancelled() const { return Window && Window->Cancelled; }
+  // The window while it shows, else nil; questions stand over it.
+  QWidget* Shown() const { return Window.get(); }
+
+private:
+  void Update() {
+    if (!Enabled) return;
+    if (!Window) {
+      if (TickCountMs() - Started < ProgressDelayMs) return;
+      Window = std::make_unique<TProgressWindow>();
+      Window->show();
+    }
+    Window->Text->setText(Q(LabelText));
+    Window->Bar->setValue(static_cast<int>(std::min<std::int64_t>(Done, Total) * 1000 / Total));
+    // Paints the window and lets Cancel through.
+    QCoreApplication::processEvents();
+  }
+
+  std::unique_ptr<TProgressWindow> Window;
+  std::int64_t Total;
+  std::int64_t Done = 0;
+  bool Enabled;
+  const std::int64_t Started;
+  std::string LabelText;
+};
+
+TFileAnswer Ask(const TFileQuestion& question, QWidget* parent) {
   if (const TFileQuestionHandler& handler = QuestionHandler()) return handler(question);
-  return AskWithBoxes(question);
+  return AskWithBoxes(question, parent);
 }
 
 // A question that may be answered once for the rest of the operation.
 class TRepeatedQuestion {
 public:
   // Yes or No for this file; nullopt when the user cancelled.
-  std::optional<bool> Answer(const TFileQuestion& question) {
+  std::optional<bool> Answer(const TFileQuestion& question, TProgress& progress) {
     if (ForAll) return *ForAll;
-    switch (Ask(question)) {
+    switch (Ask(question, progress.Shown())) {
       case TFileAnswer::Yes: return true;
       case TFileAnswer::No: return false;
       case TFileAnswer::YesToAll: ForAll = true; return true;
@@ -136,34 +264,6 @@ public:
 
 private:
   std::optional<bool> ForAll;
-};
-
-// The progress window: it appears only when an operation takes longer than
-// half a second, and its Cancel stops the operation at the next step.
-class TProgress {
-public:
-  TProgress(TFileOperationFlags flags, std::int64_t total) : Total(total > 0 ? total : 1) {
-    if ((flags & fofSilent) || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
-    Dialog = std::make_unique<QProgressDialog>(QString(), Q(LoadResString(SCancel)), 0, 1000);
-    Dialog->setWindowModality(Qt::ApplicationModal);
-    Dialog->setMinimumDuration(500);
-    Dialog->setAutoClose(false);
-    Dialog->setAutoReset(false);
-    Dialog->setValue(0);
-  }
-  void Label(const std::string& text) {
-    if (Dialog) Dialog->setLabelText(Q(text));
-  }
-  void Advance(std::int64_t units) {
-    Done += units;
-    if (Dialog) Dialog->setValue(static_cast<int>(std::min<std::int64_t>(Done, Total) * 1000 / Total));
-  }
-  bool Cancelled() const { return Dialog && Dialog->wasCanceled(); }
-
-private:
-  std::unique_ptr<QProgressDialog> Dialog;
-  std::int64_t Total;
-  std::int64_t Done = 0;
 };
 
 TFileOperationOutcome Outcome(const std::string& source, TFileOperationResult result, std::string error = {},
@@ -180,106 +280,225 @@ void CancelRest(TFileOperationOutcomes& outcomes, const std::vector<std::string>
 TFileOperationOutcome DeleteForGood(const std::string& path) {
   struct stat info {};
   if (!NameExists(path, &info)) return Outcome(path, TFileOperationResult::Failed, LoadResString(SNotFound));
+  if (const int refused = FolderRefusesWrites(FolderOf(path)))
+    return Outcome(path, TFileOperationResult::Failed, ErrnoText(refused));
   if (S_ISDIR(info.st_mode)) {
     // Links inside are removed, never followed.
-    if (!QDir(Q(path)).removeRecursively() || NameExists(path))
-      return Outcome(path, TFileOperationResult::Failed, LoadResString(SFolderNotDeleted));
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error || NameExists(path))
+      return Outcome(path, TFileOperationResult::Failed,
+                     error ? error.message() : LoadResString(SFolderNotDeleted));
   } else if (::unlink(path.c_str()) != 0) {
     return Outcome(path, TFileOperationResult::Failed, ErrnoText(errno));
   }
   return Outcome(path, TFileOperationResult::Done);
 }
 
-// A path inside a trash's "files" folder: the home trash ($XDG_DATA_HOME/Trash)
-// or a top folder's ".Trash-<uid>" or ".Trash/<uid>".
-bool IsTrashPath(const QString& path) {
-  if (!QDir::isAbsolutePath(path)) return false;
-  const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  if (parts.size() < 3 || parts[parts.size() - 2] != QLatin1String("files")) return false;
-  const QString& trash = parts[parts.size() - 3];
-  if (trash == QLatin1String("Trash") || trash.startsWith(QLatin1String(".Trash-"))) return true;
-  return parts.size() >= 4 && parts[parts.size() - 4] == QLatin1String(".Trash") &&
-         trash == QString::number(::getuid());
+// ---- the trash (freedesktop.org trash specification) ----
+
+// A trash folder, holding "files" and "info".
+struct TTrash {
+  std::string Folder;
+  // The top folder of a trash on another file system than the home folder's;
+  // empty for the home trash. Paths in such a trash are relative to it.
+  std::string TopFolder;
+};
+
+// Makes folder unless it is there; a link or anything else than a folder
+// of ours (ownerOnly) is refused. 0 or the errno.
+int PrivateFolder(const std::string& folder, bool ownerOnly) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  if (ownerOnly && info.st_uid != ::getuid()) return EACCES;
+  return 0;
 }
 
-// Qt writes the original path into the trash's info file as it is, where
-// the trash format wants it URL-escaped; a name with "%" or a blank would
-// then be restored under another name, or not at all. A value that is the
-// path itself (absolute, or relative to the trash's top folder) was written
-// unescaped and is escaped here; anything else is left alone.
-void EscapeTrashInfoPath(const QString& inTrash, const QString& original) {
-  const QFileInfo entry(inTrash);
-  const QString infoName =
-      QDir::cleanPath(entry.absolutePath() + QLatin1String("/../info/") + entry.fileName() + QLatin1String(".trashinfo"));
-  QFile info(infoName);
-  if (!info.open(QIODevice::ReadOnly)) return;
-  QList<QByteArray> lines = info.readAll().split('\n');
-  info.close();
-  bool changed = false;
-  for (QByteArray& line : lines) {
-    if (!line.startsWith("Path=")) continue;
-    const QString value = QString::fromUtf8(line.mid(5));
-    if (value != original && !original.endsWith(QLatin1Char('/') + value)) break;
-    const QByteArray escaped = QUrl::toPercentEncoding(value, "/");
-    if (escaped != line.mid(5)) {
-      line = "Path=" + escaped;
-      changed = true;
+// "files" and "info" in the trash.
+int TrashParts(const std::string& trash) {
+  for (const char* part : {"/files", "/info"})
+    if (const int failed = PrivateFolder(trash + part, false)) return failed;
+  return 0;
+}
+
+// The device of path, or of the nearest folder above it that exists.
+std::optional<dev_t> DeviceOf(std::string path) {
+  for (;;) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return info.st_dev;
+    if (path == "/" || path.empty()) return std::nullopt;
+    path = FolderOf(path);
+  }
+}
+
+// The highest folder above folder on the same file system.
+std::string TopFolderOf(std::string folder, dev_t device) {
+  while (folder != "/") {
+    const std::string parent = FolderOf(folder);
+    struct stat info {};
+    if (::stat(parent.c_str(), &info) != 0 || info.st_dev != device) break;
+    folder = parent;
+  }
+  return folder;
+}
+
+// The trash for a file on device: the home trash when it lies on the same
+// file system, else the file system's own: "<top>/.Trash/<uid>" when the
+// administrator made "<top>/.Trash" (a sticky folder, no link), else
+// "<top>/.Trash-<uid>". Nothing when there is none; reason says why.
+std::optional<TTrash> TrashFor(const std::string& folder, dev_t device, std::string& reason) {
+  const std::string dataHome = WithoutSlash(GetAppDataFolder());
+  if (!dataHome.empty() && DeviceOf(dataHome) == device) {
+    std::error_code error;
+    std::filesystem::create_directories(dataHome, error);
+    if (!std::filesystem::is_directory(dataHome, error)) {
+      reason = LoadResString(SNoDataFolder);
+      return std::nullopt;
     }
-    break;
+    const std::string trash = dataHome + "/Trash";
+    int failed = PrivateFolder(trash, true);
+    if (failed == 0) failed = TrashParts(trash);
+    if (failed != 0) {
+      reason = ErrnoText(failed);
+      return std::nullopt;
+    }
+    return TTrash{trash, {}};
   }
-  if (!changed) return;
-  QSaveFile out(infoName);
-  if (out.open(QIODevice::WriteOnly)) {
-    out.write(lines.join('\n'));
-    out.commit();
+
+  const std::string top = TopFolderOf(folder, device);
+  const std::string base = top == "/" ? std::string() : top;
+  const std::string uid = std::to_string(::getuid());
+  struct stat shared {};
+  if (::lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+    const std::string trash = base + "/.Trash/" + uid;
+    if (PrivateFolder(trash, true) == 0 && TrashParts(trash) == 0) return TTrash{trash, top};
   }
+  const std::string trash = base + "/.Trash-" + uid;
+  if (PrivateFolder(trash, true) == 0 && TrashParts(trash) == 0) return TTrash{trash, top};
+  reason = LoadResString(SNoTrashOnDrive);
+  return std::nullopt;
 }
 
-// Moves path into the trash; on failure Reason says why and the file is in
-// its place.
-bool MoveIntoTrash(const std::string& path, std::string& inTrash, std::string& reason) {
-  // Without the data folder Qt would put its trash below the working folder.
-  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome) || !QDir().mkpath(dataHome)) {
-    reason = LoadResString(SNoDataFolder);
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return WithoutSlash(path);
+  std::error_code error;
+  const std::string current = std::filesystem::current_path(error).string();
+  return WithoutSlash(current + "/" + path);
+}
+
+// The info file's text: the path percent-encoded byte by byte ("/" kept),
+// so any name survives, and the local time of deletion.
+std::string TrashInfo(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  ::localtime_r(&now, &local);
+  char date[32] = {};
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  const QByteArray escaped = QByteArray::fromStdString(path).toPercentEncoding("/");
+  return "[Trash Info]\nPath=" + escaped.toStdString() + "\nDeletionDate=" + date + "\n";
+}
+
+// The name inside the trash: the file's own, numbered from the second try
+// on, short enough for the info file's name.
+std::string TrashName(const std::string& name, int attempt) {
+  constexpr std::size_t longest = 255 - 10 - 8;  // ".trashinfo", a number
+  std::string result = name.size() > longest ? name.substr(0, longest) : name;
+  if (attempt == 0) return result;
+  const std::string number = "." + std::to_string(attempt + 1);
+  const std::size_t dot = result.rfind('.');
+  if (dot == std::string::npos || dot == 0) return result + number;
+  return result.insert(dot, number);
+}
+
+int RenameInto(const std::string& from, const std::string& to, bool replace);
+
+// Writes text to a new temporary file in folder; its name, empty on failure
+// (error says why).
+std::string WriteTemporary(const std::string& folder, const std::string& text, int& error) {
+  std::string name = folder + "/.trashinfo-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return {};
+  }
+  bool written = true;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 ? errno : EIO;
+      written = false;
+    } else {
+      done += static_cast<std::size_t>(put);
+    }
+  }
+  if (::close(fd) != 0 && written) {
+    error = errno;
+    written = false;
+  }
+  if (written) return name;
+  ::unlink(name.c_str());
+  return {};
+}
+
+// Moves path into the trash; its new place in inTrash. On failure reason
+// says why and the file is in its place.
+bool MoveIntoTrash(const std::string& file, std::string& inTrash, std::string& reason) {
+  const std::string path = AbsolutePath(file);
+  const std::string folder = FolderOf(path);
+  if (const int refused = FolderRefusesWrites(folder)) {
+    reason = ErrnoText(refused);
     return false;
   }
-  QString where;
-  if (!QFile::moveToTrash(Q(path), &where)) {
-    reason = LoadResString(SNoTrash);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    reason = ErrnoText(errno);
     return false;
   }
-  if (IsTrashPath(where)) {
-    EscapeTrashInfoPath(where, QFileInfo(Q(path)).absoluteFilePath());
-    inTrash = S(where);
-    return true;
-  }
-  // Somewhere we do not trust: bring it back before anything else happens.
-  const QString landed = QDir::isAbsolutePath(where) ? where : QDir::current().absoluteFilePath(where);
-  if (!NameExists(path) && !where.isEmpty() && ::rename(landed.toLocal8Bit().constData(), path.c_str()) != 0) {
-    reason = Fill(STrashElsewhere, S(landed));
-    inTrash.clear();
+  const std::optional<TTrash> trash = TrashFor(folder, info.st_dev, reason);
+  if (!trash) return false;
+
+  std::string stored = path;
+  if (!trash->TopFolder.empty()) stored = path.substr(trash->TopFolder == "/" ? 1 : trash->TopFolder.size() + 1);
+  int error = 0;
+  const std::string infoFolder = trash->Folder + "/info";
+  const std::string temporary = WriteTemporary(infoFolder, TrashInfo(stored), error);
+  if (temporary.empty()) {
+    reason = ErrnoText(error);
     return false;
   }
-  reason = LoadResString(SNoTrash);
+  // The info file's name reserves the name in "files": taken only when both
+  // are free, never replacing another's.
+  const std::string name = FileNamePart(path);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string candidate = TrashName(name, attempt);
+    const std::string target = trash->Folder + "/files/" + candidate;
+    if (NameExists(target)) continue;
+    const std::string infoName = infoFolder + "/" + candidate + ".trashinfo";
+    error = RenameInto(temporary, infoName, false);
+    if (error == EEXIST) continue;
+    if (error != 0) break;
+    error = RenameInto(path, target, false);
+    if (error == 0) {
+      inTrash = target;
+      return true;
+    }
+    ::unlink(infoName.c_str());
+    reason = ErrnoText(error);
+    return false;
+  }
+  ::unlink(temporary.c_str());
+  reason = ErrnoText(error != 0 ? error : EEXIST);
   return false;
 }
 
-TFileOperationOutcomes DeleteAll(const std::vector<std::string>& files, TFileOperationFlags flags) {
+// Deletes the files (for good, or into the trash with fofAllowUndo); one
+// outcome per file, in order.
+TFileOperationOutcomes DeleteEach(const std::vector<std::string>& files, TFileOperationFlags flags) {
   TFileOperationOutcomes outcomes;
-  if (files.empty()) return outcomes;
   const bool toTrash = (flags & fofAllowUndo) != 0;
-  if (!toTrash) {
-    TFileQuestion question;
-    question.Kind = TFileQuestionKind::ConfirmDelete;
-    question.Files = files;
-    const TFileAnswer answer = Ask(question);
-    if (answer != TFileAnswer::Yes && answer != TFileAnswer::YesToAll) {
-      for (const std::string& file : files) outcomes.push_back(Outcome(file, TFileOperationResult::Skipped));
-      return outcomes;
-    }
-  }
-
   TProgress progress(flags, static_cast<std::int64_t>(files.size()));
   TRepeatedQuestion forGood;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -288,7 +507,7 @@ TFileOperationOutcomes DeleteAll(const std::vector<std::string>& files, TFileOpe
       CancelRest(outcomes, files, i);
       break;
     }
-    progress.Label(Fill(SDeleting, FileNamePart(file)));
+    progress.Label(Fill(SDeleting, ShownName(file)));
     if (!toTrash) {
       outcomes.push_back(DeleteForGood(file));
     } else if (!NameExists(file)) {
@@ -297,24 +516,48 @@ TFileOperationOutcomes DeleteAll(const std::vector<std::string>& files, TFileOpe
       std::string inTrash, reason;
       if (MoveIntoTrash(file, inTrash, reason)) {
         outcomes.push_back(Outcome(file, TFileOperationResult::Trashed, {}, inTrash));
-      } else if (NameExists(file)) {
+      } else {
         TFileQuestion question;
         question.Kind = TFileQuestionKind::DeleteWhenTrashFailed;
         question.Files = {file};
         question.Reason = reason;
-        const std::optional<bool> agreed = forGood.Answer(question);
+        const std::optional<bool> agreed = forGood.Answer(question, progress);
         if (!agreed) {
           CancelRest(outcomes, files, i);
           break;
         }
         outcomes.push_back(*agreed ? DeleteForGood(file) : Outcome(file, TFileOperationResult::Skipped, reason));
-      } else {
-        // Neither here nor in a trash we know: say where it went.
-        outcomes.push_back(Outcome(file, TFileOperationResult::Failed, reason));
       }
     }
     progress.Advance(1);
   }
+  return outcomes;
+}
+
+TFileOperationOutcomes DeleteAll(const std::vector<std::string>& files, TFileOperationFlags flags) {
+  if (files.empty()) return {};
+  if (!(flags & fofAllowUndo)) {
+    TFileQuestion question;
+    question.Kind = TFileQuestionKind::ConfirmDelete;
+    question.Files = files;
+    const TFileAnswer answer = Ask(question, nullptr);
+    if (answer != TFileAnswer::Yes && answer != TFileAnswer::YesToAll) {
+      TFileOperationOutcomes outcomes;
+      for (const std::string& file : files) outcomes.push_back(Outcome(file, TFileOperationResult::Skipped));
+      return outcomes;
+    }
+  }
+  TFileOperationOutcomes outcomes = DeleteEach(files, flags);
+
+  // Said once, after the progress window has gone.
+  TFileQuestion report;
+  report.Kind = TFileQuestionKind::DeleteFailed;
+  for (const TFileOperationOutcome& outcome : outcomes) {
+    if (outcome.Result != TFileOperationResult::Failed) continue;
+    report.Files.push_back(outcome.Source);
+    report.Reasons.push_back(outcome.Error);
+  }
+  if (!report.Files.empty()) Ask(report, nullptr);
   return outcomes;
 }
 
@@ -434,8 +677,8 @@ TFileOperationOutcomes Transfer(const std::string& folder, const std::vector<std
       break;
     }
     const std::string name = FileNamePart(source);
-    progress.Label(Fill(move ? SMoving : SCopying, name));
-    const std::string target = S(QDir(Q(folder)).filePath(Q(name)));
+    progress.Label(Fill(move ? SMoving : SCopying, ShownName(source)));
+    const std::string target = IncludeTrailingBackslash(folder) + name;
 
     struct stat sourceInfo {};
     if (name.empty() || ::stat(source.c_str(), &sourceInfo) != 0) {
@@ -462,7 +705,7 @@ TFileOperationOutcomes Transfer(const std::string& folder, const std::vector<std
       question.Kind = TFileQuestionKind::ReplaceExisting;
       question.Files = {source};
       question.Target = target;
-      const std::optional<bool> agreed = replacing.Answer(question);
+      const std::optional<bool> agreed = replacing.Answer(question, progress);
       if (!agreed) {
         CancelRest(outcomes, files, i);
         break;
@@ -524,6 +767,8 @@ bool& HookIsOurs() {
 TFileQuestionHandler SetFileQuestionHandler(TFileQuestionHandler handler) {
   return std::exchange(QuestionHandler(), std::move(handler));
 }
+
+TFolderWriteCheck SetFolderWriteCheck(TFolderWriteCheck check) { return std::exchange(WriteCheck(), std::move(check)); }
 
 TFileOperationOutcomes ShellDeleteFiles(const std::vector<std::string>& files) { return DeleteAll(files, 0); }
 

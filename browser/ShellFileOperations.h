@@ -9,7 +9,13 @@
 // written under a temporary name in the target folder and renamed into place
 // only when complete, so a failed or cancelled copy leaves no partial file
 // and a replaced file stays as it was; a move removes its source only after
-// the file arrived.
+// the file arrived. A delete reports the files it could not delete at its
+// end, each with the system's reason.
+//
+// The trash is the desktop's (the freedesktop.org trash: "files" and "info"
+// folders, the original path percent-encoded byte by byte), so any name, also
+// one that is not UTF-8, goes there and comes back under its own bytes.
+// Messages show a name as the catalog does.
 //
 // Main thread only.
 
@@ -58,6 +64,9 @@ enum class TFileQuestionKind {
   // Target exists: replace it by Files.front()? (Yes, Yes for all, No, No
   // for all, Cancel)
   ReplaceExisting,
+  // Not a question: Files could not be deleted, Reasons says why, one
+  // reason per file. (OK; the answer is ignored)
+  DeleteFailed,
 };
 
 enum class TFileAnswer { Yes, YesToAll, No, NoToAll, Cancel };
@@ -68,6 +77,8 @@ struct TFileQuestion {
   std::string Target;
   // Why the trash refused (DeleteWhenTrashFailed).
   std::string Reason;
+  // DeleteFailed: the system's reason for each of Files.
+  std::vector<std::string> Reasons;
 };
 
 using TFileQuestionHandler = std::function<TFileAnswer(const TFileQuestion& question)>;
@@ -75,6 +86,14 @@ using TFileQuestionHandler = std::function<TFileAnswer(const TFileQuestion& ques
 // Replaces the message boxes (an empty handler restores them); answers the
 // handler before.
 TFileQuestionHandler SetFileQuestionHandler(TFileQuestionHandler handler);
+
+// Whether entries of a folder may be added and removed: 0, else the errno
+// that says why not. Asked before a delete or a move into the trash touches
+// a file's folder; by default the system's access check for the process.
+using TFolderWriteCheck = std::function<int(const std::string& folder)>;
+// Replaces the check (an empty one restores it; tests refuse folders with
+// it, as the superuser may write anywhere); answers the check before.
+TFolderWriteCheck SetFolderWriteCheck(TFolderWriteCheck check);
 
 // Deletes the files for good after one confirmation for all of them.
 TFileOperationOutcomes ShellDeleteFiles(const std::vector<std::string>& files);

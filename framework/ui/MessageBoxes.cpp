@@ -71,8 +71,8 @@ QString TitleOf(TMsgDlgType type) {
   }
 }
 
-TModalResult RunQtMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-  QMessageBox box(QApplication::activeWindow());
+TModalResult RunQtMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent) {
+  QMessageBox box(parent != nullptr ? parent : QApplication::activeWindow());
   QAbstractButton* escape = BuildStandardMessageBox(box, text, type, buttons);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
@@ -118,9 +118,9 @@ QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& te
   return nullptr;
 }
 
-TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent) {
   if (const TMessageBoxHandler& handler = MessageBoxHandler()) return handler(text, type, buttons);
-  return RunQtMessageBox(text, type, buttons);
+  return RunQtMessageBox(text, type, buttons, parent);
 }
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {

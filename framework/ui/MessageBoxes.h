@@ -12,6 +12,7 @@
 
 class QAbstractButton;
 class QMessageBox;
+class QWidget;
 
 using TMessageBoxHandler =
     std::function<TModalResult(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)>;
@@ -29,8 +30,10 @@ QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& te
 
 // Shows text modally with the buttons of the set (OK when the set is empty)
 // and answers the modal result of the button chosen; closing the box answers
-// the result of its escape button.
-TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// the result of its escape button. The box stands over parent, or over the
+// active window when parent is nil.
+TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                            QWidget* parent = nullptr);
 // Replaces the box (an empty handler restores it); answers the handler before.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
 

@@ -35,6 +35,9 @@ template <class... More>
 constexpr TMsgDlgButtons MsgDlgButtons(TMsgDlgBtn button, More... more) {
   return MsgDlgButtons(button) | MsgDlgButtons(more...);
 }
+// "mbYes | mbNo" would join the buttons' numbers (0 | 1 = 1, a set with Yes
+// alone), not the buttons: a set is made with MsgDlgButtons.
+TMsgDlgButtons operator|(TMsgDlgBtn, TMsgDlgBtn) = delete;
 constexpr bool HasButton(TMsgDlgButtons buttons, TMsgDlgBtn button) { return (buttons & MsgDlgButtons(button)) != 0; }
 
 constexpr TMsgDlgButtons mbYesNoCancel = MsgDlgButtons(mbYes, mbNo, mbCancel);

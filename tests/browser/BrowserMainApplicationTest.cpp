@@ -558,8 +558,12 @@ TEST_F(BrowserMainApplicationTest, DeletedFilesLeaveTheSlideshow) {
   struct TCase {
     bool shift;
     bool hookDeletes;
+    bool folders;  // the parent folder and a sub-folder are shown
   };
-  for (const TCase& c : {TCase{false, true}, TCase{true, true}, TCase{false, false}}) {
+  for (const TCase& c : {TCase{false, true, false}, TCase{true, true, false}, TCase{false, false, false},
+                         TCase{false, true, true}}) {
+    SCOPED_TRACE(std::string(c.shift ? "shift " : "") + (c.hookDeletes ? "deleted" : "kept") +
+                 (c.folders ? " with folders" : ""));
     const std::string folder = Dir + "/del/";
     fs::create_directories(folder);
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
@@ -568,10 +572,20 @@ TEST_F(BrowserMainApplicationTest, DeletedFilesLeaveTheSlideshow) {
     MakeQuiet(folder);
     std::unique_ptr<TBrowserThread> sender = Sender(Quiet->GetScanGeneration());
     TOwnedObject<TSlideShowObjectList> batch = Batch({"a.jpg", "b.jpg", "c.jpg"}, folder);
+    if (c.folders) {
+      auto* parent = NewObject<TRootFolderSlideShowObject>();
+      parent->FolderPath = Dir + "/";
+      auto* sub = NewObject<TFolderSlideShowObject>();
+      sub->FolderPath = folder + "sub/";
+      batch->Insert(0, sub);
+      batch->Insert(0, parent);
+    }
     Quiet->MergeBatch(sender.get(), folder, batch.get());
     TSlideShowObjectList* top = Quiet->GetSlideShow()->Objects();
-    TSlideShowObject* b = top->Items(1);
-    TSlideShowObject* c3 = top->Items(2);
+    const int first = c.folders ? 2 : 0;
+    TSlideShowObject* a = top->Items(first);
+    TSlideShowObject* b = top->Items(first + 1);
+    TSlideShowObject* c3 = top->Items(first + 2);
     Tree->Selected = {b};
     Tree->Seen.clear();
 
@@ -596,7 +610,9 @@ TEST_F(BrowserMainApplicationTest, DeletedFilesLeaveTheSlideshow) {
     EXPECT_EQ(asked, (std::vector<std::string>{folder + "b.jpg"}));
     EXPECT_EQ(permanently, c.shift);
     if (c.hookDeletes) {
-      EXPECT_EQ(Names(top), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+      ASSERT_EQ(top->GetCount(), first + 2);
+      EXPECT_EQ(top->Items(first), a);
+      EXPECT_EQ(top->Items(first + 1), c3);
       ASSERT_EQ(Tree->CountSeen(ckRemoved, ccStructure), 1);
       EXPECT_EQ(log, (std::vector<std::string>{"watch off", "after", "status 2 200", "watch on"}));
       // The object now at the deleted one's place is selected.
@@ -610,11 +626,13 @@ TEST_F(BrowserMainApplicationTest, DeletedFilesLeaveTheSlideshow) {
   }
 }
 
-TEST_F(BrowserMainApplicationTest, StatusTotalsSkipMissingFilesAndWaitForTheWatch) {
+TEST_F(BrowserMainApplicationTest, StatusTotalsCountEachFileOnceAndWaitForTheWatch) {
   const std::string folder = Dir + "/";
   std::ofstream(folder + "a.jpg", std::ios::binary) << std::string(1536, 'x');
   MakeQuiet(folder);
   TSlideShowObjectList* top = Quiet->GetSlideShow()->Objects();
+  top->Add(Picture(folder + "a.jpg"));
+  // A second object of the same file, as a tool-box preset may make.
   top->Add(Picture(folder + "a.jpg"));
   top->Add(Picture(folder + "gone.jpg"));
   auto* sub = NewObject<TFolderSlideShowObject>();
@@ -628,7 +646,8 @@ TEST_F(BrowserMainApplicationTest, StatusTotalsSkipMissingFilesAndWaitForTheWatc
   EXPECT_TRUE(shown.empty());
   watching = false;
   Quiet->UpdateStatusTotals();
-  EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, std::int64_t>>{{3, 1536}}));
+  // The files, each once; neither the missing file nor the folder counts.
+  EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, std::int64_t>>{{1, 1536}}));
 }
 
 TEST_F(BrowserMainApplicationTest, CommandsWithoutTheirUnitsDoNothing) {

@@ -11,14 +11,18 @@
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserThread.h"
 #include "browser/BrowserXPStyleActnCtrls.h"
+#include "browser/DontShowAgainDialog.h"
 #include "browser/frmGenericAbout.h"
 #include "browser/HostServices.h"
 #include "browser/MainUnit.h"
 #include "browser/ParameterParser.h"
+#include "browser/ThumbnailCacheManager.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/LanguageAccess.h"
 #include "framework/StringTools.h"
 #include "framework/WorkingIndicatorInt.h"
+#include "framework/ui/MessageBoxes.h"
+#include "framework/ui/ModalDialogDriver.h"
 #include "platform/MainThread.h"
 #include "platform/Registry.h"
 #include "pictures/Bitmap32Imp.h"
@@ -26,12 +30,15 @@
 #include "views/ContainerPaintBox32.h"
 #include "views/ViewManager.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -186,6 +193,73 @@ TEST_F(MainFormTest, StatusTextsInTheCLocale) {
     EXPECT_EQ(Form->StatusPanel(2)->text().toStdString(), c.SizeText);
   }
   std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST_F(MainFormTest, DeletingTheThumbnailCacheAsksYesOrNo) {
+  TThumbnailCacheManager* cache = GetThumbnailCacheManager();
+  ASSERT_NE(cache, nullptr);
+  const TThumbnailCacheSettings saved = cache->GetSettings();
+  TThumbnailCacheSettings settings = saved;
+  settings.CacheFolder = (Root / "thumbs").string() + "/";
+  cache->SetSettings(settings);
+  const fs::path database = Root / "thumbs" / "Thumbs.bvthumbdb";
+  WriteText(database, "cache");
+
+  // No keeps the files, Yes deletes them.
+  std::vector<TMsgDlgButtons> asked;
+  TModalResult reply = mrNo;
+  const TMessageBoxHandler before = SetMessageBoxHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons buttons) {
+    EXPECT_EQ(text, "Wollen Sie alle angelegten Thumbnail-Cache-Dateien löschen?");
+    asked.push_back(buttons);
+    return reply;
+  });
+  Form->DeleteThumbsAction->trigger();
+  EXPECT_TRUE(fs::exists(database));
+  EXPECT_EQ(asked, std::vector<TMsgDlgButtons>{MsgDlgButtons(mbYes, mbNo)});
+  reply = mrYes;
+  Form->DeleteThumbsAction->trigger();
+  EXPECT_FALSE(fs::exists(database));
+
+  // Escape in the box is No.
+  SetMessageBoxHandler(nullptr);
+  WriteText(database, "cache");
+  TModalDialogDriver<QMessageBox> user([](QMessageBox& box) {
+    EXPECT_EQ(box.buttons().size(), 2);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&box, &escape);
+  });
+  Form->DeleteThumbsAction->trigger();
+  EXPECT_TRUE(user.Shown());
+  EXPECT_TRUE(fs::exists(database));
+  SetMessageBoxHandler(before);
+  cache->SetSettings(saved);
+}
+
+TEST_F(MainFormTest, BranchViewStaysOnOnlyWhenItsWarningIsAnsweredOk) {
+  TDontShowAgainDialogProperties* warnings = GetDontShowAgainDialogProperties();
+  ASSERT_NE(warnings, nullptr);
+  warnings->Clear();
+  std::vector<std::vector<int>> buttons;
+  TModalResult answer = mrCancel;
+  SetDontShowAgainDialogRunner([&](QMessageBox& box) {
+    buttons.emplace_back();
+    for (QAbstractButton* button : box.buttons()) {
+      buttons.back().push_back(button->property(ModalResultProperty).toInt());
+      if (buttons.back().back() == answer) button->click();
+    }
+  });
+  Form->RecursiveScanAction->setChecked(true);
+  Form->RecursiveScanActionExecute();
+  EXPECT_FALSE(Form->RecursiveScanAction->isChecked());
+  EXPECT_FALSE(Form->GetBrowserApplication()->Settings()->Recursive);
+  answer = mrOk;
+  Form->RecursiveScanAction->setChecked(true);
+  Form->RecursiveScanActionExecute();
+  EXPECT_TRUE(Form->RecursiveScanAction->isChecked());
+  EXPECT_TRUE(Form->GetBrowserApplication()->Settings()->Recursive);
+  EXPECT_EQ(buttons, (std::vector<std::vector<int>>(2, {mrOk, mrCancel})));
+  SetDontShowAgainDialogRunner({});
+  warnings->Clear();
 }
 
 TEST_F(MainFormTest, StartFolderFromTheParameter) {

@@ -3,18 +3,26 @@
 // question is answered by a scripted handler.
 #include "browser/BrowserCommandHooks.h"
 #include "browser/ShellFileOperations.h"
+#include "framework/ui/MessageBoxes.h"
+#include "framework/ui/ModalDialogDriver.h"
+#include "platform/Clock.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,6 +67,10 @@ protected:
     OldCwd = fs::current_path();
     fs::current_path(Root + "/cwd");
     SavedHandler = SetFileQuestionHandler([this](const TFileQuestion& question) {
+      if (question.Kind == TFileQuestionKind::DeleteFailed) {
+        Reports.push_back(question);
+        return TFileAnswer::Yes;
+      }
       Questions.push_back(question);
       if (Answers.empty()) {
         ADD_FAILURE() << "unexpected question about " << (question.Files.empty() ? "" : question.Files.front());
@@ -71,6 +83,8 @@ protected:
   }
   void TearDown() override {
     SetFileQuestionHandler(SavedHandler);
+    SetFolderWriteCheck(nullptr);
+    ClearTestClock();
     fs::current_path(OldCwd);
     EXPECT_TRUE(Answers.empty()) << "answers left over";
     // Nothing may land in the working folder.
@@ -111,8 +125,17 @@ protected:
   TSavedEnv SavedDataHome{"XDG_DATA_HOME"};
   fs::path OldCwd;
   TFileQuestionHandler SavedHandler;
+  // The folder's entries can no longer be changed, as for a user without
+  // the right to write it (the superuser has that right everywhere).
+  void RefuseWritesTo(const std::string& folder) {
+    fs::create_directories(folder);
+    SetFolderWriteCheck([folder](const std::string& asked) { return asked == folder ? EACCES : 0; });
+  }
+
   std::deque<TFileAnswer> Answers;
   std::vector<TFileQuestion> Questions;
+  // The reports of files that could not be deleted.
+  std::vector<TFileQuestion> Reports;
 };
 
 TEST_F(ShellFileOperationsTest, EmptyListsDoNothing) {
@@ -148,6 +171,188 @@ TEST_F(ShellFileOperationsTest, TrashKeepsTheOriginalPathInATrashBelowTheDataFol
     const std::string stored = info.substr(at + 5, info.find('\n', at) - at - 5);
     EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(stored)).toStdString(), file);
   }
+}
+
+TEST_F(ShellFileOperationsTest, ANameThatIsNotUtf8GoesToTheTrashUnderItsOwnBytes) {
+  // "Bild été 100%.jpg" in Windows-1252: not UTF-8.
+  const std::string name = "Bild \xE9t\xE9 100%.jpg";
+  const std::string trash = Root + "/data/share/Trash";
+  // The info file's original path as its bytes (stored as printable ASCII:
+  // percent-encoded), and its deletion date.
+  const auto info = [&](const std::string& inTrash, std::string& date) {
+    const std::string text = Read(trash + "/info/" + fs::path(inTrash).filename().string() + ".trashinfo");
+    std::smatch match;
+    static const std::regex layout("^\\[Trash Info\\]\nPath=([!-~]*)\nDeletionDate=([^\n]*)\n$");
+    if (!std::regex_match(text, match, layout)) {
+      ADD_FAILURE() << text;
+      return std::string();
+    }
+    date = match[2];
+    return QByteArray::fromPercentEncoding(QByteArray::fromStdString(match[1])).toStdString();
+  };
+
+  const std::string file = Make("src/" + name, "first");
+  TFileOperationOutcomes outcomes = ShellDeleteFilesWithFlags({file}, fofAllowUndo);
+  ASSERT_EQ(Results(outcomes), std::vector<R>{R::Trashed});
+  EXPECT_TRUE(Questions.empty());
+  const std::string first = outcomes[0].Target;
+  EXPECT_EQ(first, trash + "/files/" + name);
+  EXPECT_EQ(Read(first), "first");
+  std::string date;
+  EXPECT_EQ(info(first, date), file);
+  EXPECT_TRUE(std::regex_match(date, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"))) << date;
+
+  // A second file of that name takes another name in the trash and keeps
+  // its own original path.
+  const std::string again = Make("src/" + name, "second");
+  outcomes = ShellDeleteFilesWithFlags({again}, fofAllowUndo);
+  ASSERT_EQ(Results(outcomes), std::vector<R>{R::Trashed});
+  EXPECT_NE(outcomes[0].Target, first);
+  EXPECT_EQ(Read(outcomes[0].Target), "second");
+  EXPECT_EQ(info(outcomes[0].Target, date), again);
+  EXPECT_EQ(Names(trash + "/files").size(), 2u);
+  EXPECT_EQ(Names(trash + "/info").size(), 2u);
+  EXPECT_EQ(Read(first), "first");
+  // The trash is the user's alone.
+  struct stat folder {};
+  ASSERT_EQ(::stat(trash.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+TEST_F(ShellFileOperationsTest, AFolderThatRefusesWritesIsReportedWithTheSystemsReason) {
+  RefuseWritesTo(Root + "/ro");
+  const std::string a = Make("ro/a.jpg", "a");
+  const std::string b = Make("ro/b.jpg", "b");
+  const std::string c = Make("src/c.jpg", "c");
+  const std::string denied = std::strerror(EACCES);
+
+  // The trash cannot take them, and deleting them for good fails too.
+  Answers = {TFileAnswer::YesToAll};
+  EXPECT_EQ(Results(ShellDeleteFilesWithFlags({a, c, b}, fofAllowUndo)),
+            (std::vector<R>{R::Failed, R::Trashed, R::Failed}));
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0].Kind, TFileQuestionKind::DeleteWhenTrashFailed);
+  EXPECT_EQ(Questions[0].Reason, denied);
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_EQ(Reports[0].Files, (std::vector<std::string>{a, b}));
+  EXPECT_EQ(Reports[0].Reasons, (std::vector<std::string>{denied, denied}));
+  EXPECT_TRUE(Exists(a) && Exists(b));
+  EXPECT_FALSE(Exists(c));
+
+  // For good, confirmed: the same report.
+  Questions.clear();
+  Reports.clear();
+  Answers = {TFileAnswer::Yes};
+  EXPECT_EQ(Results(ShellDeleteFiles({a})), std::vector<R>{R::Failed});
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_EQ(Reports[0].Reasons, std::vector<std::string>{denied});
+  EXPECT_TRUE(Exists(a));
+}
+
+TEST_F(ShellFileOperationsTest, MessagesNameFilesAsTheCatalogShowsThem) {
+  SetTestClock();
+  SetFileQuestionHandler(nullptr);
+  struct TBox {
+    std::string Text;
+    TMsgDlgType Type;
+    TMsgDlgButtons Buttons;
+  };
+  std::vector<TBox> boxes;
+  std::deque<TModalResult> replies;
+  const TMessageBoxHandler savedBoxes =
+      SetMessageBoxHandler([&](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        boxes.push_back({text, type, buttons});
+        if (replies.empty()) return mrCancel;
+        const TModalResult reply = replies.front();
+        replies.pop_front();
+        return reply;
+      });
+  RefuseWritesTo(Root + "/ro");
+  const std::string denied = std::strerror(EACCES);
+
+  // "grüß.jpg" in Windows-1252.
+  const std::string file = Make("ro/gr\xFC\xDF.jpg", "x");
+  replies = {mrYes, mrOk};
+  EXPECT_EQ(Results(ShellDeleteFilesWithFlags({file}, fofAllowUndo)), std::vector<R>{R::Failed});
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Text,
+            "„grüß.jpg“ kann nicht in den Papierkorb verschoben werden. Soll es stattdessen endgültig gelöscht "
+            "werden?\n\n" + denied);
+  EXPECT_EQ(boxes[0].Buttons, MsgDlgButtons(mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel));
+  EXPECT_EQ(boxes[1].Text, "„grüß.jpg“ konnte nicht gelöscht werden.\n\n" + denied);
+  EXPECT_EQ(boxes[1].Type, mtError);
+
+  // One confirmation, and one report naming the first ten and counting the rest.
+  std::vector<std::string> files = {file};
+  std::string expected = "12 Objekte konnten nicht gelöscht werden:\n\ngrüß.jpg: " + denied;
+  for (int i = 2; i <= 12; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".jpg";
+    files.push_back(Make("ro/" + name, "x"));
+    if (i <= 10) expected += "\n" + name + ": " + denied;
+  }
+  expected += "\n… und 2 weitere";
+  boxes.clear();
+  replies = {mrYes, mrOk};
+  ShellDeleteFiles(files);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Text, "Sollen diese 12 Objekte endgültig gelöscht werden?");
+  EXPECT_EQ(boxes[1].Text, expected);
+  boxes.clear();
+  replies = {mrNo};
+  ShellDeleteFiles({file});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "Soll „grüß.jpg“ endgültig gelöscht werden?");
+  SetMessageBoxHandler(savedBoxes);
+}
+
+TEST_F(ShellFileOperationsTest, AQuestionStandsOverTheProgressWindowAndIsAnsweredAtOnce) {
+  SetTestClock();
+  SetFileQuestionHandler(nullptr);
+  // The trash takes none of them.
+  ::setenv("XDG_DATA_HOME", (Make("blocker", "x") + "/share").c_str(), 1);
+  const std::vector<std::string> files = {Make("src/\xE9t\xE9.jpg", "1"), Make("src/b.jpg", "2"),
+                                          Make("src/c.jpg", "3")};
+  const auto progressWindow = []() -> QWidget* {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->objectName() == "FileProgressWindow" && widget->isVisible()) return widget;
+    return nullptr;
+  };
+  const auto click = [](QMessageBox& box, TModalResult result) {
+    for (QAbstractButton* button : box.buttons())
+      if (button->property(MessageBoxResultProperty).toInt() == result) return button->click();
+    ADD_FAILURE() << "no button for " << result;
+  };
+
+  std::optional<TModalDialogDriver<QMessageBox>> second;
+  bool secondShown = false;
+  TModalDialogDriver<QMessageBox> first([&](QMessageBox& box) {
+    EXPECT_NE(box.text().toStdString().find("„été.jpg“"), std::string::npos) << box.text().toStdString();
+    EXPECT_EQ(progressWindow(), nullptr);
+    // Long enough for the progress window: it still waits behind the open
+    // question.
+    AdvanceTestClock(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), &box);
+    EXPECT_EQ(progressWindow(), nullptr);
+    second.emplace([&](QMessageBox& next) {
+      secondShown = true;
+      // Now the progress shows, and the next question stands over it.
+      QWidget* progress = progressWindow();
+      EXPECT_NE(progress, nullptr);
+      EXPECT_EQ(next.parentWidget(), progress);
+      EXPECT_EQ(QApplication::activeModalWidget(), &next);
+      EXPECT_NE(next.text().toStdString().find("„b.jpg“"), std::string::npos) << next.text().toStdString();
+      click(next, mrNoToAll);
+    });
+    click(box, mrYes);
+  });
+  const TFileOperationOutcomes outcomes = ShellDeleteFilesWithFlags(files, fofAllowUndo);
+  EXPECT_TRUE(first.Shown());
+  EXPECT_TRUE(secondShown);
+  EXPECT_EQ(Results(outcomes), (std::vector<R>{R::Done, R::Skipped, R::Skipped}));
+  EXPECT_FALSE(Exists(files[0]));
+  EXPECT_TRUE(Exists(files[1]) && Exists(files[2]));
+  EXPECT_EQ(progressWindow(), nullptr);
 }
 
 TEST_F(ShellFileOperationsTest, WhenTheTrashFailsOnlyAnAgreedFileIsDeletedForGood) {
@@ -192,9 +397,15 @@ TEST_F(ShellFileOperationsTest, PermanentDeleteAsksOnceForAll) {
   EXPECT_EQ(Questions[0].Files, files);
   EXPECT_TRUE(Exists(files[0]) && Exists(files[1]) && Exists(link));
 
+  EXPECT_TRUE(Reports.empty());
+
   Answers = {TFileAnswer::Yes};
   EXPECT_EQ(Results(ShellDeleteFiles(files)), (std::vector<R>{R::Done, R::Done, R::Done, R::Failed}));
   EXPECT_FALSE(Exists(files[0]) || Exists(files[1]) || Exists(link));
+  // The one failure is reported, with its reason.
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_EQ(Reports[0].Files, std::vector<std::string>{files[3]});
+  EXPECT_EQ(Reports[0].Reasons, std::vector<std::string>{"Die Datei gibt es nicht."});
   // The link went, not what it pointed at.
   EXPECT_EQ(Read(target), "keep me");
   // Without the trash flag the trash stays untouched.
