@@ -31,6 +31,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <cstdlib>
 #include <exception>
@@ -383,6 +384,8 @@ void TBrowserMainApplication::SelectAllObjects() {
   for (const IPtr<ISlideShowTreeControl>& tree : TreeViews()) {
     for (int i = 0; i < list->GetCount(); ++i) tree->SelectObject(list->Items(i), false);
   }
+  if (IPtr<ISlideShowTreeControl> active = GetActiveTreeControl())
+    if (auto* view = dynamic_cast<QWidget*>(active->ViewObject())) view->setFocus();
 }
 
 void TBrowserMainApplication::SetFolderWatchActive(bool active) {

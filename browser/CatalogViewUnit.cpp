@@ -118,7 +118,10 @@ TScrollBarSettings ComputeScrollBarSettings(std::int32_t contentExtent, std::int
 std::int32_t ScaledThumbnailExtent(std::int32_t extent, std::int32_t sliderPosition) {
   const std::int64_t scaled =
       std::int64_t(std::max(extent, 0)) * std::max(sliderPosition, 0) / TCatalogView::SizeTrackBarCentre;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(scaled, INT32_MAX));
+  // The slider's low end would leave cells of the border alone, drawn empty:
+  // the pictures keep a small size there (never above the settings' own).
+  const std::int64_t smallest = std::min(std::max(extent, 0), TCatalogView::SmallestThumbnailExtent);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(scaled, smallest, INT32_MAX));
 }
 
 // --- TCatalogView ---

@@ -45,7 +45,8 @@ struct TScrollBarSettings {
 };
 TScrollBarSettings ComputeScrollBarSettings(std::int32_t contentExtent, std::int32_t controlExtent);
 
-// The thumbnail extent for a slider position: extent * position div 50.
+// The thumbnail extent for a slider position: extent * position div 50, at
+// least SmallestThumbnailExtent (or the extent itself when that is smaller).
 std::int32_t ScaledThumbnailExtent(std::int32_t extent, std::int32_t sliderPosition);
 
 class TCatalogView : public TCustomVirtualTreeDataView {
@@ -71,6 +72,8 @@ public:
   static constexpr int SizeTrackBarMinimum = 0;
   static constexpr int SizeTrackBarMaximum = 100;
   static constexpr int SizeTrackBarCentre = 50;
+  // The smallest picture extent the slider gives, in pixels.
+  static constexpr int SmallestThumbnailExtent = 16;
 
   // The switches of the settings, the main settings' follow selection, and
   // the slider back at its centre (without resizing the thumbnails).

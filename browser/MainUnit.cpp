@@ -7,6 +7,7 @@
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserXPStyleActnCtrls.h"
 #include "browser/FolderVerb.h"
+#include "browser/FolderWatcher.h"
 #include "browser/MRUManagerImp.h"
 #include "browser/MainApplicationLink.h"
 #include "browser/NotifyHintImp.h"
@@ -41,7 +42,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -215,9 +215,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   };
   ViewManager->OnDeletedView = [this](TViewManager*) { UpdateViewActionChecks(); };
 
-  FolderWatch = new QFileSystemWatcher(this);
-  QObject::connect(FolderWatch, &QFileSystemWatcher::directoryChanged, this,
-                   [this](const QString& path) { FolderChanged(path); });
+  FolderWatch = new TFolderWatcher(this);
+  FolderWatch->OnChanged = [this](const QString& path) { FolderChanged(path); };
 
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive && !FormCreated) ApplicationActivated();
@@ -635,10 +634,11 @@ void TMainForm::SetFolderWatchActive(bool active) {
 }
 
 void TMainForm::SetFolderWatchFolder(const std::string& folder, bool withSubFolders) {
-  const QStringList watched = FolderWatch->directories();
-  if (!watched.isEmpty()) FolderWatch->removePaths(watched);
   FWatchedFolder = folder;
-  if (folder.empty()) return;
+  if (folder.empty()) {
+    FolderWatch->SetFolders({});
+    return;
+  }
   QStringList paths{QString::fromStdString(RemoveBackslash(folder))};
   if (withSubFolders) {
     // The watcher does not reach into sub-folders: one watch per folder,
@@ -652,7 +652,7 @@ void TMainForm::SetFolderWatchFolder(const std::string& folder, bool withSubFold
       if (it->is_directory(typeError)) paths.append(QString::fromStdString(it->path().string()));
     }
   }
-  FolderWatch->addPaths(paths);
+  FolderWatch->SetFolders(paths);
   FWatchSnapshots.clear();
   for (const QString& path : paths) FWatchSnapshots[path] = FolderSnapshot(path);
 }

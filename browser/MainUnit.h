@@ -32,7 +32,6 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
-class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -41,6 +40,7 @@ class TActionBandPluginManager;
 class TActionToolBar;
 class TAdvertisementFrame;
 class TContainerPaintBox32;
+class TFolderWatcher;
 class TMainFormHeader;
 class TSubImageList;
 class TView;
@@ -257,7 +257,7 @@ private:
   QTimer WorkingTimer;
   // Folder-watch notices within this time give one rescan.
   QTimer FolderWatchTimer;
-  QFileSystemWatcher* FolderWatch = nullptr;
+  TFolderWatcher* FolderWatch = nullptr;
   bool FFolderWatchActive = true;
   std::string FWatchedFolder;
   // Per watched folder: its entries (name, size, time) without the

@@ -229,6 +229,11 @@ void TMainForm::CreateActions() {
     QObject::connect(SortActions[mode], &QAction::triggered, this, [this, mode] { SortBy(mode); });
   }
   FolderWatchAction->setChecked(true);
+  // A shortcut works only for an action some shown widget holds; the window
+  // holds them all, so that a key such as Ctrl+A, whose action sits in no bar,
+  // works wherever its entries are.
+  for (QAction* action : ActionList)
+    if (!action->shortcut().isEmpty()) addAction(action);
 
   // Icons of the desktop's style for the tool bar.
   QStyle* style = QApplication::style();

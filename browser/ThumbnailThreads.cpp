@@ -2,6 +2,7 @@
 
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/WorkProgressInt.h"
+#include "pictures/ThumbnailHelper.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
@@ -158,21 +159,34 @@ void TThumbnailThread::MakeThumbnail() {
   // The interface is dropped before the hand-over, which frees the copy.
   IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(FWorkCopy.get()));
   if (!thumbnail) return;
+  bool made = false;
   try {
     if (thumbnail->IsThumbnailValid(FInfo.get())) return;
-    bool made = false;
     if (thumbnail->CanMakeThumbnailInThread()) {
       made = thumbnail->MakeThumbnail(FInfo.get());
     } else {
       IThumbnail* mainThreadThumbnail = thumbnail.get();
       Synchronize([&] { made = mainThreadThumbnail->MakeThumbnail(FInfo.get()); });
     }
-    FDone = made;
   } catch (const EMainThreadEnded&) {
     throw;
   } catch (...) {
-    // No thumbnail for this object; the next one follows.
+    made = false;
   }
+  // A picture that cannot be read is delivered as a failed thumbnail: its
+  // cell shows the failure instead of "loading" for good. The next object
+  // follows either way.
+  if (!made) {
+    try {
+      if (!thumbnail->CanHaveThumbnail()) return;
+      TThumbnailHelper* data = thumbnail->GetThumbnailData();
+      if (data == nullptr) return;
+      data->MarkFailed();
+    } catch (...) {
+      return;
+    }
+  }
+  FDone = true;
 }
 
 void TThumbnailThread::HandOver() {

@@ -69,8 +69,9 @@ std::int32_t ThumbnailLockBackOffMs(std::int32_t k);
 
 // --- one thread ---
 
-// Called in the main thread: Done tells that a thumbnail was made for the
-// thread's current object; Next receives the next object, or nil for none.
+// Called in the main thread: Done tells that the work copy carries a new
+// thumbnail for the thread's current object (a failed one when the picture
+// could not be read); Next receives the next object, or nil for none.
 using TThumbnailNeedObjectEvent =
     std::function<void(TThumbnailThread* sender, bool done, TSlideShowObject*& next)>;
 

@@ -150,6 +150,12 @@ void TThumbnailHelper::UpdateStamp(const std::string& FileName, std::int32_t Wid
   FStamp = ThumbnailStamp(FileName, Width, Height);
 }
 
+void TThumbnailHelper::MarkFailed() {
+  Clear();
+  ResetStamp();
+  MarkUsed();
+}
+
 void TThumbnailHelper::MarkUsed() { FLastUsed = static_cast<std::uint32_t>(TickCountMs()); }
 
 // --- TPictureThumbnailHelper ---

@@ -70,6 +70,11 @@ class TThumbnailHelper : public TObject {
   virtual void ResetStamp() { FStamp = 0; }
   virtual void Clear() {}
   virtual void UpdateStamp(const std::string& FileName, std::int32_t Width, std::int32_t Height);
+  // The thumbnail could not be made: no data and no stamp, but made all the
+  // same (GetLastUsed is set), so that its holder shows the failure instead
+  // of waiting for a picture that will not come. Not current: a later pass
+  // tries again.
+  void MarkFailed();
 
   std::int32_t GetStamp() const { return FStamp; }
   // The tick count (milliseconds, truncated to 32 bits) of the last make,

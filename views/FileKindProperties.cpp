@@ -3,8 +3,8 @@
 #include "framework/Localizer.h"
 #include "framework/OrvStream.h"
 #include "framework/ProgramPropertiesUnit.h"
-#include "pictures/GraphicEx.h"
 #include "slideshow/FileFilterTools.h"
+#include "slideshow/PicSlideShowObject.h"
 
 #include <exception>
 
@@ -95,8 +95,9 @@ std::unique_ptr<TStringList> TFileKindProperties::GetFileMasks(std::uint8_t kind
       begin = end + 1;
     }
   }
-  if ((kinds & fkPictureFiles) && PictureFormats != nullptr)
-    for (int i = 0; i < PictureFormats->ExtensionCount(); ++i) masks->Add(PictureFormats->ExtensionAt(i).Extension);
+  // The picture objects' own list: it holds the movie formats, whose first
+  // frames the picture objects show, and leaves out what they cannot open.
+  if (kinds & fkPictureFiles) masks->AddStrings(CopyPictureExtensionList().get());
   if (kinds & fkSoundFiles) {
     const std::string filter =
         LoadResString(SSoundFilter) + "|" + LoadResString(SMusicFilter) + "|" + LoadResString(SMidiFilter);

@@ -30,8 +30,9 @@ public:
 
   // A new list of the masks the kinds stand for: "*.*" alone with
   // fkAllFiles; else the own extensions (the text after the last "." of each
-  // ";"-separated part, empty parts left out), then every registered picture
-  // extension, then the sound extensions (upper case, sorted, each once).
+  // ";"-separated part, empty parts left out), then the extensions the
+  // picture objects open (the picture list, movies included), then the sound
+  // extensions (upper case, sorted, each once).
   std::unique_ptr<TStringList> GetFileMasks(std::uint8_t kinds);
 
   std::uint8_t Kinds = fkPictureFiles | fkSoundFiles;

@@ -35,10 +35,12 @@ template <class... More>
 constexpr TMsgDlgButtons MsgDlgButtons(TMsgDlgBtn button, More... more) {
   return MsgDlgButtons(button) | MsgDlgButtons(more...);
 }
-// "mbYes | mbNo" would join the buttons' numbers (0 | 1 = 1, a set with Yes
-// alone), not the buttons: a set is made with MsgDlgButtons.
-TMsgDlgButtons operator|(TMsgDlgBtn, TMsgDlgBtn) = delete;
 constexpr bool HasButton(TMsgDlgButtons buttons, TMsgDlgBtn button) { return (buttons & MsgDlgButtons(button)) != 0; }
+// "mbOK | mbCancel" is the set of both buttons, as the class library writes
+// it; without these the enumerators' numbers would be or-ed (2 | 3 = 3, the
+// set of Yes and No).
+constexpr TMsgDlgButtons operator|(TMsgDlgBtn a, TMsgDlgBtn b) { return MsgDlgButtons(a, b); }
+constexpr TMsgDlgButtons operator|(TMsgDlgButtons set, TMsgDlgBtn button) { return set | MsgDlgButtons(button); }
 
 constexpr TMsgDlgButtons mbYesNoCancel = MsgDlgButtons(mbYes, mbNo, mbCancel);
 constexpr TMsgDlgButtons mbOKCancel = MsgDlgButtons(mbOK, mbCancel);

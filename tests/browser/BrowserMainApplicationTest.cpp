@@ -26,6 +26,8 @@
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/SettingsTestTools.h"
 #include "views/ThumbnailCachingProperties.h"
+#include "pictures/ToolRun.h"
+#include "pictures/Bitmap32Imp.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -713,6 +715,65 @@ TEST_F(BrowserMainApplicationTest, CommandsWithoutTheirUnitsDoNothing) {
 
 // A folder of small JPEGs arrives as a sorted slideshow with its totals; a
 // second visit takes every thumbnail from the cache.
+// Movies of every extension the movie pictures are registered for, in
+// either letter case, are listed like pictures and show their first frames.
+TEST_F(BrowserMainApplicationTest, MoviesAreListedWhateverTheCaseOfTheirExtension) {
+  const std::string ffmpeg = FindInPath("ffmpeg");
+  if (ffmpeg.empty()) GTEST_SKIP() << "the ffmpeg tool is not installed (tools/install-deps.sh installs it)";
+  const std::string folder = Dir + "/movies";
+  fs::create_directories(folder);
+  struct TMovie {
+    const char* Name;
+    std::vector<std::string> Options;
+  };
+  const std::vector<TMovie> movies = {
+      {"a.avi", {"-c:v", "mjpeg", "-f", "avi"}},      {"B.AVI", {"-c:v", "mpeg4", "-f", "avi"}},
+      {"c.mov", {"-c:v", "mpeg4", "-f", "mov"}},      {"D.MOV", {"-c:v", "mjpeg", "-f", "mov"}},
+      {"e.mpg", {"-c:v", "mpeg1video", "-f", "mpeg"}}, {"F.MPG", {"-c:v", "mpeg2video", "-f", "vob"}},
+      {"g.mpeg", {"-c:v", "mpeg1video", "-f", "mpeg"}}, {"H.MPEG", {"-c:v", "mpeg1video", "-f", "mpeg"}},
+      {"i.wmv", {"-c:v", "wmv2", "-f", "asf"}},       {"J.WMV", {"-c:v", "wmv2", "-f", "asf"}},
+  };
+  // One run of the tool makes them all.
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                   "-f",           "lavfi",     "-i",    "testsrc=size=64x48:rate=25:duration=0.2"};
+  for (const TMovie& movie : movies) {
+    args.insert(args.end(), {"-map", "0:v"});
+    args.insert(args.end(), movie.Options.begin(), movie.Options.end());
+    args.push_back(folder + "/" + movie.Name);
+  }
+  ASSERT_EQ(RunProgram(ffmpeg, args).ExitCode, 0);
+
+  BuildExtensionClassTable();
+  IPtr<TBrowserMainApplication> app = MakeRef<TBrowserMainApplication>();
+  ASSERT_NE(app->FileKindProperties, nullptr);
+  ASSERT_EQ(app->FileKindProperties->Kinds, fkPictureFiles | fkSoundFiles) << "the kinds the browser lists at first";
+  AddView<TFakeTreeView>(app.get());
+  app->SetSlideShow(nullptr);
+  app->SetFolder(folder, false);
+  ASSERT_NE(app->GetScanThread(), nullptr);
+  ASSERT_TRUE(WaitDrainingFor([&] { return app->GetScanThread()->Finished(); }, 60s));
+  TSlideShowObjectList* top = app->GetSlideShow()->Objects();
+  std::vector<std::string> expected;
+  for (const TMovie& movie : movies) expected.push_back(movie.Name);
+  EXPECT_EQ(Names(top), expected);
+  for (int i = 0; i < top->GetCount(); ++i) EXPECT_EQ(top->Items(i)->ClassType(), ClassOf<TBPSSO>());
+  // The first frames, as thumbnails.
+  const auto framed = [&] {
+    for (int i = 0; i < top->GetCount(); ++i) {
+      IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(top->Items(i)));
+      if (!thumbnail || !thumbnail->HasThumbnail()) return false;
+    }
+    return !app->ThumbnailThreadsRunning();
+  };
+  ASSERT_TRUE(WaitDrainingFor(framed, 120s));
+  for (int i = 0; i < top->GetCount(); ++i) {
+    TOwnedObject<TBitmap32Imp> frame =
+        Query<IThumbnail>(static_cast<ISlideShowObject*>(top->Items(i)))->GetThumbnailBitmap(0, 0);
+    EXPECT_TRUE(frame && frame->Width() > 0) << expected[std::size_t(i)];
+  }
+  app->StopScan();
+}
+
 TEST_F(BrowserMainApplicationTest, AFolderArrivesSortedAndComesBackFromTheCache) {
   TThumbnailCachingProperties* caching = RegisterThumbnailCachingProperties();
   ASSERT_NE(caching, nullptr);

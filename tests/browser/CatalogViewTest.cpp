@@ -6,6 +6,7 @@
 
 #include "browser/CatalogViewProperties.h"
 #include "browser/SlideShowCatalog.h"
+#include "pictures/Bitmap32.h"
 #include "framework/GlobalPaths.h"
 #include "framework/ProgramPropertiesUnit.h"
 #include "slideshow/SlideShow.h"
@@ -87,8 +88,10 @@ TEST(CatalogViewScaledThumbnail, SliderCentreIsTheSettingsSize) {
   struct Case {
     std::int32_t extent, position, scaled;
   };
-  const Case cases[] = {{120, 0, 0},   {120, 50, 120}, {120, 100, 240}, {120, 25, 60},
-                        {90, 1, 1},    {-5, 50, 0},    {120, -3, 0},    {INT32_MAX, 100, INT32_MAX}};
+  // The low end keeps a small picture; never more than the settings' own.
+  const Case cases[] = {{120, 0, 16}, {120, 50, 120}, {120, 100, 240}, {120, 25, 60}, {90, 1, 16},
+                        {120, 7, 16}, {120, 8, 19},   {10, 0, 10},     {10, 50, 10}, {-5, 50, 0},
+                        {120, -3, 16}, {INT32_MAX, 100, INT32_MAX}};
   for (const Case& c : cases)
     EXPECT_EQ(ScaledThumbnailExtent(c.extent, c.position), c.scaled) << c.extent << "@" << c.position;
 }
@@ -275,7 +278,7 @@ TEST_F(CatalogViewTest, SliderScalesTheThumbnailSizeOfTheSettings) {
     int position;
     std::int32_t width, height;
   };
-  const Case cases[] = {{0, 0, 0}, {100, 200, 120}, {25, 50, 30}, {50, 100, 60}};
+  const Case cases[] = {{0, 16, 16}, {100, 200, 120}, {25, 50, 30}, {50, 100, 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
     View->SizeTrackBar->setValue(c.position);
@@ -284,6 +287,24 @@ TEST_F(CatalogViewTest, SliderScalesTheThumbnailSizeOfTheSettings) {
     // Dragging the slider re-makes the thumbnails a moment later.
     EXPECT_TRUE(Catalog()->CacheSizeTimerActive());
   }
+}
+
+TEST_F(CatalogViewTest, TheSmallestSliderPositionStillDrawsTheCells) {
+  for (int i = 0; i < 3; ++i) AddNamed("o" + std::to_string(i));
+  Connect();
+  View->SizeTrackBar->setValue(View->SizeTrackBar->minimum());
+  Catalog()->PaintAll();
+  const TRect cell = Catalog()->GetNodeRect(TopNode(0));
+  ASSERT_GT(cell.Width(), 2 * Catalog()->Border());
+  // The empty area below the one row of cells shows the background.
+  TBitmap32* buffer = Catalog()->Buffer();
+  const TColor32 background = buffer->Pixel(buffer->Width() - 1, buffer->Height() - 1);
+  int drawn = 0;
+  for (std::int32_t y = cell.Top; y < cell.Bottom; ++y)
+    for (std::int32_t x = cell.Left; x < cell.Right; ++x) drawn += buffer->Pixel(x, y) != background;
+  // At least the outline round the 16-pixel picture (the test objects have
+  // no thumbnail) and its shadow; a cell of the border alone draws nothing.
+  EXPECT_GT(drawn, 4 * 16) << drawn;
 }
 
 TEST_F(CatalogViewTest, PropertiesChangedTakesTheSwitchesAndCentresTheSlider) {

@@ -164,6 +164,13 @@ TEST_F(DontShowAgainDialogTest, TheBoxShowsTheKindTheButtonsAndTheCaption) {
       // without buttons still has OK.
       {mtCustom, MsgDlgButtons(mbHelp), "", QMessageBox::NoIcon, nullptr, {mrOk}, mrOk, mrOk,
        "&Diesen Dialog nicht mehr anzeigen"},
+      // Buttons joined with "|" are the set of those buttons.
+      {mtWarning, mbOK | mbCancel, "", QMessageBox::Warning, "Warnung", {mrOk, mrCancel}, mrOk, mrCancel,
+       "&Diesen Dialog nicht mehr anzeigen"},
+      {mtConfirmation, mbYes | mbNo, "", QMessageBox::Question, "Bestätigen", {mrYes, mrNo}, mrYes, mrNo,
+       "&Diesen Dialog nicht mehr anzeigen"},
+      {mtConfirmation, mbYes | mbNo | mbCancel, "", QMessageBox::Question, "Bestätigen", {mrYes, mrNo, mrCancel},
+       mrYes, mrCancel, "&Diesen Dialog nicht mehr anzeigen"},
   };
   Answer = mrNone;
   int n = 0;

@@ -1,7 +1,7 @@
 // The main window's parts one by one: its menus, tool bar and shortcuts,
-// the status texts, the start folder, the change timer, the spinner, the
-// painted header with its mouse and banner, the layout menus, and the layout
-// the program ships.
+// the status texts, the start folder, the change timer, the folder watch,
+// the spinner, the painted header with its mouse and banner, the layout
+// menus, and the layout the program ships.
 //
 // BRISVUE_WRITE_LAYOUTS=1 makes the layout test write the shipped layout
 // (data/Presets/Views/0/Standard.view) instead of comparing with it.
@@ -12,6 +12,7 @@
 #include "browser/BrowserThread.h"
 #include "browser/BrowserXPStyleActnCtrls.h"
 #include "browser/DontShowAgainDialog.h"
+#include "browser/FolderWatcher.h"
 #include "browser/frmGenericAbout.h"
 #include "browser/HostServices.h"
 #include "browser/MainUnit.h"
@@ -47,6 +48,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -458,6 +460,56 @@ TEST_F(MainFormTest, BannerStaysOffWithoutRowsAndHidesInANarrowWindow) {
   EXPECT_LT(banner->x() + banner->width() + 10, header->width());
   LayOut(*Form, box->x() + box->width() + banner->width() + 15);
   EXPECT_TRUE(banner->isHidden());
+}
+
+// The folder watch hears every change of a folder's entries, a file written
+// in place included, but not a file being read (the thumbnails read them).
+TEST(FolderWatcher, NoticesEveryChangeOfTheEntriesButNoReading) {
+  std::string pattern = (fs::temp_directory_path() / "bvwatchXXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  const fs::path file = folder / "bild.jpg";
+  WriteText(file, "first");
+  fs::create_directories(folder / "sub");
+  TFolderWatcher watcher;
+  std::vector<std::string> noticed;
+  watcher.OnChanged = [&](const QString& changed) { noticed.push_back(changed.toStdString()); };
+  const std::string watched = folder.string();
+  watcher.SetFolders({QString::fromStdString(watched), QString::fromStdString(watched + "/fehlt")});
+  // A folder that is not there is left out.
+  EXPECT_EQ(watcher.Folders(), QStringList{QString::fromStdString(watched)});
+
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+    bool Noticed;
+  };
+  const Case cases[] = {
+      {"written over in place", [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << "second"; }, true},
+      {"appended to", [&] { std::ofstream(file, std::ios::binary | std::ios::app) << "more"; }, true},
+      {"read", [&] { ReadFile(file); }, false},
+      {"made", [&] { WriteText(folder / "neu.jpg", "x"); }, true},
+      {"renamed", [&] { fs::rename(folder / "neu.jpg", folder / "alt.jpg"); }, true},
+      {"given other rights", [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); }, true},
+      {"deleted", [&] { fs::remove(folder / "alt.jpg"); }, true},
+      {"written inside a sub-folder", [&] { WriteText(folder / "sub" / "tief.jpg", "x"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    noticed.clear();
+    c.Change();
+    // The system queues its notices before the call that caused them ends.
+    watcher.ReadNotices();
+    EXPECT_EQ(noticed, c.Noticed ? std::vector<std::string>{watched} : std::vector<std::string>{});
+  }
+
+  // The watched folder itself going away is a change, after which nothing is
+  // watched.
+  noticed.clear();
+  fs::remove_all(folder);
+  watcher.ReadNotices();
+  EXPECT_EQ(noticed, std::vector<std::string>{watched});
+  EXPECT_TRUE(watcher.Folders().isEmpty());
 }
 
 TEST_F(MainFormTest, ABurstOfChangeNoticesDispatchesOnce) {

@@ -1,16 +1,29 @@
 // The main window on a real X server: the same start as the headless start
 // test, then a grab of the screen, whose catalog area must show the colours
-// of the pictures. Runs only on the xcb platform; CTest starts it through
-// xvfb-run (see tests/CMakeLists.txt) and skips it where xvfb-run is missing.
+// of the pictures; then Ctrl+A and the branch view, as a user drives them.
+// Runs only on the xcb platform; CTest starts it through xvfb-run (see
+// tests/CMakeLists.txt) and skips it where xvfb-run is missing.
 #include "StartFixture.h"
 
 #include "browser/BrowserCatalogViewUnit.h"
+#include "browser/DontShowAgainDialog.h"
 #include "browser/MainUnit.h"
+#include "browser/SlideShowCatalog.h"
+#include "framework/FileNameInt.h"
+#include "framework/ui/MessageBoxes.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectList.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,5 +87,45 @@ TEST_F(MainWindowScreenTest, CatalogShowsThePicturesOnTheScreen) {
     return missing.empty();
   });
   EXPECT_TRUE(shown) << "missing on the screen: " << ::testing::PrintToString(missing);
+
+  // A click on a cell, then Ctrl+A: every object of the catalog is marked.
+  form.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
+  QTest::keyClick(catalog, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(WaitFor([&] { return view->GetSelectedCount() == pictures; })) << view->GetSelectedCount();
+
+  // Branch view from its tool button, its warning answered OK: the ticked
+  // button stays ticked and the picture of the sub-folder joins the others.
+  {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(qRgb(150, 40, 160));
+    ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "sub" / "purple.jpg").string()), "JPG"));
+  }
+  bool warned = false;
+  SetDontShowAgainDialogRunner([&](QMessageBox& box) {
+    warned = true;
+    box.show();
+    for (QAbstractButton* button : box.buttons())
+      if (button->property(MessageBoxResultProperty).toInt() == mrOk) QTest::mouseClick(button, Qt::LeftButton);
+  });
+  auto* branchButton = qobject_cast<QToolButton*>(form.GetToolBar()->widgetForAction(form.RecursiveScanAction));
+  ASSERT_NE(branchButton, nullptr);
+  QTest::mouseClick(branchButton, Qt::LeftButton);
+  SetDontShowAgainDialogRunner(nullptr);
+  EXPECT_TRUE(warned);
+  EXPECT_TRUE(form.RecursiveScanAction->isChecked());
+  EXPECT_TRUE(form.GetBrowserApplication()->Settings()->Recursive);
+  EXPECT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures + 1); }));
+  TSlideShowObjectList* top = form.GetBrowserApplication()->GetSlideShow()->Objects();
+  bool subPicture = false;
+  for (int i = 0; i < top->GetCount(); ++i)
+    if (IPtr<IFilename> file = Query<IFilename>(static_cast<ISlideShowObject*>(top->Items(i))))
+      subPicture = subPicture || file->GetFileName() == (Pictures / "sub" / "purple.jpg").string();
+  EXPECT_TRUE(subPicture);
   form.close();
 }

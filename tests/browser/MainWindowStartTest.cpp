@@ -21,6 +21,7 @@
 #include "platform/MainThread.h"
 #include "platform/Registry.h"
 #include "framework/FileNameInt.h"
+#include "pictures/Bitmap32Imp.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
@@ -43,10 +44,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -138,18 +143,49 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, static_cast<int>(FixtureColours.size()) + 1); }));
     // The rescan made a new slideshow.
     top = form.GetBrowserApplication()->GetSlideShow()->Objects();
-
-    // Moving two pictures where one name is taken and the user keeps that
-    // one: only the picture that moved leaves the catalog.
-    const fs::path target = Root / "target";
-    fs::create_directories(target);
-    std::fclose(std::fopen((target / "yellow.jpg").c_str(), "w"));
     const auto objectNamed = [&](const std::string& name) -> TSlideShowObject* {
       for (int i = 0; i < top->GetCount(); ++i)
         if (fs::path(Query<IFilename>(static_cast<ISlideShowObject*>(top->Items(i)))->GetFileName()).filename() == name)
           return top->Items(i);
       return nullptr;
     };
+
+    // A picture written over in place (same name, same file, new content)
+    // reaches the catalog through the folder watch too, with its new
+    // thumbnail.
+    {
+      const fs::path blue = Pictures / "blue.jpg";
+      const auto inode = [](const fs::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+      };
+      const ino_t before = inode(blue);
+      const fs::path made = Root / "dark.jpg";
+      QImage image(80, 60, QImage::Format_RGB32);
+      image.fill(qRgb(40, 40, 40));
+      ASSERT_TRUE(image.save(QString::fromStdString(made.string()), "JPG"));
+      std::ifstream in(made, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::ofstream(blue, std::ios::binary | std::ios::trunc) << bytes;
+      ASSERT_EQ(inode(blue), before);
+      const auto centreIsDark = [&] {
+        top = form.GetBrowserApplication()->GetSlideShow()->Objects();
+        IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(objectNamed("blue.jpg")));
+        TOwnedObject<TBitmap32Imp> bitmap = thumbnail ? thumbnail->GetThumbnailBitmap(0, 0) : nullptr;
+        if (!bitmap || bitmap->Width() == 0) return false;
+        const TColor32 centre = bitmap->Pixel(bitmap->Width() / 2, bitmap->Height() / 2);
+        return RedComponent(centre) < 60 && BlueComponent(centre) < 60;
+      };
+      EXPECT_TRUE(WaitFor(centreIsDark));
+      ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, static_cast<int>(FixtureColours.size()) + 1); }));
+      top = form.GetBrowserApplication()->GetSlideShow()->Objects();
+    }
+
+    // Moving two pictures where one name is taken and the user keeps that
+    // one: only the picture that moved leaves the catalog.
+    const fs::path target = Root / "target";
+    fs::create_directories(target);
+    std::fclose(std::fopen((target / "yellow.jpg").c_str(), "w"));
     form.GetBrowserApplication()->UnselectAll(true);
     for (const char* name : {"red.jpg", "yellow.jpg"}) {
       TVirtualTreeDataNode* node = catalog->FindNodeOfObject(objectNamed(name));

@@ -1,5 +1,6 @@
 #include "browser/ThumbnailThreads.h"
 
+#include "framework/Bitmap32Int.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/ModuleInstance.h"
 #include "framework/WorkProgressInt.h"
@@ -18,7 +19,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -348,37 +351,69 @@ TEST_F(BackOffTest, TerminateWhileWaitingEndsWithoutTheLock) {
 
 // --- the pool and the hand-over ---
 
-TEST_F(ThumbnailThreadsTest, EveryPictureGetsItsThumbnailAndOneChangeRecord) {
+TEST_F(ThumbnailThreadsTest, EveryPictureGetsItsThumbnailOrItsFailureAndOneChangeRecord) {
   TThumbnailHost host;
   host.Show->SetFileName(Dir + "/show.bvs");
-  std::vector<TTestPicObject*> made = {
+  // A PNG that ends inside its header chunk.
+  const std::string broken = Dir + "/kaputt.png";
+  std::ofstream(broken, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18);
+  std::vector<TTestPicObject*> all = {
       AddPicture(host.Show.get(), WritePicture("a.bmp", "BMP")),
       AddPicture(host.Show.get(), WritePicture("b.jpg", "JPG")),
       AddPicture(host.Show.get(), WritePicture("c.bmp", "BMP"), pbMainThreadOnly),
+      AddPicture(host.Show.get(), Dir + "/fehlt.bmp"),
+      AddPicture(host.Show.get(), WritePicture("d.bmp", "BMP"), pbRaises),
+      AddPicture(host.Show.get(), broken),
+      AddPicture(host.Show.get(), WritePicture("e.jpg", "JPG")),
   };
-  AddPicture(host.Show.get(), Dir + "/fehlt.bmp");
-  AddPicture(host.Show.get(), WritePicture("d.bmp", "BMP"), pbRaises);
-  made.push_back(AddPicture(host.Show.get(), WritePicture("e.jpg", "JPG")));
+  const std::set<TTestPicObject*> failed = {all[3], all[4], all[5]};
 
   host.StartThreads();
   EXPECT_TRUE(host.Pool.Running());
   ASSERT_TRUE(RunUntil([&] { return host.Idle(); }));
 
-  // The missing file and the raising object give no record; the rest go on.
-  ASSERT_EQ(host.Records.size(), 4u);
-  const std::vector<std::string> paths = {"0", "1", "2", "5"};
-  for (std::size_t i = 0; i < made.size(); ++i) {
-    EXPECT_EQ(host.Records[i].Serial, made[i]->GetSerial());
+  // A missing file, a raising object and a broken picture end as failed
+  // thumbnails, which the catalog marks as such; the rest go on.
+  ASSERT_EQ(host.Records.size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(host.Records[i].Serial, all[i]->GetSerial());
     EXPECT_EQ(host.Records[i].Code, 32);
     EXPECT_EQ(host.Records[i].Kind, 0);
-    EXPECT_EQ(host.Records[i].Path, paths[i]);
-    TSlideShowThumbnailInfo info(made[i]);
-    EXPECT_TRUE(made[i]->IsThumbnailValid(&info)) << i;
+    EXPECT_EQ(host.Records[i].Path, std::to_string(i));
+    EXPECT_TRUE(all[i]->HasThumbnail());
+    IPtr<IBitmap32> bitmap;
+    all[i]->GetThumbnailInterface(40, 30, bitmap);
+    EXPECT_EQ(bitmap == nullptr, failed.count(all[i]) == 1);
+    // A failure is tried again on the next pass.
+    TSlideShowThumbnailInfo info(all[i]);
+    EXPECT_EQ(all[i]->IsThumbnailValid(&info), failed.count(all[i]) == 0);
   }
   EXPECT_EQ(Behaviour.MadeInMainThread, 1);
   EXPECT_EQ(Behaviour.MaxActive, 1);
   EXPECT_EQ(Progress->Starts.load(), 1);
   EXPECT_EQ(Progress->Stops.load(), 1);
+}
+
+TEST_F(ThumbnailThreadsTest, PngSuitesBrokenFilesEndAsFailedThumbnails) {
+  const std::string folder = std::string(BRISVUE_CORPORA_DIR) + "/pngsuite/png";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no PngSuite at " << folder;
+  TThumbnailHost host;
+  std::vector<TTestPicObject*> broken;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == 'x' && entry.path().extension() == ".png")
+      broken.push_back(AddPicture(host.Show.get(), entry.path().string()));
+  }
+  ASSERT_FALSE(broken.empty());
+  host.StartThreads();
+  ASSERT_TRUE(RunUntil([&] { return host.Idle(); }));
+  EXPECT_EQ(host.Records.size(), broken.size());
+  for (TTestPicObject* obj : broken) {
+    IPtr<IBitmap32> bitmap;
+    obj->GetThumbnailInterface(40, 30, bitmap);
+    EXPECT_TRUE(obj->HasThumbnail() && !bitmap) << obj->GetFileName();
+  }
 }
 
 TEST_F(ThumbnailThreadsTest, EmptyOrValidSlideShowFinishesWithoutRecords) {

@@ -2,7 +2,7 @@
 // the command-line parser.
 #include "SettingsTestTools.h"
 
-#include "pictures/GraphicEx.h"
+#include "slideshow/PicSlideShowObject.h"
 #include "views/FileKindProperties.h"
 
 #include <gtest/gtest.h>
@@ -76,18 +76,23 @@ TEST(FileKindProperties, MasksOfOwnExtensionsAndSounds) {
   }
 }
 
-TEST(FileKindProperties, PictureMasksAreTheRegisteredPictureExtensionsAfterTheOwnOnes) {
-  ASSERT_NE(PictureFormats, nullptr);
-  ASSERT_GT(PictureFormats->ExtensionCount(), 0);
+TEST(FileKindProperties, PictureMasksAreThePictureObjectsExtensionsAfterTheOwnOnes) {
+  const std::unique_ptr<TStringList> pictures = CopyPictureExtensionList();
+  ASSERT_GT(pictures->GetCount(), 0);
   TOwnedObject<TFileKindProperties> settings(NewObject<TFileKindProperties>());
   settings->OwnExtensions = "*.qxz";
   std::unique_ptr<TStringList> masks = settings->GetFileMasks(8 | 2 | 4);
   const std::vector<std::string> lines = Lines(masks.get());
-  ASSERT_EQ(lines.size(), 1 + std::size_t(PictureFormats->ExtensionCount()) + kSoundExtensions.size());
+  ASSERT_EQ(lines.size(), 1 + std::size_t(pictures->GetCount()) + kSoundExtensions.size());
   EXPECT_EQ(lines.front(), "qxz");
-  for (int i = 0; i < PictureFormats->ExtensionCount(); ++i)
-    EXPECT_EQ(lines[std::size_t(i) + 1], PictureFormats->ExtensionAt(i).Extension);
+  for (int i = 0; i < pictures->GetCount(); ++i) EXPECT_EQ(lines[std::size_t(i) + 1], pictures->Get(i));
   EXPECT_TRUE(std::equal(kSoundExtensions.begin(), kSoundExtensions.end(), lines.end() - kSoundExtensions.size()));
+  // The movies, whose first frames the picture objects show; not the
+  // Word snapshots that share the PCX reader but no picture object opens.
+  const std::unique_ptr<TStringList> pictureMasks = settings->GetFileMasks(2);
+  for (const char* movie : {"AVI", "MOV", "MPG", "MPEG", "WMV"})
+    EXPECT_GE(pictureMasks->IndexOf(movie), 0) << movie;
+  EXPECT_LT(pictureMasks->IndexOf("SCR"), 0);
 }
 
 TEST(FileKindProperties, LastPos) {
