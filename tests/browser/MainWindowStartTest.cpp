@@ -16,6 +16,7 @@
 #include "browser/ShellFileOperations.h"
 #include "browser/ParameterParser.h"
 #include "browser/SlideShowCatalog.h"
+#include "browser/TerminationSignals.h"
 #include "framework/ApplicationInfoInt.h"
 #include "framework/GlobalPaths.h"
 #include "platform/MainThread.h"
@@ -37,10 +38,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -207,4 +211,57 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
     form.close();
   }
+}
+
+// SIGTERM (a logout) quits as the user's own quit does: the program's window
+// closes, the event loop ends and the freed window saves its state. A
+// placement stored cut short is not used, and what the quit stores in its
+// place reads back.
+TEST_F(MainWindowStartTest, ATerminationSignalQuitsAndSavesTheState) {
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(RegistryKey() + "MainForm", true));
+    const char shortPlacement[] = {'\x01', '\xd9', '\xd0', '\xcb', '\x00', '\x03', '\x00', '\x00', '\x00', '\x00'};
+    registry.WriteBinaryData("Geometry", shortPlacement, sizeof shortPlacement);
+  }
+  StartWith({"brisvue", Pictures.string()});
+  ASSERT_TRUE(InstallTerminationSignals(QuitOnTerminationSignal));
+  ASSERT_TRUE(CreateMainWindow());
+  QPointer<TMainForm> form = MainForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !form->IsFormCreated(); }));
+  EXPECT_EQ(form->size(), QSize(1000, 720)) << "the window's own size, not the damaged one";
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(*form, static_cast<int>(FixtureColours.size())); }));
+
+  std::raise(SIGTERM);
+  // Should the signal not quit, the test fails instead of waiting for ever.
+  bool gaveUp = false;
+  QTimer::singleShot(120s, qApp, [&gaveUp] {
+    gaveUp = true;
+    QCoreApplication::quit();
+  });
+  QApplication::exec();
+  const int received = ReceivedTerminationSignal();
+  RemoveTerminationSignals();
+  EXPECT_FALSE(gaveUp);
+  EXPECT_EQ(received, SIGTERM);
+  EXPECT_EQ(form, nullptr) << "freed as the program's quit frees it";
+  EXPECT_EQ(MainForm(), nullptr);
+
+  std::error_code error;
+  EXPECT_FALSE(fs::is_empty(Caching->CacheFolder, error)) << "the thumbnails";
+  TRegistry registry;
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(registry.OpenKeyReadOnly(RegistryKey()));
+  for (const char* value : {"CurrentView", "AllowDocking", "QeltFOLDERS", "QeltMRU"})
+    EXPECT_TRUE(registry.ValueExists(value)) << value;
+  EXPECT_NE(registry.ReadString("QeltMRU").find(Pictures.string() + "/"), std::string::npos);
+  EXPECT_TRUE(registry.KeyExists(RegistryKey() + "ProgProperties"));
+  ASSERT_TRUE(registry.OpenKeyReadOnly(RegistryKey() + "MainForm"));
+  const std::vector<std::uint8_t> stored = registry.ReadBinaryData("Geometry");
+  TMainForm next;
+  EXPECT_TRUE(next.RestorePlacement(
+      QByteArray(reinterpret_cast<const char*>(stored.data()), static_cast<qsizetype>(stored.size()))));
+  EXPECT_EQ(next.size(), QSize(1000, 720));
 }
