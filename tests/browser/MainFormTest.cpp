@@ -251,6 +251,9 @@ TEST_F(MainFormTest, TheFolderBoxOpensTheFolderTyped) {
   app->SetFolder((pictures / "sub").string() + "/", true);
   QComboBox* box = Form->GetRecentDirComboBox();
   ASSERT_NE(box->lineEdit(), nullptr);
+  // Typing happens in a focused box: that is where a completer works.
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+  QApplication::sendEvent(box->lineEdit(), &focusIn);
   const struct {
     std::string Typed;
     std::string Opened;
