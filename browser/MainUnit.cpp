@@ -43,6 +43,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDataStream>
+#include <QDialog>
 #include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -734,13 +735,20 @@ void QuitOnTerminationSignal(int signal) {
   TMainForm* form = MainForm();
   // Before the window there is nothing to save.
   if (form == nullptr) DieOfTerminationSignal(signal);
-  // Boxes and the player window close as if cancelled, so that their loops
-  // end; then the window closes as "Beenden" closes it, the program quits,
-  // and the window, freed then, saves its state.
+  // Boxes and dialogs are cancelled (closing one would answer with its
+  // escape button, which may be "Ja"), other windows such as the player's
+  // closed, so that their loops end; then the window closes as "Beenden"
+  // closes it, the program quits, and the window, freed then, saves its
+  // state.
   QList<QPointer<QWidget>> others;
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget != form && widget->isVisible()) others.append(widget);
-  for (const QPointer<QWidget>& widget : others)
-    if (widget) widget->close();
+  for (const QPointer<QWidget>& widget : others) {
+    if (!widget) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(widget.data()))
+      dialog->reject();
+    else
+      widget->close();
+  }
   form->close();
 }

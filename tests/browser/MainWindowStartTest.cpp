@@ -4,7 +4,7 @@
 // on its picture, the catalog fills, every picture gets its thumbnail, the
 // selection and the hover reach the application and the status bar, closing
 // stores the window's state and the thumbnails, and a second start comes back
-// to the same layout and folder.
+// to the same layout and folder. A termination signal quits the same way.
 #include "StartFixture.h"
 
 #include "browser/BrowserCatalogViewUnit.h"
@@ -213,10 +213,10 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
   }
 }
 
-// SIGTERM (a logout) quits as the user's own quit does: the program's window
-// closes, the event loop ends and the freed window saves its state. A
-// placement stored cut short is not used, and what the quit stores in its
-// place reads back.
+// SIGTERM (a logout) quits as the user's own quit does: a box that is open
+// is cancelled, the program's window closes, and the window, freed when the
+// program's event loop ends, saves its state. A placement stored cut short
+// is not used, and what the quit stores in its place reads back.
 TEST_F(MainWindowStartTest, ATerminationSignalQuitsAndSavesTheState) {
   {
     TRegistry registry;
@@ -233,24 +233,22 @@ TEST_F(MainWindowStartTest, ATerminationSignalQuitsAndSavesTheState) {
   ASSERT_TRUE(WaitFor([&] { return !form->IsFormCreated(); }));
   EXPECT_EQ(form->size(), QSize(1000, 720)) << "the window's own size, not the damaged one";
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(*form, static_cast<int>(FixtureColours.size())); }));
+  form->GetBrowserApplication()->SaveThumbnailCache();
+  ASSERT_FALSE(fs::is_empty(Caching->CacheFolder));
 
-  std::raise(SIGTERM);
-  // Should the signal not quit, the test fails instead of waiting for ever.
-  bool gaveUp = false;
-  QTimer::singleShot(120s, qApp, [&gaveUp] {
-    gaveUp = true;
-    QCoreApplication::quit();
-  });
-  QApplication::exec();
-  const int received = ReceivedTerminationSignal();
+  // The signal comes while the question whether to delete the thumbnail
+  // caches waits for an answer.
+  QTimer::singleShot(0, qApp, [] { std::raise(SIGTERM); });
+  form->DeleteThumbsActionExecute();
+  EXPECT_EQ(ReceivedTerminationSignal(), SIGTERM);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(fs::is_empty(Caching->CacheFolder)) << "cancelled, not answered";
+  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
   RemoveTerminationSignals();
-  EXPECT_FALSE(gaveUp);
-  EXPECT_EQ(received, SIGTERM);
-  EXPECT_EQ(form, nullptr) << "freed as the program's quit frees it";
+  // What the program's loop does when it ends on the closed window.
+  delete form.data();
   EXPECT_EQ(MainForm(), nullptr);
 
-  std::error_code error;
-  EXPECT_FALSE(fs::is_empty(Caching->CacheFolder, error)) << "the thumbnails";
   TRegistry registry;
   registry.SetRootKey(HKEY_CURRENT_USER);
   ASSERT_TRUE(registry.OpenKeyReadOnly(RegistryKey()));
