@@ -11,7 +11,8 @@
 // once for each signal that arrived. Answers false when the pipe or a
 // handler could not be set up; the signals then keep their default action.
 bool InstallTerminationSignals(std::function<void(int signal)> onSignal);
-// Gives the signals their default action back and closes the pipe.
+// Gives the signals their default action back and closes the pipe (never
+// from inside onSignal: the pipe's reader is running it).
 void RemoveTerminationSignals();
 // The first signal that arrived since the handlers were installed; 0 for none.
 int ReceivedTerminationSignal();
