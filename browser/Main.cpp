@@ -7,6 +7,7 @@
 #include "browser/MainUnit.h"
 #include "browser/ParameterParser.h"
 #include "browser/ReportingApplication.h"
+#include "browser/TerminationSignals.h"
 #include "framework/ClipboardFormats.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/GlobalPaths.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   SetProcessArguments(std::vector<std::string>(argv, argv + argc));
   // Work handed to the main thread runs from the event loop, one posted call per burst.
   SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
+  // A logout, a closed terminal or Ctrl+C quits as the user's own quit does.
+  InstallTerminationSignals(QuitOnTerminationSignal);
 
   InitializeFramework();
   InitializeFloatingPointControl();
@@ -101,5 +104,9 @@ int main(int argc, char** argv) {
   // Last, so that a crash while shutting down is still reported.
   FinalizeBugReport();
   FinalizeFloatingPointControl();
+  const int signal = ReceivedTerminationSignal();
+  RemoveTerminationSignals();
+  // Whoever sent the signal learns that it ended the program.
+  if (signal != 0) DieOfTerminationSignal(signal);
   return exitCode;
 }

@@ -14,6 +14,7 @@
 #include "browser/ParameterParser.h"
 #include "browser/ShellFileOperations.h"
 #include "browser/SubImageList.h"
+#include "browser/TerminationSignals.h"
 #include "browser/ThumbnailCacheManager.h"
 #include "browser/VirtualTreeData.h"
 #include "browser/VtDebug.h"
@@ -42,7 +43,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDataStream>
+#include <QDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -273,6 +277,8 @@ void TMainForm::FormCreate() {
   ApplyBrowserXPStyle(ActionMainMenuBar);
   ApplyBrowserXPStyle(ActionToolBar);
   ActionMainMenuBar->setFixedWidth(MenuWidth);
+  // The menu fits and a strip of the views shows.
+  setMinimumSize(MenuWidth, HeaderHeight + MinimumViewHeight + statusBar()->sizeHint().height());
   PlaceHeaderControls();
   TakeHeaderBackgrounds();
   UpdateNavigation();
@@ -343,8 +349,8 @@ void TMainForm::FirstActivation() {
     if (registry.OpenKeyReadOnly(info->GetRegistryKey() + "MainForm")) {
       try {
         const std::vector<std::uint8_t> geometry = registry.ReadBinaryData("Geometry");
-        restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()),
-                                   static_cast<qsizetype>(geometry.size())));
+        RestorePlacement(QByteArray(reinterpret_cast<const char*>(geometry.data()),
+                                    static_cast<qsizetype>(geometry.size())));
       } catch (...) {
         // No placement stored: the window keeps its size.
       }
@@ -386,6 +392,46 @@ void TMainForm::FirstActivation() {
 
 void TMainForm::LaterActivation() { UpdateViewActionChecks(); }
 
+QSize TMainForm::MinimumPlacementSize() const { return minimumSizeHint().expandedTo(minimumSize()); }
+
+bool TMainForm::PlacementFits(const QRect& rect) const {
+  const QSize minimum = MinimumPlacementSize();
+  if (!rect.isValid() || rect.width() < minimum.width() || rect.height() < minimum.height()) return false;
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->geometry().intersects(rect)) return true;
+  return false;
+}
+
+bool TMainForm::RestorePlacement(const QByteArray& stored) {
+  // The layout saveGeometry writes. restoreGeometry does not notice a short
+  // read and takes zeros for what is missing: a 1 x 1 window at 0,0.
+  QDataStream stream(stored);
+  stream.setVersion(QDataStream::Qt_4_0);
+  quint32 magic = 0;
+  quint16 major = 0;
+  quint16 minor = 0;
+  QRect frame;
+  QRect normal;
+  QRect client;
+  qint32 screenNumber = 0;
+  quint8 maximized = 0;
+  quint8 fullScreen = 0;
+  qint32 screenWidth = 0;
+  stream >> magic >> major >> minor >> frame >> normal >> screenNumber >> maximized >> fullScreen;
+  if (major > 1) stream >> screenWidth;
+  if (major > 2) stream >> client;
+  if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || major > 3) return false;
+  if (!PlacementFits(normal) || (major > 2 && !PlacementFits(client))) return false;
+
+  const QRect before = geometry();
+  const Qt::WindowStates beforeState = windowState();
+  if (restoreGeometry(stored) && PlacementFits(geometry())) return true;
+  // Whatever restoreGeometry made of it is no place to stay.
+  setWindowState(beforeState);
+  setGeometry(before);
+  return false;
+}
+
 void TMainForm::ApplicationActivated() {
   if (ExternalPluginManager == nullptr || !ExternalPluginManager->HasFailedPlugins()) return;
   // A box of ours is up: its closing would bring the question straight back.
@@ -397,13 +443,15 @@ void TMainForm::ApplicationActivated() {
 }
 
 std::string TMainForm::ChooseStartFolder(const std::string& parameter, const std::string& lastFolder) {
-  if (IsDirectory(parameter)) return IncludeTrailingBackslash(parameter);
-  if (IsRegularFile(parameter)) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(parameter, error);
-    if (!error) return IncludeTrailingBackslash(absolute.parent_path().string());
-  }
-  return lastFolder.empty() ? lastFolder : IncludeTrailingBackslash(lastFolder);
+  // The folder is stored as the last one and among the visited ones: a name
+  // relative to today's working folder would mean another place tomorrow.
+  const std::string path = parameter.empty() ? parameter : ExpandFileName(parameter);
+  if (IsDirectory(path)) return IncludeTrailingBackslash(path);
+  if (IsRegularFile(path)) return ExtractFilePath(path);
+  // A relative last folder, stored by an earlier start, names no fixed
+  // place: none (the home folder) rather than a guess.
+  if (lastFolder.empty() || lastFolder.front() != '/') return std::string();
+  return IncludeTrailingBackslash(lastFolder);
 }
 
 // --- state ---
@@ -600,7 +648,8 @@ void TMainForm::SetComboDropDownWidth() {
 void TMainForm::RecentDirSelected() {
   const std::string text = RecentDirComboBox->currentText().toStdString();
   if (text.empty() || !BrowserApplication) return;
-  BrowserApplication->SetFolder(IncludeTrailingBackslash(text), false);
+  // A typed name is taken from the working folder, as on the command line.
+  BrowserApplication->SetFolder(IncludeTrailingBackslash(ExpandFileName(text)), false);
 }
 
 void TMainForm::RemoveSelectedObjects() {
@@ -681,3 +730,25 @@ bool CreateMainWindow() {
 }
 
 void InstallMainWindowHook() { CreateMainWindowHook = CreateMainWindow; }
+
+void QuitOnTerminationSignal(int signal) {
+  TMainForm* form = MainForm();
+  // Before the window there is nothing to save.
+  if (form == nullptr) DieOfTerminationSignal(signal);
+  // Boxes and dialogs are cancelled (closing one would answer with its
+  // escape button, which may be "Ja"), other windows such as the player's
+  // closed, so that their loops end; then the window closes as "Beenden"
+  // closes it, the program quits, and the window, freed then, saves its
+  // state.
+  QList<QPointer<QWidget>> others;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget != form && widget->isVisible()) others.append(widget);
+  for (const QPointer<QWidget>& widget : others) {
+    if (!widget) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(widget.data()))
+      dialog->reject();
+    else
+      widget->close();
+  }
+  form->close();
+}

@@ -14,10 +14,12 @@
 #include "framework/StringTools.h"
 #include "framework/vcl/Interface.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -52,6 +54,9 @@ public:
   static constexpr int HeaderHeight = 73;
   // Widths of the status bar's panels: hint, file count, total size.
   static constexpr int StatusPanelWidths[3] = {310, 200, 50};
+  // The window is never made lower than the header, this much of the views
+  // and the status bar, nor narrower than the menu.
+  static constexpr int MinimumViewHeight = 100;
 
   // Builds the window and runs FormCreate; registers the window's spinner
   // as the program's working indicator.
@@ -69,10 +74,17 @@ public:
   void ApplicationActivated();
   void LoadState();
   void SaveState();
+  // Applies a placement saveGeometry stored, unless it does not read back
+  // whole or would leave the window smaller than its minimum or off every
+  // screen; the window then keeps its placement. Answers whether it was
+  // applied.
+  bool RestorePlacement(const QByteArray& stored);
 
   // The start folder from the first parameter: an existing folder is taken
   // as it is, a file gives its folder when it exists; otherwise the last
-  // folder. Answers the folder with a trailing "/".
+  // folder, or none ("") when that is relative. A relative parameter is
+  // taken from the working folder; the answer is absolute and lexically
+  // normal, with a trailing "/".
   static std::string ChooseStartFolder(const std::string& parameter, const std::string& lastFolder);
 
   // --- status and navigation ---
@@ -219,6 +231,10 @@ private:
   void AddLayoutActions(const std::string& folder, QList<QAction*>& list);
   void SetActionsEnabled();
   std::string CurrentFolder() const;
+  // The smallest size a restored placement may give the window.
+  QSize MinimumPlacementSize() const;
+  // The rectangle is whole, at least that size, and meets a screen.
+  bool PlacementFits(const QRect& rect) const;
   void ShowHelp(std::int32_t helpContext, const std::string& keyword, const std::string& helpFile);
 
   // Set until the first activation.
@@ -286,3 +302,8 @@ TMainForm* MainForm();
 bool CreateMainWindow();
 // Points the program's main-window hook at CreateMainWindow.
 void InstallMainWindowHook();
+// What a termination signal does, in the main thread's event loop: the
+// other windows close as if cancelled and the main window as "Beenden"
+// closes it (the program then quits and saves its state). Before the main
+// window exists the signal takes its default action.
+void QuitOnTerminationSignal(int signal);

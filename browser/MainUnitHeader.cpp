@@ -128,6 +128,9 @@ void TMainForm::CreateHeader() {
   RecentDirComboBox->setMaxVisibleItems(20);
   RecentDirComboBox->setInsertPolicy(QComboBox::NoInsert);
   RecentDirComboBox->setMinimumWidth(260);
+  // No inline completion: it would put a recent sub-folder into the box,
+  // and Enter would open that instead of the folder typed.
+  RecentDirComboBox->setCompleter(nullptr);
   QObject::connect(RecentDirComboBox, &QComboBox::activated, this, [this](int) { RecentDirSelected(); });
   RecentDirComboBox->installEventFilter(new TRecentDirKeyFilter(this));
   if (RecentDirComboBox->lineEdit()) RecentDirComboBox->lineEdit()->installEventFilter(new TRecentDirKeyFilter(this));

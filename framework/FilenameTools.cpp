@@ -102,12 +102,16 @@ std::string FromBase(const std::string& base, const std::string& path) {
   return IncludeTrailingBackslash(base) + path;
 }
 
+}  // namespace
+
 std::string ExpandFileName(const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) return path;
   return absolute.lexically_normal().string();
 }
+
+namespace {
 
 // Folders entered so far by one walk, by (device, inode).
 using TVisitedFolders = std::set<std::pair<dev_t, ino_t>>;

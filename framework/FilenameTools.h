@@ -59,6 +59,11 @@ bool IsValidFileName(std::string_view name);
 // The nine characters joined by ", ".
 std::string GetInvalidFileNameChars();
 
+// The path made absolute from the process's current folder and lexically
+// normal ("a/./b/../c" is "<current>/a/c"); a trailing "/" stays. Links are
+// not resolved. A path that cannot be made absolute is answered as it is.
+std::string ExpandFileName(const std::string& path);
+
 // The path without its leading "/"s (Linux paths have no drive).
 std::string StripDrive(std::string_view path);
 

@@ -59,7 +59,9 @@ int TRecentDirProperties::IndexOfFolder(const std::string& folder) const {
 }
 
 void TRecentDirProperties::AddFolder(const std::string& folder) {
-  if (folder.empty() || IndexOfFolder(folder) >= 0) return;
+  // The list is stored as lines: such a name would come back as two wrong
+  // folders.
+  if (folder.empty() || folder.find_first_of("\r\n") != std::string::npos || IndexOfFolder(folder) >= 0) return;
   // A list read longer than its maximum shrinks to it here too.
   while (FFolders->GetCount() > 0 && FFolders->GetCount() >= EffectiveMaxCount()) FFolders->Delete(0);
   FFolders->Add(IncludeTrailingBackslash(folder));

@@ -23,8 +23,9 @@ public:
   bool SaveToOrvStream(TOrvStream* stream) override;
   bool LoadFromOrvStream(TOrvStream* stream) override;
 
-  // Appends the folder with a trailing "/" unless it is empty or listed;
-  // the oldest folders make room when the list is full.
+  // Appends the folder with a trailing "/" unless it is empty, listed, or
+  // holds a CR or LF (the list is stored as lines); the oldest folders make
+  // room when the list is full.
   void AddFolder(const std::string& folder);
   // The folder before (after) the given one; the given folder itself when
   // it is the first (last) or not listed.

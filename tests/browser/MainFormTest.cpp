@@ -35,12 +35,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDataStream>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -66,6 +69,21 @@ std::vector<char> ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The process's working folder for a scope.
+class TScopedWorkingFolder {
+public:
+  explicit TScopedWorkingFolder(const fs::path& folder) : FSaved(fs::current_path()) { fs::current_path(folder); }
+  ~TScopedWorkingFolder() {
+    std::error_code error;
+    fs::current_path(FSaved, error);
+  }
+  TScopedWorkingFolder(const TScopedWorkingFolder&) = delete;
+  TScopedWorkingFolder& operator=(const TScopedWorkingFolder&) = delete;
+
+private:
+  fs::path FSaved;
+};
 
 void WriteText(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
@@ -280,9 +298,114 @@ TEST_F(MainFormTest, StartFolderFromTheParameter) {
       {(Root / "missing.jpg").string(), last},                      // a missing file: the last folder
       {(Root / "missing" / "folder").string(), last},               // a missing folder, even with its parent there
       {"", last},
+      // Relative names are taken from the working folder (Root here) and
+      // answered absolute and lexically normal.
+      {"Urlaub.2005", dotted.string() + "/"},
+      {"./pictures/../Urlaub.2005/", dotted.string() + "/"},
+      {(Root / "pictures" / ".." / "Urlaub.2005").string(), dotted.string() + "/"},
+      {"pictures/a.jpg", (Root / "pictures").string() + "/"},
+      {"pictures/./../pictures/a.jpg", (Root / "pictures").string() + "/"},
+      {".", Root.string() + "/"},
+      {"missing", last},
   };
-  for (const auto& c : cases) EXPECT_EQ(TMainForm::ChooseStartFolder(c.Parameter, last), c.Expected) << c.Parameter;
+  {
+    const TScopedWorkingFolder working(Root);
+    for (const auto& c : cases) EXPECT_EQ(TMainForm::ChooseStartFolder(c.Parameter, last), c.Expected) << c.Parameter;
+  }
   EXPECT_EQ(TMainForm::ChooseStartFolder("", ""), "");
+  // A relative last folder, stored by an earlier start, names no place.
+  EXPECT_EQ(TMainForm::ChooseStartFolder("", "pictures/"), "");
+  EXPECT_EQ(TMainForm::ChooseStartFolder((Root / "missing").string(), "pictures/"), "");
+}
+
+TEST_F(MainFormTest, TheFolderBoxOpensTheFolderTyped) {
+  const fs::path pictures = Root / "pictures";
+  fs::create_directories(pictures / "sub");
+  const TScopedWorkingFolder working(Root);
+  TBrowserMainApplication* app = Form->GetBrowserApplication();
+  // The box lists a sub-folder of the folders typed below.
+  app->SetFolder((pictures / "sub").string() + "/", true);
+  QComboBox* box = Form->GetRecentDirComboBox();
+  ASSERT_NE(box->lineEdit(), nullptr);
+  // Typing happens in a focused box: that is where a completer works.
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+  QApplication::sendEvent(box->lineEdit(), &focusIn);
+  const struct {
+    std::string Typed;
+    std::string Opened;
+  } cases[] = {
+      {pictures.string(), pictures.string() + "/"},
+      {Root.string(), Root.string() + "/"},
+      {(pictures / "sub").string(), (pictures / "sub").string() + "/"},
+      {"pictures", pictures.string() + "/"},
+      {"pictures/sub/..", pictures.string() + "/"},
+  };
+  for (const auto& c : cases) {
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), QString::fromStdString(c.Typed));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(app->GetLastFolder(), c.Opened) << c.Typed;
+  }
+  app->StopScan();
+}
+
+namespace {
+
+// The placement QWidget::saveGeometry writes (major version 3) with the
+// given rectangle as frame, normal and client geometry.
+QByteArray Placement(const QRect& rect) {
+  QByteArray data;
+  QDataStream out(&data, QIODevice::WriteOnly);
+  out.setVersion(QDataStream::Qt_4_0);
+  out << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << rect << rect << qint32(0) << quint8(0) << quint8(0)
+      << qint32(800) << rect;
+  return data;
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, ADamagedPlacementLeavesTheWindowWhereItWas) {
+  // The menu's width, and a strip of the views between header and status bar.
+  const QSize minimum = Form->minimumSize();
+  ASSERT_EQ(minimum.width(), Form->GetMenuWidth());
+  ASSERT_GT(minimum.height(), TMainForm::HeaderHeight + TMainForm::MinimumViewHeight);
+  const QRect elsewhere(60, 50, minimum.width() + 20, minimum.height() + 30);
+  Form->setGeometry(elsewhere);
+  const QByteArray other = Form->saveGeometry();
+  const QRect start(30, 40, minimum.width() + 40, minimum.height() + 60);
+  Form->setGeometry(start);
+  const QByteArray good = Form->saveGeometry();
+  ASSERT_EQ(good.size(), Placement(start).size()) << "the layout the program reads";
+
+  ASSERT_TRUE(Form->RestorePlacement(other));
+  EXPECT_EQ(Form->geometry(), elsewhere);
+  ASSERT_TRUE(Form->RestorePlacement(good));
+  EXPECT_EQ(Form->geometry(), start);
+  // The damaged ones below are whole but for their damage.
+  ASSERT_TRUE(Form->RestorePlacement(Placement(elsewhere)));
+  ASSERT_TRUE(Form->RestorePlacement(good));
+
+  const struct {
+    const char* Name;
+    QByteArray Stored;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"cut in the header", good.left(6)},
+      {"cut in the normal geometry", good.left(30)},
+      {"cut after the normal geometry", good.left(40)},
+      {"cut in the last rectangle", good.left(good.size() - 1)},
+      {"not a placement", QByteArray(66, 'x')},
+      {"turned round", Placement(QRect(QPoint(600, 500), QPoint(100, 100)))},
+      {"1 x 1", Placement(QRect(0, 0, 1, 1))},
+      {"narrower than the minimum", Placement(QRect(0, 0, minimum.width() - 1, minimum.height() + 10))},
+      {"lower than the minimum", Placement(QRect(0, 0, minimum.width() + 10, minimum.height() - 1))},
+      {"off every screen", Placement(QRect(40000, 30000, minimum.width() + 10, minimum.height() + 10))},
+      {"left of every screen", Placement(QRect(-5000, 10, minimum.width() + 10, minimum.height() + 10))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Form->RestorePlacement(c.Stored)) << c.Name;
+    EXPECT_EQ(Form->geometry(), start) << c.Name;
+  }
 }
 
 TEST_F(MainFormTest, MenuWidthFollowsTheScreenResolution) {

@@ -4,7 +4,7 @@
 // on its picture, the catalog fills, every picture gets its thumbnail, the
 // selection and the hover reach the application and the status bar, closing
 // stores the window's state and the thumbnails, and a second start comes back
-// to the same layout and folder.
+// to the same layout and folder. A termination signal quits the same way.
 #include "StartFixture.h"
 
 #include "browser/BrowserCatalogViewUnit.h"
@@ -16,6 +16,7 @@
 #include "browser/ShellFileOperations.h"
 #include "browser/ParameterParser.h"
 #include "browser/SlideShowCatalog.h"
+#include "browser/TerminationSignals.h"
 #include "framework/ApplicationInfoInt.h"
 #include "framework/GlobalPaths.h"
 #include "platform/MainThread.h"
@@ -38,10 +39,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -243,4 +247,55 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
     form.close();
   }
+}
+
+// SIGTERM (a logout) quits as the user's own quit does: a box that is open
+// is cancelled, the program's window closes, and the window, freed when the
+// program's event loop ends, saves its state. A placement stored cut short
+// is not used, and what the quit stores in its place reads back.
+TEST_F(MainWindowStartTest, ATerminationSignalQuitsAndSavesTheState) {
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(RegistryKey() + "MainForm", true));
+    const char shortPlacement[] = {'\x01', '\xd9', '\xd0', '\xcb', '\x00', '\x03', '\x00', '\x00', '\x00', '\x00'};
+    registry.WriteBinaryData("Geometry", shortPlacement, sizeof shortPlacement);
+  }
+  StartWith({"brisvue", Pictures.string()});
+  ASSERT_TRUE(InstallTerminationSignals(QuitOnTerminationSignal));
+  ASSERT_TRUE(CreateMainWindow());
+  QPointer<TMainForm> form = MainForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !form->IsFormCreated(); }));
+  EXPECT_EQ(form->size(), QSize(1000, 720)) << "the window's own size, not the damaged one";
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(*form, static_cast<int>(FixtureColours.size())); }));
+  form->GetBrowserApplication()->SaveThumbnailCache();
+  ASSERT_FALSE(fs::is_empty(Caching->CacheFolder));
+
+  // The signal comes while the question whether to delete the thumbnail
+  // caches waits for an answer.
+  QTimer::singleShot(0, qApp, [] { std::raise(SIGTERM); });
+  form->DeleteThumbsActionExecute();
+  EXPECT_EQ(ReceivedTerminationSignal(), SIGTERM);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(fs::is_empty(Caching->CacheFolder)) << "cancelled, not answered";
+  ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+  RemoveTerminationSignals();
+  // What the program's loop does when it ends on the closed window.
+  delete form.data();
+  EXPECT_EQ(MainForm(), nullptr);
+
+  TRegistry registry;
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(registry.OpenKeyReadOnly(RegistryKey()));
+  for (const char* value : {"CurrentView", "AllowDocking", "QeltFOLDERS", "QeltMRU"})
+    EXPECT_TRUE(registry.ValueExists(value)) << value;
+  EXPECT_NE(registry.ReadString("QeltMRU").find(Pictures.string() + "/"), std::string::npos);
+  EXPECT_TRUE(registry.KeyExists(RegistryKey() + "ProgProperties"));
+  ASSERT_TRUE(registry.OpenKeyReadOnly(RegistryKey() + "MainForm"));
+  const std::vector<std::uint8_t> stored = registry.ReadBinaryData("Geometry");
+  TMainForm next;
+  EXPECT_TRUE(next.RestorePlacement(
+      QByteArray(reinterpret_cast<const char*>(stored.data()), static_cast<qsizetype>(stored.size()))));
+  EXPECT_EQ(next.size(), QSize(1000, 720));
 }

@@ -48,6 +48,10 @@ TEST(RecentDirProperties, AddingFolders) {
       {"a maximum of 0 keeps one", {"/a/"}, 0, "/b", {"/b/"}},
       {"a negative maximum keeps one", {}, -5, "/b", {"/b/"}},
       {"room is left below the maximum", {"/a/", "/b/", "/c/", "/d/"}, 10, "/e", {"/a/", "/b/", "/c/", "/d/", "/e/"}},
+      // The list is stored as lines: such a name would read back as two.
+      {"a name with LF is not kept", {"/a/"}, 10, "/home/x\ny", {"/a/"}},
+      {"a name with CR is not kept", {"/a/"}, 10, "/home/x\ry/", {"/a/"}},
+      {"nor one ending in CR LF", {"/a/"}, 10, "/home/x\r\n", {"/a/"}},
   };
   for (const Case& c : cases) {
     TOwnedObject<TRecentDirProperties> settings = WithFolders(c.before, c.maxCount);
