@@ -12,6 +12,7 @@
 #include "framework/FrameworkUnits.h"
 #include "framework/GlobalPaths.h"
 #include "framework/ui/FrameworkUiUnits.h"
+#include "framework/ui/QtTranslations.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/FileKinds.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
   InitializePictures();
   InitializeSlideshow();
   InitializeFrameworkUi();
+  // Qt's own dialog texts in the program's language (German until a switch).
+  InitializeQtTranslations();
   InitializeSlideshowUi();
   InitializeViews();
   InitializeBrowser();
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
   FinalizeBrowser();
   FinalizeViews();
   FinalizeSlideshowUi();
+  FinalizeQtTranslations();
   FinalizeFrameworkUi();
   FinalizeSlideshow();
   FinalizePictures();

@@ -2,6 +2,8 @@
 
 #include "browser/URL.h"
 #include "framework/GlobalPaths.h"
+#include "framework/HostApplicationInt.h"
+#include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
 #include "framework/ModuleInstance.h"
 #include "framework/ModuleResources.h"
@@ -16,14 +18,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <chrono>
@@ -55,9 +56,10 @@ const char* const CreditLines[] = {
     "zlib - Jean-loup Gailly and Mark Adler - https://zlib.net",
     "Fontconfig - Keith Packard and the Fontconfig developers - https://www.freedesktop.org/wiki/Software/fontconfig/",
     "libbacktrace - Ian Lance Taylor and the GCC developers - https://github.com/ianlancetaylor/libbacktrace",
+    "FFmpeg (libavformat, libavcodec, libswscale, libavutil) - the FFmpeg developers - https://ffmpeg.org",
 };
 
-Tfrm_GenericAbout* showingForm = nullptr;
+QPointer<Tfrm_GenericAbout> showingForm;
 TAboutDialogRunner& Runner() {
   static TAboutDialogRunner runner;
   return runner;
@@ -82,6 +84,13 @@ std::unique_ptr<TBitmap32> LoadLogoResource(const std::string& name) {
   std::unique_ptr<TGraphic> graphic(CreateAs<TGraphic>(jpegClass));
   graphic->LoadFromStream(stream.get());
   return GraphicToBitmap32(graphic.get());
+}
+
+// The main window, else the active one; nil before either exists.
+QWidget* AboutOwner() {
+  if (IPtr<IHostApplication> host = TryCreateInterface<IHostApplication>())
+    if (QWidget* main = host->GetMainForm(); main != nullptr && main->isVisible()) return main;
+  return QApplication::activeWindow();
 }
 
 std::unique_ptr<TBitmap32> LoadLogoFile(const std::string& fileName) {
@@ -174,10 +183,9 @@ Tfrm_GenericAbout::Tfrm_GenericAbout(QWidget* parent) : QDialog(parent) {
   });
   SetAction(nullptr);
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(FormWidth / 2, FormHeight / 2));
-  }
+  // Left unmoved, so that showing centres the dialog over its owner and keeps
+  // it on that screen (the middle of the screen could lie beside the program
+  // or on another monitor); a dialog without owner is centred on the screen.
 }
 
 Tfrm_GenericAbout::~Tfrm_GenericAbout() = default;
@@ -327,23 +335,29 @@ void ShowAboutDialog(IApplicationInfo* appInfo, const std::string& resourceName,
     showingForm->activateWindow();
     return;
   }
-  auto form = std::make_unique<Tfrm_GenericAbout>();
+  // The box is its owner's child: should the owner go while the box shows,
+  // the box goes with it and is not freed a second time here.
+  QPointer<Tfrm_GenericAbout> form = new Tfrm_GenericAbout(AboutOwner());
+  showingForm = form;
+  struct TShowingMark {
+    QPointer<Tfrm_GenericAbout>& Form;
+    ~TShowingMark() {
+      showingForm = nullptr;
+      delete Form.data();
+    }
+  } mark{form};
   form->SetFlags(flags);
   if (action) form->SetAction(action);
   form->SetApplicationInfo(appInfo);
   form->SetResourceName(resourceName);
   form->ActionButton->setHidden(!(action != nullptr || (flags & AboutShowCreditsButton) != 0));
-  showingForm = form.get();
-  struct TShowingMark {
-    ~TShowingMark() { showingForm = nullptr; }
-  } mark;
   if (TAboutDialogRunner runner = Runner())
     runner(*form);
   else
     form->exec();
 }
 
-Tfrm_GenericAbout* ShowingAboutDialog() { return showingForm; }
+Tfrm_GenericAbout* ShowingAboutDialog() { return showingForm.data(); }
 
 TAboutDialogRunner SetAboutDialogRunner(TAboutDialogRunner runner) {
   TAboutDialogRunner previous = std::move(Runner());

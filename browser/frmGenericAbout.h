@@ -105,8 +105,9 @@ struct TLogoPlacement {
 TLogoPlacement FitLogo(std::int32_t pictureWidth, std::int32_t pictureHeight, std::int32_t boundsWidth,
                        std::int32_t boundsHeight);
 
-// Shows the about dialog modally; when it already shows, brings it to the
-// front and ignores the arguments. The second button shows when an action
+// Shows the about dialog modally, centred over the main window (else the
+// active window) and kept on the screen; when it already shows, brings it to
+// the front and ignores the arguments. The second button shows when an action
 // is given or flags has AboutShowCreditsButton.
 void ShowAboutDialog(IApplicationInfo* appInfo, const std::string& resourceName, QAction* action,
                      std::int32_t flags);

@@ -14,8 +14,8 @@
 // codes in their names ("Texte.txt.DEU", "translation.DE"), so the table below
 // repeats Windows' abbreviations exactly.
 //
-// The table (LanguageCodeTable) holds, with their codes and their names in
-// English and in the language itself:
+// The table (LanguageCodeTable) holds, with their codes, their names in
+// English and in the language itself, and their locale names:
 //   Afrikaans 1078 AFK; Albanian 1052 SQI; Arabic 1025 ARA; Basque 1069 EUQ;
 //   Belarusian 1059 BEL; Bulgarian 1026 BGR; Catalan 1027 CAT;
 //   Chinese 1028 CHT (Taiwan), 2052 CHS (PRC); Croatian 1050 HRV;
@@ -56,6 +56,7 @@ struct TLanguageCodeEntry {
   const char* Code;         // three upper-case letters
   const char* EnglishName;  // the language, without its region
   const char* NativeName;   // the same in the language itself (UTF-8)
+  const char* LocaleName;   // ISO 639 language, script where needed, ISO 3166 region: "de_DE", "sr_Latn_RS"
 };
 
 // German without a region: the language the program's texts are written in.
@@ -72,6 +73,11 @@ const TLanguageCodeEntry* FindLanguageEntry(std::int32_t languageId);
 
 // "DEU" for 1031, "DE" for 7; "" for an identifier the table does not know.
 std::string LanguageCodeOf(std::int32_t languageId);
+
+// The locale name Qt and POSIX know the language by: "de_DE" for 1031, the
+// language alone for an identifier without a sublanguage ("de" for 7); ""
+// for an identifier the table does not know.
+std::string LocaleNameOf(std::int32_t languageId);
 
 // The identifier whose code equals code without regard to case: a
 // three-letter code gives the full identifier ("deu" → 1031), a two-letter

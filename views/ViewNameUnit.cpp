@@ -82,21 +82,27 @@ TViewName::TViewName(QWidget* parent) : QDialog(parent) {
   Label1 = new QLabel(Q(LoadResString(SPrompt)), this);
   Label1->setObjectName("Label1");
   Label1->setTextFormat(Qt::PlainText);
-  Label1->setGeometry(ScaleDesignLength(8, scale), ScaleDesignLength(8, scale), ScaleDesignLength(330, scale),
-                      ScaleDesignLength(16, scale));
+  // The prompt keeps its whole text on one line: where the font is wider than
+  // the one the dialog was laid out for (or a translation longer), the label
+  // and the dialog grow with it rather than cut the prompt off.
+  const int margin = ScaleDesignLength(8, scale);
+  const QSize prompt = Label1->sizeHint();
+  const int labelWidth = std::max(ScaleDesignLength(DesignClientWidth - 16, scale), prompt.width());
+  const int width = std::max(ScaleDesignLength(DesignClientWidth, scale), labelWidth + 2 * margin);
+  Label1->setGeometry(margin, margin, labelWidth, std::max(ScaleDesignLength(16, scale), prompt.height()));
   NameEdit = new QComboBox(this);
   NameEdit->setObjectName("NameEdit");
   NameEdit->setEditable(true);
   // Choosing a name from the list fills the edit; Enter never adds an entry.
   NameEdit->setInsertPolicy(QComboBox::NoInsert);
-  NameEdit->setGeometry(ScaleDesignLength(8, scale), ScaleDesignLength(28, scale), ScaleDesignLength(330, scale),
-                        ScaleDesignLength(22, scale));
+  const int editTop =
+      std::max(ScaleDesignLength(28, scale), Label1->geometry().bottom() + 1 + ScaleDesignLength(4, scale));
+  NameEdit->setGeometry(margin, editTop, width - 2 * margin, ScaleDesignLength(22, scale));
   Label1->setBuddy(NameEdit);
   const TDialogButtonPanel buttons = NewDialogButtonPanel(this, "ButtonPanel", scale);
   ButtonPanel = buttons.Panel;
   OkBtn = buttons.OkBtn;
   CancelBtn = buttons.CancelBtn;
-  const int width = ScaleDesignLength(DesignClientWidth, scale);
   const int height = ScaleDesignLength(DesignClientHeight, scale);
   ButtonPanel->setGeometry(0, height - ButtonPanel->height(), width, ButtonPanel->height());
   CentreDialogButtons(width, OkBtn, CancelBtn);

@@ -1,3 +1,4 @@
+#include "browser/HostServices.h"
 #include "browser/URL.h"
 #include "browser/frmGenericAbout.h"
 #include "framework/GlobalPaths.h"
@@ -8,8 +9,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -162,8 +165,55 @@ TEST_F(GenericAboutTest, SecondButtonShowsWithAnActionOrTheCreditsFlag) {
   EXPECT_EQ(boxText.rfind("Produkt 3.1b - (c) 2026 Maker & Co\n\nDieses Programm verwendet folgende Technologien:\n\n", 0),
             0u)
       << boxText;
-  EXPECT_NE(boxText.find("Qt"), std::string::npos);
-  EXPECT_NE(boxText.find("libjpeg-turbo"), std::string::npos);
+  // Every outside library the program links is named.
+  for (const char* library : {"Qt", "libjpeg-turbo", "LibTIFF", "zlib", "Fontconfig", "libbacktrace", "FFmpeg"})
+    EXPECT_NE(boxText.find(std::string("\n") + library + " "), std::string::npos) << library;
+}
+
+// The box opens over the main window wherever that stands, and stays on the
+// screen when the main window reaches past its edge.
+TEST_F(GenericAboutTest, OpensOverTheMainWindow) {
+  InitializeHostServices();
+  auto main = std::make_unique<QMainWindow>();
+  const QRect area = main->screen()->availableGeometry();
+  const QSize size(500, 450);
+  struct Case {
+    const char* name;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {"top left", area.topLeft() + QPoint(10, 10)},
+      {"bottom right", area.bottomRight() - QPoint(size.width() + 10, size.height() + 10)},
+      {"past the right edge", QPoint(area.right() - 200, area.top() + 20)},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    main->setGeometry(QRect(test.at, size));
+    main->show();
+    Show(nullptr, 0, [&](Tfrm_GenericAbout& form) {
+      EXPECT_EQ(form.parentWidget(), main.get());
+      const QRect box = form.frameGeometry();
+      const QRect owner = main->frameGeometry();
+      // Qt keeps the client area on the screen; the frame may reach past by a border.
+      EXPECT_TRUE(area.contains(form.geometry()));
+      if (area.contains(owner)) {
+        EXPECT_TRUE(owner.contains(box));
+        EXPECT_LE((QRectF(box).center() - QRectF(owner).center()).manhattanLength(), 1.0);
+      } else {
+        EXPECT_TRUE(owner.intersects(box));
+      }
+    });
+  }
+
+  // Should the main window go while the box shows, the box goes with it and
+  // is freed once.
+  SetAboutDialogRunner([&](Tfrm_GenericAbout& form) {
+    form.show();
+    main.reset();
+  });
+  ShowAboutDialog(Info.get(), {}, nullptr, 0);
+  EXPECT_EQ(ShowingAboutDialog(), nullptr);
+  FinalizeHostServices();
 }
 
 TEST_F(GenericAboutTest, ButtonsAreCentredAloneOrAsAPair) {

@@ -1,5 +1,6 @@
 #include "framework/LanguageCodes.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -20,6 +21,27 @@ TEST(LanguageCodesTest, CodesAreWindowsAbbreviations) {
       {0, ""}, {-1, ""}, {0x7F, ""}, {0x7C07, ""}, {0x10407, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LanguageCodeOf(c.Id), c.Code) << c.Id;
+}
+
+// The names Qt's translation catalogues are found by: the region tells
+// Brazilian from European Portuguese; a language alone has no region.
+TEST(LanguageCodesTest, LocaleNamesForQt) {
+  struct Case {
+    std::int32_t Id;
+    const char* Name;
+  };
+  const Case cases[] = {
+      {1031, "de_DE"}, {2055, "de_CH"}, {7, "de"},           {1033, "en_US"}, {9, "en"},
+      {1046, "pt_BR"}, {2070, "pt_PT"}, {2052, "zh_CN"},     {1028, "zh_TW"}, {1044, "nb_NO"},
+      {26, "hr"},      {3098, "sr_Cyrl_RS"}, {0, ""},        {0x7F, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LocaleNameOf(c.Id), c.Name) << c.Id;
+  // Qt knows every language of the table by its name.
+  for (const TLanguageCodeEntry& entry : LanguageCodeTable()) {
+    const QLocale locale(QString::fromLatin1(entry.LocaleName));
+    EXPECT_NE(locale.language(), QLocale::C) << entry.LocaleName;
+    EXPECT_EQ(locale.name().left(2), QString::fromLatin1(entry.LocaleName).left(2)) << entry.LocaleName;
+  }
 }
 
 TEST(LanguageCodesTest, CodesFindTheirIdentifiersIgnoringCase) {

@@ -5,7 +5,9 @@
 #include "framework/ui/MessageBoxes.h"
 #include "views/ViewManager.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -135,6 +137,31 @@ TEST(ViewNameDialog, ShowingSelectsTheName) {
   EXPECT_EQ(dialog.NameEdit->lineEdit()->selectedText(), "Arbeit");
   EXPECT_EQ(dialog.windowTitle(), "Ansicht speichern");
   dialog.hide();
+}
+
+// The prompt was cut off where the font is wider than the dialog's design
+// width allows: the label and the dialog now grow with the text.
+TEST(ViewNameDialog, ThePromptIsShownWhole) {
+  const QFont kept = QApplication::font();
+  for (int points : {0, 14}) {
+    SCOPED_TRACE(points);
+    if (points > 0) {
+      QFont wide = kept;
+      wide.setPointSize(points);
+      QApplication::setFont(wide);
+    }
+    TViewName dialog;
+    const QString prompt = dialog.Label1->text();
+    EXPECT_EQ(prompt, "Bitte geben Sie einen beschreibenden Namen für die Ansicht ein:");
+    EXPECT_GE(dialog.Label1->width(), dialog.Label1->fontMetrics().horizontalAdvance(prompt));
+    EXPECT_LE(dialog.Label1->geometry().right(), dialog.width() - 1);
+    EXPECT_LE(dialog.NameEdit->geometry().right(), dialog.width() - 1);
+    EXPECT_LT(dialog.Label1->geometry().bottom(), dialog.NameEdit->y());
+    // The design size stays the least.
+    EXPECT_GE(dialog.width(), 346);
+    EXPECT_EQ(dialog.height(), 121);
+  }
+  QApplication::setFont(kept);
 }
 
 TEST_F(ViewNameTest, ANewNameIsSavedInTheFolderWhichIsCreated) {

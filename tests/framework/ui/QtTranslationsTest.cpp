@@ -1,0 +1,74 @@
+// Qt's own dialog texts follow the program's language: German from the start,
+// replaced at every switch, Qt's English where Qt has no catalogue.
+#include "framework/ui/QtTranslations.h"
+
+#include "framework/Localizer.h"
+#include "../TempFolder.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string YesText() {
+  QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+  return box.button(QDialogButtonBox::Yes)->text().toStdString();
+}
+
+std::string CancelText() {
+  QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+  return box.button(QDialogButtonBox::Cancel)->text().toStdString();
+}
+
+std::string CatalogueName(const TQtTranslations& translations) {
+  return std::filesystem::path(translations.GetCatalogueFile()).filename().string();
+}
+
+}  // namespace
+
+TEST(QtTranslationsTest, StandardButtonsSpeakTheProgramsLanguage) {
+  if (!std::filesystem::exists(std::filesystem::path(QtTranslationsFolder()) / "qtbase_de.qm"))
+    GTEST_SKIP() << "Qt's translations are missing (Debian package qt6-translations-l10n)";
+  TTempFolder folder;
+  for (const char* code : {"ENU", "FRA", "AFK"}) folder.Write(std::string("Lang/Brisvue.") + code + ".lng", "");
+  TLocalizer localizer;
+  localizer.SetLanguageFolder(folder / "Lang");
+  const std::string english = YesText();
+  ASSERT_EQ(english, "&Yes");
+
+  auto translations = std::make_unique<TQtTranslations>(localizer);
+  // The program starts in German, with no switch and no language file.
+  EXPECT_EQ(YesText(), "&Ja");
+  EXPECT_EQ(CancelText(), "Abbrechen");
+  EXPECT_EQ(CatalogueName(*translations), "qtbase_de.qm");
+
+  struct Case {
+    std::int32_t LanguageId;
+    const char* Yes;
+    const char* Catalogue;
+  };
+  const Case cases[] = {
+      {1036, "&Oui", "qtbase_fr.qm"},
+      {1033, "&Yes", "qtbase_en.qm"},
+      // Qt has no Afrikaans: its English texts, not the French of before.
+      {1078, "&Yes", ""},
+      {7, "&Ja", "qtbase_de.qm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.LanguageId);
+    localizer.SwitchLanguage(c.LanguageId);
+    EXPECT_EQ(YesText(), c.Yes);
+    EXPECT_EQ(CatalogueName(*translations), c.Catalogue);
+  }
+
+  translations.reset();
+  EXPECT_EQ(YesText(), english);
+  // The localizer no longer tells the freed object of its switches.
+  localizer.SwitchLanguage(1036);
+  EXPECT_EQ(YesText(), english);
+}
