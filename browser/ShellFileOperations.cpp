@@ -6,6 +6,7 @@
 #include "framework/Localizer.h"
 #include "framework/ui/MessageBoxes.h"
 #include "views/MainApplicationInterfaces.h"
+#include "framework/ui/QtText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +65,6 @@ constexpr TResourceString SNoTrash{"ShellFileOperations.SNoTrash", "Der Papierko
 constexpr TResourceString STrashElsewhere{"ShellFileOperations.STrashElsewhere",
                                           "Die Datei ist an einem unerwarteten Ort gelandet: %s"};
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 std::string Fill(const TResourceString& text, const std::string& value) {

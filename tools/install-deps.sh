@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkgconf qt6-base-dev
+  lld  # the linker: links the sanitized test programs several times faster
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
