@@ -26,11 +26,6 @@ constexpr const char* kShadowPieceNames[CatalogShadowPieceCount] = {
 
 TCatalogNode* AsCatalogNode(TVirtualTreeDataNode* node) { return dynamic_cast<TCatalogNode*>(node); }
 
-// The shown nodes a node adds after itself: its shown descendants.
-std::int32_t ShownDescendants(TVirtualTreeDataNode* node) {
-  return node->HasState(nsExpanded) ? node->GetVisibleCount() : 0;
-}
-
 std::int32_t PositionOf(TVirtualTreeDataNode* node);
 
 // A node of another class (an OnCreateNode handler may make one) keeps no
@@ -40,7 +35,7 @@ std::int32_t UncachedPosition(TVirtualTreeDataNode* node) {
   std::int64_t sum = 0;
   TVirtualTreeDataNode* n = node;
   while (TVirtualTreeDataNode* prev = n->PrevSibling) {
-    sum += 1 + ShownDescendants(prev);
+    sum += 1 + prev->ShownDescendants();
     if (AsCatalogNode(prev) != nullptr) return static_cast<std::int32_t>(PositionOf(prev) + sum);
     n = prev;
   }
@@ -68,7 +63,7 @@ const char* CatalogShadowPieceName(std::int32_t index) {
 
 std::int32_t TCatalogNode::ComputeVisibleIndex() {
   if (Parent == nullptr) return -1;
-  if (PrevSibling != nullptr) return PositionOf(PrevSibling) + 1 + ShownDescendants(PrevSibling);
+  if (PrevSibling != nullptr) return PositionOf(PrevSibling) + 1 + PrevSibling->ShownDescendants();
   return PositionOf(Parent) + Index + 1;
 }
 

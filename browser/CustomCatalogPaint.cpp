@@ -1,6 +1,7 @@
 // The catalog grid's painting: group frames (skin pieces or shaded
 // octagons), the drop mark and the drop shadow.
 #include "browser/CustomCatalog.h"
+#include "framework/RectTools.h"
 
 #include "framework/Bitmap32Types.h"
 #include "framework/vcl/Colors.h"
@@ -29,13 +30,7 @@ bool Meets(const TRect& a, const TRect& b) {
   return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
 TFixedPoint FixedAt(std::int32_t x, std::int32_t y) { return TFixedPoint{Fixed(x), Fixed(y)}; }
-
-std::int32_t ShownDescendants(TVirtualTreeDataNode* node) {
-  return node->HasState(nsExpanded) ? node->GetVisibleCount() : 0;
-}
 
 // Pieces that are corners are drawn unscaled; edges are stretched along.
 bool IsCornerPiece(std::int32_t piece) { return piece == 1 || piece == 2 || piece == 4 || piece == 5 || piece >= 9; }
@@ -99,7 +94,7 @@ void TCustomCatalog::PaintGroupFrames(TBitmap32* bitmap, TVirtualTreeDataNode* n
     TVirtualTreeDataNode* group = chain[chain.size() - static_cast<std::size_t>(i)];
     // A group and its shown descendants occupy one run of positions.
     const std::int64_t first = VisibleIndexOf(group);
-    const std::int64_t last = first + ShownDescendants(group);
+    const std::int64_t last = first + group->ShownDescendants();
     auto outside = [&](bool beyondEdge, std::int64_t p) {
       return beyondEdge || p < 0 || p >= shown || p < first || p > last;
     };

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/StringConv.h"
 #include "views/MainApplicationInterfaces.h"
+#include "framework/ui/QtText.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -80,7 +81,6 @@ constexpr std::size_t ReportedFailures = 10;
 // The progress window waits this long before it appears.
 constexpr std::int64_t ProgressDelayMs = 500;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 std::string Fill(const TResourceString& text, const std::string& value) {

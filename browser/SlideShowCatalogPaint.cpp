@@ -23,8 +23,6 @@ constexpr std::int32_t tsLoading = 1;
 constexpr std::int32_t tsNone = 2;
 constexpr std::int32_t tsError = 3;
 
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
 bool Meets(const TRect& a, const TRect& b) {
   return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }

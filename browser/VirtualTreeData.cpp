@@ -2,6 +2,7 @@
 // scrolling and the saved view state. Painting and input live in
 // VirtualTreeDataPaint.cpp and VirtualTreeDataInput.cpp.
 #include "browser/VirtualTreeData.h"
+#include "framework/RectTools.h"
 
 #include "browser/PathImp.h"
 #include "framework/InterfaceFactoryTools.h"
@@ -123,8 +124,6 @@ bool Inside(const TRect& inner, const TRect& outer) {
   return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
          inner.Bottom <= outer.Bottom;
 }
-
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 }  // namespace
 

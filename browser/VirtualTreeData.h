@@ -121,6 +121,8 @@ public:
   virtual void GetPath(IPtr<IPath>& path);
   // Cached CountVisible.
   std::int32_t GetVisibleCount();
+  // The shown nodes this node adds after itself: its shown descendants.
+  std::int32_t ShownDescendants() { return HasState(nsExpanded) ? GetVisibleCount() : 0; }
 
   bool HasState(std::uint8_t bits) const { return (States & bits) == bits; }
 };

@@ -1,6 +1,7 @@
 // The tree-data control: painting into the back buffer, invalidation and
 // scrolling the buffer with the view.
 #include "browser/VirtualTreeData.h"
+#include "framework/RectTools.h"
 
 #include "framework/Bitmap32Types.h"
 #include "pictures/Bitmap32Imp.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 bool Meets(const TRect& a, const TRect& b) {
   return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;

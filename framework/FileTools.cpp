@@ -1,5 +1,6 @@
 #include "framework/FileTools.h"
 
+#include "framework/FilenameTools.h"
 #include "framework/FolderScan.h"
 
 #include <cerrno>
@@ -17,11 +18,6 @@ constexpr std::size_t CompareBlockSize = 65535;
 // NextNumberedFileName can cycle once the counter outgrows four digits and
 // the name is at its maximum; give up rather than loop for ever.
 constexpr int MaxNumberingAttempts = 100000;
-
-bool EntryExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && lstat(path.c_str(), &st) == 0;
-}
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 

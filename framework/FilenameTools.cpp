@@ -89,11 +89,6 @@ bool IsFourDigits(std::string_view text) {
   return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool EntryExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && lstat(path.c_str(), &st) == 0;
-}
-
 bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
 // A relative path taken from base (when base is given).
@@ -263,6 +258,11 @@ std::string GetFileNameOnDisk(const std::string& path) {
   struct stat st {};
   if (name.empty() || lstat(std::string(name).c_str(), &st) != 0) return {};
   return ExtractFileName(name);
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && lstat(path.c_str(), &st) == 0;
 }
 
 bool FileExistsNoDir(const std::string& name) {

@@ -70,6 +70,8 @@ std::string StripDrive(std::string_view path);
 // True when the name is an existing entry that is not a folder (links followed).
 bool FileExistsNoDir(const std::string& name);
 bool FolderExists(const std::string& path);
+// True when anything is at the path, a dangling link included (links not followed).
+bool EntryExists(const std::string& path);
 // The name (without folder) of the entry as its folder lists it; "" when the
 // folder lists no such entry. Linux names are exact, so an existing path
 // already holds its listed spelling, and a name that matches an entry only

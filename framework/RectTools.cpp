@@ -138,6 +138,8 @@ void RelativeToAbsoluteRect(const TDoubleRect& rel, const TRect& reference, TRec
 
 // --- Integer rectangles ---
 
+bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
 void MoveRectTo(std::int32_t x, std::int32_t y, TRect& r) {
   const std::int64_t width = Width64(r);
   const std::int64_t height = Height64(r);

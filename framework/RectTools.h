@@ -59,6 +59,9 @@ void AbsoluteToRelativeRect(const TRect& r, const TRect& reference, TDoubleRect&
 // clamped to it.
 void RelativeToAbsoluteRect(const TDoubleRect& rel, const TRect& reference, TRect& r);
 
+// True when r has no area (Right <= Left or Bottom <= Top), as Windows' IsRectEmpty.
+bool IsEmptyRect(const TRect& r);
+
 // Moves r so its top-left is (x, y), keeping its size.
 void MoveRectTo(std::int32_t x, std::int32_t y, TRect& r);
 // Moves r so (x, y) is its centre (half sizes rounded toward zero).

@@ -13,7 +13,6 @@
 #include <random>
 #include <system_error>
 
-#include <sys/stat.h>
 
 const char* const TempPropertyEditorFrameName = "TTempPropertyEditorFrame";
 
@@ -29,12 +28,6 @@ std::int32_t UniqueNumber() {
   if (uniqueNumberSource) return uniqueNumberSource();
   thread_local std::mt19937 engine{std::random_device{}()};
   return std::uniform_int_distribution<std::int32_t>(0, UniqueNumberLimit - 1)(engine);
-}
-
-// Any entry counts, a dangling symbolic link included.
-bool EntryExists(const std::string& path) {
-  struct stat st {};
-  return lstat(RemoveBackslash(path).c_str(), &st) == 0;
 }
 
 void CreateFolders(const std::string& folder) {
@@ -82,7 +75,7 @@ void TTempProperties::GetUniqueTempFolder(const std::string& prefix, bool forceC
   if (!forceCreate) {
     do
       GetTempFolder(prefix + std::to_string(UniqueNumber()), false, folder);
-    while (EntryExists(folder));
+    while (EntryExists(RemoveBackslash(folder)));  // a dangling link counts too
     return;
   }
   std::string pattern;

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::uint32_t Channel(TColor32 c, int shift) { return (c >> shift) & 0xFF; }
+std::uint32_t BlendChannel(TColor32 c, int shift) { return (c >> shift) & 0xFF; }
 
 std::uint32_t ScaleAlpha(std::uint32_t alpha, std::uint32_t M) { return M >= 255 ? alpha : Div255(alpha * M); }
 
@@ -12,16 +12,16 @@ TColor32 BlendWithAlpha(TColor32 F, TColor32 B, std::uint32_t a) {
   if (a == 0) return B;
   if (a == 255) return F | 0xFF000000;
   const std::uint32_t rest = 255 - a;
-  TColor32 result = Div255(255 * a + Channel(B, 24) * rest) << 24;
+  TColor32 result = Div255(255 * a + BlendChannel(B, 24) * rest) << 24;
   for (int shift = 0; shift < 24; shift += 8)
-    result |= Div255(Channel(F, shift) * a + Channel(B, shift) * rest) << shift;
+    result |= Div255(BlendChannel(F, shift) * a + BlendChannel(B, shift) * rest) << shift;
   return result;
 }
 
 TColor32 MergeWithAlpha(TColor32 F, TColor32 B, std::uint32_t a) {
   if (a == 0) return B;
   if (a == 255) return F | 0xFF000000;
-  const std::uint32_t ba = Channel(B, 24);
+  const std::uint32_t ba = BlendChannel(B, 24);
   if (ba == 255) return BlendWithAlpha(F, B, a);
   // Weights in units of 1/255²: F counts a·255, B counts Ba·(255 − a).
   const std::uint32_t wf = a * 255;
@@ -29,7 +29,7 @@ TColor32 MergeWithAlpha(TColor32 F, TColor32 B, std::uint32_t a) {
   const std::uint32_t total = wf + wb;
   TColor32 result = Div255(total) << 24;
   for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint64_t sum = std::uint64_t(Channel(F, shift)) * wf + std::uint64_t(Channel(B, shift)) * wb;
+    const std::uint64_t sum = std::uint64_t(BlendChannel(F, shift)) * wf + std::uint64_t(BlendChannel(B, shift)) * wb;
     result |= static_cast<TColor32>((sum + total / 2) / total) << shift;
   }
   return result;
@@ -37,16 +37,16 @@ TColor32 MergeWithAlpha(TColor32 F, TColor32 B, std::uint32_t a) {
 
 }  // namespace
 
-TColor32 BlendReg(TColor32 F, TColor32 B) { return BlendWithAlpha(F, B, Channel(F, 24)); }
+TColor32 BlendReg(TColor32 F, TColor32 B) { return BlendWithAlpha(F, B, BlendChannel(F, 24)); }
 
 TColor32 BlendRegEx(TColor32 F, TColor32 B, std::uint32_t M) {
-  return BlendWithAlpha(F, B, ScaleAlpha(Channel(F, 24), M));
+  return BlendWithAlpha(F, B, ScaleAlpha(BlendChannel(F, 24), M));
 }
 
-TColor32 MergeReg(TColor32 F, TColor32 B) { return MergeWithAlpha(F, B, Channel(F, 24)); }
+TColor32 MergeReg(TColor32 F, TColor32 B) { return MergeWithAlpha(F, B, BlendChannel(F, 24)); }
 
 TColor32 MergeRegEx(TColor32 F, TColor32 B, std::uint32_t M) {
-  return MergeWithAlpha(F, B, ScaleAlpha(Channel(F, 24), M));
+  return MergeWithAlpha(F, B, ScaleAlpha(BlendChannel(F, 24), M));
 }
 
 TColor32 CombineModeReg(TCombineMode mode, TColor32 F, TColor32 B) {
@@ -62,7 +62,7 @@ TColor32 CombineReg(TColor32 X, TColor32 Y, std::uint32_t W) {
   if (W == 0) return Y;
   TColor32 result = 0;
   for (int shift = 0; shift < 32; shift += 8)
-    result |= Div255(Channel(X, shift) * W + Channel(Y, shift) * (255 - W)) << shift;
+    result |= Div255(BlendChannel(X, shift) * W + BlendChannel(Y, shift) * (255 - W)) << shift;
   return result;
 }
 

@@ -99,15 +99,15 @@ TLogicalScreen ReadScreen(TByteCursor& file) {
   return screen;
 }
 
-struct TImageDescriptor {
+struct TFirstImageDescriptor {
   std::uint16_t Width = 0;
   std::uint16_t Height = 0;
   std::uint8_t Flags = 0;
 };
 
-TImageDescriptor ReadImageDescriptor(TByteCursor& file) {
+TFirstImageDescriptor ReadImageDescriptor(TByteCursor& file) {
   file.Skip(4);  // left and top on the logical screen: not used
-  TImageDescriptor image;
+  TFirstImageDescriptor image;
   image.Width = file.ReadLE<std::uint16_t>();
   image.Height = file.ReadLE<std::uint16_t>();
   image.Flags = file.ReadByte();
@@ -159,7 +159,7 @@ bool TGIFGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::
   const TPrelude prelude = ReadPrelude(file);
   info.CommentText = prelude.Comments;
   if (prelude.HasImage) {
-    const TImageDescriptor image = ReadImageDescriptor(file);
+    const TFirstImageDescriptor image = ReadImageDescriptor(file);
     if (image.Width != 0) info.Width = image.Width;
     if (image.Height != 0) info.Height = image.Height;
     info.OwnPalette = (image.Flags & kColorTableFlag) != 0;
@@ -198,7 +198,7 @@ void TGIFGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, std:
   FTransparentIndex = prelude.TransparentIndex;
   if (!prelude.HasImage) return;
 
-  const TImageDescriptor image = ReadImageDescriptor(file);
+  const TFirstImageDescriptor image = ReadImageDescriptor(file);
   const int width = FImageProperties.Width, height = FImageProperties.Height;
   if (width <= 0 || height <= 0 || !PictureSizeAllowed(width, height)) GraphicExError(SInvalidImage, kFormat);
   if (image.Flags & kColorTableFlag) palette = readTable(file, image.Flags);

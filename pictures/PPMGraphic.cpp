@@ -65,7 +65,7 @@ private:
   TByteCursor& FFile;
 };
 
-struct THeader {
+struct TPPMHeader {
   int Kind = 0;  // the digit after "P"
   std::uint32_t Width = 0;
   std::uint32_t Height = 0;
@@ -77,8 +77,8 @@ bool HasSignature(const std::uint8_t* memory, std::uint64_t size) {
 }
 
 // The header; the cursor ends at the first byte of the pixel data.
-THeader ReadHeader(TByteCursor& file) {
-  THeader header;
+TPPMHeader ReadPPMHeader(TByteCursor& file) {
+  TPPMHeader header;
   file.Skip(1);
   header.Kind = file.ReadByte() - '0';
   TNumberReader numbers(file);
@@ -101,7 +101,7 @@ bool TPPMGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::
   TGraphicExGraphic::ReadInfo(memory, size, imageIndex);
   if (!HasSignature(memory, size)) return false;
   TByteCursor file(memory, size, SPPMFormatName);
-  const THeader header = ReadHeader(file);
+  const TPPMHeader header = ReadPPMHeader(file);
   TImageProperties& info = FImageProperties;
   info.Width = static_cast<std::int32_t>(header.Width);
   info.Height = static_cast<std::int32_t>(header.Height);
@@ -133,7 +133,7 @@ void TPPMGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, std:
   TGraphicExGraphic::LoadImage(memory, size, imageIndex);
   if (!ReadInfo(memory, size, imageIndex)) GraphicExError(SInvalidImage, SPortableMapFormatNames);
   TByteCursor file(memory, size, SPPMFormatName);
-  const THeader header = ReadHeader(file);
+  const TPPMHeader header = ReadPPMHeader(file);
   if (header.Width == 0 || header.Height == 0 || !PictureSizeAllowed(header.Width, header.Height))
     GraphicExError(SInvalidImage, SPortableMapFormatNames);
   // Raw samples of two bytes are not read; a P6 maximum of 0 scales nothing.

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 26;
+constexpr std::uint64_t kPSDHeaderSize = 26;
 
 enum : std::uint16_t {
   kModeBitmap = 0,
@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 17> kBlendKeys{"norm", "dark", "lite", "h
                                                       "lum ", "mul ", "scrn", "diss", "over", "hLit",
                                                       "sLit", "diff", "smud", "div ", "idiv"};
 
-struct THeader {
+struct TPSDHeader {
   std::uint16_t Channels = 0;
   std::uint32_t Height = 0;
   std::uint32_t Width = 0;
@@ -40,8 +40,8 @@ struct THeader {
   GraphicExError(SUnsupportedFeature, LoadResString(SCompressionFormat), SPSDFormatName);
 }
 
-THeader ReadHeader(TByteCursor& file) {
-  THeader header;
+TPSDHeader ReadPSDHeader(TByteCursor& file) {
+  TPSDHeader header;
   file.Skip(4 + 2 + 6);  // signature, version, reserved
   header.Channels = file.ReadBE<std::uint16_t>();
   header.Height = file.ReadBE<std::uint32_t>();
@@ -320,14 +320,14 @@ private:
 
   TPSDGraphic& FGraphic;
   TByteCursor FFile;
-  THeader FHeader;
+  TPSDHeader FHeader;
   TSampleScheme FScheme = ssUnknown;
   int FSamples = 0;  // channels capped at 4
   std::vector<TRGBQuad> FPalette;
 };
 
 void TPSDGraphic::TLoad::Run() {
-  FHeader = ReadHeader(FFile);
+  FHeader = ReadPSDHeader(FFile);
   FScheme = FGraphic.FImageProperties.Scheme;
   FSamples = FGraphic.FImageProperties.SampleCount;
   const int depth = FHeader.Depth;
@@ -602,7 +602,7 @@ TPSDGraphic::TPSDGraphic() : FLayers(NewObject<TPhotoshopLayers>(this)) {}
 TPSDGraphic::~TPSDGraphic() = default;
 
 bool TPSDGraphic::IsOwnFormat(const std::uint8_t* memory, std::uint64_t size) {
-  if (memory == nullptr || size <= kHeaderSize) return false;
+  if (memory == nullptr || size <= kPSDHeaderSize) return false;
   static constexpr char kSignature[] = "8BPS";
   for (int i = 0; i < 4; ++i) {
     const char expected = kSignature[i];
@@ -616,7 +616,7 @@ bool TPSDGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::
   TGraphicExGraphic::ReadInfo(memory, size, imageIndex);
   if (!IsOwnFormat(memory, size)) return false;
   TByteCursor file(memory, size, SPSDFormatName);
-  const THeader header = ReadHeader(file);
+  const TPSDHeader header = ReadPSDHeader(file);
   FChannels = header.Channels;
   FMode = header.Mode;
   TImageProperties& info = FImageProperties;

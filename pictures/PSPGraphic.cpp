@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr const char* kFormat = "PSP";
-constexpr std::string_view kSignature = "Paint Shop Pro Image File";
-constexpr std::uint64_t kHeaderSize = 32;  // the signature padded, before the version
-constexpr std::uint64_t kFirstBlock = kHeaderSize + 4;
+constexpr const char* kPSPFormat = "PSP";
+constexpr std::string_view kPSPSignature = "Paint Shop Pro Image File";
+constexpr std::uint64_t kPSPHeaderSize = 32;  // the signature padded, before the version
+constexpr std::uint64_t kFirstBlock = kPSPHeaderSize + 4;
 
 // Block identifiers.
 constexpr std::uint16_t kImageBlock = 0;
@@ -102,7 +102,7 @@ TAttributes ReadAttributes(TByteCursor& chunk) {
 class TPSPGraphic::TLoad {
 public:
   TLoad(TPSPGraphic& graphic, const std::uint8_t* memory, std::uint64_t size)
-      : FGraphic(graphic), FInfo(graphic.FImageProperties), FFile(memory, size, kFormat) {}
+      : FGraphic(graphic), FInfo(graphic.FImageProperties), FFile(memory, size, kPSPFormat) {}
 
   void Run();
 
@@ -130,9 +130,9 @@ private:
 void TPSPGraphic::TLoad::Run() {
   FVersion = FInfo.FormatVersion;
   if (FInfo.Width <= 0 || FInfo.Height <= 0 || !PictureSizeAllowed(FInfo.Width, FInfo.Height))
-    GraphicExError(SInvalidImage, kFormat);
+    GraphicExError(SInvalidImage, kPSPFormat);
   if (FInfo.Packing != pkNone && FInfo.Packing != pkRLE && FInfo.Packing != pkLZ77)
-    GraphicExError(SUnsupportedFeature, LoadResString(SCompressionFormat), kFormat);
+    GraphicExError(SUnsupportedFeature, LoadResString(SCompressionFormat), kPSPFormat);
   SetUpColors();
 
   FFile.Seek(kFirstBlock);
@@ -147,7 +147,7 @@ void TPSPGraphic::TLoad::Run() {
     }
   }
   // A file cut between its blocks ends the walk without its layers.
-  if (!layersFound) RaiseStreamReadError(kFormat);
+  if (!layersFound) RaiseStreamReadError(kPSPFormat);
   FillBitmap();
 }
 
@@ -157,7 +157,7 @@ void TPSPGraphic::TLoad::SetUpColors() {
     case 1: FStride = (std::uint64_t(FInfo.Width) + 7) / 8; break;
     case 4: FStride = std::uint64_t(FInfo.Width) / 2 + 1; break;
     case 8: FStride = std::uint64_t(FInfo.Width); break;
-    default: GraphicExError(SInvalidColorFormat, kFormat);
+    default: GraphicExError(SInvalidColorFormat, kPSPFormat);
   }
   FPlaneSize = FStride * std::uint64_t(FInfo.Height);
   colors.SetInputFlags(0);
@@ -231,7 +231,7 @@ void TPSPGraphic::TLoad::ReadChannel(TBlock& block) {
 }
 
 void TPSPGraphic::TLoad::Unpack(std::span<const std::uint8_t> packed, std::vector<std::uint8_t>& plane) {
-  const auto shortChannel = [] { GraphicExError(SDecompressionError, kFormat); };
+  const auto shortChannel = [] { GraphicExError(SDecompressionError, kPSPFormat); };
   const std::uint64_t ratio =
       FInfo.Packing == pkNone ? 1 : FInfo.Packing == pkRLE ? kMaxRunLengthRatio : kMaxDeflateRatio;
   if (FPlaneSize > std::uint64_t(packed.size()) * ratio) shortChannel();
@@ -293,7 +293,7 @@ void TPSPGraphic::TLoad::FillBitmap() {
   if (FInfo.Scheme == ssGray) {
     FGraphic.SetPalette(colors.MakeGrayPalette(false));
   } else if (FInfo.Scheme == ssIndexed) {
-    if (!FPalette) GraphicExError(SInvalidPalette, kFormat);
+    if (!FPalette) GraphicExError(SInvalidPalette, kPSPFormat);
     FGraphic.SetPalette(*FPalette);
   }
   FGraphic.SetSize(FInfo.Width, FInfo.Height);
@@ -320,17 +320,17 @@ void TPSPGraphic::TLoad::FillBitmap() {
 
 bool TPSPGraphic::IsOwnFormat(const std::uint8_t* memory, std::uint64_t size) {
   if (memory == nullptr || size < 37) return false;
-  for (std::size_t i = 0; i < kSignature.size(); ++i)
-    if (std::tolower(memory[i]) != std::tolower(static_cast<unsigned char>(kSignature[i]))) return false;
-  return ReadLE<std::uint16_t>(memory + kHeaderSize) >= 3;
+  for (std::size_t i = 0; i < kPSPSignature.size(); ++i)
+    if (std::tolower(memory[i]) != std::tolower(static_cast<unsigned char>(kPSPSignature[i]))) return false;
+  return ReadLE<std::uint16_t>(memory + kPSPHeaderSize) >= 3;
 }
 
 bool TPSPGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
   TGraphicExGraphic::ReadInfo(memory, size, imageIndex);
   if (!IsOwnFormat(memory, size)) return false;
   TImageProperties& info = FImageProperties;
-  TByteCursor file(memory, size, kFormat);
-  file.Seek(kHeaderSize);
+  TByteCursor file(memory, size, kPSPFormat);
+  file.Seek(kPSPHeaderSize);
   info.FormatVersion = file.ReadLE<std::uint16_t>();
   file.Skip(2);  // minor version
 
@@ -374,6 +374,6 @@ bool TPSPGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::
 
 void TPSPGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
   TGraphicExGraphic::LoadImage(memory, size, imageIndex);
-  if (!ReadInfo(memory, size, imageIndex)) GraphicExError(SInvalidImage, kFormat);
+  if (!ReadInfo(memory, size, imageIndex)) GraphicExError(SInvalidImage, kPSPFormat);
   TLoad(*this, memory, size).Run();
 }

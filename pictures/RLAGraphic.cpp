@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr const char* kFormat = "RLA";
-constexpr std::uint64_t kHeaderSize = 740;
+constexpr const char* kRLAFormat = "RLA";
+constexpr std::uint64_t kRLAHeaderSize = 740;
 constexpr std::uint16_t kRevision = 0xFEFF;
 
-struct THeader {
+struct TRLAHeader {
   std::int16_t Left = 0, Right = 0, Bottom = 0, Top = 0;  // the active window
   std::int16_t Channels = 0;
   std::int16_t Mattes = 0;
@@ -31,9 +31,9 @@ std::string_view Field(std::span<const std::uint8_t> bytes) {
   return text.substr(0, text.find('\0'));
 }
 
-THeader ReadHeader(const std::uint8_t* memory, std::uint64_t size) {
-  TByteCursor file(memory, size, kFormat);
-  THeader header;
+TRLAHeader ReadRLAHeader(const std::uint8_t* memory, std::uint64_t size) {
+  TByteCursor file(memory, size, kRLAFormat);
+  TRLAHeader header;
   file.Skip(8);  // the whole window
   header.Left = file.ReadBE<std::int16_t>();
   header.Right = file.ReadBE<std::int16_t>();
@@ -71,16 +71,16 @@ float ParseGamma(std::string_view text) {
 }  // namespace
 
 bool TRLAGraphic::IsOwnFormat(const std::uint8_t* memory, std::uint64_t size) {
-  if (memory == nullptr || size <= kHeaderSize) return false;
-  const THeader header = ReadHeader(memory, size);
+  if (memory == nullptr || size <= kRLAHeaderSize) return false;
+  const TRLAHeader header = ReadRLAHeader(memory, size);
   return header.Revision == kRevision &&
          (StartsWithNoCase(header.ChannelNames, "rgb") || StartsWithNoCase(header.ChannelNames, "xyz"));
 }
 
 bool TRLAGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
   TGraphicExGraphic::ReadInfo(memory, size, imageIndex);
-  if (memory == nullptr || size < kHeaderSize) return false;
-  const THeader header = ReadHeader(memory, size);
+  if (memory == nullptr || size < kRLAHeaderSize) return false;
+  const TRLAHeader header = ReadRLAHeader(memory, size);
   if (header.Revision != kRevision) return false;
   TImageProperties& info = FImageProperties;
   info.Flags = ifBigEndian;
@@ -100,21 +100,21 @@ bool TRLAGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::
 void TRLAGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
   TGraphicExGraphic::LoadImage(memory, size, imageIndex);
   if (!ReadInfo(memory, size, imageIndex)) return;
-  const THeader header = ReadHeader(memory, size);
+  const TRLAHeader header = ReadRLAHeader(memory, size);
   const TImageProperties& info = FImageProperties;
   const int width = info.Width, height = info.Height;
-  if (width <= 0 || !PictureSizeAllowed(width, height)) GraphicExError(SInvalidImage, kFormat);
+  if (width <= 0 || !PictureSizeAllowed(width, height)) GraphicExError(SInvalidImage, kRLAFormat);
   const int bits = header.ChannelBits;
   if (info.Scheme == ssUnknown || header.Channels < 3 || (bits != 8 && (bits < 9 || bits > 16)))
-    GraphicExError(SInvalidColorFormat, kFormat);
+    GraphicExError(SInvalidColorFormat, kRLAFormat);
 
   const bool withAlpha = info.Scheme == ssRGBA;
   const int bytes = bits == 8 ? 1 : 2;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * bytes;
 
-  TByteCursor file(memory, size, kFormat);
-  file.Seek(kHeaderSize);
-  if (!file.Has(std::uint64_t(height) * 4)) RaiseStreamReadError(kFormat);
+  TByteCursor file(memory, size, kRLAFormat);
+  file.Seek(kRLAHeaderSize);
+  if (!file.Has(std::uint64_t(height) * 4)) RaiseStreamReadError(kRLAFormat);
   std::vector<std::uint32_t> offsets(static_cast<std::size_t>(height));
   for (std::uint32_t& offset : offsets) offset = file.ReadBE<std::uint32_t>();
 

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr const char* kFormat = "TGA";
-constexpr std::uint64_t kHeaderSize = 18;
+constexpr const char* kTargaFormat = "TGA";
+constexpr std::uint64_t kTargaHeaderSize = 18;
 
-struct THeader {
+struct TTargaHeader {
   std::uint8_t IdLength = 0;
   std::uint8_t ColorMapType = 0;
   std::uint8_t ImageType = 0;
@@ -27,8 +27,8 @@ struct THeader {
   std::uint8_t Descriptor = 0;
 };
 
-THeader ReadHeader(TByteCursor& file) {
-  THeader header;
+TTargaHeader ReadTargaHeader(TByteCursor& file) {
+  TTargaHeader header;
   header.IdLength = file.ReadByte();
   header.ColorMapType = file.ReadByte();
   header.ImageType = file.ReadByte();
@@ -46,7 +46,7 @@ THeader ReadHeader(TByteCursor& file) {
 bool KnownImageType(int type) { return (type >= 0 && type <= 3) || (type >= 9 && type <= 11); }
 bool KnownDepth(int depth) { return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32; }
 
-bool HeaderFits(const THeader& header) {
+bool HeaderFits(const TTargaHeader& header) {
   return KnownImageType(header.ImageType) && header.ColorMapType <= 1 &&
          (header.ColorMapEntrySize == 0 || header.ColorMapEntrySize == 15 || header.ColorMapEntrySize == 16 ||
           header.ColorMapEntrySize == 24 || header.ColorMapEntrySize == 32) &&
@@ -55,7 +55,7 @@ bool HeaderFits(const THeader& header) {
 
 // The colour map as a palette: 24- and 32-bit entries are blue, green, red
 // (and a fourth byte), 15- and 16-bit ones five bits a colour.
-std::vector<TRGBQuad> ReadColorMap(TByteCursor& file, const THeader& header) {
+std::vector<TRGBQuad> ReadColorMap(TByteCursor& file, const TTargaHeader& header) {
   std::vector<TRGBQuad> palette;
   const int entryBytes = (header.ColorMapEntrySize + 7) / 8;
   for (int i = 0; i < header.ColorMapLength; ++i) {
@@ -82,11 +82,11 @@ std::vector<TRGBQuad> ReadColorMap(TByteCursor& file, const THeader& header) {
 std::uint64_t PackedSize(std::span<const std::uint8_t> data, std::uint64_t pixelCount, int pixelSize) {
   std::uint64_t position = 0, pixels = 0;
   while (pixels < pixelCount) {
-    if (position >= data.size()) RaiseStreamReadError(kFormat);
+    if (position >= data.size()) RaiseStreamReadError(kTargaFormat);
     const std::uint8_t header = data[position++];
     const std::uint64_t count = (header & 0x7F) + 1u;
     position += (header & 0x80) ? pixelSize : count * pixelSize;
-    if (position > data.size()) RaiseStreamReadError(kFormat);
+    if (position > data.size()) RaiseStreamReadError(kTargaFormat);
     pixels += count;
   }
   return position;
@@ -95,16 +95,16 @@ std::uint64_t PackedSize(std::span<const std::uint8_t> data, std::uint64_t pixel
 }  // namespace
 
 bool TTargaGraphic::IsOwnFormat(const std::uint8_t* memory, std::uint64_t size) {
-  if (memory == nullptr || size <= kHeaderSize) return false;
-  TByteCursor file(memory, size, kFormat);
-  return HeaderFits(ReadHeader(file));
+  if (memory == nullptr || size <= kTargaHeaderSize) return false;
+  TByteCursor file(memory, size, kTargaFormat);
+  return HeaderFits(ReadTargaHeader(file));
 }
 
 bool TTargaGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
   TGraphicExGraphic::ReadInfo(memory, size, imageIndex);
-  if (memory == nullptr || size <= kHeaderSize) return false;
-  TByteCursor file(memory, size, kFormat);
-  const THeader header = ReadHeader(file);
+  if (memory == nullptr || size <= kTargaHeaderSize) return false;
+  TByteCursor file(memory, size, kTargaFormat);
+  const TTargaHeader header = ReadTargaHeader(file);
   // Image type 0 has no pixels.
   if (!HeaderFits(header) || header.ImageType == 0) return false;
   TImageProperties& info = FImageProperties;
@@ -141,10 +141,10 @@ bool TTargaGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std
 void TTargaGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
   TGraphicExGraphic::LoadImage(memory, size, imageIndex);
   if (!ReadInfo(memory, size, imageIndex)) return;
-  TByteCursor file(memory, size, kFormat);
-  const THeader header = ReadHeader(file);
+  TByteCursor file(memory, size, kTargaFormat);
+  const TTargaHeader header = ReadTargaHeader(file);
   const int width = header.Width, height = header.Height;
-  if (width == 0 || height == 0 || !PictureSizeAllowed(width, height)) GraphicExError(SInvalidImage, kFormat);
+  if (width == 0 || height == 0 || !PictureSizeAllowed(width, height)) GraphicExError(SInvalidImage, kTargaFormat);
 
   file.Skip(header.IdLength);
   std::vector<TRGBQuad> palette;
@@ -195,7 +195,7 @@ void TTargaGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, st
 void TTargaGraphic::SaveToStream(TStream* stream) {
   if (GetEmpty()) return;
   const int width = GetWidth(), height = GetHeight();
-  if (width > 0xFFFF || height > 0xFFFF) GraphicExError(SInvalidImage, kFormat);
+  if (width > 0xFFFF || height > 0xFFFF) GraphicExError(SInvalidImage, kTargaFormat);
 
   // What is written: the bitmap itself, or a copy in a depth Targa stores.
   const TBitmap* source = this;
@@ -224,7 +224,7 @@ void TTargaGraphic::SaveToStream(TStream* stream) {
   const int pixelSize = (bits + 7) / 8;
   const bool mapped = pixelSize == 1;
 
-  std::uint8_t header[kHeaderSize] = {};
+  std::uint8_t header[kTargaHeaderSize] = {};
   header[1] = mapped ? 1 : 0;
   header[2] = mapped ? 9 : 10;
   if (mapped) {

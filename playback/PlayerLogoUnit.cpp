@@ -17,16 +17,16 @@ namespace {
 constexpr TResourceString SPreparingShow{"PlayerLogoUnit.SPreparingShow", "Bitte warten, Montra wird vorbereitet..."};
 
 // Design-time metrics in pixels at 96 dots per inch.
-constexpr int DesignClientWidth = 247;
-constexpr int DesignLogoHeight = 208;
-constexpr int DesignAdditionalPanelHeight = 16;
+constexpr int DesignPlayerLogoWidth = 247;
+constexpr int DesignPlayerLogoHeight = 208;
+constexpr int DesignPlayerLogoPanelHeight = 16;
 
 }  // namespace
 
 TPlayerLogoForm::TPlayerLogoForm() {
   setObjectName("PlayerLogoForm");
   const double scale = DesignScaleFactor(this);
-  AdditionalPanel->resize(AdditionalPanel->width(), ScaleDesignLength(DesignAdditionalPanelHeight, scale));
+  AdditionalPanel->resize(AdditionalPanel->width(), ScaleDesignLength(DesignPlayerLogoPanelHeight, scale));
   AdditionalPanel->setVisible(true);
   Shape1 = new QFrame(AdditionalPanel);
   Shape1->setObjectName("Shape1");
@@ -38,8 +38,8 @@ TPlayerLogoForm::TPlayerLogoForm() {
   Label1->setAlignment(Qt::AlignCenter);
   // Transparent: a label paints no background of its own.
   Label1->setAutoFillBackground(false);
-  resize(ScaleDesignLength(DesignClientWidth, scale),
-         ScaleDesignLength(DesignLogoHeight, scale) + AdditionalPanel->height());
+  resize(ScaleDesignLength(DesignPlayerLogoWidth, scale),
+         ScaleDesignLength(DesignPlayerLogoHeight, scale) + AdditionalPanel->height());
   AlignControls();
 }
 

@@ -8,14 +8,13 @@
 const char* const MovementPathPropertyEditorFrameName = "TMovementPathPropertyEditorFrame";
 
 namespace {
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
 
 bool captionRefreshQueued = false;
 
 void RefreshCaption() {
   captionRefreshQueued = false;
   if (TProgramProperties* list = ModuleProgramProperties())
-    list->SetCaptionByClass(ClassOf<TMovementPathProperties>(), LoadResString(SGrundeinstellungenCaption));
+    list->SetCaptionByClass(ClassOf<TMovementPathProperties>(), LoadResString(SGrundeinstellungen));
 }
 
 // Reads one path chunk's path into a new path; failed is set when the read
@@ -161,7 +160,7 @@ void InitializeMovementPath() {
   if (list == nullptr) return;
   if (list->FindByClass(ClassOf<TMovementPathProperties>()) == nullptr)
     list->AddNew(ClassOf<TMovementPathProperties>(), ClassOf<TMovementPathProperties>(),
-                 LoadResString(SGrundeinstellungenCaption), true);
+                 LoadResString(SGrundeinstellungen), true);
   // The after-initialization list runs after the language set-up: the
   // caption then reads in the chosen language.
   if (!captionRefreshQueued) {

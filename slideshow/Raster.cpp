@@ -19,7 +19,7 @@ std::int32_t RoundToInt32(long double value) {
   return static_cast<std::int32_t>(rounded);
 }
 
-std::int32_t ClampToInt32(std::int64_t value) {
+std::int32_t ClampedToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                             std::numeric_limits<std::int32_t>::max()));
 }
@@ -220,6 +220,6 @@ bool TRaster::SnapPoints(std::span<const TPoint> points, std::int32_t width, std
       dy = std::min(dy, moveY);
     }
   }
-  offset = any ? TPoint{ClampToInt32(dx), ClampToInt32(dy)} : TPoint{0, 0};
+  offset = any ? TPoint{ClampedToInt32(dx), ClampedToInt32(dy)} : TPoint{0, 0};
   return any;
 }

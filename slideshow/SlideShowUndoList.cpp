@@ -50,7 +50,7 @@ std::vector<TPathed> SortedByPath(TSlideShowObjectList* objects) {
 // Reads an object's data from the rest of its record through a container of
 // its own, so that the object's reader cannot read past the record nor
 // disturb the file's chunks.
-bool ReadObjectData(TOrvStreamWinTypes* file, TSlideShowObject* obj, std::int64_t recordEnd) {
+bool ReadUndoObjectData(TOrvStreamWinTypes* file, TSlideShowObject* obj, std::int64_t recordEnd) {
   const std::int64_t position = file->GetPosition();
   if (recordEnd < position) return false;
   IPtr<IPartialStream> windowRef(NewObject<TPartialStream>(file->GetStream(), position, recordEnd - position, false));
@@ -234,7 +234,7 @@ bool TSlideShowUndoModify::UndoRecord(TOrvStreamWinTypes* file, TSlideShowDocume
   ReadPath(file, path);
   TSlideShowObject* obj = top->FindByPath(path);
   if (obj == nullptr) return false;
-  return ReadObjectData(file, obj, recordEnd);
+  return ReadUndoObjectData(file, obj, recordEnd);
 }
 
 // --- TSlideShowUndoInsert ---
@@ -355,7 +355,7 @@ bool TSlideShowUndoDelete::UndoRecord(TOrvStreamWinTypes* file, TSlideShowDocume
   const TClass* cls = FindObjectClass(className);
   if (cls == nullptr) return false;
   TOwnedObject<TSlideShowObject> obj(CreateAs<TSlideShowObject>(cls));
-  if (!ReadObjectData(file, obj.get(), recordEnd)) return false;
+  if (!ReadUndoObjectData(file, obj.get(), recordEnd)) return false;
   if (top->PutAtPath(obj.get(), path) == 0) return false;
   TSlideShowObject* restored = obj.release();
   const TPath restoredPath = restored->GetPath();

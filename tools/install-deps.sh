@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkgconf qt6-base-dev
+  lld  # the linker: links the sanitized test programs several times faster
   qt6-translations-l10n  # Qt's own dialog texts (standard buttons, file dialogs) in the program's language
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev

@@ -5,6 +5,7 @@
 #include "framework/ui/DesignScaling.h"
 #include "framework/ui/MessageBoxes.h"
 #include "views/ViewNameUnit.h"
+#include "framework/ui/QtText.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -41,8 +42,6 @@ constexpr const char* ViewExtension = "view";
 // Design-time metrics in pixels at 96 dots per inch.
 constexpr int DesignClientWidth = 479;
 constexpr int DesignClientHeight = 272;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TInputQueryHandler& InputHandler() {
   static TInputQueryHandler handler;

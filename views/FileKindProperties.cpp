@@ -12,7 +12,6 @@ const char* const PropertiesFileKindEditorFrameName = "TPropertiesFileKindEditor
 
 namespace {
 
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
 constexpr TResourceString SSoundFilter{
     "FileKindProperties.SSoundFilter",
     "WAV-Dateien (*.wav)|*.wav|OGG Vorbis-Dateien (*.ogg)|*.ogg|MP3-Dateien (*.mp3)|*.mp3|MP2-Dateien "
@@ -113,5 +112,5 @@ TFileKindProperties* RegisterFileKindProperties() {
   if (auto* found = list->FindByClass<TFileKindProperties>()) return found;
   return static_cast<TFileKindProperties*>(list->AddNew(ClassOf<TFileKindProperties>(),
                                                         ClassOf<TFileKindProperties>(),
-                                                        LoadResString(SGrundeinstellungenCaption), true));
+                                                        LoadResString(SGrundeinstellungen), true));
 }

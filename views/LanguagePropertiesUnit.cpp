@@ -14,8 +14,6 @@ const char* const LanguagePropertyEditorFrameName = "TLanguagePropertyEditorFram
 
 namespace {
 
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
-
 TLanguageProperties* languageProperties = nullptr;
 
 bool OffersLanguagePage() {
@@ -77,7 +75,7 @@ void RegisterLanguageProperties() {
   if (list == nullptr || languageProperties == nullptr) return;
   if (list->FindByClass(ClassOf<TLanguageProperties>()) == nullptr)
     list->AddProperties(ClassOf<TLanguageProperties>(), languageProperties,
-                        LoadResString(SGrundeinstellungenCaption), false);
+                        LoadResString(SGrundeinstellungen), false);
 }
 
 void InitializeLanguageProperties() {

@@ -7,6 +7,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "views/LanguagePropertiesUnit.h"
 #include "views/StartLanguageSelectionUnit.h"
+#include "framework/ui/QtText.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -26,8 +27,6 @@ constexpr TResourceString SMoreLanguages{
     "Ist Ihre Sprache nicht vorhanden? Evtl. gibt es schon weitere Sprachen auf unserer Homepage zum kostenlosen "
     "Download."};
 constexpr TResourceString SDownloadLink{"LanguagePropertyEditorFrameUnit.SDownloadLink", "Download more Languages"};
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 IPtr<ILanguageInfo> LanguageInfo() { return IsLanguageInfoAssigned() ? GetLanguageInfo() : IPtr<ILanguageInfo>(); }
 

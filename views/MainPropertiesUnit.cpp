@@ -17,8 +17,6 @@ const char* const PreviewDoubleClickPluginClassName = "TPreviewDoubleClickPlugin
 
 namespace {
 
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
-
 bool captionRefreshQueued = false;
 
 // The registered plug-in class of that name; nil for none.
@@ -37,7 +35,7 @@ std::string ReadClassName(TOrvStream* stream) { return RegisteredNameOf(stream->
 
 void RefreshCaption() {
   if (TProgramProperties* list = ModuleProgramProperties())
-    list->SetCaptionByClass(ClassOf<TMainProperties>(), LoadResString(SGrundeinstellungenCaption));
+    list->SetCaptionByClass(ClassOf<TMainProperties>(), LoadResString(SGrundeinstellungen));
 }
 
 }  // namespace
@@ -202,7 +200,7 @@ void InitializeMainProperties() {
   TProgramProperties* list = ModuleProgramProperties();
   if (list == nullptr) return;
   if (list->FindByClass(ClassOf<TMainProperties>()) == nullptr)
-    list->AddNew(ClassOf<TMainProperties>(), ClassOf<TMainProperties>(), LoadResString(SGrundeinstellungenCaption),
+    list->AddNew(ClassOf<TMainProperties>(), ClassOf<TMainProperties>(), LoadResString(SGrundeinstellungen),
                  true);
   // The after-initialization list runs after the language set-up: the
   // caption then reads in the chosen language.

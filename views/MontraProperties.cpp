@@ -8,12 +8,6 @@
 
 const char* const PropertiesMontraEditorFrameName = "TPropertiesMontraEditorFrame";
 
-namespace {
-
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
-
-}  // namespace
-
 void TMontraProperties::GetEditorFrameClassNames(std::string& names) {
   Inherited::GetEditorFrameClassNames(names);
   if (!names.empty()) names += "\r\n";
@@ -55,5 +49,5 @@ TMontraProperties* RegisterMontraProperties() {
   if (list == nullptr) return nullptr;
   if (auto* found = list->FindByClass<TMontraProperties>()) return found;
   return static_cast<TMontraProperties*>(list->AddNew(ClassOf<TMontraProperties>(), ClassOf<TMontraProperties>(),
-                                                      LoadResString(SGrundeinstellungenCaption), true));
+                                                      LoadResString(SGrundeinstellungen), true));
 }

@@ -9,12 +9,6 @@
 
 const char* const PropertiesRecentDirEditorFrameName = "TPropertiesRecentDirEditorFrame";
 
-namespace {
-
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
-
-}  // namespace
-
 TRecentDirProperties::TRecentDirProperties() : FFolders(NewObject<TStringList>()) {}
 
 TRecentDirProperties::~TRecentDirProperties() = default;
@@ -88,5 +82,5 @@ TRecentDirProperties* RegisterRecentDirProperties() {
   if (auto* found = list->FindByClass<TRecentDirProperties>()) return found;
   return static_cast<TRecentDirProperties*>(list->AddNew(ClassOf<TRecentDirProperties>(),
                                                          ClassOf<TRecentDirProperties>(),
-                                                         LoadResString(SGrundeinstellungenCaption), true));
+                                                         LoadResString(SGrundeinstellungen), true));
 }

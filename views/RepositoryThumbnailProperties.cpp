@@ -5,12 +5,6 @@
 
 const char* const RepositoryThumbnailPropertyEditorFrameName = "TRepositoryThumbnailPropertyEditorFrame";
 
-namespace {
-
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
-
-}  // namespace
-
 void TRepositoryThumbnailProperties::GetEditorFrameClassNames(std::string& names) {
   names = RepositoryThumbnailPropertyEditorFrameName;
 }
@@ -21,5 +15,5 @@ TRepositoryThumbnailProperties* RegisterRepositoryThumbnailProperties() {
   if (auto* found = list->FindByClass<TRepositoryThumbnailProperties>()) return found;
   return static_cast<TRepositoryThumbnailProperties*>(
       list->AddNew(ClassOf<TRepositoryThumbnailProperties>(), ClassOf<TRepositoryThumbnailProperties>(),
-                   LoadResString(SGrundeinstellungenCaption), true));
+                   LoadResString(SGrundeinstellungen), true));
 }

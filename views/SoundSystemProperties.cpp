@@ -12,8 +12,6 @@ const char* const SoundSystemPropertyEditorFrameName = "TSoundSystemPropertyEdit
 
 namespace {
 
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
-
 TSoundSystemProperties* soundSystemProperties = nullptr;
 
 }  // namespace
@@ -63,7 +61,7 @@ void RegisterSoundSystemProperties() {
   if (list == nullptr || soundSystemProperties == nullptr) return;
   if (list->FindByClass(ClassOf<TSoundSystemProperties>()) == nullptr)
     list->AddProperties(ClassOf<TSoundSystemProperties>(), soundSystemProperties,
-                        LoadResString(SGrundeinstellungenCaption), false);
+                        LoadResString(SGrundeinstellungen), false);
 }
 
 void InitializeSoundSystemProperties() {

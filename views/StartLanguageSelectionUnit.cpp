@@ -7,6 +7,7 @@
 #include "framework/ui/DesignScaling.h"
 #include "framework/ui/FormPosition.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/QtText.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -108,8 +109,6 @@ std::string ReplacePlaceholder(std::string text, const std::string& value) {
   if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, value);
   return text;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // Two ids name the same list entry when they are equal or, for an id without
 // region, of the same language (7 and 1031).

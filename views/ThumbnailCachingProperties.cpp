@@ -16,8 +16,6 @@ const char* const PropertiesThumbnailCachingEditorFrameName = "TPropertiesThumbn
 
 namespace {
 
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
-
 // An absolute folder from the environment; relative values are ignored, as
 // the XDG base-directory rules ask.
 std::string EnvironmentFolder(const char* name) {
@@ -94,5 +92,5 @@ TThumbnailCachingProperties* RegisterThumbnailCachingProperties() {
   if (auto* found = list->FindByClass<TThumbnailCachingProperties>()) return found;
   return static_cast<TThumbnailCachingProperties*>(
       list->AddNew(ClassOf<TThumbnailCachingProperties>(), ClassOf<TThumbnailCachingProperties>(),
-                   LoadResString(SGrundeinstellungenCaption), true));
+                   LoadResString(SGrundeinstellungen), true));
 }

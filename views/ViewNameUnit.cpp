@@ -5,6 +5,7 @@
 #include "framework/ui/DialogButtons.h"
 #include "framework/ui/MessageBoxes.h"
 #include "views/ViewManager.h"
+#include "framework/ui/QtText.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -39,8 +40,6 @@ constexpr char ForbiddenCharacters[] = {'\\', '/', ':', '*', '?', '"', '<', '>',
 // Design-time metrics in pixels at 96 dots per inch.
 constexpr int DesignClientWidth = 346;
 constexpr int DesignClientHeight = 121;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TViewNameShowHandler& ShowHandler() {
   static TViewNameShowHandler handler;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr TResourceString SGrundeinstellungenCaption{"Properties.SGrundeinstellungen", "Grundeinstellungen"};
-
 TWallpaperProperties* wallpaperProperties = nullptr;
 
 }  // namespace
@@ -43,7 +41,7 @@ void RegisterWallpaperProperties() {
   if (list == nullptr || wallpaperProperties == nullptr) return;
   if (list->FindByClass(ClassOf<TWallpaperProperties>()) == nullptr)
     list->AddProperties(ClassOf<TWallpaperProperties>(), wallpaperProperties,
-                        LoadResString(SGrundeinstellungenCaption), false);
+                        LoadResString(SGrundeinstellungen), false);
 }
 
 void InitializeWallpaper() {

@@ -2,6 +2,7 @@
 
 #include "framework/Localizer.h"
 #include "framework/ui/XdgOpen.h"
+#include "framework/ui/QtText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -48,8 +49,6 @@ TOpenUrlHandler& OpenUrlHandler() {
   static TOpenUrlHandler handler;
   return handler;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QMessageBox::Icon IconOf(TMsgDlgType type) {
   switch (type) {

@@ -15,8 +15,8 @@
 
 namespace {
 // Design-time metrics in pixels at 96 dots per inch.
-constexpr int DesignClientWidth = 425;
-constexpr int DesignClientHeight = 369;
+constexpr int DesignPropertyDialogWidth = 425;
+constexpr int DesignPropertyDialogHeight = 369;
 constexpr int DesignMainPanelInset = 6;
 }  // namespace
 
@@ -32,7 +32,7 @@ TPropertyFrameDialog::TPropertyFrameDialog(QWidget* parent) : QDialog(parent), F
   MainPanel->setObjectName("MainPanel");
   // A one-pixel rim around the frame, which sits at (1, 1).
   MainPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
-  resize(ScaleDesignLength(DesignClientWidth, FScale), ScaleDesignLength(DesignClientHeight, FScale));
+  resize(ScaleDesignLength(DesignPropertyDialogWidth, FScale), ScaleDesignLength(DesignPropertyDialogHeight, FScale));
   // A hidden dialog gets its resize event only when shown; place the panels now.
   AlignControls();
 }

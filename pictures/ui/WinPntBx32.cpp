@@ -1,4 +1,5 @@
 #include "pictures/ui/WinPntBx32.h"
+#include "framework/RectTools.h"
 
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/BitmapTools.h"
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 

@@ -159,7 +159,7 @@ std::string NameOfObject(TSlideShowObject* obj) {
   return "?";
 }
 
-std::string Names(TSlideShowObjectList* list) {
+std::string NodeNames(TSlideShowObjectList* list) {
   std::string names;
   if (list == nullptr) return "nil";
   for (int i = 0; i < list->GetCount(); ++i) names += (i > 0 ? " " : "") + NameOfObject(list->Items(i));
@@ -447,8 +447,8 @@ TEST_F(CustomVirtualTreeDataViewTest, SelectionQueriesCountTheContentsOfCollapse
   for (TSlideShowObject* obj = View->GetFirstSelected(); obj != nullptr; obj = View->GetNextSelected(obj))
     walk += NameOfObject(obj) + " ";
   EXPECT_EQ(walk, "C c0 c1 d0 B ");
-  EXPECT_EQ(Names(View->GetSelectionWithChildren().get()), "C c0 c1 d0 B");
-  EXPECT_EQ(Names(View->GetSelectedObjects().get()), "C B");
+  EXPECT_EQ(NodeNames(View->GetSelectionWithChildren().get()), "C c0 c1 d0 B");
+  EXPECT_EQ(NodeNames(View->GetSelectedObjects().get()), "C B");
   EXPECT_EQ(NameOfObject(View->GetLastSelected()), "B");
   EXPECT_EQ(View->GetSelectedCount(), 2);
   EXPECT_TRUE(View->IsSelected(d0));
@@ -461,8 +461,8 @@ TEST_F(CustomVirtualTreeDataViewTest, SelectionQueriesCountTheContentsOfCollapse
   for (TSlideShowObject* obj = View->GetFirstSelected(); obj != nullptr; obj = View->GetNextSelected(obj))
     walk += NameOfObject(obj) + " ";
   EXPECT_EQ(walk, "C c1 d0 B ");
-  EXPECT_EQ(Names(View->GetSelectionWithChildren().get()), "C c1 d0 B");
-  EXPECT_EQ(Names(View->GetTopSelectedObjects().get()), "C B");
+  EXPECT_EQ(NodeNames(View->GetSelectionWithChildren().get()), "C c1 d0 B");
+  EXPECT_EQ(NodeNames(View->GetTopSelectedObjects().get()), "C B");
   EXPECT_FALSE(View->IsSelected(c0));
   EXPECT_TRUE(View->IsSelected(d0));
 }
@@ -472,11 +472,11 @@ TEST_F(CustomVirtualTreeDataViewTest, SelectingAndScrollingToObjectsBuildTheirNo
   ASSERT_NE(Node(d0), nullptr);
   EXPECT_TRUE(Tree()->IsSelected(Node(d0)));
   EXPECT_EQ(Tree()->SelectedCount(), 1);
-  EXPECT_EQ(Names(View->GetSelectedObjects().get()), "d0");
+  EXPECT_EQ(NodeNames(View->GetSelectedObjects().get()), "d0");
 
   View->Rebuild();
   View->SelectObject(C, true);
-  EXPECT_EQ(Names(View->GetSelectedObjects().get()), "C c0 c1 d0") << "recursion selects the children";
+  EXPECT_EQ(NodeNames(View->GetSelectedObjects().get()), "C c0 c1 d0") << "recursion selects the children";
 
   View->Rebuild();
   const TPath deep{1, 1, 0};
@@ -516,7 +516,7 @@ TEST_F(CustomVirtualTreeDataViewTest, SharedListFollowsTheTreeFocusedObjectFirst
     for (TSlideShowObject* obj : c.selected) Tree()->SetSelected(Node(obj), true);
     Tree()->SetFocusedNode(c.focused ? Node(c.focused) : nullptr);
     EXPECT_EQ(View->UpdateSelectionList(), c.changed) << c.name;
-    EXPECT_EQ(Names(Selection.get()), c.list) << c.name;
+    EXPECT_EQ(NodeNames(Selection.get()), c.list) << c.name;
   }
   EXPECT_EQ(reports, 0) << "only the view with the focus reports";
   View->Focused = true;
@@ -535,7 +535,7 @@ TEST_F(CustomVirtualTreeDataViewTest, TreeChangesReportOnlyWithTheFocus) {
   View->Focused = true;
   View->TreeChange(Tree());
   EXPECT_EQ(treeChanges, 1);
-  EXPECT_EQ(Names(Selection.get()), "A");
+  EXPECT_EQ(NodeNames(Selection.get()), "A");
   View->TreeChange(Tree());
   EXPECT_EQ(treeChanges, 1) << "unchanged list";
 }
@@ -574,14 +574,14 @@ TEST_F(CustomVirtualTreeDataViewTest, FollowsTheSelectionAndFocusOfAnotherView) 
 
   View->TreeChanged(other);
   View->FocusChanged(other);
-  EXPECT_EQ(Names(View->GetSelectedObjects().get()), "B") << "the switch is off";
+  EXPECT_EQ(NodeNames(View->GetSelectedObjects().get()), "B") << "the switch is off";
 
   View->SetFollowSelection(true);
   View->TreeChanged(View);
-  EXPECT_EQ(Names(View->GetSelectedObjects().get()), "B") << "not from itself";
+  EXPECT_EQ(NodeNames(View->GetSelectedObjects().get()), "B") << "not from itself";
   View->TreeChanged(other);
   // c1's contents count as selected in the other view and are selected here.
-  EXPECT_EQ(Names(View->GetSelectedObjects().get()), "A c1 d0");
+  EXPECT_EQ(NodeNames(View->GetSelectedObjects().get()), "A c1 d0");
   View->FocusChanged(other);
   EXPECT_EQ(NameOfObject(View->GetFocusedObject()), "c1");
   EXPECT_EQ(Selection->GetCount(), 0) << "following does not rebuild the shared list";
@@ -721,7 +721,7 @@ TEST_F(CustomVirtualTreeDataViewDropTest, MovesWithinTheSlideShowCopiesFromElsew
     QMimeData data;
     Fill(data, Show.get(), {B});
     DropOn(data, A, amInsertBefore, deMove);
-    EXPECT_EQ(Names(Show->Objects()), "B A C");
+    EXPECT_EQ(NodeNames(Show->Objects()), "B A C");
     EXPECT_EQ(changed, 1);
     EXPECT_GT(Show->Changes()->Count(), 0);
     Dispatch();
@@ -737,8 +737,8 @@ TEST_F(CustomVirtualTreeDataViewDropTest, MovesWithinTheSlideShowCopiesFromElsew
     View->Drop = &data;
     View->TreeDrop(Tree(), TShiftState{}, nullptr, amNoWhere, TPoint(), effect);
     EXPECT_EQ(effect, deCopy);
-    EXPECT_EQ(Names(Show->Objects()), "B A C o");
-    EXPECT_EQ(Names(otherShow->Objects()), "o");
+    EXPECT_EQ(NodeNames(Show->Objects()), "B A C o");
+    EXPECT_EQ(NodeNames(otherShow->Objects()), "o");
     EXPECT_EQ(changed, 2);
   }
 }
@@ -749,7 +749,7 @@ TEST_F(CustomVirtualTreeDataViewDropTest, CtrlOnTheRightQuarterCopiesAfterTheCel
   const std::uint32_t effect = Effect(data, {ssCtrl});
   ASSERT_EQ(effect, deCopy);
   DropOn(data, A, amInsertAfter, effect);
-  EXPECT_EQ(Names(Show->Objects()), "A B C B");
+  EXPECT_EQ(NodeNames(Show->Objects()), "A B C B");
   EXPECT_NE(Show->Objects()->Items(1), B) << "a copy";
 }
 
@@ -780,8 +780,8 @@ TEST_F(CustomVirtualTreeDataViewDropTest, ReferencesToNoLiveObjectOfThisShowMove
   View->OnChanged = [&](ISlideShowControl*) { ++changed; };
   for (QMimeData* d : {&data, &damaged}) {
     DropOn(*d, A, amInsertBefore, deMove);
-    EXPECT_EQ(Names(Show->Objects()), "A C B");
-    EXPECT_EQ(Names(otherShow->Objects()), "f");
+    EXPECT_EQ(NodeNames(Show->Objects()), "A C B");
+    EXPECT_EQ(NodeNames(otherShow->Objects()), "f");
   }
   EXPECT_EQ(changed, 0);
 }
@@ -795,7 +795,7 @@ TEST_F(CustomVirtualTreeDataViewDropTest, DropIntoACollectionMakesItsChildListWi
   Fill(data, nullptr, {A});
   DropOn(data, E, amAddChildLast, deCopy);
   ASSERT_NE(E->GetChildList(), nullptr);
-  EXPECT_EQ(Names(E->GetChildList()), "A");
+  EXPECT_EQ(NodeNames(E->GetChildList()), "A");
   ASSERT_GT(Show->Changes()->Count(), 0);
   const TUpdateRecord first = Show->Changes()->GetChange(0);
   EXPECT_EQ(first.Kind, ckChanged);
@@ -805,7 +805,7 @@ TEST_F(CustomVirtualTreeDataViewDropTest, DropIntoACollectionMakesItsChildListWi
   EXPECT_TRUE(Node(E)->HasState(nsHasChildren)) << "the collapsed target follows its object";
   // Into an existing child list it appends.
   DropOn(data, C, amAddChildLast, deCopy);
-  EXPECT_EQ(Names(C->GetChildList()), "c0 c1 A");
+  EXPECT_EQ(NodeNames(C->GetChildList()), "c0 c1 A");
 }
 
 TEST_F(CustomVirtualTreeDataViewDropTest, FilesGoToTheHostWithThePlace) {
@@ -854,7 +854,7 @@ TEST_F(CustomVirtualTreeDataViewDropTest, DropEventsOnTheCatalogReachTheView) {
     QApplication::sendEvent(Tree(), &enter);
     QApplication::sendEvent(Tree(), &drop);
     EXPECT_TRUE(drop.isAccepted()) << c.name;
-    EXPECT_EQ(Names(Show->Objects()), c.objects) << c.name;
+    EXPECT_EQ(NodeNames(Show->Objects()), c.objects) << c.name;
     Dispatch();
   }
 }
@@ -879,7 +879,7 @@ TEST_F(CustomVirtualTreeDataViewTest, ViewStateIsTheTreesState) {
     state->LoadViewState(stream.get());
   }
   EXPECT_TRUE(Tree()->IsExpanded(Node(C)));
-  EXPECT_EQ(Names(View->GetSelectedObjects().get()), "c1");
+  EXPECT_EQ(NodeNames(View->GetSelectedObjects().get()), "c1");
   // The state interface answers the tree interface of the same view.
   IPtr<ISlideShowTreeControl> tree = Query<ISlideShowTreeControl>(state);
   ASSERT_TRUE(tree);

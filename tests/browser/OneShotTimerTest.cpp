@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Only a broken hand-over comes near it; the timers run on the test clock.
-constexpr auto kPatience = 30s;
+constexpr auto kTimerPatience = 30s;
 
 // The timer manager of a factory of its own, on the test clock.
 class OneShotTimerTest : public ::testing::Test {
@@ -37,7 +37,7 @@ protected:
   void Advance(std::int64_t ms) {
     AdvanceTestClock(ms);
     const std::int64_t now = TickCountMs();
-    ASSERT_TRUE(WaitDrainingFor([&] { return Timers->IdleAt(now); }, kPatience));
+    ASSERT_TRUE(WaitDrainingFor([&] { return Timers->IdleAt(now); }, kTimerPatience));
   }
 
   TScratchFactories Factories;
@@ -51,7 +51,7 @@ TEST_F(OneShotTimerTest, ARestartCountsFromItsOwnStartAndFiresOnce) {
   Advance(600);
   timer.Start(1000);
   // The first start's timer leaves the manager; only the new one is left.
-  EXPECT_TRUE(WaitDrainingFor([&] { return Timers->TimerCount() == 1; }, kPatience));
+  EXPECT_TRUE(WaitDrainingFor([&] { return Timers->TimerCount() == 1; }, kTimerPatience));
   Advance(600);
   EXPECT_EQ(fired, 0);
   EXPECT_TRUE(timer.Active());
@@ -60,7 +60,7 @@ TEST_F(OneShotTimerTest, ARestartCountsFromItsOwnStartAndFiresOnce) {
   EXPECT_FALSE(timer.Active());
   Advance(2000);
   EXPECT_EQ(fired, 1);
-  EXPECT_TRUE(WaitDrainingFor([&] { return Timers->TimerCount() == 0; }, kPatience));
+  EXPECT_TRUE(WaitDrainingFor([&] { return Timers->TimerCount() == 0; }, kTimerPatience));
 }
 
 TEST_F(OneShotTimerTest, NothingFiresAfterStopOrAfterTheOwnerHasGone) {
@@ -75,7 +75,7 @@ TEST_F(OneShotTimerTest, NothingFiresAfterStopOrAfterTheOwnerHasGone) {
   }
   Advance(500);
   EXPECT_EQ(fired, 0);
-  EXPECT_TRUE(WaitDrainingFor([&] { return Timers->TimerCount() == 0; }, kPatience));
+  EXPECT_TRUE(WaitDrainingFor([&] { return Timers->TimerCount() == 0; }, kTimerPatience));
 }
 
 TEST_F(OneShotTimerTest, TheHandlerMayStartTheTimerAgain) {
@@ -95,7 +95,7 @@ TEST(OneShotTimerWithoutManager, AQtTimerStandsIn) {
   TOneShotTimer timer([&] { ++fired; });
   timer.Start(0);
   EXPECT_TRUE(timer.Active());
-  const auto until = std::chrono::steady_clock::now() + kPatience;
+  const auto until = std::chrono::steady_clock::now() + kTimerPatience;
   while (fired == 0 && std::chrono::steady_clock::now() < until) QCoreApplication::processEvents();
   EXPECT_EQ(fired, 1);
   EXPECT_FALSE(timer.Active());

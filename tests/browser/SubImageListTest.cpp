@@ -21,7 +21,7 @@
 
 namespace {
 
-IPtr<IBitmap32> SolidBitmap(int width, int height, TColor32 color, TDrawMode mode = dmOpaque) {
+IPtr<IBitmap32> SolidSubBitmap(int width, int height, TColor32 color, TDrawMode mode = dmOpaque) {
   IPtr<IBitmap32> bitmap = CreateInterfaceAs<IBitmap32>();
   bitmap->SetSize(width, height);
   bitmap->Clear(color);
@@ -45,10 +45,10 @@ protected:
   void SetUp() override {
     InitializeHostServices();
     Shared = CreateInterfaceAs<IBaseImageList>();
-    Shared->Add(SolidBitmap(16, 16, Color32(255, 0, 0)).get(), "Red");
-    Shared->Add(SolidBitmap(16, 16, Color32(0, 255, 0)).get(), "Green");
-    Shared->Add(SolidBitmap(16, 16, Color32(0, 0, 255)).get(), "Blue");
-    Shared->Add(SolidBitmap(16, 8, Color32(255, 255, 0)).get(), "Wide");
+    Shared->Add(SolidSubBitmap(16, 16, Color32(255, 0, 0)).get(), "Red");
+    Shared->Add(SolidSubBitmap(16, 16, Color32(0, 255, 0)).get(), "Green");
+    Shared->Add(SolidSubBitmap(16, 16, Color32(0, 0, 255)).get(), "Blue");
+    Shared->Add(SolidSubBitmap(16, 8, Color32(255, 255, 0)).get(), "Wide");
     List.reset(NewObject<TSubImageList>());
   }
   void TearDown() override {
@@ -126,7 +126,7 @@ TEST_F(SubImageListTest, DrawsTheSharedPictureFittedAndCentred) {
   for (int y : {4, 11}) EXPECT_EQ(At(cell, 8, y), QColor(255, 255, 0)) << y;
 
   // The picture is asked for afresh: a changed shared picture shows at once.
-  Shared->Add(SolidBitmap(16, 16, Color32(0, 0, 255)).get(), "Wide");
+  Shared->Add(SolidSubBitmap(16, 16, Color32(0, 0, 255)).get(), "Wide");
   EXPECT_EQ(At(List->GetImage(0), 8, 1), QColor(0, 0, 255));
 
   // Drawn at an offset on a larger canvas.
@@ -202,7 +202,7 @@ TEST(SubImageListDisabling, LowersSaturationBy50NeverBelowGrey) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.In));
-    IPtr<IBitmap32> bitmap = SolidBitmap(2, 1, c.In, dmBlend);
+    IPtr<IBitmap32> bitmap = SolidSubBitmap(2, 1, c.In, dmBlend);
     bitmap->SetPixel(1, 0, SetAlpha(c.In, 60));
     MakeDisabledBitmap32(bitmap.get());
     const TColor32 out = bitmap->GetPixel(0, 0);
@@ -218,8 +218,8 @@ TEST(SubImageListDisabling, LowersSaturationBy50NeverBelowGrey) {
 }
 
 TEST_F(SubImageListTest, ABlendedPictureKeepsItsTransparencyAndAnOpaqueOneIgnoresIt) {
-  Shared->Add(SolidBitmap(16, 16, Color32(0, 0, 255, 100), dmBlend).get(), "Glass");
-  Shared->Add(SolidBitmap(16, 16, Color32(0, 0, 255, 100), dmOpaque).get(), "Solid");
+  Shared->Add(SolidSubBitmap(16, 16, Color32(0, 0, 255, 100), dmBlend).get(), "Glass");
+  Shared->Add(SolidSubBitmap(16, 16, Color32(0, 0, 255, 100), dmOpaque).get(), "Solid");
   List->Add("Glass");
   List->Add("Solid");
   EXPECT_NEAR(qAlpha(List->GetImage(0).pixel(8, 8)), 100, 1);
@@ -254,8 +254,8 @@ TEST_F(SubImageListTest, ANewSizeOrSharedListRendersTheImagesAgain) {
 
   // Another named list, with the colours of the two names swapped round.
   IPtr<IImageList> other = Query<IImageList>(NewObject<TImageListImp>());
-  other->Add(SolidBitmap(16, 16, Color32(0, 0, 255)).get(), "Red");
-  other->Add(SolidBitmap(16, 16, Color32(255, 0, 0)).get(), "Blue");
+  other->Add(SolidSubBitmap(16, 16, Color32(0, 0, 255)).get(), "Red");
+  other->Add(SolidSubBitmap(16, 16, Color32(255, 0, 0)).get(), "Blue");
   List->SetImageList(other.get());
   EXPECT_EQ(List->GetImageList().get(), other.get());
   EXPECT_EQ(StoredColours(), (std::vector<std::string>{"blue", "red"}));

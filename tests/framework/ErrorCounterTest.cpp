@@ -7,12 +7,12 @@
 
 namespace {
 
-int payloadsFreed = 0;
+int countedPayloadsFreed = 0;
 
-class TPayload : public TObject {
-  BV_CLASS(TPayload, TObject)
+class TCountedPayload : public TObject {
+  BV_CLASS(TCountedPayload, TObject)
 public:
-  ~TPayload() override { ++payloadsFreed; }
+  ~TCountedPayload() override { ++countedPayloadsFreed; }
 };
 
 TEST(ErrorCounter, CountsPerKindAndClearEmptiesEverything) {
@@ -31,10 +31,10 @@ TEST(ErrorCounter, CountsPerKindAndClearEmptiesEverything) {
   EXPECT_TRUE(counter.HasHints());
   EXPECT_FALSE(counter.HasCriticalErrors());
 
-  payloadsFreed = 0;
-  counter.Warnings().Items(1)->Data = NewObject<TPayload>();
+  countedPayloadsFreed = 0;
+  counter.Warnings().Items(1)->Data = NewObject<TCountedPayload>();
   counter.Clear();
-  EXPECT_EQ(payloadsFreed, 1);
+  EXPECT_EQ(countedPayloadsFreed, 1);
   EXPECT_FALSE(counter.HasErrors());
   for (TErrorType kind : {etNone, etCriticalError, etWarning, etHint}) EXPECT_EQ(counter.GetCount(kind), 0);
   EXPECT_EQ(counter.Warnings().GetCount(), 0);
@@ -78,7 +78,7 @@ TEST(ErrorCounter, GetErrorCopiesTheEntryAndRefusesBadIndexesAndKinds) {
   TErrorCounter counter;
   TError* entry = counter.AddError("Datei fehlt", 42, etWarning);
   ASSERT_NE(entry, nullptr);
-  entry->Data = NewObject<TPayload>();
+  entry->Data = NewObject<TCountedPayload>();
 
   std::string text;
   std::int32_t code = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using FolderLines = std::vector<std::string>;
 
 // A dialog that records what the manager hands it and reports what a test
 // tells it to.
@@ -47,10 +47,10 @@ TEST_F(FolderManagerTest, RecentFoldersGoOnTopOnceIgnoringCase) {
   TRecentListItem* context = Store("Ctx");
   context->RecentFolders = {"b"};
   manager->AddRecentFolders("A\r\nB");
-  EXPECT_EQ(context->RecentFolders, (Lines{"A", "B"}));
+  EXPECT_EQ(context->RecentFolders, (FolderLines{"A", "B"}));
 
   manager->AddRecentFolders("C\nD\rA\r\n");  // any line end; a final one adds nothing
-  EXPECT_EQ(context->RecentFolders, (Lines{"C", "D", "A", "B"}));
+  EXPECT_EQ(context->RecentFolders, (FolderLines{"C", "D", "A", "B"}));
 }
 
 TEST_F(FolderManagerTest, RecentListKeeps25AndLastFolderOne) {
@@ -63,9 +63,9 @@ TEST_F(FolderManagerTest, RecentListKeeps25AndLastFolderOne) {
   EXPECT_EQ(context->RecentFolders.back(), "/f24");
 
   manager->SetLastFolder("/first\r\n/second");
-  EXPECT_EQ(context->LastFolders, (Lines{"/first"}));
+  EXPECT_EQ(context->LastFolders, (FolderLines{"/first"}));
   manager->SetLastFolder("/third");
-  EXPECT_EQ(context->LastFolders, (Lines{"/third"}));
+  EXPECT_EQ(context->LastFolders, (FolderLines{"/third"}));
 }
 
 TEST_F(FolderManagerTest, HistoryWithoutCurrentContextDoesNothing) {
@@ -78,7 +78,7 @@ TEST_F(FolderManagerTest, PrepareStartsInTheLastFolderElseTheDefault) {
   manager->PrepareFolderDialog(dialog.get(), "/default/", "");
   EXPECT_EQ(dialog->InitialFolder, "/default");
   ASSERT_EQ(manager->GetContextCount(), 1);  // named after the dialog and made on first use
-  EXPECT_EQ(manager->GetContext("Form.Dialog")->LastFolders, Lines{});
+  EXPECT_EQ(manager->GetContext("Form.Dialog")->LastFolders, FolderLines{});
 
   dialog->Report = [](IFolderHistory* history) {
     history->SetLastFolder("/pictures/");
@@ -119,10 +119,10 @@ TEST_F(FolderManagerTest, SaveAndLoadGiveBackTheSameContexts) {
   IPtr<TFolderManager> loaded(NewObject<TFolderManager>());
   loaded->LoadFromString(state);
   ASSERT_EQ(loaded->GetContextCount(), 3);
-  EXPECT_EQ(loaded->GetContext("First")->LastFolders, (Lines{"/last"}));
-  EXPECT_EQ(loaded->GetContext("First")->RecentFolders, (Lines{"/r1", oddName, "/r3"}));
-  EXPECT_EQ(loaded->GetContext("Sec\tond\x08")->LastFolders, (Lines{oddName}));
-  EXPECT_EQ(loaded->GetContext("Empty")->RecentFolders, Lines{});
+  EXPECT_EQ(loaded->GetContext("First")->LastFolders, (FolderLines{"/last"}));
+  EXPECT_EQ(loaded->GetContext("First")->RecentFolders, (FolderLines{"/r1", oddName, "/r3"}));
+  EXPECT_EQ(loaded->GetContext("Sec\tond\x08")->LastFolders, (FolderLines{oddName}));
+  EXPECT_EQ(loaded->GetContext("Empty")->RecentFolders, FolderLines{});
   EXPECT_EQ(loaded->GetContextCount(), 3);
   EXPECT_EQ(loaded->SaveToString(), state);
 }
@@ -130,9 +130,9 @@ TEST_F(FolderManagerTest, SaveAndLoadGiveBackTheSameContexts) {
 TEST_F(FolderManagerTest, StateWrittenWithoutEscapesLoads) {
   manager->LoadFromString("A\t/last\t/r1\r\n/r2\x08" "B\t\t/x\x1Bz\x1B");
   ASSERT_EQ(manager->GetContextCount(), 2);
-  EXPECT_EQ(manager->GetContext("A")->LastFolders, (Lines{"/last"}));
-  EXPECT_EQ(manager->GetContext("A")->RecentFolders, (Lines{"/r1", "/r2"}));
-  EXPECT_EQ(manager->GetContext("B")->RecentFolders, (Lines{"/x\x1Bz\x1B"}));  // lone ESC kept
+  EXPECT_EQ(manager->GetContext("A")->LastFolders, (FolderLines{"/last"}));
+  EXPECT_EQ(manager->GetContext("A")->RecentFolders, (FolderLines{"/r1", "/r2"}));
+  EXPECT_EQ(manager->GetContext("B")->RecentFolders, (FolderLines{"/x\x1Bz\x1B"}));  // lone ESC kept
 }
 
 TEST_F(FolderManagerTest, LoadingClearsAndBoundsWhatItReads) {
@@ -142,9 +142,9 @@ TEST_F(FolderManagerTest, LoadingClearsAndBoundsWhatItReads) {
   manager->LoadFromString("Ctx\t/a\r\n/b\t" + recent + "/F0\x08" "NoFields");
   EXPECT_EQ(manager->GetCurrentContext(), nullptr);
   ASSERT_EQ(manager->GetContextCount(), 2);
-  EXPECT_EQ(manager->GetContext("Ctx")->LastFolders, (Lines{"/a"}));
+  EXPECT_EQ(manager->GetContext("Ctx")->LastFolders, (FolderLines{"/a"}));
   EXPECT_EQ(manager->GetContext("Ctx")->RecentFolders.size(), 25u);
-  EXPECT_EQ(manager->GetContext("NoFields")->RecentFolders, Lines{});
+  EXPECT_EQ(manager->GetContext("NoFields")->RecentFolders, FolderLines{});
 
   manager->LoadFromString("");
   EXPECT_EQ(manager->GetContextCount(), 0);

@@ -128,7 +128,7 @@ void WriteNestedChunks(TOrvStream& s, int depth = 0) {
   }
 }
 
-std::string Bytes(TMemoryStream& memory) {
+std::string MemoryBytes(TMemoryStream& memory) {
   return std::string(static_cast<const char*>(memory.Memory()), static_cast<std::size_t>(memory.GetSize()));
 }
 
@@ -145,7 +145,7 @@ TEST_F(OrvFileTest, TheFileHoldsTheBytesOfTheSameContainerWrittenInMemory) {
     WriteNestedChunks(file);
   }
   ASSERT_GT(memory->GetSize(), 4 * 65536);
-  EXPECT_EQ(Contents(), Bytes(*memory));
+  EXPECT_EQ(Contents(), MemoryBytes(*memory));
 
   // Appended in place: the header at the start is rewritten with the new count.
   auto append = [](TOrvStream& s) {
@@ -163,7 +163,7 @@ TEST_F(OrvFileTest, TheFileHoldsTheBytesOfTheSameContainerWrittenInMemory) {
     append(file);
     file.Close();
   }
-  EXPECT_EQ(Contents(), Bytes(*memory));
+  EXPECT_EQ(Contents(), MemoryBytes(*memory));
 }
 
 TEST_F(OrvFileTest, AFailedFinalFlushLeavesTheOldFile) {

@@ -9,21 +9,21 @@
 
 namespace {
 
-int destroyed = 0;
+int wrappedDestroyed = 0;
 
 class TCountedMemoryStream : public TMemoryStream {
   BV_CLASS(TCountedMemoryStream, TMemoryStream)
 public:
-  ~TCountedMemoryStream() override { ++destroyed; }
+  ~TCountedMemoryStream() override { ++wrappedDestroyed; }
 };
 
 TEST(StreamWrapperTest, AnOwnedStreamDiesWithTheWrapperAReferencedOneDoesNot) {
-  destroyed = 0;
+  wrappedDestroyed = 0;
   std::unique_ptr<TCountedMemoryStream> kept(NewObject<TCountedMemoryStream>());
   MakeRef<TTStreamWrapper>(kept.get(), soReference);
-  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(wrappedDestroyed, 0);
   MakeRef<TTStreamWrapper>(NewObject<TCountedMemoryStream>(), soOwned);
-  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(wrappedDestroyed, 1);
 }
 
 TEST(StreamWrapperTest, BothAdaptersForwardEveryOperation) {

@@ -3,7 +3,7 @@
 
 #include "pictures/AutodeskGraphic.h"
 
-#include "RasterReaderTestTools.h"
+#include "RasterFixtureTools.h"
 #include "platform/LittleEndian.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using namespace RasterReaderTest;
+using namespace RasterFixture;
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(AutodeskGraphic, LoadsPaletteAndRowsFromTheTop) {
     std::vector<std::uint32_t> expected;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) expected.push_back(CelColor(x, y));
-    EXPECT_EQ(ColorsOf(*reader), expected) << width << " x " << height;
+    EXPECT_EQ(RgbColorsOf(*reader), expected) << width << " x " << height;
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr TColor32 kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+constexpr TColor32 kBitmapRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBitmapBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 
 void Fill(TBitmap32& bitmap, std::int32_t width, std::int32_t height, const std::vector<TColor32>& pixels) {
   bitmap.SetSize(width, height);
@@ -21,7 +21,7 @@ std::vector<TColor32> Pixels(const TBitmap32& bitmap) {
   return bits ? std::vector<TColor32>(bits, bits + bitmap.Width() * bitmap.Height()) : std::vector<TColor32>();
 }
 
-std::vector<TColor32> Row(const TBitmap32& bitmap, std::int32_t y) {
+std::vector<TColor32> RowOf(const TBitmap32& bitmap, std::int32_t y) {
   const TColor32* line = bitmap.ScanLine(y);
   return std::vector<TColor32>(line, line + bitmap.Width());
 }
@@ -65,23 +65,23 @@ TEST(Bitmap32, PixelAccessNeverLeavesTheBuffer) {
     EXPECT_EQ(bitmap.Pixel(x, y), 0x01020304u) << x << "," << y;
     EXPECT_EQ(bitmap.PixelS(x, y), 0x01020304u);
     EXPECT_EQ(bitmap.PixelPtr(x, y), nullptr);
-    bitmap.SetPixel(x, y, kRed);
-    bitmap.SetPixelS(x, y, kRed);
-    bitmap.SetPixelT(x, y, kRed);
-    bitmap.SetPixelTS(x, y, kRed);
+    bitmap.SetPixel(x, y, kBitmapRed);
+    bitmap.SetPixelS(x, y, kBitmapRed);
+    bitmap.SetPixelT(x, y, kBitmapRed);
+    bitmap.SetPixelTS(x, y, kBitmapRed);
   }
   EXPECT_EQ(bitmap.ScanLine(-1), nullptr);
   EXPECT_EQ(bitmap.ScanLine(2), nullptr);
   for (TColor32 p : Pixels(bitmap)) EXPECT_EQ(p, kWhite);
 
-  bitmap.SetPixel(2, 1, kRed);
-  EXPECT_EQ(bitmap.Pixel(2, 1), kRed);
+  bitmap.SetPixel(2, 1, kBitmapRed);
+  EXPECT_EQ(bitmap.Pixel(2, 1), kBitmapRed);
   EXPECT_EQ(bitmap.PixelPtr(2, 1), bitmap.Bits() + 5);
   EXPECT_EQ(bitmap.ScanLine(1), bitmap.Bits() + 3);
 
   // A pixel pointer outside the buffer is left alone.
   PColor32 outside = bitmap.Bits() + 6;
-  bitmap.SetPixelT(outside, kRed);
+  bitmap.SetPixelT(outside, kBitmapRed);
   EXPECT_EQ(outside, bitmap.Bits() + 6);
   PColor32 inside = bitmap.Bits();
   bitmap.SetPixelT(inside, 0x80000000);
@@ -96,13 +96,13 @@ TEST(Bitmap32, TheClipRectangleLimitsTheSOperations) {
   bitmap.SetClipRect(Rect(1, 1, 10, 3));
   EXPECT_EQ(bitmap.ClipRect(), Rect(1, 1, 4, 3));
   EXPECT_TRUE(bitmap.Clipping());
-  bitmap.SetOuterColor(kBlue);
-  EXPECT_EQ(bitmap.PixelS(0, 0), kBlue);
-  bitmap.SetPixelS(0, 0, kRed);
+  bitmap.SetOuterColor(kBitmapBlue);
+  EXPECT_EQ(bitmap.PixelS(0, 0), kBitmapBlue);
+  bitmap.SetPixelS(0, 0, kBitmapRed);
   EXPECT_EQ(bitmap.Pixel(0, 0), 0u);
-  bitmap.FillRectS(-5, -5, 50, 50, kRed);
+  bitmap.FillRectS(-5, -5, 50, 50, kBitmapRed);
   bitmap.FillRect(0, 3, 2, 4, kGreen);  // ignores the clip rectangle
-  const std::vector<TColor32> expected = {0, 0, 0, 0, 0, kRed, kRed, kRed, 0, kRed, kRed, kRed, kGreen, kGreen, 0, 0};
+  const std::vector<TColor32> expected = {0, 0, 0, 0, 0, kBitmapRed, kBitmapRed, kBitmapRed, 0, kBitmapRed, kBitmapRed, kBitmapRed, kGreen, kGreen, 0, 0};
   EXPECT_EQ(Pixels(bitmap), expected);
   bitmap.ResetClipRect();
   EXPECT_FALSE(bitmap.Clipping());
@@ -125,12 +125,12 @@ TEST(Bitmap32, FillAndFrameExcludeTheRightAndBottomEdges) {
   TBitmap32 bitmap;
   bitmap.SetSize(4, 4);
   bitmap.Clear(0);
-  bitmap.FillRect(1, 1, 3, 3, kRed);
-  EXPECT_EQ(Row(bitmap, 0), (std::vector<TColor32>{0, 0, 0, 0}));
-  EXPECT_EQ(Row(bitmap, 1), (std::vector<TColor32>{0, kRed, kRed, 0}));
-  EXPECT_EQ(Row(bitmap, 3), (std::vector<TColor32>{0, 0, 0, 0}));
-  bitmap.FillRect(3, 0, 2, 2, kBlue);  // reversed: nothing
-  EXPECT_EQ(Row(bitmap, 0), (std::vector<TColor32>{0, 0, 0, 0}));
+  bitmap.FillRect(1, 1, 3, 3, kBitmapRed);
+  EXPECT_EQ(RowOf(bitmap, 0), (std::vector<TColor32>{0, 0, 0, 0}));
+  EXPECT_EQ(RowOf(bitmap, 1), (std::vector<TColor32>{0, kBitmapRed, kBitmapRed, 0}));
+  EXPECT_EQ(RowOf(bitmap, 3), (std::vector<TColor32>{0, 0, 0, 0}));
+  bitmap.FillRect(3, 0, 2, 2, kBitmapBlue);  // reversed: nothing
+  EXPECT_EQ(RowOf(bitmap, 0), (std::vector<TColor32>{0, 0, 0, 0}));
 
   // A blended frame touches each pixel once, corners included.
   bitmap.Clear(0xFF000000);
@@ -157,36 +157,36 @@ TEST(Bitmap32, LinesIncludeTheLastPointOnlyWhenAsked) {
   TBitmap32 bitmap;
   bitmap.SetSize(4, 4);
   bitmap.Clear(0);
-  bitmap.Line(0, 0, 3, 3, kRed, false);
-  for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(bitmap.Pixel(i, i), kRed);
+  bitmap.Line(0, 0, 3, 3, kBitmapRed, false);
+  for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(bitmap.Pixel(i, i), kBitmapRed);
   EXPECT_EQ(bitmap.Pixel(3, 3), 0u);
-  bitmap.Line(0, 0, 3, 3, kRed, true);
-  EXPECT_EQ(bitmap.Pixel(3, 3), kRed);
+  bitmap.Line(0, 0, 3, 3, kBitmapRed, true);
+  EXPECT_EQ(bitmap.Pixel(3, 3), kBitmapRed);
   bitmap.Clear(0);
-  bitmap.Line(1, 1, 1, 1, kRed, false);
+  bitmap.Line(1, 1, 1, 1, kBitmapRed, false);
   EXPECT_EQ(bitmap.Pixel(1, 1), 0u);
-  bitmap.Line(1, 1, 1, 1, kRed, true);
-  EXPECT_EQ(bitmap.Pixel(1, 1), kRed);
+  bitmap.Line(1, 1, 1, 1, kBitmapRed, true);
+  EXPECT_EQ(bitmap.Pixel(1, 1), kBitmapRed);
   // Nearest pixels to a shallow line.
   bitmap.Clear(0);
-  bitmap.Line(0, 0, 3, 1, kBlue, true);
-  EXPECT_EQ(Row(bitmap, 0), (std::vector<TColor32>{kBlue, kBlue, 0, 0}));
-  EXPECT_EQ(Row(bitmap, 1), (std::vector<TColor32>{0, 0, kBlue, kBlue}));
+  bitmap.Line(0, 0, 3, 1, kBitmapBlue, true);
+  EXPECT_EQ(RowOf(bitmap, 0), (std::vector<TColor32>{kBitmapBlue, kBitmapBlue, 0, 0}));
+  EXPECT_EQ(RowOf(bitmap, 1), (std::vector<TColor32>{0, 0, kBitmapBlue, kBitmapBlue}));
   bitmap.Clear(0);
   bitmap.HorzLine(3, 2, 1, kGreen);
-  EXPECT_EQ(Row(bitmap, 2), (std::vector<TColor32>{0, kGreen, kGreen, kGreen}));
+  EXPECT_EQ(RowOf(bitmap, 2), (std::vector<TColor32>{0, kGreen, kGreen, kGreen}));
 }
 
 TEST(Bitmap32, HugeLinesAreClippedWithoutWalkingTheirLength) {
   TBitmap32 bitmap;
   bitmap.SetSize(5, 5);
   bitmap.Clear(0);
-  bitmap.Line(INT32_MIN, 2, INT32_MAX, 2, kRed, true);
-  EXPECT_EQ(Row(bitmap, 2), std::vector<TColor32>(5, kRed));
+  bitmap.Line(INT32_MIN, 2, INT32_MAX, 2, kBitmapRed, true);
+  EXPECT_EQ(RowOf(bitmap, 2), std::vector<TColor32>(5, kBitmapRed));
   bitmap.Clear(0);
   bitmap.SetClipRect(Rect(1, 1, 4, 4));
-  bitmap.LineTS(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, kRed, true);
-  for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(bitmap.Pixel(i, i), i >= 1 && i <= 3 ? kRed : 0u) << i;
+  bitmap.LineTS(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, kBitmapRed, true);
+  for (std::int32_t i = 0; i < 5; ++i) EXPECT_EQ(bitmap.Pixel(i, i), i >= 1 && i <= 3 ? kBitmapRed : 0u) << i;
   bitmap.VertLineS(2, INT32_MIN, INT32_MAX, kGreen);
   EXPECT_EQ(bitmap.Pixel(2, 0), 0u);
   EXPECT_EQ(bitmap.Pixel(2, 1), kGreen);
@@ -197,11 +197,11 @@ TEST(Bitmap32, ThePenDrawsFromItsPositionWithoutTheEndPoint) {
   TBitmap32 bitmap;
   bitmap.SetSize(4, 1);
   bitmap.Clear(0);
-  bitmap.SetPenColor(kRed);
+  bitmap.SetPenColor(kBitmapRed);
   bitmap.MoveTo(0, 0);
   bitmap.LineToS(2, 0);
   bitmap.LineToTS(3, 0);
-  EXPECT_EQ(Row(bitmap, 0), (std::vector<TColor32>{kRed, kRed, kRed, 0}));
+  EXPECT_EQ(RowOf(bitmap, 0), (std::vector<TColor32>{kBitmapRed, kBitmapRed, kBitmapRed, 0}));
 }
 
 TEST(Bitmap32, TheStipplePatternInterpolatesAndWraps) {
@@ -227,29 +227,29 @@ TEST(Bitmap32, StippledLinesKeepThePatternAlignedWhenClipped) {
   TBitmap32 bitmap;
   bitmap.SetSize(6, 1);
   bitmap.Clear(0);
-  const TColor32 pattern[] = {kRed, kRed, kBlue};
+  const TColor32 pattern[] = {kBitmapRed, kBitmapRed, kBitmapBlue};
   bitmap.SetStipple(pattern);
   bitmap.SetClipRect(Rect(2, 0, 5, 1));
   bitmap.HorzLineTSP(0, 0, 5);
-  EXPECT_EQ(Row(bitmap, 0), (std::vector<TColor32>{0, 0, kBlue, kRed, kRed, 0}));
+  EXPECT_EQ(RowOf(bitmap, 0), (std::vector<TColor32>{0, 0, kBitmapBlue, kBitmapRed, kBitmapRed, 0}));
   EXPECT_FLOAT_EQ(bitmap.StippleCounter(), 0.0f);  // six pixels used: back at the start
   bitmap.HorzLineTSP(INT32_MIN, 0, INT32_MAX);     // terminates
   bitmap.ResetClipRect();
   bitmap.Clear(0);
   bitmap.SetStippleCounter(0);
   bitmap.HorzLineTSP(5, 0, 0);
-  EXPECT_EQ(Row(bitmap, 0), (std::vector<TColor32>{kBlue, kRed, kRed, kBlue, kRed, kRed}));
+  EXPECT_EQ(RowOf(bitmap, 0), (std::vector<TColor32>{kBitmapBlue, kBitmapRed, kBitmapRed, kBitmapBlue, kBitmapRed, kBitmapRed}));
 }
 
 TEST(Bitmap32, StippledFramesRunClockwise) {
   TBitmap32 bitmap;
   bitmap.SetSize(3, 3);
   bitmap.Clear(0);
-  const TColor32 pattern[] = {kRed, kGreen, kBlue, kWhite};
+  const TColor32 pattern[] = {kBitmapRed, kGreen, kBitmapBlue, kWhite};
   bitmap.SetStipple(pattern);
   bitmap.FrameRectTSP(0, 0, 3, 3);
   // Top left to right, right side down, bottom right to left, left side up.
-  const std::vector<TColor32> expected = {kRed, kGreen, kBlue, kWhite, 0, kWhite, kBlue, kGreen, kRed};
+  const std::vector<TColor32> expected = {kBitmapRed, kGreen, kBitmapBlue, kWhite, 0, kWhite, kBitmapBlue, kGreen, kBitmapRed};
   EXPECT_EQ(Pixels(bitmap), expected);
 }
 
@@ -288,7 +288,7 @@ TEST(Bitmap32, DrawCombinesByTheSourcesModes) {
 
   dst.Clear(0xFF0000FF);
   dst.Draw(1, 0, &src);  // opaque: copied, alpha included
-  EXPECT_EQ(Row(dst, 0), (std::vector<TColor32>{0xFF0000FF, 0x80FF0000, 0xFF00FF00}));
+  EXPECT_EQ(RowOf(dst, 0), (std::vector<TColor32>{0xFF0000FF, 0x80FF0000, 0xFF00FF00}));
 
   dst.Clear(0xFF0000FF);
   src.SetDrawMode(dmBlend);
@@ -316,31 +316,31 @@ TEST(Bitmap32, DrawCombinesByTheSourcesModes) {
 
 TEST(Bitmap32, DrawCutsToBothBitmaps) {
   TBitmap32 src;
-  Fill(src, 3, 1, {kRed, kGreen, kBlue});
+  Fill(src, 3, 1, {kBitmapRed, kGreen, kBitmapBlue});
   TBitmap32 dst;
   dst.SetSize(3, 1);
   dst.Clear(0);
   dst.Draw(-1, 0, &src);
-  EXPECT_EQ(Row(dst, 0), (std::vector<TColor32>{kGreen, kBlue, 0}));
+  EXPECT_EQ(RowOf(dst, 0), (std::vector<TColor32>{kGreen, kBitmapBlue, 0}));
   dst.Clear(0);
   dst.Draw(0, 0, Rect(1, 0, 10, 5), &src);  // source rectangle beyond the source
-  EXPECT_EQ(Row(dst, 0), (std::vector<TColor32>{kGreen, kBlue, 0}));
+  EXPECT_EQ(RowOf(dst, 0), (std::vector<TColor32>{kGreen, kBitmapBlue, 0}));
   dst.Clear(0);
   dst.Draw(0, 0, Rect(0, -1, 3, 1), &src);  // source row 0 lands on row 1, outside
-  EXPECT_EQ(Row(dst, 0), (std::vector<TColor32>{0, 0, 0}));
+  EXPECT_EQ(RowOf(dst, 0), (std::vector<TColor32>{0, 0, 0}));
   dst.Clear(0);
   dst.SetClipRect(Rect(1, 0, 2, 1));
   src.DrawTo(&dst);
-  EXPECT_EQ(Row(dst, 0), (std::vector<TColor32>{0, kGreen, 0}));
+  EXPECT_EQ(RowOf(dst, 0), (std::vector<TColor32>{0, kGreen, 0}));
   dst.Draw(INT32_MAX, INT32_MAX, &src);  // far away: nothing
   dst.Draw(0, 0, nullptr);
 }
 
 TEST(Bitmap32, DrawingOntoItselfReadsTheOldPixels) {
   TBitmap32 bitmap;
-  Fill(bitmap, 4, 1, {kRed, kGreen, kBlue, kWhite});
+  Fill(bitmap, 4, 1, {kBitmapRed, kGreen, kBitmapBlue, kWhite});
   bitmap.Draw(1, 0, Rect(0, 0, 3, 1), &bitmap);
-  EXPECT_EQ(Row(bitmap, 0), (std::vector<TColor32>{kRed, kRed, kGreen, kBlue}));
+  EXPECT_EQ(RowOf(bitmap, 0), (std::vector<TColor32>{kBitmapRed, kBitmapRed, kGreen, kBitmapBlue}));
 }
 
 TEST(Bitmap32, FlipsAndQuarterTurns) {
@@ -402,7 +402,7 @@ TEST(Bitmap32, RollInBothDirectionsMatchesMovingEveryPixel) {
 
 TEST(Bitmap32, AssignCopiesPixelsModesResamplerAndFont) {
   TBitmap32 src;
-  Fill(src, 2, 1, {kRed, kBlue});
+  Fill(src, 2, 1, {kBitmapRed, kBitmapBlue});
   src.SetDrawMode(dmBlend);
   src.SetCombineMode(cmMerge);
   src.SetWrapMode(wmMirror);
@@ -444,11 +444,11 @@ TEST(Bitmap32, ChangeAndResizeEventsFire) {
   EXPECT_GE(changes, 1);
   changes = 0;
   bitmap.BeginUpdate();
-  bitmap.Clear(kRed);
-  bitmap.FillRect(0, 0, 1, 1, kBlue);
+  bitmap.Clear(kBitmapRed);
+  bitmap.FillRect(0, 0, 1, 1, kBitmapBlue);
   bitmap.EndUpdate();
   EXPECT_EQ(changes, 0);
-  bitmap.Clear(kRed);
+  bitmap.Clear(kBitmapRed);
   EXPECT_EQ(changes, 1);
 }
 

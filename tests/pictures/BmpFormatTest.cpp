@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<TColor32> Pixels(const TBitmap32& bitmap) {
+std::vector<TColor32> BmpPixels(const TBitmap32& bitmap) {
   const TColor32* bits = bitmap.Bits();
   return bits ? std::vector<TColor32>(bits, bits + bitmap.Width() * bitmap.Height()) : std::vector<TColor32>();
 }
@@ -62,7 +62,7 @@ TEST(BmpFormat, ARoundTripKeepsPixelsAndAlpha) {
   loaded.SetDrawMode(dmBlend);
   loaded.LoadFromStream(stream);
   EXPECT_EQ(loaded.Width(), 3);
-  EXPECT_EQ(Pixels(loaded), pixels);
+  EXPECT_EQ(BmpPixels(loaded), pixels);
   EXPECT_EQ(loaded.DrawMode(), dmBlend);  // only size and pixels change
   EXPECT_EQ(stream.GetPosition(), stream.GetSize() - 4);
 
@@ -74,7 +74,7 @@ TEST(BmpFormat, ARoundTripKeepsPixelsAndAlpha) {
   clear.SaveToStream(clearStream);
   clearStream.SetPosition(0);
   loaded.LoadFromStream(clearStream);
-  EXPECT_EQ(Pixels(loaded), std::vector<TColor32>(4, 0u));
+  EXPECT_EQ(BmpPixels(loaded), std::vector<TColor32>(4, 0u));
 
   // An empty bitmap too.
   TBitmap32 empty;
@@ -88,16 +88,16 @@ TEST(BmpFormat, ARoundTripKeepsPixelsAndAlpha) {
 TEST(BmpFormat, TheFourthByteOfOld32BitFilesIsAlphaUnlessItIsAlways0) {
   TBitmap32 bitmap;
   ReadBmp(Bmp32(2, 1, {0x00102030, 0x00405060}), bitmap);
-  EXPECT_EQ(Pixels(bitmap), (std::vector<TColor32>{0xFF102030, 0xFF405060}));
+  EXPECT_EQ(BmpPixels(bitmap), (std::vector<TColor32>{0xFF102030, 0xFF405060}));
   ReadBmp(Bmp32(2, 1, {0x80102030, 0x00405060}), bitmap);
-  EXPECT_EQ(Pixels(bitmap), (std::vector<TColor32>{0x80102030, 0x00405060}));
+  EXPECT_EQ(BmpPixels(bitmap), (std::vector<TColor32>{0x80102030, 0x00405060}));
 }
 
 TEST(BmpFormat, PackedDibsAsResourcesHoldThem) {
   const std::vector<std::uint8_t> file = Bmp32(1, 2, {0xFF0000FF, 0xFF00FF00});
   TBitmap32 bitmap;
   ReadDib(std::span(file).subspan(14), bitmap);
-  EXPECT_EQ(Pixels(bitmap), (std::vector<TColor32>{0xFF0000FF, 0xFF00FF00}));
+  EXPECT_EQ(BmpPixels(bitmap), (std::vector<TColor32>{0xFF0000FF, 0xFF00FF00}));
   ReadDib(file, bitmap);  // a whole file is taken as well
   EXPECT_EQ(bitmap.Height(), 2);
 }
@@ -137,12 +137,12 @@ TEST(BmpFormat, BrokenFilesFailCleanlyAndLeaveTheBitmapAlone) {
     bitmap.SetSize(1, 1);
     bitmap.Clear(0x12345678);
     EXPECT_THROW(ReadBmp(c.bytes, bitmap), EInvalidGraphic) << c.name;
-    EXPECT_EQ(Pixels(bitmap), std::vector<TColor32>{0x12345678}) << c.name;
+    EXPECT_EQ(BmpPixels(bitmap), std::vector<TColor32>{0x12345678}) << c.name;
     TMemoryStream stream;
     if (!c.bytes.empty()) stream.WriteBuffer(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()));
     stream.SetPosition(0);
     EXPECT_ANY_THROW(bitmap.LoadFromStream(stream)) << c.name;
-    EXPECT_EQ(Pixels(bitmap), std::vector<TColor32>{0x12345678}) << c.name;
+    EXPECT_EQ(BmpPixels(bitmap), std::vector<TColor32>{0x12345678}) << c.name;
   }
 }
 
@@ -154,7 +154,7 @@ TEST(BmpFormat, ClassLibraryBitmapsConvertBothWays) {
   vcl.SetPixel(1, 0, 0xFF0000);  // blue
   TBitmap32 bitmap;
   bitmap.Assign(&vcl);
-  EXPECT_EQ(Pixels(bitmap), (std::vector<TColor32>{0xFFFF0000, 0xFF0000FF}));
+  EXPECT_EQ(BmpPixels(bitmap), (std::vector<TColor32>{0xFFFF0000, 0xFF0000FF}));
 
   bitmap.Bits()[1] = 0x400000FF;
   TBitmap back;

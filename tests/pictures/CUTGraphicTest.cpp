@@ -4,8 +4,9 @@
 
 #include "pictures/CUTGraphic.h"
 
-#include "RasterReaderTestTools.h"
+#include "RasterFixtureTools.h"
 #include "framework/vcl/MemoryStream.h"
+#include "framework/vcl/OwnedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using namespace RasterReaderTest;
+using namespace RasterFixture;
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(CUTGraphic, StreamShowsGreyLevels) {
     auto reader = NewReader<TCUTGraphic>();
     LoadFromStream(*reader, MakeCut(width, height));
     EXPECT_EQ(reader->GetPixelFormat(), pf8bit);
-    EXPECT_EQ(ColorsOf(*reader), ExpectedColors(width, height, true)) << width << " x " << height;
+    EXPECT_EQ(RgbColorsOf(*reader), ExpectedColors(width, height, true)) << width << " x " << height;
   }
 }
 
@@ -159,7 +160,7 @@ TEST(CUTGraphic, FileTakesThePaletteBesideIt) {
     auto reader = NewReader<TCUTGraphic>();
     reader->LoadFromFile(path);
     const bool grey = c.Palette == nullptr || c.Count == 0;
-    EXPECT_EQ(ColorsOf(*reader), ExpectedColors(140, 4, grey, c.Count)) << c.Picture;
+    EXPECT_EQ(RgbColorsOf(*reader), ExpectedColors(140, 4, grey, c.Count)) << c.Picture;
     EXPECT_EQ(reader->PaletteFile(), "") << "remembered after the load";
   }
 }
@@ -171,9 +172,9 @@ TEST(CUTGraphic, PaletteIsNotKeptForLaterStreams) {
   folder.Write("a.pal", MakePalette(256));
   auto reader = NewReader<TCUTGraphic>();
   reader->LoadFromFile(path);
-  ASSERT_EQ(ColorsOf(*reader), ExpectedColors(20, 3, false));
+  ASSERT_EQ(RgbColorsOf(*reader), ExpectedColors(20, 3, false));
   LoadFromStream(*reader, cut);
-  EXPECT_EQ(ColorsOf(*reader), ExpectedColors(20, 3, true));
+  EXPECT_EQ(RgbColorsOf(*reader), ExpectedColors(20, 3, true));
 }
 
 TEST(CUTGraphic, ShortPaletteFileIsRefused) {

@@ -29,7 +29,7 @@ void LoadInto(TGEDGraphic& ged, const std::string& file) {
   ged.LoadFromStream(stream.get());
 }
 
-TOwnedObject<TGEDGraphic> Load(const std::string& file) {
+TOwnedObject<TGEDGraphic> LoadGed(const std::string& file) {
   TOwnedObject<TGEDGraphic> ged = NewGED();
   LoadInto(*ged, file);
   return ged;
@@ -81,7 +81,7 @@ TEST(GEDGraphic, ThumbnailsOfEveryDepthGiveTheirPixels) {
     SCOPED_TRACE(c.Bits);
     const TBmpImage image = Picture(13, 5, c.Bits);
     const std::string file = File(Dib(image));
-    TOwnedObject<TGEDGraphic> ged = Load(file);
+    TOwnedObject<TGEDGraphic> ged = LoadGed(file);
     EXPECT_EQ(ged->PixelFormat(), c.Format);
     ExpectSamePixels(*ged, image);
     if (c.Bits <= 8) {
@@ -119,13 +119,13 @@ std::string InfoHeader(int width, int height, int bits, std::uint32_t compressio
 // file); at 8 bits a table of three entries leaves the others black.
 TEST(GEDGraphic, TheColourTableHasTheSizeItsHeaderGives) {
   std::string dib24 = InfoHeader(2, 1, 24, 0, 2) + std::string(8, '\x55') + "\x01\x02\x03\x04\x05\x06" + "\0\0"s;
-  TOwnedObject<TGEDGraphic> ged24 = Load(File(dib24));
+  TOwnedObject<TGEDGraphic> ged24 = LoadGed(File(dib24));
   ASSERT_EQ(ged24->PixelFormat(), pf24bit);
   EXPECT_EQ(ged24->GetPixel(0, 0), RGBToColor(3, 2, 1));
   EXPECT_EQ(ged24->GetPixel(1, 0), RGBToColor(6, 5, 4));
 
   std::string dib8 = InfoHeader(3, 1, 8, 0, 3) + "\x10\x20\x30\0\x11\x21\x31\0\x12\x22\x32\0"s + "\x02\x00\x01\x00"s;
-  TOwnedObject<TGEDGraphic> ged8 = Load(File(dib8));
+  TOwnedObject<TGEDGraphic> ged8 = LoadGed(File(dib8));
   ASSERT_EQ(ged8->PixelFormat(), pf8bit);
   EXPECT_EQ(ged8->GetPixel(0, 0), RGBToColor(0x32, 0x22, 0x12));
   EXPECT_EQ(ged8->GetPixel(1, 0), RGBToColor(0x30, 0x20, 0x10));
@@ -137,7 +137,7 @@ TEST(GEDGraphic, RunLengthThumbnailsAreDecodedAndReported) {
   const std::string palette = "\0\0\0\0\xFF\x80\x40\0"s;
   const std::string data = "\x03\x01\x00\x00\x00\x01"s;
   const std::string dib = InfoHeader(3, 1, 8, 1, 2, static_cast<std::uint32_t>(data.size())) + palette + data;
-  TOwnedObject<TGEDGraphic> ged = Load(File(dib));
+  TOwnedObject<TGEDGraphic> ged = LoadGed(File(dib));
   EXPECT_EQ(ged->ImageProperties().Packing, pkRLE);
   for (int x = 0; x < 3; ++x) EXPECT_EQ(ged->GetPixel(x, 0), RGBToColor(0x40, 0x80, 0xFF));
 }
@@ -190,7 +190,7 @@ TEST(GEDGraphic, FilesOfAnotherLayoutLeaveThePictureEmpty) {
     EXPECT_TRUE(ged->Empty());
   }
   // The record may lie elsewhere when the first record says so.
-  TOwnedObject<TGEDGraphic> moved = Load(File(dib, 200));
+  TOwnedObject<TGEDGraphic> moved = LoadGed(File(dib, 200));
   EXPECT_EQ(moved->Width(), 4);
 }
 

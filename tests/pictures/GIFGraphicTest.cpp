@@ -36,7 +36,7 @@ void LoadInto(TGIFGraphic& gif, const std::string& file) {
   gif.LoadFromStream(stream.get());
 }
 
-TOwnedObject<TGIFGraphic> Load(const std::string& file) {
+TOwnedObject<TGIFGraphic> LoadGif(const std::string& file) {
   TOwnedObject<TGIFGraphic> gif = NewGIF();
   LoadInto(*gif, file);
   return gif;
@@ -126,7 +126,7 @@ TEST(GIFGraphic, FilesFromImageMagickAndNetpbmGiveTheSourcePixels) {
     ASSERT_TRUE(run.Started && run.ExitCode == 0);
     const std::string gif = c.Tool == std::string("ppmtogif") ? run.Output : ReadWholeFile(out);
 
-    TOwnedObject<TGIFGraphic> loaded = Load(gif);
+    TOwnedObject<TGIFGraphic> loaded = LoadGif(gif);
     ASSERT_EQ(loaded->Width(), static_cast<int>(width));
     ASSERT_EQ(loaded->Height(), static_cast<int>(height));
     for (unsigned y = 0; y < height; ++y)
@@ -202,7 +202,7 @@ TEST(GIFGraphic, KnowsItsSignatureInAnyCase) {
   EXPECT_FALSE(TGIFGraphic::IsOwnFormat(bytes.data(), bytes.size()));
 
   file[0] = 'g';
-  TOwnedObject<TGIFGraphic> lower = Load(file);
+  TOwnedObject<TGIFGraphic> lower = LoadGif(file);
   EXPECT_EQ(lower->Width(), 4);
   TOwnedObject<TGIFGraphic> gif = NewGIF();
   EXPECT_EQ(LoadError(*gif, "PNG89a" + file.substr(6)), kInvalidImage);
@@ -237,7 +237,7 @@ TEST(GIFGraphic, RowsTablesAndInterlacingGiveThePixels) {
       for (TRgb& entry : table) entry = {entry[2], entry[0], entry[1]};
       image.LocalTable = table;
     }
-    TOwnedObject<TGIFGraphic> gif = Load(Header(c.Width, c.Height, global) + Image(image) + kTrailer);
+    TOwnedObject<TGIFGraphic> gif = LoadGif(Header(c.Width, c.Height, global) + Image(image) + kTrailer);
     ExpectPixels(*gif, c.Width, c.Height, image.Pixels, table);
     EXPECT_EQ(gif->ImageProperties().OwnPalette, c.Local);
   }
@@ -250,7 +250,7 @@ TEST(GIFGraphic, TheBitmapHasTheImageSizeOrTheScreensWhereTheImageSaysZero) {
   small.Width = 4;
   small.Height = 2;
   small.Pixels = Pattern(4, 2, 4);
-  TOwnedObject<TGIFGraphic> gif = Load(Header(30, 20, Ramp(4)) + Image(small) + kTrailer);
+  TOwnedObject<TGIFGraphic> gif = LoadGif(Header(30, 20, Ramp(4)) + Image(small) + kTrailer);
   // Placed at the top left; the position on the screen is not used.
   ExpectPixels(*gif, 4, 2, small.Pixels, Ramp(4));
 
@@ -258,7 +258,7 @@ TEST(GIFGraphic, TheBitmapHasTheImageSizeOrTheScreensWhereTheImageSaysZero) {
   zero.Width = 0;
   zero.Height = 0;
   zero.Pixels = Pattern(3, 2, 4);
-  TOwnedObject<TGIFGraphic> screen = Load(Header(3, 2, Ramp(4)) + Image(zero) + kTrailer);
+  TOwnedObject<TGIFGraphic> screen = LoadGif(Header(3, 2, Ramp(4)) + Image(zero) + kTrailer);
   ExpectPixels(*screen, 3, 2, zero.Pixels, Ramp(4));
 }
 
@@ -269,7 +269,7 @@ TEST(GIFGraphic, OnlyTheFirstImageIsRead) {
   first.Pixels = {0, 1, 2, 3, 2, 1};
   second.Pixels = {3, 3, 3, 3, 3, 3};
   second.LocalTable = Ramp(8);
-  TOwnedObject<TGIFGraphic> gif = Load(Header(3, 2, Ramp(4)) + Image(first) + GraphicControl(1) + Image(second) +
+  TOwnedObject<TGIFGraphic> gif = LoadGif(Header(3, 2, Ramp(4)) + Image(first) + GraphicControl(1) + Image(second) +
                                        Comment("later") + kTrailer);
   ExpectPixels(*gif, 3, 2, first.Pixels, Ramp(4));
   EXPECT_FALSE(gif->Transparent());
@@ -297,7 +297,7 @@ TEST(GIFGraphic, TheGraphicControlIndexMakesItsColourTransparent) {
     image.Width = image.Height = 4;
     image.Pixels = Pattern(4, 4, 8);
     std::vector<TRgb> table = Ramp(8);
-    TOwnedObject<TGIFGraphic> gif = Load(Header(4, 4, table) + c.Control + Image(image) + kTrailer);
+    TOwnedObject<TGIFGraphic> gif = LoadGif(Header(4, 4, table) + c.Control + Image(image) + kTrailer);
     EXPECT_EQ(gif->Transparent(), c.Transparent);
     EXPECT_EQ(gif->TransparentIndex(), c.Index);
     if (c.Transparent) {
@@ -307,7 +307,7 @@ TEST(GIFGraphic, TheGraphicControlIndexMakesItsColourTransparent) {
 }
 
 TEST(GIFGraphic, AFileWithoutAnImageLeavesTheBitmapEmpty) {
-  TOwnedObject<TGIFGraphic> gif = Load(Header(10, 10, Ramp(4)) + Comment("nur Text") + kTrailer);
+  TOwnedObject<TGIFGraphic> gif = LoadGif(Header(10, 10, Ramp(4)) + Comment("nur Text") + kTrailer);
   EXPECT_TRUE(gif->Empty());
   EXPECT_EQ(gif->ImageProperties().CommentText, "nur Text");
 }
@@ -316,7 +316,7 @@ TEST(GIFGraphic, ALoadForgetsThePreviousFile) {
   TImage image;
   image.Width = image.Height = 2;
   image.Pixels = {0, 1, 1, 0};
-  TOwnedObject<TGIFGraphic> gif = Load(Header(2, 2, Ramp(2)) + GraphicControl(1) + Image(image) + kTrailer);
+  TOwnedObject<TGIFGraphic> gif = LoadGif(Header(2, 2, Ramp(2)) + GraphicControl(1) + Image(image) + kTrailer);
   EXPECT_TRUE(gif->Transparent());
   LoadInto(*gif, Header(2, 2, Ramp(2)) + kTrailer);
   EXPECT_TRUE(gif->Empty());

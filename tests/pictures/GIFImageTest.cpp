@@ -42,7 +42,7 @@ TOwnedObject<TMemoryStream> StreamOf(const std::string& bytes) {
   return stream;
 }
 
-std::unique_ptr<TLoaded> Load(const std::string& bytes) {
+std::unique_ptr<TLoaded> LoadGifImage(const std::string& bytes) {
   auto loaded = std::make_unique<TLoaded>();
   TOwnedObject<TMemoryStream> stream = StreamOf(bytes);
   loaded->Image->LoadFromStream(stream.get());
@@ -52,7 +52,7 @@ std::unique_ptr<TLoaded> Load(const std::string& bytes) {
 // The message a load raises, or "" when it loads.
 std::string LoadError(const std::string& bytes) {
   try {
-    Load(bytes);
+    LoadGifImage(bytes);
   } catch (const GIFException& e) {
     return e.Message();
   }
@@ -142,7 +142,7 @@ TEST(GIFImageReader, ReadsScreenTablesFramesAndPixels) {
   second.Height = 2;
   second.Pixels = {1, 0, 0, 1};
   second.LocalTable = Ramp(2);
-  const auto loaded = Load(Header(5, 3, Ramp(4)) + Image(RampImage(5, 3)) + Image(second) + kTrailer);
+  const auto loaded = LoadGifImage(Header(5, 3, Ramp(4)) + Image(RampImage(5, 3)) + Image(second) + kTrailer);
   TGIFImage& gif = *loaded->Image;
 
   EXPECT_TRUE(loaded->Warnings.empty());
@@ -172,7 +172,7 @@ TEST(GIFImageReader, ReadsScreenTablesFramesAndPixels) {
 
 TEST(GIFImageReader, InterlacedFramesOfEveryHeightKeepTheirRows) {
   for (unsigned height = 1; height <= 17; ++height) {
-    const auto loaded = Load(RampFile(3, height, true));
+    const auto loaded = LoadGifImage(RampFile(3, height, true));
     ASSERT_EQ(loaded->Image->Count(), 1) << height;
     EXPECT_TRUE(loaded->Image->Frame(0)->Interlaced());
     EXPECT_EQ(FramePixels(loaded->Image->Frame(0)), RampPixels(3, height, 4)) << "height " << height;
@@ -245,15 +245,15 @@ TEST(GIFImageReader, MissingTrailerAndZeroBytesBetweenBlocksAreAccepted) {
   const std::string image = Image(RampImage(2, 2));
   for (const std::string& file : {header + image, header + image + image, header + "\0\0"s + image + "\0\0\0"s +
                                                                                image + "\0"s + kTrailer}) {
-    const auto loaded = Load(file);
+    const auto loaded = LoadGifImage(file);
     EXPECT_GE(loaded->Image->Count(), 1);
     EXPECT_TRUE(loaded->Warnings.empty()) << loaded->Warnings.front();
   }
-  EXPECT_EQ(Load(header + "\0\0"s + image + "\0\0\0"s + image + "\0"s + kTrailer)->Image->Count(), 2);
+  EXPECT_EQ(LoadGifImage(header + "\0\0"s + image + "\0\0\0"s + image + "\0"s + kTrailer)->Image->Count(), 2);
 }
 
 TEST(GIFImageReader, ExtensionsAfterTheLastImageMakeAFrameWithoutPixels) {
-  const auto loaded = Load(Header(2, 2, Ramp(4)) + Image(RampImage(2, 2)) + Comment("end") + kTrailer);
+  const auto loaded = LoadGifImage(Header(2, 2, Ramp(4)) + Image(RampImage(2, 2)) + Comment("end") + kTrailer);
   ASSERT_EQ(loaded->Image->Count(), 2);
   EXPECT_TRUE(loaded->Warnings.empty());
   const TGIFSubImage* last = loaded->Image->Frame(1);
@@ -266,7 +266,7 @@ TEST(GIFImageReader, ExtensionsAfterTheLastImageMakeAFrameWithoutPixels) {
 
 TEST(GIFImageReader, UnknownBlockTypeStopsWithTwoWarningsAndKeepsTheFrames) {
   const std::string image = Image(RampImage(2, 2));
-  const auto loaded = Load(Header(2, 2, Ramp(4)) + image + "\x99" + image + kTrailer);
+  const auto loaded = LoadGifImage(Header(2, 2, Ramp(4)) + image + "\x99" + image + kTrailer);
   EXPECT_EQ(loaded->Image->Count(), 1);
   EXPECT_EQ(loaded->Warnings, (std::vector<std::string>{SUnknownBlockType, SInvalidTrailer}));
 }
@@ -279,7 +279,7 @@ TEST(GIFImageReader, PixelsWithoutCodeKeepTheFillValue) {
     std::uint8_t Fill;
   } cases[] = {{"", 0}, {GraphicControl(3), 3}, {GraphicControl(3, false), 0}};
   for (const auto& c : cases) {
-    const auto loaded = Load(Header(4, 2, Ramp(4)) + c.Extensions + RawImage(4, 2, twoPixels) + kTrailer);
+    const auto loaded = LoadGifImage(Header(4, 2, Ramp(4)) + c.Extensions + RawImage(4, 2, twoPixels) + kTrailer);
     ASSERT_EQ(loaded->Image->Count(), 1);
     std::vector<std::uint8_t> expected(8, c.Fill);
     expected[0] = 1;
@@ -290,7 +290,7 @@ TEST(GIFImageReader, PixelsWithoutCodeKeepTheFillValue) {
 
 TEST(GIFImageReader, FileCutInsideTheDataWarnsAndFillsTheRest) {
   const std::string file = RampFile(40, 40);
-  const auto loaded = Load(file.substr(0, file.size() - 60));
+  const auto loaded = LoadGifImage(file.substr(0, file.size() - 60));
   ASSERT_EQ(loaded->Image->Count(), 1);
   const std::vector<std::uint8_t> pixels = FramePixels(loaded->Image->Frame(0));
   const std::vector<std::uint8_t> ramp = RampPixels(40, 40, 4);
@@ -308,7 +308,7 @@ TEST(GIFImageReader, DataAfterTheLastPixelIsSkippedToTheNextBlock) {
   extra.Height = 1;
   extra.Pixels.assign(600, 2);
   const std::string noEnd = RawImage(1, 1, Codes(2, {{4, 3}, {1, 3}}));
-  const auto loaded = Load(Header(1, 1, Ramp(4)) + Image(extra) + noEnd + OnePixel() + kTrailer);
+  const auto loaded = LoadGifImage(Header(1, 1, Ramp(4)) + Image(extra) + noEnd + OnePixel() + kTrailer);
   ASSERT_EQ(loaded->Image->Count(), 3);
   EXPECT_TRUE(loaded->Warnings.empty()) << loaded->Warnings.front();
   EXPECT_EQ(FramePixels(loaded->Image->Frame(0)), std::vector<std::uint8_t>{2});
@@ -355,7 +355,7 @@ TEST(GIFImageReader, DamagedFilesLoadOrFailCleanly) {
       }
     }
     try {
-      Load(damaged);
+      LoadGifImage(damaged);
     } catch (const GIFException&) {
     }
   }
@@ -374,7 +374,7 @@ TEST(GIFImageReader, FrameSizesAreCheckedBeforePixelsAreAllocated) {
 
 TEST(GIFImageReader, ZeroSizedFramesTakeTheScreenSizeWithAWarning) {
   const std::string data = Codes(2, {{4, 3}, {5, 3}});
-  const auto loaded = Load(Header(3, 2, Ramp(4)) + RawImage(0, 0, data) + kTrailer);
+  const auto loaded = LoadGifImage(Header(3, 2, Ramp(4)) + RawImage(0, 0, data) + kTrailer);
   ASSERT_EQ(loaded->Image->Count(), 1);
   EXPECT_EQ(loaded->Image->Frame(0)->Width(), 3);
   EXPECT_EQ(loaded->Image->Frame(0)->Height(), 2);
@@ -391,7 +391,7 @@ TEST(GIFImageExtensions, EveryKindIsReadIntoItsClass) {
                            "\x05Hello\x03you\0"s;
   const std::string loop = AppExtension("NETSCAPE2.0", {"\x01"s + Le16(7), "\x02"s + Le32(1024)});
   const std::string unknown = AppExtension("XMP DataXMP", {"abc", "de"});
-  const auto loaded = Load(Header(2, 2, Ramp(4)) + Comment(comment) + gce + text + loop + unknown +
+  const auto loaded = LoadGifImage(Header(2, 2, Ramp(4)) + Comment(comment) + gce + text + loop + unknown +
                            Image(RampImage(2, 2)) + kTrailer);
   ASSERT_EQ(loaded->Image->Count(), 1);
   TGIFSubImage* frame = loaded->Image->Frame(0);
@@ -454,14 +454,14 @@ TEST(GIFImageExtensions, ApplicationBlocksAreResolvedByIdentifierAndSize) {
       {"size 14", "\x21\xFF\x0E" "ABCDEFGH123abc" "\x03xyz\0"s, ClassOf<TGIFApplicationExtension>()},
   };
   for (const auto& c : cases) {
-    const auto loaded = Load(Header(1, 1, Ramp(4)) + c.Bytes + OnePixel() + kTrailer);
+    const auto loaded = LoadGifImage(Header(1, 1, Ramp(4)) + c.Bytes + OnePixel() + kTrailer);
     ASSERT_EQ(loaded->Image->Count(), 1) << c.Name;
     ASSERT_EQ(loaded->Image->Frame(0)->Extensions()->Count(), 1) << c.Name;
     EXPECT_EQ(loaded->Image->Frame(0)->Extensions()->Extensions(0)->ClassType(), c.Class) << c.Name;
     EXPECT_EQ(FramePixels(loaded->Image->Frame(0)), std::vector<std::uint8_t>{1}) << c.Name;
     EXPECT_TRUE(loaded->Warnings.empty()) << c.Name;
   }
-  const auto tenBytes = Load(Header(1, 1, Ramp(4)) + cases[3].Bytes + OnePixel());
+  const auto tenBytes = LoadGifImage(Header(1, 1, Ramp(4)) + cases[3].Bytes + OnePixel());
   auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(tenBytes->Image->Frame(0)->Extensions()->Extensions(0));
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->IdentifierText(), "ABCDEFGH12\x03");
@@ -488,7 +488,7 @@ TEST(GIFImageExtensions, MalformedExtensionsRaiseTheirErrors) {
 }
 
 TEST(GIFImageExtensions, ShortGraphicControlBlockOnlyWarns) {
-  const auto loaded = Load(Header(1, 1, Ramp(4)) + "\x21\xF9\x04\x01"s);
+  const auto loaded = LoadGifImage(Header(1, 1, Ramp(4)) + "\x21\xF9\x04\x01"s);
   ASSERT_EQ(loaded->Image->Count(), 1);
   auto* gce = loaded->Image->Frame(0)->GraphicControlExtension();
   ASSERT_NE(gce, nullptr);
@@ -500,7 +500,7 @@ TEST(GIFImageExtensions, ShortGraphicControlBlockOnlyWarns) {
 TEST(GIFImageExtensions, BetweenBlocksAStrayByteEndsTheExtensionsWithAWarning) {
   // After the comment a 0x2B, which is neither introducer nor separator: the
   // frame stops reading extensions and reads a descriptor from there.
-  const auto loaded = Load(Header(1, 1, Ramp(4)) + Comment("x") + "\x2B" + OnePixel().substr(1) + kTrailer);
+  const auto loaded = LoadGifImage(Header(1, 1, Ramp(4)) + Comment("x") + "\x2B" + OnePixel().substr(1) + kTrailer);
   ASSERT_GE(loaded->Image->Count(), 1);
   ASSERT_FALSE(loaded->Warnings.empty());
   EXPECT_EQ(loaded->Warnings.front(), SInvalidExtensionIntroducer);
@@ -707,7 +707,7 @@ TEST(GIFSubImage, BoundsBeyondTheScreenEnlargeIt) {
 }
 
 TEST(GIFImage, ScreenCannotShrinkBelowItsFrames) {
-  const auto loaded = Load(Header(5, 4, Ramp(4)) + Image(RampImage(5, 4)) + kTrailer);
+  const auto loaded = LoadGifImage(Header(5, 4, Ramp(4)) + Image(RampImage(5, 4)) + kTrailer);
   TGIFImage& gif = *loaded->Image;
   for (const auto& [width, error] : std::vector<std::pair<int, std::string>>{{4, SScreenWidthTooSmall}, {7, ""}}) {
     try {
@@ -768,7 +768,7 @@ TEST(GIFImage, AssignCopiesEverythingThroughTheSourcesEvents) {
   const std::string file = Header(2, 2, Ramp(4)) + AppExtension("NETSCAPE2.0", {"\x01\x03\x00"s}) +
                            Comment("first") + GraphicControl(2) + Image(RampImage(2, 2)) +
                            AppExtension("ICCRGBG1012", {"profile"}) + Image(RampImage(2, 2, true)) + kTrailer;
-  auto source = Load(file);
+  auto source = LoadGifImage(file);
   source->Image->SetPaintOptions(goAsync | goTile);
   source->Image->SetReductionMethod(4);
   source->Image->SetDitherMethod(2);
@@ -825,7 +825,7 @@ TEST(GIFImage, AssignCopiesEverythingThroughTheSourcesEvents) {
 }
 
 TEST(GIFImage, ClearAllEmptiesTheImage) {
-  const auto loaded = Load(RampFile(3, 3));
+  const auto loaded = LoadGifImage(RampFile(3, 3));
   TGIFImage& gif = *loaded->Image;
   gif.ClearAll();
   EXPECT_TRUE(gif.Empty());

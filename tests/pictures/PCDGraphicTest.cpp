@@ -4,7 +4,7 @@
 
 #include "pictures/PCDGraphic.h"
 
-#include "RasterReaderTestTools.h"
+#include "RasterFixtureTools.h"
 #include "framework/vcl/WholeFile.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-using namespace RasterReaderTest;
+using namespace RasterFixture;
 
 namespace {
 

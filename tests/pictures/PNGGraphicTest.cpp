@@ -60,14 +60,14 @@ void LoadInto(TPNGGraphic& png, const std::string& file) {
   png.LoadFromStream(stream.get());
 }
 
-TOwnedObject<TPNGGraphic> Load(const std::string& file) {
+TOwnedObject<TPNGGraphic> LoadPng(const std::string& file) {
   TOwnedObject<TPNGGraphic> png = NewPNG();
   LoadInto(*png, file);
   return png;
 }
 
 // The message a load raises (EInvalidGraphic), or "" when it loads.
-std::string LoadError(TPNGGraphic& png, const std::string& file) {
+std::string PngLoadError(TPNGGraphic& png, const std::string& file) {
   try {
     LoadInto(png, file);
   } catch (const EInvalidGraphic& e) {
@@ -76,9 +76,9 @@ std::string LoadError(TPNGGraphic& png, const std::string& file) {
   return "";
 }
 
-std::string LoadError(const std::string& file) {
+std::string PngLoadError(const std::string& file) {
   TOwnedObject<TPNGGraphic> png = NewPNG();
-  return LoadError(*png, file);
+  return PngLoadError(*png, file);
 }
 
 // Every pixel as a colour (palette bitmaps through their palette).
@@ -321,16 +321,16 @@ TEST_F(PngSuite, EveryCorruptFileRaisesItsError) {
     files.erase(std::remove(files.begin(), files.end(), name), files.end());
     const std::string path = PngSuiteFolder() + "/" + name;
     if (!fs::exists(path)) continue;
-    EXPECT_EQ(LoadError(ReadWholeFile(path)), message) << name;
+    EXPECT_EQ(PngLoadError(ReadWholeFile(path)), message) << name;
   }
   // Corrupt files the table does not know must still raise.
-  for (const std::string& name : files) EXPECT_NE(LoadError(ReadWholeFile(PngSuiteFolder() + "/" + name)), "") << name;
+  for (const std::string& name : files) EXPECT_NE(PngLoadError(ReadWholeFile(PngSuiteFolder() + "/" + name)), "") << name;
 }
 
 // --- the header and the properties ---
 
 TEST(PNGGraphic, ReadsTheHeaderGammaAndCommentTexts) {
-  const TImage image = MakeImage(5, 3, 16, 4, Pattern);
+  const TImage image = MakeImage(5, 3, 16, 4, PngTestFiles::Pattern);
   const std::string file = PngOf(image, true,
                                  {Chunk("tEXt", "Comment\0Erster "s), Chunk("tEXt", "Title\0nicht dies"s),
                                   Chunk("gAMA", BigEndian32(45455)), Chunk("tEXt", "Comment\0Zweiter \xE4"s)});
@@ -365,7 +365,7 @@ TEST(PNGGraphic, ReadsTheHeaderGammaAndCommentTexts) {
 }
 
 TEST(PNGGraphic, KnowsItsSignatureInAnyCase) {
-  const std::string file = PngOf(MakeImage(1, 1, 8, 0, Pattern), false);
+  const std::string file = PngOf(MakeImage(1, 1, 8, 0, PngTestFiles::Pattern), false);
   auto own = [](const std::string& bytes) {
     return TPNGGraphic::IsOwnFormat(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   };
@@ -374,7 +374,7 @@ TEST(PNGGraphic, KnowsItsSignatureInAnyCase) {
   EXPECT_FALSE(own("\x89PNG\n\r\x1A\n"s + file.substr(8)));
   EXPECT_FALSE(own(file.substr(0, 17)));
   // ReadInfo and loading take the signature exactly.
-  EXPECT_EQ(LoadError("\x89png\r\n\x1A\n"s + file.substr(8)), kInvalidImage);
+  EXPECT_EQ(PngLoadError("\x89png\r\n\x1A\n"s + file.substr(8)), kInvalidImage);
 }
 
 // --- the rows ---
@@ -388,13 +388,13 @@ TEST(PNGGraphic, EveryFilterAndInterlacingGiveTheSamples) {
   auto turns = [](int n) { return n % 5; };
   for (const auto& [width, height] : sizes)
     for (const auto& [depth, colorType] : kinds) {
-      const TImage image = MakeImage(width, height, depth, colorType, Pattern);
+      const TImage image = MakeImage(width, height, depth, colorType, PngTestFiles::Pattern);
       const std::vector<std::string> palette = colorType == 3
                                                    ? std::vector<std::string>{Chunk("PLTE", GreyPalette(1 << depth))}
                                                    : std::vector<std::string>{};
       const std::string plain = PngOf(image, false, palette, turns);
       const std::string interlaced = PngOf(image, true, palette, turns);
-      TOwnedObject<TPNGGraphic> a = Load(plain), b = Load(interlaced);
+      TOwnedObject<TPNGGraphic> a = LoadPng(plain), b = LoadPng(interlaced);
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " depth " + std::to_string(depth) + " type " +
                    std::to_string(colorType));
       ASSERT_EQ(b->Width(), width);
@@ -412,7 +412,7 @@ TEST(PNGGraphic, PaethTiesGoToTheLeftThenUpThenUpperLeft) {
     const TImage image = MakeImage(3, 2, depth, colorType, [&](std::uint32_t x, std::uint32_t y, int) {
       return depth == 16 ? levels[y][x] * 0x101 : levels[y][x];
     });
-    TOwnedObject<TPNGGraphic> png = Load(PngOf(image, false, {}, [](int n) { return n == 1 ? 4 : 0; }));
+    TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(image, false, {}, [](int n) { return n == 1 ? 4 : 0; }));
     EXPECT_EQ(Colors(*png), ExpectedColors(image)) << depth << " bits, type " << colorType;
   }
 }
@@ -436,12 +436,12 @@ TEST(PNGGraphic, GreyDepthsBecomeBitmapsWithGreyPalettes) {
   for (const TCase& c : cases) {
     const TImage image = MakeImage(static_cast<std::uint32_t>(c.Samples.size()), 1, c.Depth, 0,
                                    [&](std::uint32_t x, std::uint32_t, int) { return c.Samples[x]; });
-    TOwnedObject<TPNGGraphic> png = Load(PngOf(image, false));
+    TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(image, false));
     EXPECT_EQ(png->PixelFormat(), c.Format) << c.Depth;
     EXPECT_EQ(Colors(*png), c.Colors) << c.Depth;
   }
   // The four levels of 2 bits sit at entries 0, 5, 10 and 15 of 16.
-  TOwnedObject<TPNGGraphic> png = Load(PngOf(MakeImage(4, 1, 2, 0, [](auto x, auto, int) { return x; }), false));
+  TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(MakeImage(4, 1, 2, 0, [](auto x, auto, int) { return x; }), false));
   EXPECT_EQ(png->ScanLine(0)[0], 0x05);
   EXPECT_EQ(png->ScanLine(0)[1], 0xAF);
   EXPECT_EQ(png->GetPalette().size(), 16u);
@@ -461,7 +461,7 @@ TEST(PNGGraphic, PaletteDepthsKeepTheirEntries) {
     const TImage image = MakeImage(levels, 2, c.Depth, 3,
                                    [&](std::uint32_t x, std::uint32_t y, int) { return y == 0 ? x : levels - 1 - x; });
     // Alpha for the first two entries only: kept, never applied.
-    TOwnedObject<TPNGGraphic> png = Load(PngOf(
+    TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(
         image, false,
         {Chunk("PLTE", palette.substr(0, std::min<std::size_t>(12, 3u << c.Depth))), Chunk("tRNS", "\x00\x80"s)}));
     SCOPED_TRACE(c.Depth);
@@ -483,7 +483,7 @@ TEST(PNGGraphic, PaletteDepthsKeepTheirEntries) {
 TEST(PNGGraphic, SixteenBitSamplesAreTruncatedAndAlphaIsKept) {
   const std::uint32_t samples[][4] = {{0xFFFF, 0x00FF, 0x8080, 0xFFFF}, {0x0101, 0x7FFF, 0x0000, 0x00FF}};
   const TImage rgba = MakeImage(2, 1, 16, 6, [&](std::uint32_t x, std::uint32_t, int s) { return samples[x][s]; });
-  TOwnedObject<TPNGGraphic> png = Load(PngOf(rgba, false));
+  TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(rgba, false));
   ASSERT_EQ(png->PixelFormat(), pf32bit);
   const std::uint8_t* row = png->ScanLine(0);
   // B, G, R, A.
@@ -491,12 +491,12 @@ TEST(PNGGraphic, SixteenBitSamplesAreTruncatedAndAlphaIsKept) {
 
   // Grey with alpha loses its alpha.
   const TImage greyAlpha = MakeImage(2, 1, 16, 4, [&](std::uint32_t x, std::uint32_t, int s) { return samples[x][s]; });
-  png = Load(PngOf(greyAlpha, false));
+  png = LoadPng(PngOf(greyAlpha, false));
   EXPECT_EQ(png->PixelFormat(), pf8bit);
   EXPECT_EQ(Colors(*png), (std::vector<TColor>{Grey(255), Grey(1)}));
 
   // 8-bit RGB comes out B, G, R.
-  png = Load(PngOf(MakeImage(1, 1, 8, 2, [](auto, auto, int s) { return 10 + 10 * s; }), false));
+  png = LoadPng(PngOf(MakeImage(1, 1, 8, 2, [](auto, auto, int s) { return 10 + 10 * s; }), false));
   EXPECT_EQ(png->PixelFormat(), pf24bit);
   EXPECT_EQ(std::vector<int>(png->ScanLine(0), png->ScanLine(0) + 3), (std::vector<int>{30, 20, 10}));
 }
@@ -505,7 +505,7 @@ TEST(PNGGraphic, GammaCorrectsColoursAndPalettes) {
   // A file gamma of 1 ÷ 2.2 leaves the levels as they are; 1.0 brightens.
   auto loadWith = [](std::uint32_t gamma, int colorType, std::vector<std::string> before = {}) {
     before.insert(before.begin(), Chunk("gAMA", BigEndian32(gamma)));
-    return Load(PngOf(MakeImage(1, 1, 8, colorType, [](auto, auto, int) { return 64; }), false, before));
+    return LoadPng(PngOf(MakeImage(1, 1, 8, colorType, [](auto, auto, int) { return 64; }), false, before));
   };
   EXPECT_EQ(loadWith(45455, 2)->GetPixel(0, 0), Grey(64));
   const TColor brighter = loadWith(100000, 2)->GetPixel(0, 0);
@@ -545,7 +545,7 @@ TEST(PNGGraphic, ATransparentColourIsConvertedAsThePixelsAre) {
   for (const TCase& c : cases) {
     std::vector<std::string> before = c.Before;
     before.push_back(Chunk("tRNS", c.Transparency));
-    TOwnedObject<TPNGGraphic> png = Load(PngOf(c.Image, false, before));
+    TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(c.Image, false, before));
     EXPECT_TRUE(png->Transparent()) << c.Name;
     EXPECT_EQ(png->GetTransparentMode(), tmFixed) << c.Name;
     EXPECT_EQ(png->GetTransparentColor(), c.Expected) << c.Name;
@@ -556,49 +556,49 @@ TEST(PNGGraphic, ATransparentColourIsConvertedAsThePixelsAre) {
 }
 
 TEST(PNGGraphic, ImageDataThatEndsEarlyKeepsItsRowsAndShowsTheBackground) {
-  const TImage image = MakeImage(3, 4, 8, 2, Pattern);
+  const TImage image = MakeImage(3, 4, 8, 2, PngTestFiles::Pattern);
   const std::string raw = ImageData(image, false);
   const std::size_t row = image.RowBytes(3) + 1;
   const std::vector<std::string> pieces = ZlibPieces({raw.substr(0, 2 * row), raw.substr(2 * row)});
   const TColor red = RGBToColor(255, 0, 0);
   const std::string background = Chunk("bKGD", BigEndian16(255) + BigEndian16(0) + BigEndian16(0));
-  TOwnedObject<TPNGGraphic> whole = Load(PngOf(image, false));
+  TOwnedObject<TPNGGraphic> whole = LoadPng(PngOf(image, false));
 
   // Only the first two rows' data, then the end.
   const std::string early = Png({Header(3, 4, 8, 2), background, Chunk("IDAT", pieces[0])});
   TOwnedObject<TPNGGraphic> png = NewPNG();
-  EXPECT_EQ(LoadError(*png, early), "");
+  EXPECT_EQ(PngLoadError(*png, early), "");
   std::vector<TColor> expected = Colors(*whole);
   std::fill(expected.begin() + 6, expected.end(), red);
   EXPECT_EQ(Colors(*png), expected);
 
   // Without a background the rest is white.
-  png = Load(Png({Header(3, 4, 8, 2), Chunk("IDAT", pieces[0])}));
+  png = LoadPng(Png({Header(3, 4, 8, 2), Chunk("IDAT", pieces[0])}));
   std::fill(expected.begin() + 6, expected.end(), clWhite);
   EXPECT_EQ(Colors(*png), expected);
 
   // A file cut inside the second image data chunk raises and keeps the rows drawn.
   const std::string full = Png({Header(3, 4, 8, 2), background, Chunk("IDAT", pieces[0]), Chunk("IDAT", pieces[1])});
   const std::string cut = full.substr(0, full.size() - 12 - 6);
-  EXPECT_EQ(LoadError(*png, cut), kStreamReadError);
+  EXPECT_EQ(PngLoadError(*png, cut), kStreamReadError);
   std::fill(expected.begin() + 6, expected.end(), red);
   EXPECT_EQ(Colors(*png), expected);
 
   // Both chunks load whole; a cut after the image data still raises.
-  EXPECT_EQ(Colors(*Load(full)), Colors(*whole));
-  EXPECT_EQ(LoadError(*png, full.substr(0, full.size() - 12)), kStreamReadError);
+  EXPECT_EQ(Colors(*LoadPng(full)), Colors(*whole));
+  EXPECT_EQ(PngLoadError(*png, full.substr(0, full.size() - 12)), kStreamReadError);
   EXPECT_EQ(Colors(*png), Colors(*whole));
 }
 
 TEST(PNGGraphic, InterlacedDataThatEndsEarlyKeepsItsPasses) {
   // Passes 1 to 6 of a 4 × 4 picture: every pixel but those of odd rows.
-  const TImage image = MakeImage(4, 4, 8, 0, Pattern);
+  const TImage image = MakeImage(4, 4, 8, 0, PngTestFiles::Pattern);
   const std::string raw = ImageData(image, true);
   const std::size_t lastPass = 2 * (4 + 1);  // two rows of four pixels
   const std::string file =
       Png({Header(4, 4, 8, 0, 1), Chunk("IDAT", ZlibPieces({raw.substr(0, raw.size() - lastPass), "x"})[0])});
-  TOwnedObject<TPNGGraphic> png = Load(file);
-  TOwnedObject<TPNGGraphic> whole = Load(PngOf(image, true));
+  TOwnedObject<TPNGGraphic> png = LoadPng(file);
+  TOwnedObject<TPNGGraphic> whole = LoadPng(PngOf(image, true));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x)
       EXPECT_EQ(png->GetPixel(x, y), y % 2 ? clWhite : whole->GetPixel(x, y)) << x << "," << y;
@@ -607,7 +607,7 @@ TEST(PNGGraphic, InterlacedDataThatEndsEarlyKeepsItsPasses) {
 // --- damaged files ---
 
 TEST(PNGGraphic, DamagedFilesRaiseTheirTexts) {
-  const TImage grey = MakeImage(2, 2, 8, 0, Pattern);
+  const TImage grey = MakeImage(2, 2, 8, 0, PngTestFiles::Pattern);
   const std::string data = Zlib(ImageData(grey, false));
   const std::string header = Header(2, 2, 8, 0);
   struct TCase {
@@ -649,7 +649,7 @@ TEST(PNGGraphic, DamagedFilesRaiseTheirTexts) {
       {"short tRNS", Png({header, Chunk("tRNS", "\x01"s), Chunk("IDAT", data)}), kStreamReadError},
       {"short gAMA", Png({header, Chunk("gAMA", "\x01"s), Chunk("IDAT", data)}), kStreamReadError},
   };
-  for (const TCase& c : cases) EXPECT_EQ(LoadError(c.File), c.Message) << c.Name;
+  for (const TCase& c : cases) EXPECT_EQ(PngLoadError(c.File), c.Message) << c.Name;
 }
 
 TEST(PNGGraphic, ALoadForgetsThePreviousFile) {
@@ -775,11 +775,11 @@ TEST(PNGGraphic, AThumbnailShowsTheCheckerboardWhereThePictureIsTransparent) {
 // --- threads ---
 
 TEST(PNGGraphic, LoadsOnSeveralThreadsAtOnce) {
-  std::vector<std::string> files = {HalfTransparent(64, 48), PngOf(MakeImage(33, 17, 16, 2, Pattern), true),
-                                    PngOf(MakeImage(40, 9, 2, 0, Pattern), false, {Chunk("gAMA", BigEndian32(100000))}),
-                                    PngOf(MakeImage(21, 30, 4, 3, Pattern), true, {Chunk("PLTE", GreyPalette(16))})};
+  std::vector<std::string> files = {HalfTransparent(64, 48), PngOf(MakeImage(33, 17, 16, 2, PngTestFiles::Pattern), true),
+                                    PngOf(MakeImage(40, 9, 2, 0, PngTestFiles::Pattern), false, {Chunk("gAMA", BigEndian32(100000))}),
+                                    PngOf(MakeImage(21, 30, 4, 3, PngTestFiles::Pattern), true, {Chunk("PLTE", GreyPalette(16))})};
   std::vector<std::vector<std::uint8_t>> expected;
-  for (const std::string& file : files) expected.push_back(Bytes(*Load(file)));
+  for (const std::string& file : files) expected.push_back(Bytes(*LoadPng(file)));
   std::vector<int> failures(4, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
@@ -787,7 +787,7 @@ TEST(PNGGraphic, LoadsOnSeveralThreadsAtOnce) {
       for (int round = 0; round < 25; ++round) {
         const std::size_t i = (t + round) % files.size();
         try {
-          if (Bytes(*Load(files[i])) != expected[i]) ++failures[t];
+          if (Bytes(*LoadPng(files[i])) != expected[i]) ++failures[t];
         } catch (...) {
           ++failures[t];
         }

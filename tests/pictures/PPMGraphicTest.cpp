@@ -4,20 +4,20 @@
 
 #include "pictures/PPMGraphic.h"
 
-#include "RasterReaderTestTools.h"
+#include "RasterFixtureTools.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using namespace RasterReaderTest;
+using namespace RasterFixture;
 
 namespace {
 
 const std::string kNotPortable =
     "Bild konnte nicht geladen werden. Ungültiges oder unerwartetes PBM, PGM or PPM Bildformat.";
-const std::string kReadError = "Stream Lesefehler in PPM Datei.";
+const std::string kPpmReadError = "Stream Lesefehler in PPM Datei.";
 
 enum class TKind { Bitmap, Grey, Color };
 
@@ -82,7 +82,7 @@ bool Tool(const TTempFolder& folder, const std::string& tool, std::vector<std::s
 std::vector<std::uint32_t> LoadColors(const std::string& file) {
   auto reader = NewReader<TPPMGraphic>();
   Load(*reader, file);
-  return ColorsOf(*reader);
+  return RgbColorsOf(*reader);
 }
 
 // The lengths at which a cut copy must be refused: every one for raw files;
@@ -227,7 +227,7 @@ TEST(PPMGraphic, RefusedHeaders) {
       {"P4 65536 1\n", kNotPortable},                           // beyond the picture limits
       {"P5 40000 40000 255\n", kNotPortable},
       {"P5 99999999999999999999 1 255\n", kNotPortable},
-      {"P6 1 ", kReadError},
+      {"P6 1 ", kPpmReadError},
       {"P", kNotPortable},
   };
   for (const auto& c : cases) {

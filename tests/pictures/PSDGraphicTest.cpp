@@ -36,7 +36,7 @@ void LoadInto(TPSDGraphic& psd, const std::string& file) {
   psd.LoadFromStream(stream.get());
 }
 
-TOwnedObject<TPSDGraphic> Load(const std::string& file) {
+TOwnedObject<TPSDGraphic> LoadPsd(const std::string& file) {
   TOwnedObject<TPSDGraphic> psd = NewPSD();
   LoadInto(*psd, file);
   return psd;
@@ -264,7 +264,7 @@ TEST_F(PSDFromImageMagick, DecodesThePixelsOfTheSource) {
   for (const TMagickCase& c : kMagickCases) {
     SCOPED_TRACE(c.Name);
     const std::string file = Make(c.Grey, c.Options);
-    TOwnedObject<TPSDGraphic> psd = Load(file);
+    TOwnedObject<TPSDGraphic> psd = LoadPsd(file);
     EXPECT_EQ(psd->ImageProperties().Scheme, c.Scheme);
     EXPECT_EQ(psd->ImageProperties().Packing, c.Packing);
     EXPECT_EQ(psd->GetPixelFormat(), c.Format);
@@ -338,7 +338,7 @@ TEST_F(PSDFromImageMagick, ReadsTheLayersImageMagickWrites) {
     const TRunResult run = RunProgram(FindInPath("convert"), args);
     ASSERT_TRUE(run.Started && run.ExitCode == 0);
     const std::string file = ReadWholeFile(target);
-    TOwnedObject<TPSDGraphic> psd = Load(file);
+    TOwnedObject<TPSDGraphic> psd = LoadPsd(file);
     TPhotoshopLayers* layers = psd->Layers();
     ASSERT_EQ(layers->Count(), 2);
     TPhotoshopLayer* first = layers->Items(0);
@@ -363,7 +363,7 @@ TEST_F(PSDFromImageMagick, ReadsTheLayersImageMagickWrites) {
     ASSERT_EQ(std::uint8_t(negative[countAt + 1]), 2);
     negative[countAt] = '\xFF';
     negative[countAt + 1] = '\xFE';
-    TOwnedObject<TPSDGraphic> again = Load(negative);
+    TOwnedObject<TPSDGraphic> again = LoadPsd(negative);
     ASSERT_EQ(again->Layers()->Count(), 2);
     EXPECT_EQ(again->Layers()->Items(0)->Bitmap()->GetPixel(1, 1), kColours[6]);
     EXPECT_EQ(again->Layers()->Items(1)->Name, second->Name);
@@ -423,7 +423,7 @@ std::string LayeredFile(int count) {
 TEST(PSDGraphic, ReadsLayerRecordsAndPixels) {
   for (const int count : {2, -2}) {
     SCOPED_TRACE(count);
-    TOwnedObject<TPSDGraphic> psd = Load(LayeredFile(count));
+    TOwnedObject<TPSDGraphic> psd = LoadPsd(LayeredFile(count));
     EXPECT_EQ(psd->GetPixel(0, 0), RGBToColor(0x01, 0x11, 0x21));
     EXPECT_EQ(psd->GetPixel(2, 1), RGBToColor(0x06, 0x16, 0x26));
     ASSERT_EQ(psd->Layers()->Count(), 2);
@@ -476,7 +476,7 @@ TEST(PSDGraphic, PackedLayersAndEveryBlendKey) {
   TFileParts p;
   p.Layers = LayerSection(layers, static_cast<int>(layers.size()));
   p.Composite = RawComposite(std::string(12, '\x7F'));
-  TOwnedObject<TPSDGraphic> psd = Load(Build(p));
+  TOwnedObject<TPSDGraphic> psd = LoadPsd(Build(p));
   ASSERT_EQ(psd->Layers()->Count(), 17);
   for (int i = 0; i < 17; ++i) {
     const TPhotoshopLayer& layer = *psd->Layers()->Items(i);
@@ -555,7 +555,7 @@ TEST(PSDGraphic, ReadsTextLayerDescriptors) {
                Item("data", "tdta", dataValue), Item("ref ", "obj ", reference),
                Item("cls ", "Clss", Unicode(u"") + Identifier("TxLr")),
                Item("nest", "Objc", Descriptor("Inner", {Item("indx", "indx", longValue)}))});
-  TOwnedObject<TPSDGraphic> psd = Load(TextLayerFile(text));
+  TOwnedObject<TPSDGraphic> psd = LoadPsd(TextLayerFile(text));
   const TPhotoshopLayer& layer = *psd->Layers()->Items(0);
   ASSERT_TRUE(layer.IsTextLayer);
   EXPECT_EQ(layer.Transform[4], 10.5);
@@ -666,7 +666,7 @@ TEST(PSDGraphic, ReadsGridAndGuides) {
   Put32(p.Resources, static_cast<std::uint32_t>(grid.size()));
   p.Resources += grid + std::string(1, '\0');
   p.Composite = RawComposite(std::string(12, '\0'));
-  TOwnedObject<TPSDGraphic> psd = Load(Build(p));
+  TOwnedObject<TPSDGraphic> psd = LoadPsd(Build(p));
   EXPECT_EQ(psd->GridCycleX(), 18.0f);
   EXPECT_EQ(psd->GridCycleY(), 36.5f);
   ASSERT_EQ(psd->Guides().size(), 2u);
@@ -687,7 +687,7 @@ TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
   {
     TFileParts p = Parts(1, 10, 2, 1, 0);
     p.Composite = RawComposite(std::string("\x80\x40\xFF\xC0", 4));
-    TOwnedObject<TPSDGraphic> psd = Load(Build(p));
+    TOwnedObject<TPSDGraphic> psd = LoadPsd(Build(p));
     EXPECT_EQ(psd->GetPixelFormat(), pf1bit);
     EXPECT_TRUE(psd->ImageProperties().Flags & ifMinIsWhite);
     EXPECT_EQ(psd->GetPixel(0, 0), clBlack);
@@ -700,7 +700,7 @@ TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
   {
     TFileParts p = Parts(3, 2, 1, 8, 9);
     p.Composite = RawComposite(std::string("\xFF\x00\x80\x80\x80\x80", 6));
-    TOwnedObject<TPSDGraphic> psd = Load(Build(p));
+    TOwnedObject<TPSDGraphic> psd = LoadPsd(Build(p));
     EXPECT_EQ(psd->ImageProperties().Scheme, ssLab);
     EXPECT_EQ(psd->GetPixelFormat(), pf24bit);
     EXPECT_EQ(psd->GetPixel(0, 0), clWhite);
@@ -718,7 +718,7 @@ TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
     TFileParts p = Parts(1, 3, 1, 8, 2);
     p.ColorData = std::string("\x10\x20\x30", 3) + std::string("\x40\x50\x60", 3) + std::string("\x70\x80\x90", 3);
     p.Composite = RawComposite(std::string("\x02\x00\x05", 3));
-    TOwnedObject<TPSDGraphic> psd = Load(Build(p));
+    TOwnedObject<TPSDGraphic> psd = LoadPsd(Build(p));
     EXPECT_EQ(psd->GetPixelFormat(), pf8bit);
     EXPECT_EQ(psd->GetPixel(0, 0), RGBToColor(0x30, 0x60, 0x90));
     EXPECT_EQ(psd->GetPixel(1, 0), RGBToColor(0x10, 0x40, 0x70));
@@ -734,7 +734,7 @@ TEST(PSDGraphic, ModesImageMagickDoesNotWrite) {
   {
     TFileParts p = Parts(65535, 0, 65535, 8, 3);
     p.Composite = RawComposite("");
-    TOwnedObject<TPSDGraphic> psd = Load(Build(p));
+    TOwnedObject<TPSDGraphic> psd = LoadPsd(Build(p));
     EXPECT_EQ(psd->Width(), 0);
     // The same in bitmap mode, whose rows are copied as they are.
     p = Parts(1, 0, 56576, 1, 0);

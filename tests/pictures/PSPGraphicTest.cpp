@@ -23,26 +23,26 @@
 
 namespace {
 
-constexpr const char* kInvalidImage = "Bild konnte nicht geladen werden. Ungültiges oder unerwartetes PSP Bildformat.";
-constexpr const char* kInvalidColorFormat = "Ungültiges Farbformat in PSP Bild.";
+constexpr const char* kPspInvalidImage = "Bild konnte nicht geladen werden. Ungültiges oder unerwartetes PSP Bildformat.";
+constexpr const char* kPspInvalidColorFormat = "Ungültiges Farbformat in PSP Bild.";
 constexpr const char* kStreamReadError = "Stream Lesefehler in PSP Datei.";
 constexpr const char* kCompressionUnsupported =
     "Bild konnte nicht geladen werden. Das Kompressionsformat ist nicht unterstützt für PSP Dateien.";
-constexpr const char* kCompressionError =
+constexpr const char* kPspCompressionError =
     "Bild konnte nicht geladen werden. Kompressionsfehler in PSP Datei gefunden.";
 constexpr const char* kInvalidPalette = "Bild konnte nicht geladen werden. Palette in PSP Datei ist ungültig.";
 constexpr const char* kInvalidLayerData = "Bild ist ungültig. Ebenendaten sind defekt.";
 
 // --- writing files ---
 
-void Put16(std::string& s, std::uint16_t v) {
+void PutLE16(std::string& s, std::uint16_t v) {
   s += static_cast<char>(v & 0xFF);
   s += static_cast<char>(v >> 8);
 }
-void Put32(std::string& s, std::uint32_t v) {
+void PutLE32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
-void PutDouble(std::string& s, double v) {
+void PutLEDouble(std::string& s, double v) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, 8);
   for (int i = 0; i < 8; ++i) s += static_cast<char>((bits >> (8 * i)) & 0xFF);
@@ -110,15 +110,15 @@ struct TPspFile {
   std::string Block(std::uint16_t id, const std::string& initial, const std::string& rest = {}) const {
     std::string s = "~BK";
     s += '\0';
-    Put16(s, id);
-    if (Version == 3) Put32(s, static_cast<std::uint32_t>(initial.size()));
-    Put32(s, static_cast<std::uint32_t>(initial.size() + rest.size()));
+    PutLE16(s, id);
+    if (Version == 3) PutLE32(s, static_cast<std::uint32_t>(initial.size()));
+    PutLE32(s, static_cast<std::uint32_t>(initial.size() + rest.size()));
     return s + initial + rest;
   }
   std::string Chunk(const std::string& body) const {
     if (Version == 3) return body;
     std::string s;
-    Put32(s, static_cast<std::uint32_t>(body.size() + 4));
+    PutLE32(s, static_cast<std::uint32_t>(body.size() + 4));
     return s + body;
   }
 
@@ -138,21 +138,21 @@ struct TPspFile {
       info = name;
       info.resize(256, '\0');
     } else {
-      Put16(info, static_cast<std::uint16_t>(name.size()));
+      PutLE16(info, static_cast<std::uint16_t>(name.size()));
       info += name;
     }
     info += record;
     std::string counts;
-    Put16(counts, 1);
-    Put16(counts, static_cast<std::uint16_t>(channels.size()));
+    PutLE16(counts, 1);
+    PutLE16(counts, static_cast<std::uint16_t>(channels.size()));
     std::string blocks;
     for (const TChannel& channel : channels) {
       const std::string packed = Packed(channel.Rows);
       std::string channelInfo;
-      Put32(channelInfo, static_cast<std::uint32_t>(packed.size()));
-      Put32(channelInfo, static_cast<std::uint32_t>(channel.Rows.size()));
-      Put16(channelInfo, channel.BitmapType);
-      Put16(channelInfo, channel.ChannelType);
+      PutLE32(channelInfo, static_cast<std::uint32_t>(packed.size()));
+      PutLE32(channelInfo, static_cast<std::uint32_t>(channel.Rows.size()));
+      PutLE16(channelInfo, channel.BitmapType);
+      PutLE16(channelInfo, channel.ChannelType);
       blocks += Block(5, Chunk(channelInfo), packed);
     }
     if (Version == 3) return Block(4, info + counts, blocks);
@@ -162,30 +162,30 @@ struct TPspFile {
   std::string Bytes() const {
     std::string s = "Paint Shop Pro Image File\n\x1a";
     s.resize(32, '\0');
-    Put16(s, static_cast<std::uint16_t>(Version));
-    Put16(s, 0);
+    PutLE16(s, static_cast<std::uint16_t>(Version));
+    PutLE16(s, 0);
 
     std::string attributes;
-    Put32(attributes, static_cast<std::uint32_t>(Width));
-    Put32(attributes, static_cast<std::uint32_t>(Height));
-    PutDouble(attributes, Resolution);
+    PutLE32(attributes, static_cast<std::uint32_t>(Width));
+    PutLE32(attributes, static_cast<std::uint32_t>(Height));
+    PutLEDouble(attributes, Resolution);
     attributes += static_cast<char>(ResolutionUnit);
-    Put16(attributes, Compression);
-    Put16(attributes, Depth);
-    Put16(attributes, 1);          // planes
-    Put32(attributes, 1u << std::min<int>(Depth, 24));  // colours
+    PutLE16(attributes, Compression);
+    PutLE16(attributes, Depth);
+    PutLE16(attributes, 1);          // planes
+    PutLE32(attributes, 1u << std::min<int>(Depth, 24));  // colours
     attributes += static_cast<char>(Grey ? 1 : 0);
-    Put32(attributes, 0);          // total size
-    Put32(attributes, 0);          // active layer
-    Put16(attributes, 1);          // layer count
-    if (Version > 3) Put32(attributes, 1);  // contents: raster layers
+    PutLE32(attributes, 0);          // total size
+    PutLE32(attributes, 0);          // active layer
+    PutLE16(attributes, 1);          // layer count
+    if (Version > 3) PutLE32(attributes, 1);  // contents: raster layers
     s += Block(0, Chunk(attributes));
 
     s += Block(1, Chunk(std::string(6, 'c')));  // creator data, passed over
 
     if (!Palette.empty() || PaletteCount != 0) {
       std::string count;
-      Put32(count, PaletteCount != 0 ? PaletteCount : static_cast<std::uint32_t>(Palette.size() / 4));
+      PutLE32(count, PaletteCount != 0 ? PaletteCount : static_cast<std::uint32_t>(Palette.size() / 4));
       s += Block(2, Chunk(count), Palette);
     }
 
@@ -225,14 +225,14 @@ void LoadInto(TPSPGraphic& psp, const std::string& bytes) {
   psp.LoadFromStream(stream.get());
 }
 
-TOwnedObject<TPSPGraphic> Load(const std::string& bytes) {
+TOwnedObject<TPSPGraphic> LoadPsp(const std::string& bytes) {
   TOwnedObject<TPSPGraphic> psp = NewPSP();
   LoadInto(*psp, bytes);
   return psp;
 }
 
 // The message a load raises, or "" when it loads.
-std::string LoadError(const std::string& bytes) {
+std::string PspLoadError(const std::string& bytes) {
   TOwnedObject<TPSPGraphic> psp = NewPSP();
   try {
     LoadInto(*psp, bytes);
@@ -348,7 +348,7 @@ TEST(PSPGraphic, VersionsThreeAndFiveGiveTheSameBitmapInEveryCompression) {
   for (int version : {3, 5, 6})
     for (std::uint16_t compression : {0, 1, 2}) {
       const std::string label = "version " + std::to_string(version) + " compression " + std::to_string(compression);
-      TOwnedObject<TPSPGraphic> psp = Load(RgbFile(version, compression).Bytes());
+      TOwnedObject<TPSPGraphic> psp = LoadPsp(RgbFile(version, compression).Bytes());
       EXPECT_EQ(psp->PixelFormat(), pf24bit) << label;
       ExpectRgbPicture(*psp, label);
     }
@@ -367,7 +367,7 @@ TEST(PSPGraphic, LongRowsPackAndUnpackWhole) {
   file.Channels = {{1, red}, {2, green}, {3, blue}};
   for (std::uint16_t compression : {0, 1, 2}) {
     file.Compression = compression;
-    TOwnedObject<TPSPGraphic> psp = Load(file.Bytes());
+    TOwnedObject<TPSPGraphic> psp = LoadPsp(file.Bytes());
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 300; x += 37) {
         const int i = y * 300 + x;
@@ -408,7 +408,7 @@ TEST(PSPGraphic, PaletteAndGreyPicturesKeepTheirDepth) {
       file.Channels = {{0, c.Rows}};
       const std::string label = "depth " + std::to_string(c.Depth) + (c.Grey ? " grey" : "") + " width " +
                                 std::to_string(c.Width) + " version " + std::to_string(version);
-      TOwnedObject<TPSPGraphic> psp = Load(file.Bytes());
+      TOwnedObject<TPSPGraphic> psp = LoadPsp(file.Bytes());
       ASSERT_EQ(psp->PixelFormat(), c.Format) << label;
       const std::vector<TRGBQuad>& entries = psp->GetPalette();
       EXPECT_LE(entries.size(), std::size_t(1) << c.Depth) << label;
@@ -435,7 +435,7 @@ TEST(PSPGraphic, ALayerWithAMaskBecomesAnOpaque32BitBitmap) {
     TPspFile file = RgbFile(version, 2);
     // The transparency mask is a composite channel of another bitmap type.
     file.Channels.push_back({0, std::string(6, '\0'), 1});
-    TOwnedObject<TPSPGraphic> psp = Load(file.Bytes());
+    TOwnedObject<TPSPGraphic> psp = LoadPsp(file.Bytes());
     ASSERT_EQ(psp->PixelFormat(), pf32bit) << version;
     ExpectRgbPicture(*psp, "version " + std::to_string(version));
     for (int y = 0; y < 2; ++y)
@@ -448,7 +448,7 @@ TEST(PSPGraphic, AMaskDoesNotReplaceTheColoursOfAPalettePicture) {
   file.Depth = 8;
   file.Palette = std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8);
   file.Channels = {{0, std::string("\x01\x00\x01\x00\x01\x00", 6)}, {0, std::string(6, '\0'), 1}};
-  TOwnedObject<TPSPGraphic> psp = Load(file.Bytes());
+  TOwnedObject<TPSPGraphic> psp = LoadPsp(file.Bytes());
   EXPECT_EQ(IndexAt(*psp, 0, 0), 1);
   EXPECT_EQ(IndexAt(*psp, 1, 0), 0);
 }
@@ -457,7 +457,7 @@ TEST(PSPGraphic, TheFirstRasterLayerIsShown) {
   for (int version : {3, 5}) {
     TPspFile file = RgbFile(version, 0);
     file.OtherLayerFirst = true;
-    ExpectRgbPicture(*Load(file.Bytes()), "version " + std::to_string(version));
+    ExpectRgbPicture(*LoadPsp(file.Bytes()), "version " + std::to_string(version));
   }
 }
 
@@ -470,27 +470,27 @@ TEST(PSPGraphic, RefusesWhatItCannotShow) {
   const std::vector<TCase> cases = {
       {"JPEG channels", [](TPspFile& f) { f.Compression = 3; }, kCompressionUnsupported},
       {"unknown compression", [](TPspFile& f) { f.Compression = 7; }, kCompressionUnsupported},
-      {"16 bits", [](TPspFile& f) { f.Depth = 16; }, kInvalidColorFormat},
-      {"2 bits", [](TPspFile& f) { f.Depth = 2; f.Channels = {{0, std::string(2, '\0')}}; }, kInvalidColorFormat},
-      {"32 bits", [](TPspFile& f) { f.Depth = 32; }, kInvalidColorFormat},
+      {"16 bits", [](TPspFile& f) { f.Depth = 16; }, kPspInvalidColorFormat},
+      {"2 bits", [](TPspFile& f) { f.Depth = 2; f.Channels = {{0, std::string(2, '\0')}}; }, kPspInvalidColorFormat},
+      {"32 bits", [](TPspFile& f) { f.Depth = 32; }, kPspInvalidColorFormat},
       {"no palette", [](TPspFile& f) { f.Depth = 8; f.Channels = {{0, std::string(6, '\0')}}; }, kInvalidPalette},
-      {"no width", [](TPspFile& f) { f.Width = 0; }, kInvalidImage},
-      {"negative height", [](TPspFile& f) { f.Height = -2; }, kInvalidImage},
-      {"too wide", [](TPspFile& f) { f.Width = 70000; }, kInvalidImage},
-      {"too many pixels", [](TPspFile& f) { f.Width = 60000; f.Height = 60000; }, kInvalidImage},
+      {"no width", [](TPspFile& f) { f.Width = 0; }, kPspInvalidImage},
+      {"negative height", [](TPspFile& f) { f.Height = -2; }, kPspInvalidImage},
+      {"too wide", [](TPspFile& f) { f.Width = 70000; }, kPspInvalidImage},
+      {"too many pixels", [](TPspFile& f) { f.Width = 60000; f.Height = 60000; }, kPspInvalidImage},
       {"raw channel short",
-       [](TPspFile& f) { f.Channels[1].Rows.pop_back(); }, kCompressionError},
+       [](TPspFile& f) { f.Channels[1].Rows.pop_back(); }, kPspCompressionError},
       {"packed channel short",
-       [](TPspFile& f) { f.Compression = 1; f.Channels[2].Rows.pop_back(); }, kCompressionError},
+       [](TPspFile& f) { f.Compression = 1; f.Channels[2].Rows.pop_back(); }, kPspCompressionError},
       {"deflated channel short",
-       [](TPspFile& f) { f.Compression = 2; f.Channels[0].Rows.pop_back(); }, kCompressionError},
+       [](TPspFile& f) { f.Compression = 2; f.Channels[0].Rows.pop_back(); }, kPspCompressionError},
       {"rows larger than the data could fill",
-       [](TPspFile& f) { f.Compression = 2; f.Width = 20000; f.Height = 10000; }, kCompressionError},
+       [](TPspFile& f) { f.Compression = 2; f.Width = 20000; f.Height = 10000; }, kPspCompressionError},
   };
   for (const TCase& c : cases) {
     TPspFile file = RgbFile(5, 0);
     c.Change(file);
-    EXPECT_EQ(LoadError(file.Bytes()), c.Message) << c.Name;
+    EXPECT_EQ(PspLoadError(file.Bytes()), c.Message) << c.Name;
   }
 }
 
@@ -502,17 +502,17 @@ TEST(PSPGraphic, DamagedDataRaisesItsError) {
     std::string Message;
   };
   std::vector<TCase> cases;
-  cases.push_back({"not a Paint Shop Pro file", std::string(100, 'x'), kInvalidImage});
-  cases.push_back({"header alone", good.substr(0, 40), kInvalidImage});
+  cases.push_back({"not a Paint Shop Pro file", std::string(100, 'x'), kPspInvalidImage});
+  cases.push_back({"header alone", good.substr(0, 40), kPspInvalidImage});
   // The deflated red channel follows its 10-byte block header and 16-byte chunk.
   const std::size_t red = good.find(Deflate(kRed));
   ASSERT_NE(red, std::string::npos);
   std::string broken = good;
   broken[red] = '\x0F';  // a compression method zlib does not know
-  cases.push_back({"broken zlib header", broken, kCompressionError});
+  cases.push_back({"broken zlib header", broken, kPspCompressionError});
   std::string wrongSum = good;
   wrongSum[red + Deflate(kRed).size() - 1] ^= 0x55;  // the Adler-32 sum
-  cases.push_back({"wrong check sum", wrongSum, kCompressionError});
+  cases.push_back({"wrong check sum", wrongSum, kPspCompressionError});
   // The first channel block's marker.
   std::string noMarker = good;
   noMarker[red - 26] = 'X';
@@ -524,7 +524,7 @@ TEST(PSPGraphic, DamagedDataRaisesItsError) {
   palette.PaletteCount = 0x40000000;
   palette.Channels = {{0, std::string(6, '\0')}};
   cases.push_back({"palette count beyond the file", palette.Bytes(), kStreamReadError});
-  for (const TCase& c : cases) EXPECT_EQ(LoadError(c.Bytes), c.Message) << c.Name;
+  for (const TCase& c : cases) EXPECT_EQ(PspLoadError(c.Bytes), c.Message) << c.Name;
 }
 
 TEST(PSPGraphic, EveryCutCopyRaisesAndDamagedCopiesDoNotCrash) {
@@ -539,9 +539,9 @@ TEST(PSPGraphic, EveryCutCopyRaisesAndDamagedCopiesDoNotCrash) {
   files.push_back(palette.Bytes());
 
   for (const std::string& file : files) {
-    ASSERT_EQ(LoadError(file), "");
+    ASSERT_EQ(PspLoadError(file), "");
     for (std::size_t size = 0; size < file.size(); ++size)
-      EXPECT_NE(LoadError(file.substr(0, size)), "") << "cut to " << size << " of " << file.size();
+      EXPECT_NE(PspLoadError(file.substr(0, size)), "") << "cut to " << size << " of " << file.size();
   }
 
   // Single bytes changed anywhere: each loads or raises, nothing else.
@@ -551,12 +551,12 @@ TEST(PSPGraphic, EveryCutCopyRaisesAndDamagedCopiesDoNotCrash) {
       std::string damaged = file;
       damaged[random() % damaged.size()] = static_cast<char>(random());
       if (i % 2 == 1) damaged[random() % damaged.size()] = static_cast<char>(0xFF);
-      LoadError(damaged);
+      PspLoadError(damaged);
     }
 }
 
 TEST(PSPGraphic, ALoadForgetsThePreviousFile) {
-  TOwnedObject<TPSPGraphic> psp = Load(RgbFile(5, 0).Bytes());
+  TOwnedObject<TPSPGraphic> psp = LoadPsp(RgbFile(5, 0).Bytes());
   TPspFile grey;
   grey.Depth = 8;
   grey.Grey = true;

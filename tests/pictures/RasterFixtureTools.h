@@ -1,11 +1,14 @@
 #pragma once
-// What the tests of the older raster readers (Targa, PCX, SGI, RLA) share:
-// source pictures as colours, fixtures made by netpbm and ImageMagick from
-// them, loading from a block of exactly the file's size, and the check that
-// cut and damaged copies of a file raise or stay empty but never crash.
+// What the tests of the older raster readers (Targa, PCX, SGI, RLA, CUT,
+// Autodesk, portable bitmaps, Photo CD) share: source pictures as colours,
+// fixtures made by netpbm and ImageMagick from them, tools run with an
+// argument vector, loading from a block of exactly the file's size, and the
+// check that cut and damaged copies of a file raise or stay empty but never
+// crash.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +52,40 @@ inline TPixels ColorsOf(const TBitmap& bitmap) {
       for (int x = 0; x < pixels.Width; ++x) pixels.At(x, y) |= 0xFF000000u;
   }
   return pixels;
+}
+
+inline std::uint32_t Rgb(int r, int g, int b) {
+  return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+}
+
+// The bitmap's colours as 0xRRGGBB, row after row from the top.
+inline std::vector<std::uint32_t> RgbColorsOf(const TBitmap& bitmap) {
+  const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  std::vector<std::uint32_t> colors(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    RowToBgra32(bitmap.ScanLine(y), width, bitmap.BitsPerPixel(), bitmap.GetPalette().data(),
+                reinterpret_cast<std::uint8_t*>(&colors[static_cast<std::size_t>(y) * width]));
+    for (int x = 0; x < width; ++x) colors[static_cast<std::size_t>(y) * width + x] &= 0xFFFFFF;
+  }
+  return colors;
+}
+
+// Runs a tool on the PATH with its standard output in output; false (with
+// the reason in why) when it is missing or fails.
+inline bool RunTool(const std::string& tool, const std::vector<std::string>& args, std::string& output,
+                    std::string& why) {
+  const std::string path = FindInPath(tool);
+  if (path.empty()) {
+    why = tool + " is not installed";
+    return false;
+  }
+  const TRunResult result = RunProgram(path, args);
+  if (!result.Started || result.ExitCode != 0) {
+    why = tool + " failed";
+    return false;
+  }
+  output = result.Output;
+  return true;
 }
 
 // Equal within tolerance per channel; on failure names the first pixel that differs.
@@ -175,9 +212,14 @@ std::unique_ptr<T> NewReader() {
   return std::unique_ptr<T>(NewObject<T>());
 }
 
-inline void Load(TGraphicExGraphic& reader, const std::string& bytes) {
+inline void Load(TGraphicExGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
   const auto copy = ExactCopy(bytes);
-  reader.LoadImage(copy.get(), bytes.size(), 0);
+  reader.LoadImage(copy.get(), bytes.size(), imageIndex);
+}
+
+inline bool ReadInfo(TGraphicExGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
+  const auto copy = ExactCopy(bytes);
+  return reader.ReadInfo(copy.get(), bytes.size(), imageIndex);
 }
 
 template <class T>
@@ -188,9 +230,9 @@ std::unique_ptr<T> Loaded(const std::string& bytes) {
 }
 
 // The message a load raises; empty when it loads.
-inline std::string LoadError(TGraphicExGraphic& reader, const std::string& bytes) {
+inline std::string LoadError(TGraphicExGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
   try {
-    Load(reader, bytes);
+    Load(reader, bytes, imageIndex);
   } catch (const Exception& e) {
     return e.what();
   }

@@ -43,7 +43,7 @@ namespace {
 // --- pictures as colours ---
 
 // A picture as 0xAARRGGBB colours, row after row.
-struct TPixels {
+struct TTiffPixels {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint32_t> Colors;
@@ -52,14 +52,14 @@ struct TPixels {
   std::uint32_t& At(int x, int y) { return Colors[static_cast<std::size_t>(y) * Width + x]; }
 };
 
-std::uint32_t Argb(int r, int g, int b, int a = 255) {
+std::uint32_t TiffArgb(int r, int g, int b, int a = 255) {
   return std::uint32_t(a) << 24 | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
 }
-int Channel(std::uint32_t color, int shift) { return static_cast<int>(color >> shift & 0xFF); }
+int TiffChannel(std::uint32_t color, int shift) { return static_cast<int>(color >> shift & 0xFF); }
 
 // The bitmap's colours; palette pixels count as opaque.
-TPixels ColorsOf(const TBitmap& bitmap) {
-  TPixels pixels{bitmap.GetWidth(), bitmap.GetHeight(), {}};
+TTiffPixels TiffColorsOf(const TBitmap& bitmap) {
+  TTiffPixels pixels{bitmap.GetWidth(), bitmap.GetHeight(), {}};
   pixels.Colors.resize(static_cast<std::size_t>(pixels.Width) * pixels.Height);
   const int bits = bitmap.BitsPerPixel();
   for (int y = 0; y < pixels.Height; ++y) {
@@ -72,22 +72,22 @@ TPixels ColorsOf(const TBitmap& bitmap) {
 }
 
 // Equal within tolerance per channel; on failure names the first pixel that differs.
-::testing::AssertionResult SamePixels(const TPixels& actual, const TPixels& expected, int tolerance = 0) {
+::testing::AssertionResult TiffSamePixels(const TTiffPixels& actual, const TTiffPixels& expected, int tolerance = 0) {
   if (actual.Width != expected.Width || actual.Height != expected.Height)
     return ::testing::AssertionFailure() << "size " << actual.Width << " x " << actual.Height << ", expected "
                                          << expected.Width << " x " << expected.Height;
   for (int y = 0; y < actual.Height; ++y)
     for (int x = 0; x < actual.Width; ++x)
       for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(Channel(actual.At(x, y), shift) - Channel(expected.At(x, y), shift)) > tolerance)
+        if (std::abs(TiffChannel(actual.At(x, y), shift) - TiffChannel(expected.At(x, y), shift)) > tolerance)
           return ::testing::AssertionFailure() << std::hex << "pixel " << std::dec << x << ", " << y << ": "
                                                << std::hex << actual.At(x, y) << ", expected " << expected.At(x, y);
   return ::testing::AssertionSuccess();
 }
 
 // Vertically, horizontally or both.
-TPixels Flipped(TPixels pixels, bool vertical, bool horizontal) {
-  TPixels result = pixels;
+TTiffPixels Flipped(TTiffPixels pixels, bool vertical, bool horizontal) {
+  TTiffPixels result = pixels;
   for (int y = 0; y < pixels.Height; ++y)
     for (int x = 0; x < pixels.Width; ++x)
       result.At(horizontal ? pixels.Width - 1 - x : x, vertical ? pixels.Height - 1 - y : y) = pixels.At(x, y);
@@ -107,26 +107,26 @@ std::unique_ptr<std::uint8_t[]> ExactCopy(const std::string& bytes) {
   return copy;
 }
 
-void Load(TTIFFGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
+void LoadTiff(TTIFFGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
   const auto copy = ExactCopy(bytes);
   reader.LoadImage(copy.get(), bytes.size(), imageIndex);
 }
 
-bool ReadInfo(TTIFFGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
+bool TiffReadInfo(TTIFFGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
   const auto copy = ExactCopy(bytes);
   return reader.ReadInfo(copy.get(), bytes.size(), imageIndex);
 }
 
-std::unique_ptr<TTIFFGraphic> Loaded(const std::string& bytes, std::uint32_t imageIndex = 0) {
+std::unique_ptr<TTIFFGraphic> LoadedTiff(const std::string& bytes, std::uint32_t imageIndex = 0) {
   auto reader = NewTIFF();
-  Load(*reader, bytes, imageIndex);
+  LoadTiff(*reader, bytes, imageIndex);
   return reader;
 }
 
 // The message a load raises; empty when it loads.
-std::string LoadError(TTIFFGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
+std::string TiffLoadError(TTIFFGraphic& reader, const std::string& bytes, std::uint32_t imageIndex = 0) {
   try {
-    Load(reader, bytes, imageIndex);
+    LoadTiff(reader, bytes, imageIndex);
   } catch (const EInvalidGraphic& e) {
     return e.what();
   }
@@ -179,18 +179,18 @@ TSource MakeSource(TKind kind, int width, int height, bool smooth, int seed = 0)
   return source;
 }
 
-TPixels ExpectedColors(const TSource& source) {
-  TPixels pixels{source.Width, source.Height, {}};
+TTiffPixels ExpectedColors(const TSource& source) {
+  TTiffPixels pixels{source.Width, source.Height, {}};
   const int n = source.SamplesPerPixel();
   for (std::size_t i = 0; i < source.Samples.size(); i += static_cast<std::size_t>(n)) {
     const std::uint16_t* s = &source.Samples[i];
     switch (source.Kind) {
-      case TKind::Rgb: pixels.Colors.push_back(Argb(s[0], s[1], s[2])); break;
-      case TKind::Grey: pixels.Colors.push_back(Argb(s[0], s[0], s[0])); break;
-      case TKind::Bilevel: pixels.Colors.push_back(s[0] ? Argb(0, 0, 0) : Argb(255, 255, 255)); break;
+      case TKind::Rgb: pixels.Colors.push_back(TiffArgb(s[0], s[1], s[2])); break;
+      case TKind::Grey: pixels.Colors.push_back(TiffArgb(s[0], s[0], s[0])); break;
+      case TKind::Bilevel: pixels.Colors.push_back(s[0] ? TiffArgb(0, 0, 0) : TiffArgb(255, 255, 255)); break;
       case TKind::Grey16: {
         const int v = s[0] * 255 / 65535;  // the colour manager's 16-to-8 rule
-        pixels.Colors.push_back(Argb(v, v, v));
+        pixels.Colors.push_back(TiffArgb(v, v, v));
         break;
       }
     }
@@ -333,9 +333,9 @@ TEST_F(TIFFTools, EveryCompressionInStripsAndTilesGivesTheSourcesPixels) {
     const std::string file = Read(Copy({Plain(source, name + "-source")}, options, name));
 
     auto reader = NewTIFF();
-    const std::string error = LoadError(*reader, file);
+    const std::string error = TiffLoadError(*reader, file);
     ASSERT_EQ(error, "");
-    EXPECT_TRUE(SamePixels(ColorsOf(*reader), ExpectedColors(source), c.Tolerance));
+    EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*reader), ExpectedColors(source), c.Tolerance));
     const TImageProperties& info = reader->ImageProperties();
     EXPECT_EQ(info.Packing, c.Packing);
     EXPECT_EQ((info.Flags & ifTiled) != 0, c.Tiled);
@@ -384,28 +384,28 @@ TEST_F(TIFFTools, PagesAreCountedAndTheIndexPicksOne) {
   auto reader = NewTIFF();
   for (std::uint32_t page = 0; page < 3; ++page) {
     SCOPED_TRACE(page);
-    Load(*reader, file, page);
+    LoadTiff(*reader, file, page);
     EXPECT_EQ(reader->ImageProperties().PageCount, 3u);
-    EXPECT_TRUE(SamePixels(ColorsOf(*reader), ExpectedColors(sources[page])));
+    EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*reader), ExpectedColors(sources[page])));
   }
-  EXPECT_EQ(LoadError(*reader, file, 3), kNotATIFF);
-  EXPECT_FALSE(ReadInfo(*reader, file, 3));
-  ASSERT_TRUE(ReadInfo(*reader, file, 2));
+  EXPECT_EQ(TiffLoadError(*reader, file, 3), kNotATIFF);
+  EXPECT_FALSE(TiffReadInfo(*reader, file, 3));
+  ASSERT_TRUE(TiffReadInfo(*reader, file, 2));
   EXPECT_EQ(reader->ImageProperties().Width, 22);
 }
 
 TEST_F(TIFFTools, ResolutionInCentimetresIsReportedInInches) {
   const std::string path = Copy({Plain(MakeSource(TKind::Grey, 4, 3, false), "source")}, {"-c", "none"}, "dpi");
   auto reader = NewTIFF();
-  ASSERT_TRUE(ReadInfo(*reader, Read(path)));
+  ASSERT_TRUE(TiffReadInfo(*reader, Read(path)));
   EXPECT_EQ(reader->ImageProperties().DpiX, 0.0f);  // no resolution stored
 
   Set(path, 282, "100");
   Set(path, 283, "50");
-  ASSERT_TRUE(ReadInfo(*reader, Read(path)));
+  ASSERT_TRUE(TiffReadInfo(*reader, Read(path)));
   EXPECT_FLOAT_EQ(reader->ImageProperties().DpiX, 100.0f);  // unit: inch by default
   Set(path, 296, "3");
-  ASSERT_TRUE(ReadInfo(*reader, Read(path)));
+  ASSERT_TRUE(TiffReadInfo(*reader, Read(path)));
   EXPECT_FLOAT_EQ(reader->ImageProperties().DpiX, 254.0f);
   EXPECT_FLOAT_EQ(reader->ImageProperties().DpiY, 127.0f);
 }
@@ -431,8 +431,8 @@ TEST_F(TIFFTools, OrientationTurnsRowsAndColumnsTheSameWayInBothReadings) {
       for (const TCase& c : cases) {
         SCOPED_TRACE(name + " orientation " + std::to_string(c.Orientation));
         Set(path, 274, std::to_string(c.Orientation));
-        auto reader = Loaded(Read(path));
-        EXPECT_TRUE(SamePixels(ColorsOf(*reader), Flipped(ExpectedColors(source), c.Vertical, c.Horizontal)));
+        auto reader = LoadedTiff(Read(path));
+        EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*reader), Flipped(ExpectedColors(source), c.Vertical, c.Horizontal)));
         if (kind == TKind::Grey) {
           EXPECT_EQ(reader->ImageProperties().Orientation, c.Reported);
         }
@@ -441,8 +441,8 @@ TEST_F(TIFFTools, OrientationTurnsRowsAndColumnsTheSameWayInBothReadings) {
         // Mirrored orientation is shown as stored, and stored back as 1.
         SCOPED_TRACE(name + " orientation 2");
         Set(path, 274, "2");
-        auto reader = Loaded(Read(path));
-        EXPECT_TRUE(SamePixels(ColorsOf(*reader), ExpectedColors(source)));
+        auto reader = LoadedTiff(Read(path));
+        EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*reader), ExpectedColors(source)));
         EXPECT_EQ(reader->ImageProperties().Orientation, 1);
       }
     }
@@ -466,7 +466,7 @@ TEST_F(TIFFTools, AnEPSFileShowsItsTIFFPreview) {
   picture.LoadFromFile(FFolder.Write("Zeichnung.EPS", eps));
   ASSERT_NE(picture.GetGraphic(), nullptr);
   ASSERT_EQ(picture.GetGraphic()->ClassType(), ClassOf<TEPSGraphic>());
-  EXPECT_TRUE(SamePixels(ColorsOf(*static_cast<TBitmap*>(picture.GetGraphic())), ExpectedColors(source)));
+  EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*static_cast<TBitmap*>(picture.GetGraphic())), ExpectedColors(source)));
 
   const auto copy = ExactCopy(eps);
   EXPECT_TRUE(TEPSGraphic::IsOwnFormat(copy.get(), eps.size()));
@@ -500,7 +500,7 @@ TEST_F(TIFFTools, AnEPSFileShowsItsTIFFPreview) {
   };
   for (const TBroken& b : broken) {
     SCOPED_TRACE(b.Name);
-    EXPECT_EQ(LoadError(*reader, b.File), b.Message);
+    EXPECT_EQ(TiffLoadError(*reader, b.File), b.Message);
     const auto bytes = ExactCopy(b.File);
     EXPECT_FALSE(reader->ReadInfo(bytes.get(), b.File.size(), 0));
   }
@@ -521,15 +521,15 @@ TEST(TIFFGraphicCorpus, TheCameraSamplesGiveImageMagicksPixels) {
     SCOPED_TRACE(path);
     auto reader = NewTIFF();
     reader->LoadFromFile(path);
-    const TPixels ours = ColorsOf(*reader);
+    const TTiffPixels ours = TiffColorsOf(*reader);
 
     const TRunResult run = RunProgram(convert, {path + "[0]", "-depth", "8", "rgba:-"});
     ASSERT_TRUE(run.Started && run.ExitCode == 0);
     ASSERT_EQ(run.Output.size(), ours.Colors.size() * 4);
-    TPixels theirs{ours.Width, ours.Height, {}};
+    TTiffPixels theirs{ours.Width, ours.Height, {}};
     for (std::size_t i = 0; i < run.Output.size(); i += 4) {
       auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(run.Output[i + k]); };
-      theirs.Colors.push_back(Argb(byte(0), byte(1), byte(2), byte(3)));
+      theirs.Colors.push_back(TiffArgb(byte(0), byte(1), byte(2), byte(3)));
     }
     // These files hold premultiplied (associated) alpha. Where a pixel is
     // fully transparent its colour is meaningless; elsewhere straight colour
@@ -537,12 +537,12 @@ TEST(TIFFGraphicCorpus, TheCameraSamplesGiveImageMagicksPixels) {
     // ImageMagick divides in its 16-bit quantum where we round in 8 bits.
     int worst = 0;
     for (std::size_t i = 0; i < ours.Colors.size(); ++i) {
-      const int alpha = Channel(theirs.Colors[i], 24);
-      ASSERT_EQ(Channel(ours.Colors[i], 24), alpha) << "pixel " << i;
+      const int alpha = TiffChannel(theirs.Colors[i], 24);
+      ASSERT_EQ(TiffChannel(ours.Colors[i], 24), alpha) << "pixel " << i;
       if (alpha == 0) continue;
       const int tolerance = alpha == 255 ? 0 : 255 / alpha + 1;
       for (int shift = 0; shift < 24; shift += 8) {
-        const int difference = std::abs(Channel(ours.Colors[i], shift) - Channel(theirs.Colors[i], shift));
+        const int difference = std::abs(TiffChannel(ours.Colors[i], shift) - TiffChannel(theirs.Colors[i], shift));
         ASSERT_LE(difference, tolerance) << "pixel " << i << " alpha " << alpha;
         if (alpha == 255) worst = std::max(worst, difference);
       }
@@ -576,7 +576,7 @@ std::vector<std::uint16_t> ColorMap(int bits) {
   }
   return map;
 }
-std::uint32_t ColorMapEntry(int i) { return Argb(i * 37 % 256, 255 - i % 256, i * 5 % 256); }
+std::uint32_t ColorMapEntry(int i) { return TiffArgb(i * 37 % 256, 255 - i % 256, i * 5 % 256); }
 
 TEST(TIFFGraphic, PaletteAndLowDepthGreyFilesKeepTheirIndexes) {
   struct TCase {
@@ -606,19 +606,19 @@ TEST(TIFFGraphic, PaletteAndLowDepthGreyFilesKeepTheirIndexes) {
     layout.RowsPerStrip = 4;
     if (c.Photometric == PHOTOMETRIC_PALETTE) layout.ColorMap = ColorMap(c.Bits);
     auto index = [&](int x, int y) { return (x * 3 + y * 7 + x * y) % (top + 1); };
-    auto reader = Loaded(WriteTIFF(layout, SamplesFrom(width, height, 1, [&](int x, int y, int) {
+    auto reader = LoadedTiff(WriteTIFF(layout, SamplesFrom(width, height, 1, [&](int x, int y, int) {
                                      return static_cast<std::uint16_t>(index(x, y));
                                    })));
     EXPECT_EQ(reader->PixelFormat(), c.Format);
-    TPixels expected{width, height, {}};
+    TTiffPixels expected{width, height, {}};
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         const int i = index(x, y);
         int grey = i * 255 / top;
         if (c.Photometric == PHOTOMETRIC_MINISWHITE) grey = 255 - grey;
-        expected.Colors.push_back(c.Photometric == PHOTOMETRIC_PALETTE ? ColorMapEntry(i) : Argb(grey, grey, grey));
+        expected.Colors.push_back(c.Photometric == PHOTOMETRIC_PALETTE ? ColorMapEntry(i) : TiffArgb(grey, grey, grey));
       }
-    EXPECT_TRUE(SamePixels(ColorsOf(*reader), expected));
+    EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*reader), expected));
   }
 }
 
@@ -637,14 +637,14 @@ TEST(TIFFGraphic, OrientationFlipsAPaletteImageStrippedOrTiledAlike) {
       layout.RowsPerStrip = 5;
       layout.Orientation = orientation;
       auto index = [](int x, int y) { return (x + 3 * y) % 16; };
-      auto reader = Loaded(WriteTIFF(layout, SamplesFrom(35, 18, 1, [&](int x, int y, int) {
+      auto reader = LoadedTiff(WriteTIFF(layout, SamplesFrom(35, 18, 1, [&](int x, int y, int) {
                                        return static_cast<std::uint16_t>(index(x, y));
                                      })));
-      TPixels stored{35, 18, {}};
+      TTiffPixels stored{35, 18, {}};
       for (int y = 0; y < 18; ++y)
         for (int x = 0; x < 35; ++x) stored.Colors.push_back(ColorMapEntry(index(x, y)));
       const bool vertical = orientation == 3 || orientation == 4 || orientation == 8;
-      EXPECT_TRUE(SamePixels(ColorsOf(*reader), Flipped(stored, vertical, orientation == 3)));
+      EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*reader), Flipped(stored, vertical, orientation == 3)));
     }
 }
 
@@ -672,8 +672,8 @@ TEST(TIFFGraphic, AlphaComesOutStraightWhateverTheFileStores) {
       {"grey16 separate unassoc", PHOTOMETRIC_MINISBLACK, 16, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA},
   };
   // Straight colours and alpha, one pixel each.
-  const std::vector<std::uint32_t> colors = {Argb(200, 100, 50, 128), Argb(10, 20, 30, 255), Argb(255, 0, 128, 200),
-                                             Argb(90, 180, 45, 64),   Argb(77, 66, 55, 0),   Argb(255, 255, 255, 1)};
+  const std::vector<std::uint32_t> colors = {TiffArgb(200, 100, 50, 128), TiffArgb(10, 20, 30, 255), TiffArgb(255, 0, 128, 200),
+                                             TiffArgb(90, 180, 45, 64),   TiffArgb(77, 66, 55, 0),   TiffArgb(255, 255, 255, 1)};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const bool grey = c.Photometric != PHOTOMETRIC_RGB;
@@ -691,29 +691,29 @@ TEST(TIFFGraphic, AlphaComesOutStraightWhateverTheFileStores) {
     const int top = (1 << c.Bits) - 1;
     auto sample = [&](int x, int, int s) -> std::uint16_t {
       const std::uint32_t color = colors[static_cast<std::size_t>(x)];
-      const int alpha = Channel(color, 24);
+      const int alpha = TiffChannel(color, 24);
       if (s == colorSamples) return static_cast<std::uint16_t>(alpha * top / 255);
-      const int value = grey ? Channel(color, 16) : Channel(color, 16 - 8 * s);
+      const int value = grey ? TiffChannel(color, 16) : TiffChannel(color, 16 - 8 * s);
       const double scaled = value * top / 255.0;
       return static_cast<std::uint16_t>(std::lround(premultiplied ? scaled * alpha / 255 : scaled));
     };
-    auto reader = Loaded(WriteTIFF(layout, SamplesFrom(layout.Width, 2, colorSamples + 1, sample)));
+    auto reader = LoadedTiff(WriteTIFF(layout, SamplesFrom(layout.Width, 2, colorSamples + 1, sample)));
     ASSERT_EQ(reader->PixelFormat(), pf32bit);
     EXPECT_EQ(reader->ImageProperties().WithAlpha, c.Extra == EXTRASAMPLE_ASSOCALPHA ||
                                                        c.Extra == EXTRASAMPLE_UNASSALPHA);
-    const TPixels pixels = ColorsOf(*reader);
+    const TTiffPixels pixels = TiffColorsOf(*reader);
     for (std::size_t x = 0; x < colors.size(); ++x) {
-      const std::uint32_t want = grey ? (colors[x] & 0xFF000000u) | Argb(Channel(colors[x], 16), Channel(colors[x], 16),
-                                                                         Channel(colors[x], 16), 0)
+      const std::uint32_t want = grey ? (colors[x] & 0xFF000000u) | TiffArgb(TiffChannel(colors[x], 16), TiffChannel(colors[x], 16),
+                                                                         TiffChannel(colors[x], 16), 0)
                                       : colors[x];
       const std::uint32_t got = pixels.At(static_cast<int>(x), 1);
-      const int alpha = Channel(want, 24);
-      EXPECT_EQ(Channel(got, 24), alpha) << "pixel " << x;
+      const int alpha = TiffChannel(want, 24);
+      EXPECT_EQ(TiffChannel(got, 24), alpha) << "pixel " << x;
       if (alpha <= 1) continue;  // colour cannot survive premultiplying by (almost) nothing
       // Premultiplied 8-bit colour is exact to 255 ÷ alpha.
       const int tolerance = 255 / (2 * alpha) + 1;
       for (int shift = 0; shift < 24; shift += 8)
-        EXPECT_NEAR(Channel(got, shift), Channel(want, shift), tolerance) << "pixel " << x << " channel " << shift;
+        EXPECT_NEAR(TiffChannel(got, shift), TiffChannel(want, shift), tolerance) << "pixel " << x << " channel " << shift;
     }
   }
 }
@@ -743,11 +743,11 @@ TEST(TIFFGraphic, BigEndianFilesGiveTheSamePixelsAsLittleEndianOnes) {
     });
     const std::string little = WriteTIFF({{layout, samples}}, false), big = WriteTIFF({{layout, samples}}, true);
     ASSERT_EQ(big.substr(0, 2), "MM");
-    const TPixels expected = ColorsOf(*Loaded(little));
-    EXPECT_TRUE(SamePixels(ColorsOf(*Loaded(big)), expected));
+    const TTiffPixels expected = TiffColorsOf(*LoadedTiff(little));
+    EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*LoadedTiff(big)), expected));
     if (c.Samples == 1 && c.Bits == 16) {
       // Whole 16-bit samples in either order: the grey level of pixel 1 is its sample's, reduced.
-      EXPECT_EQ(Channel(expected.At(1, 0), 8), samples[1] * 255 / 65535);
+      EXPECT_EQ(TiffChannel(expected.At(1, 0), 8), samples[1] * 255 / 65535);
     }
   }
 }
@@ -804,7 +804,7 @@ TEST(TIFFGraphic, TheDataIsOnlyRead) {
   };
   for (const auto& [name, file, reference] : files) {
     SCOPED_TRACE(name);
-    const TPixels expected = ColorsOf(*Loaded(reference));
+    const TTiffPixels expected = TiffColorsOf(*LoadedTiff(reference));
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t length = (file.size() + page - 1) / page * page;
     void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -813,7 +813,7 @@ TEST(TIFFGraphic, TheDataIsOnlyRead) {
     ASSERT_EQ(mprotect(pages, length, PROT_READ), 0);
     auto reader = NewTIFF();
     reader->LoadImage(static_cast<const std::uint8_t*>(pages), file.size(), 0);
-    EXPECT_TRUE(SamePixels(ColorsOf(*reader), expected));
+    EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*reader), expected));
     EXPECT_EQ((reader->ImageProperties().Flags & ifReversedBits) != 0, std::string(name).starts_with("reversed"));
     munmap(pages, length);
   }
@@ -908,18 +908,18 @@ TEST(TIFFGraphic, APaletteFileWithoutItsColourMapShowsGreyLevels) {
   THandMade m;
   m.Photometric = PHOTOMETRIC_PALETTE;
   m.Data = std::string("\x00\x40\x80\xFF\x01\x02\xFE\x10", 8);
-  auto reader = Loaded(Build(m));
+  auto reader = LoadedTiff(Build(m));
   EXPECT_EQ(reader->PixelFormat(), pf8bit);
   // libtiff itself takes such a file as grey (below 8 bits it refuses it).
   EXPECT_EQ(reader->ImageProperties().Scheme, ssGray);
-  const TPixels pixels = ColorsOf(*reader);
+  const TTiffPixels pixels = TiffColorsOf(*reader);
   for (int i = 0; i < 8; ++i) {
     const int level = static_cast<std::uint8_t>(m.Data[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(pixels.Colors[static_cast<std::size_t>(i)], Argb(level, level, level)) << i;
+    EXPECT_EQ(pixels.Colors[static_cast<std::size_t>(i)], TiffArgb(level, level, level)) << i;
   }
   // A colour map of the wrong length is dropped by libtiff: grey again.
   m.ColorMap.assign(3 * 16, 0xFFFF);
-  EXPECT_TRUE(SamePixels(ColorsOf(*Loaded(Build(m))), pixels));
+  EXPECT_TRUE(TiffSamePixels(TiffColorsOf(*LoadedTiff(Build(m))), pixels));
 }
 
 TEST(TIFFGraphic, TilesThatStartInsideAByteStillLandInTheirColumns) {
@@ -935,7 +935,7 @@ TEST(TIFFGraphic, TilesThatStartInsideAByteStillLandInTheirColumns) {
                                        {{0x67, 0x80}, {0x9A, 0xB0}},
                                        {{0xCD, 0xE0}, {0xF0, 0x10}}};
   m.Data.assign(reinterpret_cast<const char*>(tiles), sizeof tiles);
-  auto reader = Loaded(Build(m));
+  auto reader = LoadedTiff(Build(m));
   ASSERT_EQ(reader->PixelFormat(), pf4bit);
   const int expected[2][7] = {{0, 1, 2, 6, 7, 8, 12}, {3, 4, 5, 9, 10, 11, 15}};
   for (int y = 0; y < 2; ++y)
@@ -963,7 +963,7 @@ THandMade DeflateGrey() {
 TEST(TIFFGraphic, BadFilesRaiseAndNothingIsReadOutsideTheData) {
   const THandMade good = DeflateGrey();
   const std::string file = Build(good);
-  ASSERT_EQ(LoadError(*NewTIFF(), file), "");
+  ASSERT_EQ(TiffLoadError(*NewTIFF(), file), "");
 
   struct TCase {
     const char* Name;
@@ -996,7 +996,7 @@ TEST(TIFFGraphic, BadFilesRaiseAndNothingIsReadOutsideTheData) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     auto reader = NewTIFF();
-    const std::string message = LoadError(*reader, c.Bytes);
+    const std::string message = TiffLoadError(*reader, c.Bytes);
     EXPECT_FALSE(message.empty());
     if (c.LibraryText)
       EXPECT_NE(message, kNotATIFF);
@@ -1019,7 +1019,7 @@ TEST(TIFFGraphic, StripsAndTilesTooLargeToDecodeAtOnceRaiseBeforeAnythingIsAlloc
     m.Compression = COMPRESSION_ADOBE_DEFLATE;
     m.Data = std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8);
     auto reader = NewTIFF();
-    const std::string message = LoadError(*reader, Build(m));
+    const std::string message = TiffLoadError(*reader, Build(m));
     EXPECT_NE(message, "");
     EXPECT_NE(message, kNotATIFF);
     EXPECT_TRUE(reader->GetEmpty());
@@ -1116,7 +1116,7 @@ TEST(TIFFGraphic, ReaderBitmapsOfEveryDepthReachTheBitmapObjectAndAThumbnail) {
     ASSERT_EQ(picture.GetGraphic()->ClassType(), ClassOf<TTIFFGraphic>());
     auto* reader = static_cast<TTIFFGraphic*>(picture.GetGraphic());
     ASSERT_EQ(reader->PixelFormat(), format);
-    const TPixels expected = ColorsOf(*reader);
+    const TTiffPixels expected = TiffColorsOf(*reader);
 
     TOwnedObject<TBitmap32Imp> bitmap(NewObject<TBitmap32Imp>());
     auto* memory = NewObject<TMemoryStream>();
@@ -1124,9 +1124,9 @@ TEST(TIFFGraphic, ReaderBitmapsOfEveryDepthReachTheBitmapObjectAndAThumbnail) {
     memory->SetPosition(0);
     IPtr<IStream> stream(NewObject<TTStreamWrapper>(memory, soOwned));
     ASSERT_TRUE(bitmap->LoadFromStreamByExtension(stream.get(), "/Bilder/scan.tif"));
-    TPixels loaded{bitmap->Width(), bitmap->Height(), {}};
+    TTiffPixels loaded{bitmap->Width(), bitmap->Height(), {}};
     loaded.Colors.assign(bitmap->Bits(), bitmap->Bits() + bitmap->Width() * bitmap->Height());
-    EXPECT_TRUE(SamePixels(loaded, expected));
+    EXPECT_TRUE(TiffSamePixels(loaded, expected));
 
     const TOwnedObject<TBitmap32Imp> small = ResampleThumbnail(reader, 14, 14);
     ASSERT_NE(small.get(), nullptr);
@@ -1166,12 +1166,12 @@ TEST(TIFFGraphicThreads, ReadersOnSeveralThreadsKeepTheirOwnPixelsAndErrors) {
       Build(cut),
   };
   // What each file gives on this thread alone: its pixels or its error.
-  std::vector<TPixels> pixels(files.size());
+  std::vector<TTiffPixels> pixels(files.size());
   std::vector<std::string> errors(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     auto reader = NewTIFF();
-    errors[i] = LoadError(*reader, files[i]);
-    if (errors[i].empty()) pixels[i] = ColorsOf(*reader);
+    errors[i] = TiffLoadError(*reader, files[i]);
+    if (errors[i].empty()) pixels[i] = TiffColorsOf(*reader);
   }
   ASSERT_NE(errors.back(), "");
 
@@ -1183,8 +1183,8 @@ TEST(TIFFGraphicThreads, ReadersOnSeveralThreadsKeepTheirOwnPixelsAndErrors) {
       for (int round = 0; round < 4; ++round)
         for (std::size_t k = 0; k < files.size(); ++k) {
           const std::size_t i = (k + static_cast<std::size_t>(t)) % files.size();
-          const std::string error = LoadError(*reader, files[i]);
-          if (error != errors[i] || (error.empty() && !SamePixels(ColorsOf(*reader), pixels[i]))) ++mismatches;
+          const std::string error = TiffLoadError(*reader, files[i]);
+          if (error != errors[i] || (error.empty() && !TiffSamePixels(TiffColorsOf(*reader), pixels[i]))) ++mismatches;
         }
     });
   for (std::thread& thread : threads) thread.join();

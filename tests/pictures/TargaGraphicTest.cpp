@@ -42,7 +42,7 @@ std::string Saved(TTargaGraphic& graphic) {
   return std::string(static_cast<const char*>(stream->Memory()), static_cast<std::size_t>(stream->GetSize()));
 }
 
-struct TToolCase {
+struct TTargaToolCase {
   const char* Name;
   int Colors;  // of the source picture
   bool Grey;   // a grey source
@@ -58,7 +58,7 @@ struct TToolCase {
 TEST(TargaGraphic, FilesOfNetpbmAndImageMagickGiveTheSourcePixels) {
   if (const std::string tool = TFixtureMaker::Missing({"pamtotga", "convert"}); !tool.empty())
     GTEST_SKIP() << tool << " is missing (netpbm and imagemagick make these fixtures)";
-  const std::vector<TToolCase> cases = {
+  const std::vector<TTargaToolCase> cases = {
       {"24 bits run-length, from the bottom", 300, false, false, "pamtotga", {"-rgb"}, pf24bit, pkRLE},
       {"24 bits plain, from the bottom", 300, false, false, "pamtotga", {"-rgb", "-norle"}, pf24bit, pkNone},
       {"colour map run-length", 40, false, false, "pamtotga", {"-cmap"}, pf8bit, pkRLE},
@@ -76,7 +76,7 @@ TEST(TargaGraphic, FilesOfNetpbmAndImageMagickGiveTheSourcePixels) {
        pkRLE},
   };
   TFixtureMaker maker;
-  for (const TToolCase& c : cases) {
+  for (const TTargaToolCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TPixels source = Pattern(37, 23, Colors(c.Colors, c.Grey));
     if (c.Alpha)

@@ -436,7 +436,7 @@ class ThumbnailJPEG : public ::testing::Test {
   TTempFolder FFolder;
 };
 
-int Channel(TColor32 colour, int shift) { return static_cast<int>(colour >> shift & 0xFF); }
+int ThumbChannel(TColor32 colour, int shift) { return static_cast<int>(colour >> shift & 0xFF); }
 
 TEST_F(ThumbnailJPEG, CreateThumbnailStoresAJPEGOfTheFittedSize) {
   auto source = NewBitmap(1000, 500, pf24bit, [](int x, int) { return x < 500 ? 0xFF2040C0u : 0xFFE0E020u; });
@@ -451,8 +451,8 @@ TEST_F(ThumbnailJPEG, CreateThumbnailStoresAJPEGOfTheFittedSize) {
   ASSERT_NE(bitmap.get(), nullptr);
   EXPECT_EQ(bitmap->Width(), 120);
   EXPECT_EQ(bitmap->Height(), 60);
-  EXPECT_NEAR(Channel(bitmap->Pixel(20, 30), 0), 0xC0, 8);
-  EXPECT_NEAR(Channel(bitmap->Pixel(100, 30), 16), 0xE0, 8);
+  EXPECT_NEAR(ThumbChannel(bitmap->Pixel(20, 30), 0), 0xC0, 8);
+  EXPECT_NEAR(ThumbChannel(bitmap->Pixel(100, 30), 16), 0xE0, 8);
   EXPECT_EQ(thumb->GetJPEGStream()->GetPosition(), 0);
 }
 
@@ -466,7 +466,7 @@ TEST_F(ThumbnailJPEG, CheckerboardSurvivesCompression) {
     for (int cx = 5; cx < 120 / 8; ++cx) {
       const int x = cx * 8 + 4, y = cy * 8 + 4;
       const int expected = IsWhiteCell(x, y) ? 0xFF : 0xBF;
-      for (int shift : {0, 8, 16}) EXPECT_NEAR(Channel(bitmap->Pixel(x, y), shift), expected, 12) << x << "," << y;
+      for (int shift : {0, 8, 16}) EXPECT_NEAR(ThumbChannel(bitmap->Pixel(x, y), shift), expected, 12) << x << "," << y;
     }
 }
 

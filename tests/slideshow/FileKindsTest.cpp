@@ -34,7 +34,7 @@ std::unique_ptr<TStringList> ListOf(std::initializer_list<const char*> items) {
   return list;
 }
 
-std::vector<std::string> LinesOf(TStringList& list) {
+std::vector<std::string> KindLinesOf(TStringList& list) {
   std::vector<std::string> lines;
   for (int i = 0; i < list.GetCount(); ++i) lines.push_back(list.Get(i));
   return lines;
@@ -341,7 +341,7 @@ TEST_F(FileKinds, TableListsEachExtensionsClassesInRegistryOrder) {
   int qxt = -1;
   EXPECT_TRUE(supported->Find("QXT", qxt));
   EXPECT_TRUE(supported->Find("JPG", qxt));
-  const std::vector<std::string> lines = LinesOf(*supported);
+  const std::vector<std::string> lines = KindLinesOf(*supported);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "QXT"), 1) << "each extension once";
   EXPECT_EQ(FindObjectClassForFile("x.qxt"), ClassOf<TKindsFileObject>());
   EXPECT_EQ(FindObjectClassForFile("x.unbekannt"), nullptr);
@@ -523,7 +523,7 @@ TEST_F(FileKinds, SortFileListByKind) {
     TStringList list;
     for (const char* name : c.input) list.Add(name);
     SortFileList(list, c.kind);
-    EXPECT_EQ(LinesOf(list), std::vector<std::string>(c.expected.begin(), c.expected.end()))
+    EXPECT_EQ(KindLinesOf(list), std::vector<std::string>(c.expected.begin(), c.expected.end()))
         << "kind " << int(c.kind) << ", first " << c.input.front();
   }
 }

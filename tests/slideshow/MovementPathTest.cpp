@@ -40,7 +40,7 @@ protected:
 
 // A container in memory: its header's file type and version, then whatever
 // write adds.
-TBytes Container(std::int32_t fileType, std::int32_t fileVersion,
+TCurveBytes Container(std::int32_t fileType, std::int32_t fileVersion,
                  const std::function<void(TOrvStreamWinTypes*)>& write) {
   TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
   {
@@ -51,10 +51,10 @@ TBytes Container(std::int32_t fileType, std::int32_t fileVersion,
     container->Close();
   }
   const auto* data = static_cast<const std::uint8_t*>(memory->Memory());
-  return TBytes(data, data + memory->GetSize());
+  return TCurveBytes(data, data + memory->GetSize());
 }
 
-bool LoadPreset(TCombinedMovementPath& preset, const TBytes& bytes) {
+bool LoadPreset(TCombinedMovementPath& preset, const TCurveBytes& bytes) {
   TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
   memory->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
   memory->SetPosition(0);
@@ -106,7 +106,7 @@ TEST_F(MovementPathTest, PresetFilesFromOutside) {
 
   const struct {
     const char* name;
-    TBytes bytes;
+    TCurveBytes bytes;
     bool result;
     std::string movementKeys;
     std::string panKeys;
@@ -137,7 +137,7 @@ TEST_F(MovementPathTest, PresetFilesFromOutside) {
        }),
        false, "", ""},
       {"more chunks announced than stored", [&] {
-         TBytes bytes = Container(3842, 256, [&](auto* c) { PathChunk(c, 256, movement); });
+         TCurveBytes bytes = Container(3842, 256, [&](auto* c) { PathChunk(c, 256, movement); });
          bytes[16] = 5;  // the header's chunk count
          return bytes;
        }(),
@@ -181,14 +181,14 @@ TEST_F(MovementPathTest, LoadingAPathReplacesItsKeysAndKeepsTheStreamInOrder) {
   damaged->Curve->AddKey(RectKey(0, 1, 2, 3, 4));
   const struct {
     const char* name;
-    TBytes bytes;
+    TCurveBytes bytes;
     bool result;
     std::string keys;
   } cases[] = {
-      {"a stored path", Written([&](auto* s) { sample->MovementPath->SaveToStream(s); }), true,
+      {"a stored path", CurveWritten([&](auto* s) { sample->MovementPath->SaveToStream(s); }), true,
        Describe(*sample->MovementPath->Curve)},
-      {"an empty path", Written([&](auto* s) { empty->SaveToStream(s); }), true, ""},
-      {"a key cut short inside its block", Written([&](auto* s) {
+      {"an empty path", CurveWritten([&](auto* s) { empty->SaveToStream(s); }), true, ""},
+      {"a key cut short inside its block", CurveWritten([&](auto* s) {
          s->BeginWriteSubChunk();
          s->EndWriteSubChunk();
          s->BeginWriteSubChunk();
@@ -199,7 +199,7 @@ TEST_F(MovementPathTest, LoadingAPathReplacesItsKeysAndKeepsTheStreamInOrder) {
          s->EndWriteSubChunk();
        }),
        false, Describe(*damaged->Curve)},
-      {"a rectangle block too short", Written([&](auto* s) {
+      {"a rectangle block too short", CurveWritten([&](auto* s) {
          s->BeginWriteSubChunk();
          s->EndWriteSubChunk();
          s->BeginWriteSubChunk();
@@ -218,12 +218,12 @@ TEST_F(MovementPathTest, LoadingAPathReplacesItsKeysAndKeepsTheStreamInOrder) {
        false, ""},
   };
   for (const auto& c : cases) {
-    TBytes bytes = c.bytes;
+    TCurveBytes bytes = c.bytes;
     for (std::uint8_t byte : {0x39, 0x30, 0x00, 0x00}) bytes.push_back(byte);  // 12345 after the path
     TOwnedObject<TMovementPath> path(NewObject<TMovementPath>());
     path->Curve->AddKey(RectKey(99, 1, 1, 1, 1));
     std::int32_t after = 0;
-    EXPECT_EQ(ReadBytes(
+    EXPECT_EQ(ReadCurveBytes(
                   bytes, [&](TOrvStreamWinTypes* s) { return path->LoadFromStream(s); },
                   [&](TOrvStreamWinTypes* s) { after = s->GetInteger(); }),
               c.result)

@@ -44,7 +44,7 @@ TBytes ObjectChunk(const std::string& className, const std::string& name, std::i
   return TBytes().Chunk(SlideShowObjectChunk, TBytes().Str(className).Add(base).I32(duration).Str(name));
 }
 
-std::vector<std::uint8_t> Saved(TSlideShow* show) {
+std::vector<std::uint8_t> SavedDocument(TSlideShow* show) {
   TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
   EXPECT_TRUE(show->SaveToStream(memory.get()));
   return BytesOf(memory.get());
@@ -123,7 +123,7 @@ TEST_F(DocumentStorageTest, AnEmptyDocumentIsItsSettingsAnEmptyListAndAnEmptyExt
   chunks.Chunk(SlideShowSettingsChunk, TBytes().Str("TDocTestSettings").I32(0).Str(""));
   chunks.List(0);
   chunks.Chunk(SlideShowExtraDataChunk, Header(32, 0));
-  EXPECT_EQ(Saved(show.get()), Document(chunks, 3).Data);
+  EXPECT_EQ(SavedDocument(show.get()), Document(chunks, 3).Data);
   // The list chunk is 16 bytes long: header and count.
   EXPECT_EQ(chunks.Data[40 + 8], 16);
 }
@@ -135,7 +135,7 @@ TEST_F(DocumentStorageTest, WriteThenReadRestoresTheDocument) {
     stream->WriteString("view states");
     stream->EndWriteChunk();
   };
-  const std::vector<std::uint8_t> bytes = Saved(show.get());
+  const std::vector<std::uint8_t> bytes = SavedDocument(show.get());
   // Settings, the lists with their objects in tree order, the thumbnails
   // depth first, the extra data.
   EXPECT_EQ(ChunkIds(bytes), (std::vector<std::int32_t>{1040, 1026, 1025, 1025, 1025, 1026, 1025, 1025, 1026, 1025,
@@ -163,7 +163,7 @@ TEST_F(DocumentStorageTest, WriteThenReadRestoresTheDocument) {
   // Written again, the same bytes (the view states are the handler's and
   // are not written back).
   read->OnWriteExtraData = show->OnWriteExtraData;
-  EXPECT_EQ(Saved(read.get()), bytes);
+  EXPECT_EQ(SavedDocument(read.get()), bytes);
 }
 
 TEST_F(DocumentStorageTest, ExtraDataOthersWroteAreKeptOnlyWithAHandler) {
@@ -184,7 +184,7 @@ TEST_F(DocumentStorageTest, ExtraDataOthersWroteAreKeptOnlyWithAHandler) {
   ASSERT_EQ(withHandler->ExtraData()->Count(), 1);
   EXPECT_EQ(withHandler->ExtraData()->Items(0)->Id, 4711);
   // Written back unchanged inside the block.
-  const std::vector<std::uint8_t> again = Saved(withHandler.get());
+  const std::vector<std::uint8_t> again = SavedDocument(withHandler.get());
   TOwnedObject<TSlideShow> reread(NewObject<TSlideShow>());
   TExtraDataHandler second;
   second.Attach(reread.get());
@@ -279,7 +279,7 @@ TEST_F(DocumentStorageTest, FailuresWhileWritingStopAsTheFormatOrdersThem) {
 
 TEST_F(DocumentStorageTest, DamagedDocumentsKeepWhatWasReadWithoutTheCompleteFlag) {
   TOwnedObject<TSlideShow> full = MakeFullDocument();
-  const std::vector<std::uint8_t> bytes = Saved(full.get());
+  const std::vector<std::uint8_t> bytes = SavedDocument(full.get());
   const std::vector<std::string> all = FlatNames(full.get());
   // Cut anywhere: never a crash, never complete, the objects before the cut
   // kept in order.

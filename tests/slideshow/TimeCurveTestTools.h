@@ -48,23 +48,23 @@ inline TTimeRectValue* RectAt(const TTimeToValue& curve, int index) {
   return static_cast<TTimeRectValue*>(curve.GetKey(index));
 }
 
-using TBytes = std::vector<std::uint8_t>;
+using TCurveBytes = std::vector<std::uint8_t>;
 
 // Bytes written through a header-less container stream, as the owners of
 // curves write them inside their own data.
-inline TBytes Written(const std::function<void(TOrvStreamWinTypes*)>& write) {
+inline TCurveBytes CurveWritten(const std::function<void(TOrvStreamWinTypes*)>& write) {
   TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
   {
     TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbedded));
     write(stream.get());
   }
   const auto* data = static_cast<const std::uint8_t*>(memory->Memory());
-  return TBytes(data, data + memory->GetSize());
+  return TCurveBytes(data, data + memory->GetSize());
 }
 
 // Reads bytes through a header-less container stream; read answers what the
 // reader answered, and the stream is left to after for what follows.
-inline bool ReadBytes(const TBytes& bytes, const std::function<bool(TOrvStreamWinTypes*)>& read,
+inline bool ReadCurveBytes(const TCurveBytes& bytes, const std::function<bool(TOrvStreamWinTypes*)>& read,
                       const std::function<void(TOrvStreamWinTypes*)>& after = nullptr) {
   TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
   if (!bytes.empty()) memory->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
@@ -75,12 +75,12 @@ inline bool ReadBytes(const TBytes& bytes, const std::function<bool(TOrvStreamWi
   return result;
 }
 
-inline TBytes CurveBytes(TTimeToValue& curve) {
-  return Written([&](TOrvStreamWinTypes* stream) { EXPECT_TRUE(curve.SaveToStream(stream)); });
+inline TCurveBytes CurveBytes(TTimeToValue& curve) {
+  return CurveWritten([&](TOrvStreamWinTypes* stream) { EXPECT_TRUE(curve.SaveToStream(stream)); });
 }
 
-inline bool LoadCurve(TTimeToValue& curve, const TBytes& bytes) {
-  return ReadBytes(bytes, [&](TOrvStreamWinTypes* stream) { return curve.LoadFromStream(stream); });
+inline bool LoadCurve(TTimeToValue& curve, const TCurveBytes& bytes) {
+  return ReadCurveBytes(bytes, [&](TOrvStreamWinTypes* stream) { return curve.LoadFromStream(stream); });
 }
 
 // A key's stored fields as text, for comparing curves.

@@ -435,9 +435,9 @@ TEST_F(TimeCurveTest, RectanglesOfKeysInPathUnitsPixelsAndRelativeToThePath) {
 // --- stored form ---
 
 // The stored form of a curve given key by key, for data no writer of ours makes.
-TBytes StoredCurve(std::int32_t count, const std::string& keyClass,
+TCurveBytes StoredCurve(std::int32_t count, const std::string& keyClass,
                    const std::function<void(TOrvStreamWinTypes*)>& records) {
-  return Written([&](TOrvStreamWinTypes* stream) {
+  return CurveWritten([&](TOrvStreamWinTypes* stream) {
     stream->WriteInteger(count);
     if (count > 0) stream->WriteString(keyClass);
     records(stream);
@@ -471,8 +471,8 @@ TEST_F(TimeCurveTest, StoredCurvesReadBackTheSameKeysInTheirStoredOrder) {
     EXPECT_EQ(Describe(*again), Describe(*curve)) << curve->ClassName();
   }
 
-  // Written out of order by some other program: read as stored.
-  TBytes unsorted = StoredCurve(2, "TTimeIntegerValue", [](TOrvStreamWinTypes* stream) {
+  // CurveWritten out of order by some other program: read as stored.
+  TCurveBytes unsorted = StoredCurve(2, "TTimeIntegerValue", [](TOrvStreamWinTypes* stream) {
     for (std::int32_t time : {900, 100}) {
       stream->WriteInteger(time);
       stream->WriteByte(etHard);
@@ -485,14 +485,14 @@ TEST_F(TimeCurveTest, StoredCurvesReadBackTheSameKeysInTheirStoredOrder) {
 }
 
 TEST_F(TimeCurveTest, RectangleKeysOfOlderDataReadWithoutAngleAndLeaveTheStreamBehindTheirBlock) {
-  TBytes bytes = StoredCurve(2, "TTimeRectValue", [](TOrvStreamWinTypes* stream) {
+  TCurveBytes bytes = StoredCurve(2, "TTimeRectValue", [](TOrvStreamWinTypes* stream) {
     OldRectRecord(stream, 0, 4000, 0);
     OldRectRecord(stream, 500, -1, 1);
     stream->WriteInteger(4711);  // what the owner stores after the curve
   });
   TOwnedObject<TTimeToRectValue> curve(NewObject<TTimeToRectValue>());
   std::int32_t after = 0;
-  EXPECT_TRUE(ReadBytes(
+  EXPECT_TRUE(ReadCurveBytes(
       bytes, [&](TOrvStreamWinTypes* stream) { return curve->LoadFromStream(stream); },
       [&](TOrvStreamWinTypes* stream) { after = stream->GetInteger(); }));
   EXPECT_EQ(Describe(*curve), "TTimeRectValue(0,1,100,200,4000,4000,0,0.000000) "
@@ -508,7 +508,7 @@ TEST_F(TimeCurveTest, StoredCurvesFromOutsideAreCheckedBeforeAnyKeyIsMade) {
   };
   const struct {
     const char* name;
-    TBytes bytes;
+    TCurveBytes bytes;
     bool integerCurve;  // else a point curve
     bool result;
     int keys;
@@ -556,7 +556,7 @@ TEST_F(TimeCurveTest, StoredCurvesFromOutsideAreCheckedBeforeAnyKeyIsMade) {
 
 TEST_F(TimeCurveTest, ALongRunOfInheritingKeysResolvesWithoutRecursion) {
   constexpr int kKeys = 200000;
-  TBytes bytes = StoredCurve(kKeys, "TTimeRectValue", [](TOrvStreamWinTypes* stream) {
+  TCurveBytes bytes = StoredCurve(kKeys, "TTimeRectValue", [](TOrvStreamWinTypes* stream) {
     for (int i = 0; i < kKeys; ++i) {
       stream->WriteInteger(i);
       stream->WriteByte(etHard);

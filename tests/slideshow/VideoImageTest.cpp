@@ -73,7 +73,7 @@ const std::vector<TMovieRecipe>& Recipes() {
 
 const std::vector<std::string> kToolOptions = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
 
-std::string ReadFile(const std::string& path) {
+std::string ReadVideoFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -138,7 +138,7 @@ public:
     }
     const TRunResult run = RunProgram(FFfmpeg, args);
     for (std::size_t i = 0; i < missing.size(); ++i)
-      FFrames[missing[i]] = run.ExitCode == 0 ? ReadFile(outputs[i]) : std::string();
+      FFrames[missing[i]] = run.ExitCode == 0 ? ReadVideoFile(outputs[i]) : std::string();
   }
 
 private:
@@ -328,7 +328,7 @@ TEST(VideoImageTest, StreamAndMemoryGiveTheFilesFrame) {
     const std::string path = movies.Path(movie);
     ASSERT_FALSE(path.empty());
     const std::string reference = movies.Frame(path);
-    const std::string bytes = ReadFile(path);
+    const std::string bytes = ReadVideoFile(path);
 
     TVideoImage fromMemory;
     fromMemory.LoadFromMemory(bytes.data(), bytes.size());
@@ -353,7 +353,7 @@ TEST(VideoImageTest, CutMovieShowsTheFramesItStillHas) {
   TMovies& movies = TMovies::Get();
   std::vector<std::string> cuts;
   for (const char* movie : {"testsrc.avi", "testsrc.mpg", "testsrc.wmv"}) {
-    const std::string bytes = ReadFile(movies.Path(movie));
+    const std::string bytes = ReadVideoFile(movies.Path(movie));
     ASSERT_GT(bytes.size(), 4000u);
     cuts.push_back(movies.Write(std::string("half-") + movie, bytes.substr(0, bytes.size() / 2)));
   }
@@ -371,8 +371,8 @@ TEST(VideoImageTest, CutMovieShowsTheFramesItStillHas) {
 TEST(VideoImageTest, DamagedMoviesFailTheLoadAndKeepThePicture) {
   REQUIRE_FFMPEG();
   TMovies& movies = TMovies::Get();
-  const std::string avi = ReadFile(movies.Path("testsrc.avi"));
-  const std::string mov = ReadFile(movies.Path("testsrc.mov"));
+  const std::string avi = ReadVideoFile(movies.Path("testsrc.avi"));
+  const std::string mov = ReadVideoFile(movies.Path("testsrc.mov"));
   ASSERT_GT(avi.size(), 1000u);
   ASSERT_GT(mov.size(), 1000u);
   std::string noise(20000, '\0');
@@ -391,7 +391,7 @@ TEST(VideoImageTest, DamagedMoviesFailTheLoadAndKeepThePicture) {
       {"noise.mpg", noise},
       {"header.avi", avi.substr(0, 200)},  // cut before any frame
       {"header.mov", mov.substr(0, 40)},
-      {"soundonly.avi", ReadFile(movies.Path("soundonly.avi"))},
+      {"soundonly.avi", ReadVideoFile(movies.Path("soundonly.avi"))},
   };
   TVideoImage video;
   video.LoadFromFile(movies.Path("testsrc.avi"));
@@ -418,7 +418,7 @@ TEST(VideoImageTest, ColourMatrixOfTheContainerIsApplied) {
   ASSERT_FALSE(path.empty());
   // The same movie with a matrix number no standard names (64), which FFmpeg
   // passes on as it stands; it converts as the default matrix, as the tool does.
-  std::string bytes = ReadFile(path);
+  std::string bytes = ReadVideoFile(path);
   const std::string element("\x55\xB1\x81\x01", 4);
   const std::size_t at = bytes.find(element);
   ASSERT_NE(at, std::string::npos);
@@ -460,7 +460,7 @@ TEST(VideoImageTest, MovieNeverOpensTheFilesItNames) {
 TEST(VideoImageTest, FrameSizeBeyondThePictureLimitsIsRefused) {
   REQUIRE_FFMPEG();
   TMovies& movies = TMovies::Get();
-  std::string avi = ReadFile(movies.Path("testsrc.avi"));
+  std::string avi = ReadVideoFile(movies.Path("testsrc.avi"));
   // The stream format's bitmap header: its width follows its own size field.
   const std::size_t format = avi.find("strf");
   ASSERT_NE(format, std::string::npos);

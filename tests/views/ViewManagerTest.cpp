@@ -97,7 +97,7 @@ public:
   std::vector<std::string> Captions;
 };
 
-void ProcessPosted() { QCoreApplication::sendPostedEvents(); }
+void ProcessPostedEvents() { QCoreApplication::sendPostedEvents(); }
 
 class ViewManagerTest : public ::testing::Test {
 protected:
@@ -237,14 +237,14 @@ TEST_F(ViewManagerTest, ClearViewsReportsAFailingFreeAndGoesOn) {
 
 TEST_F(ViewManagerTest, RelayoutRequestsInARowCostOneRelayout) {
   for (int i = 0; i < 3; ++i) Manager->PostViewMessage(WM_VIEW_RELAYOUT, nullptr);
-  ProcessPosted();
+  ProcessPostedEvents();
   EXPECT_EQ(Manager->Relayouts, 1);
   Manager->PostViewMessage(WM_VIEW_RELAYOUT, nullptr);
   Manager->FlushMessages();
-  ProcessPosted();
+  ProcessPostedEvents();
   EXPECT_EQ(Manager->Relayouts, 1);
   Manager->PostViewMessage(WM_VIEW_RELAYOUT, nullptr);
-  ProcessPosted();
+  ProcessPostedEvents();
   EXPECT_EQ(Manager->Relayouts, 2);
 }
 
@@ -262,7 +262,7 @@ TEST_F(ViewManagerTest, PostedFreeTouchesOnlyViewsStillListedAndSwitchedOff) {
   closed->hide();
   unlisted->hide();
   LogLines.clear();
-  ProcessPosted();
+  ProcessPostedEvents();
   EXPECT_EQ(LogLines, (std::vector<std::string>{"delete Closed", "deleted"}));
   EXPECT_TRUE(closed.isNull());
   EXPECT_FALSE(shownAgain.isNull());
@@ -276,7 +276,7 @@ TEST_F(ViewManagerTest, FlushMessagesDropsEveryPendingMessage) {
   Manager->PostViewMessage(WM_VIEW_FREE, a);
   Manager->PostViewMessage(WM_VIEW_RELAYOUT, nullptr);
   Manager->FlushMessages();
-  ProcessPosted();
+  ProcessPostedEvents();
   EXPECT_FALSE(a.isNull());
   EXPECT_EQ(Manager->Relayouts, 0);
 }
@@ -289,7 +289,7 @@ TEST_F(ViewManagerTest, TheCloseButtonFreesTheViewThroughThePostedMessage) {
   QPointer<TAlphaView> b = AddView("B");
   Manager->DockClient(a, nullptr, alLeft);
   Manager->DockClient(b, a, alRight);
-  ProcessPosted();
+  ProcessPostedEvents();
   TViewManagerDockTree* tree = Manager->DockTree();
   ASSERT_NE(tree->FindControlZone(b.data()), nullptr);
   const TRect grabber = tree->GrabberRect(b.data());
@@ -307,7 +307,7 @@ TEST_F(ViewManagerTest, TheCloseButtonFreesTheViewThroughThePostedMessage) {
   EXPECT_TRUE(b->isHidden());
   // Its zone closes at once; the view goes with the posted message.
   EXPECT_FALSE(tree->ZoneVisible(tree->FindControlZone(b.data())));
-  ProcessPosted();
+  ProcessPostedEvents();
   EXPECT_TRUE(b.isNull());
   EXPECT_EQ(LogLines, (std::vector<std::string>{"delete B", "deleted"}));
   EXPECT_EQ(Manager->DockClientViews(), std::vector<TView*>{a.data()});
@@ -320,11 +320,11 @@ TEST_F(ViewManagerTest, ClosingIsOffWithoutDocking) {
   QPointer<TAlphaView> a = AddView("A");
   Manager->DockClient(a, nullptr, alLeft);
   Manager->SetAllowDocking(false);
-  ProcessPosted();
+  ProcessPostedEvents();
   const TRect grabber = Manager->DockTree()->GrabberRect(a.data());
   for (int x = grabber.Left; x < grabber.Right; x += 2)
     QTest::mouseClick(Manager, Qt::LeftButton, Qt::NoModifier, QPoint(x, grabber.Top + 5));
-  ProcessPosted();
+  ProcessPostedEvents();
   EXPECT_FALSE(a.isNull());
   EXPECT_FALSE(a->isHidden());
 }
@@ -338,7 +338,7 @@ TEST_F(ViewManagerTest, ADestroyedDockedViewLeavesTheTree) {
   delete b;
   EXPECT_EQ(Manager->DockTree()->FindControlZone(b), nullptr);
   EXPECT_EQ(Manager->DockClientViews(), std::vector<TView*>{a});
-  ProcessPosted();
+  ProcessPostedEvents();
   Manager->Relayout();  // would reach the freed view if it were still there
   TViewManagerDockTree* tree = Manager->DockTree();
   EXPECT_EQ(tree->ZoneRect(tree->FindControlZone(a)), Rect(0, 0, 800, 600));
@@ -544,7 +544,7 @@ TEST_F(ViewManagerTest, AFloatingFormGoesWhenItsLastViewLeaves) {
   EXPECT_FALSE(a->isHidden());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());
-  ProcessPosted();
+  ProcessPostedEvents();
   EXPECT_EQ(Manager->Views().Count(), 1);  // moving was no close
   EXPECT_EQ(Manager->DockClientViews(), std::vector<TView*>{a});
 }

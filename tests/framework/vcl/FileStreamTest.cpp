@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadStreamedFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
@@ -47,13 +47,13 @@ TEST(FileStreamTest, CreateEmptiesAndOpenWriteOverwritesInPlace) {
     std::unique_ptr<TFileStream> file(NewObject<TFileStream>(name, fmOpenWrite | fmShareExclusive));
     file->WriteBuffer("ab", 2);
   }
-  EXPECT_EQ(ReadFile(name), "ab23456789");
+  EXPECT_EQ(ReadStreamedFile(name), "ab23456789");
   {
     std::unique_ptr<TFileStream> file(NewObject<TFileStream>(name, fmCreate));
     EXPECT_EQ(file->GetSize(), 0);
     file->WriteBuffer("xyz", 3);
   }
-  EXPECT_EQ(ReadFile(name), "xyz");
+  EXPECT_EQ(ReadStreamedFile(name), "xyz");
 }
 
 TEST(FileStreamTest, ReadsSeeksAndResizes) {
@@ -72,7 +72,7 @@ TEST(FileStreamTest, ReadsSeeksAndResizes) {
   EXPECT_EQ(file->GetSize(), 4);
   EXPECT_EQ(file->GetPosition(), 4);
   EXPECT_THROW(file->SetSize(-1), EStreamError);
-  EXPECT_EQ(ReadFile(name), "0123");
+  EXPECT_EQ(ReadStreamedFile(name), "0123");
 }
 
 TEST(FileStreamTest, AFileOpenedForReadingTakesNoWrites) {
@@ -81,7 +81,7 @@ TEST(FileStreamTest, AFileOpenedForReadingTakesNoWrites) {
   std::unique_ptr<TFileStream> file(NewObject<TFileStream>(name, fmOpenRead | fmShareDenyWrite));
   EXPECT_EQ(file->Write("x", 1), 0);
   EXPECT_THROW(file->WriteBuffer("x", 1), EWriteError);
-  EXPECT_EQ(ReadFile(name), "abc");
+  EXPECT_EQ(ReadStreamedFile(name), "abc");
 }
 
 }  // namespace
