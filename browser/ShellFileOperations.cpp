@@ -135,10 +135,15 @@ std::string FailureText(const TFileQuestion& report) {
     return Fill(SDeleteFailedOne, ShownName(report.Files.front())) +
            (report.Reasons.empty() ? std::string() : "\n\n" + report.Reasons.front());
   std::string text = Fill(SDeleteFailedMany, std::to_string(report.Files.size())) + "\n";
-  for (std::size_t i = 0; i < report.Files.size() && i < ReportedFailures; ++i)
-    text += "\n" + ShownName(report.Files[i]) + (i < report.Reasons.size() ? ": " + report.Reasons[i] : std::string());
-  if (report.Files.size() > ReportedFailures)
-    text += "\n" + Fill(SMoreFailures, std::to_string(report.Files.size() - ReportedFailures));
+  for (std::size_t i = 0; i < report.Files.size() && i < ReportedFailures; ++i) {
+    text += '\n';
+    text += ShownName(report.Files[i]);
+    if (i < report.Reasons.size()) text += ": " + report.Reasons[i];
+  }
+  if (report.Files.size() > ReportedFailures) {
+    text += '\n';
+    text += Fill(SMoreFailures, std::to_string(report.Files.size() - ReportedFailures));
+  }
   return text;
 }
 

@@ -162,8 +162,14 @@ std::string BuildPictureFilter(bool allPictures, bool allFiles) {
     for (const TPair& pair : merged) all += (all.empty() ? "" : ";") + pair.Mask;
     result = LoadResString(SAlleBilder) + "|" + all;
   }
-  for (const TPair& pair : merged) result += (result.empty() ? "" : "|") + pair.Description + "|" + pair.Mask;
-  if (allFiles) result += (result.empty() ? "" : "|") + LoadResString(SAlleDateien);
+  for (const TPair& pair : merged) {
+    if (!result.empty()) result += '|';
+    result += pair.Description + "|" + pair.Mask;
+  }
+  if (allFiles) {
+    if (!result.empty()) result += '|';
+    result += LoadResString(SAlleDateien);
+  }
   return result;
 }
 
