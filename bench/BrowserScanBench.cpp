@@ -1,6 +1,7 @@
 // The browser's folder visit as the user meets it: a folder of 12-megapixel
-// JPEGs chosen in the browser application (headless, no views), cold and
-// warm, against vipsthumbnail over the same files.
+// JPEGs (or, for memory, many small ones) chosen in the browser application
+// (headless, no views), cold and warm, against vipsthumbnail over the same
+// files.
 //
 //   cold:  an empty thumbnail cache (a temporary cache folder, per-folder
 //          storage off); timed until the scan has listed every file, the one
@@ -19,12 +20,14 @@
 // making one). The files are read once before any side runs, so all read
 // from the page cache. The browser side also reports its own phases (start-up,
 // the folder visit, the save), which the warm-against-cold ratio is given on
-// too, since start-up is the same fixed cost in both.
+// too, since start-up is the same fixed cost in both. Its peak memory is also
+// given per file beyond that of the same process over an empty folder.
 //
 // Usage: BrowserScanBench folder [runs]   (each side runs runs times, 1 by
 //            default; its median run is shown)
-//        BrowserScanBench --make count folder [jobs]   (writes the missing
-//            picture-NNNN.jpg, 0 <= N < count, 4000 × 3000, in jobs processes)
+//        BrowserScanBench --make count folder [jobs [width height]]   (writes
+//            the missing picture-NNNN.jpg, 0 <= N < count, 4000 × 3000 unless
+//            given, in jobs processes)
 //        BrowserScanBench --scan folder stateFolder   (the browser side once;
 //            stateFolder holds its settings and its thumbnail cache)
 
@@ -94,15 +97,15 @@ std::string PictureName(int n) {
 
 // --- the files ---
 
-// A 4000 × 3000 picture with gradients, edges and noise, so the decoder has
-// real work; each file a little different. Makes the missing files from
-// first on, every step-th. Each is written under a temporary name and
-// renamed, so an interrupted run leaves no half file to be taken for a made
-// one. False when a file could not be written.
-bool MakeFiles(int count, const std::string& folder, int first, int step) {
+// A picture (4000 × 3000 by default) with gradients, edges and noise, so the
+// decoder has real work; each file a little different. Makes the missing
+// files from first on, every step-th. Each is written under a temporary name
+// and renamed, so an interrupted run leaves no half file to be taken for a
+// made one. False when a file could not be written.
+bool MakeFiles(int count, const std::string& folder, int first, int step, int width, int height) {
   TOwnedObject<TBitmap> picture(NewObject<TBitmap>());
   picture->SetPixelFormat(pf24bit);
-  picture->SetSize(4000, 3000);
+  picture->SetSize(width, height);
   TJpegEncodeSettings settings;
   settings.Quality = 90;
   for (int n = first; n < count; n += step) {
@@ -124,7 +127,7 @@ bool MakeFiles(int count, const std::string& folder, int first, int step) {
 }
 
 // The missing files, made by jobs processes of this program side by side.
-int MakeFilesInProcesses(int count, const std::string& folder, int jobs) {
+int MakeFilesInProcesses(int count, const std::string& folder, int jobs, int width, int height) {
   fs::create_directories(folder);
   jobs = std::max(1, std::min(jobs, count));
   std::vector<std::thread> workers;
@@ -132,7 +135,7 @@ int MakeFilesInProcesses(int count, const std::string& folder, int jobs) {
   for (int k = 0; k < jobs; ++k) {
     workers.emplace_back([&, k] {
       exitCodes[k] = RunProgram({"/proc/self/exe", "--make-part", std::to_string(count), folder, std::to_string(k),
-                                 std::to_string(jobs)})
+                                 std::to_string(jobs), std::to_string(width), std::to_string(height)})
                          .ExitCode;
     });
   }
@@ -385,6 +388,14 @@ void PrintSide(const char* label, const TSideResult& side) {
               side.Wall, side.Cpu, side.PeakKB / 1024.0);
 }
 
+// The peak memory a browser side needs per listed file beyond the same
+// process over an empty folder.
+void PrintMemoryPerFile(const TSideResult& side, const TSideResult& empty) {
+  if (!empty.Ran || side.Objects <= 0) return;
+  std::printf("        peak %.1f MB, %.2f KB per file beyond the empty program's %.1f MB\n", side.PeakKB / 1024.0,
+              double(side.PeakKB - empty.PeakKB) / side.Objects, empty.PeakKB / 1024.0);
+}
+
 void PrintBrowserPhases(const TSideResult& side) {
   std::printf("        start-up %.3f s, folder visit %.3f s, cache save %.3f s; %d objects, %d with a thumbnail, "
               "%d made by the thumbnail thread\n",
@@ -412,12 +423,16 @@ int RunDriver(const std::string& folder, int runs) {
               kThumbnailSize, kThumbnailSize * 3 / 4, kThumbnailQuality);
   std::printf("each side a whole process, timed from its start to its end; one thumbnail thread, VIPS_CONCURRENCY=1\n");
 
-  // Each run: vipsthumbnail, then the browser cold with an empty cache, then
-  // warm from that cache. A side's figures are those of its run with the
+  // Each run: the browser over an empty folder (what the program needs
+  // without files), vipsthumbnail, then the browser cold with an empty cache,
+  // then warm from that cache. A side's figures are those of its run with the
   // median wall-clock time.
-  std::vector<TSideResult> vipsRuns, coldRuns, warmRuns;
+  std::vector<TSideResult> emptyRuns, vipsRuns, coldRuns, warmRuns;
   for (int run = 0; run < runs; ++run) {
     const std::string number = std::to_string(run);
+    const std::string emptyFolder = work + "/empty-folder-" + number;
+    fs::create_directories(emptyFolder);
+    emptyRuns.push_back(RunBrowserSide(emptyFolder, work + "/empty-" + number));
     vipsRuns.push_back(RunVipsSide(files, work + "/vips-" + number));
     const std::string state = work + "/browser-" + number;
     TSideResult cold = RunBrowserSide(folder, state);
@@ -428,7 +443,8 @@ int RunDriver(const std::string& folder, int runs) {
     warm.Made = warm.Thumbnails - warm.ThreadMade;
     warmRuns.push_back(warm);
   }
-  const TSideResult vips = MedianRun(vipsRuns), cold = MedianRun(coldRuns), warm = MedianRun(warmRuns);
+  const TSideResult empty = MedianRun(emptyRuns), vips = MedianRun(vipsRuns), cold = MedianRun(coldRuns),
+                    warm = MedianRun(warmRuns);
   if (runs > 1) std::printf("the median of %d runs per side\n", runs);
 
   int exitCode = 0;
@@ -440,6 +456,7 @@ int RunDriver(const std::string& folder, int runs) {
   } else {
     PrintSide("cold:", cold);
     PrintBrowserPhases(cold);
+    PrintMemoryPerFile(cold, empty);
   }
   if (!warm.Ran) {
     std::printf("  warm: the browser side failed\n");
@@ -447,6 +464,7 @@ int RunDriver(const std::string& folder, int runs) {
   } else {
     PrintSide("warm:", warm);
     PrintBrowserPhases(warm);
+    PrintMemoryPerFile(warm, empty);
   }
 
   if (cold.Ran && cold.Made > 0 && vips.Ran && vips.Made > 0) {
@@ -476,10 +494,16 @@ int RunDriver(const std::string& folder, int runs) {
 // The modes by their arguments.
 int Main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "--make" && (argc == 4 || argc == 5))
-    return MakeFilesInProcesses(std::atoi(argv[2]), argv[3], argc == 5 ? std::atoi(argv[4]) : 3);
-  if (mode == "--make-part" && argc == 6) {
-    return MakeFiles(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::max(1, std::atoi(argv[5]))) ? 0 : 1;
+  if (mode == "--make" && (argc == 4 || argc == 5 || argc == 7)) {
+    const int width = argc == 7 ? std::atoi(argv[5]) : 4000, height = argc == 7 ? std::atoi(argv[6]) : 3000;
+    if (width < 1 || height < 1) return 2;
+    return MakeFilesInProcesses(std::atoi(argv[2]), argv[3], argc >= 5 ? std::atoi(argv[4]) : 3, width, height);
+  }
+  if (mode == "--make-part" && argc == 8) {
+    return MakeFiles(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::max(1, std::atoi(argv[5])),
+                     std::atoi(argv[6]), std::atoi(argv[7]))
+               ? 0
+               : 1;
   }
   if (mode == "--scan" && argc == 4) {
     int qtArgc = 1;
@@ -487,7 +511,8 @@ int Main(int argc, char** argv) {
   }
   const int runs = argc == 3 ? std::atoi(argv[2]) : 1;
   if (argc < 2 || argc > 3 || mode.rfind("--", 0) == 0 || runs < 1) {
-    std::fprintf(stderr, "usage: %s folder [runs] | --make count folder [jobs] | --scan folder stateFolder\n",
+    std::fprintf(stderr,
+                 "usage: %s folder [runs] | --make count folder [jobs [width height]] | --scan folder stateFolder\n",
                  argv[0]);
     return 2;
   }

@@ -138,30 +138,44 @@ bool IsSafeWriterTempName(std::string_view name, std::string& target) {
 
 }  // namespace
 
-// One folder's database as read in this scan. The copies are taken from the
-// end of the list first, as a search from the last object down would find
-// them; an index by name keeps big folders linear.
+// One folder's database as read in this scan: its top-level copies, taken
+// out of the document once it is read and filed by name, so that a copy
+// that has given its thumbnail away can be freed at once (a big folder
+// would otherwise hold every copy beside its own objects until the next
+// scan). The copies of a name are taken from the last first, as a search
+// from the last object down would find them.
 struct TThumbnailCacheManager::TDatabase {
-  TOwnedObject<TSlideShow> Show;
-  // name as read back -> the top-level copies of that name, first to last
-  std::unordered_map<std::string, std::vector<TSlideShowObject*>> ByName;
+  // name as read back -> the unused copies of that name, first to last
+  std::unordered_map<std::string, std::vector<TOwnedObject<TSlideShowObject>>> ByName;
 
-  void Index() {
+  // Takes every top-level object out of show; those without a name are freed.
+  void Index(TSlideShow* show) {
     ByName.clear();
-    TSlideShowObjectList* list = Show->Objects();
-    for (int i = 0; i < list->GetCount(); ++i) {
-      TSlideShowObject* obj = list->Items(i);
-      const std::string name = StoredNameOf(obj);
-      if (!name.empty()) ByName[name].push_back(obj);
+    TSlideShowObjectList* list = show->Objects();
+    const int count = list->GetCount();
+    // Named while they still lie in their document, as they were written.
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) names.push_back(StoredNameOf(list->Items(i)));
+    std::vector<TOwnedObject<TSlideShowObject>> objects;
+    objects.reserve(static_cast<std::size_t>(count));
+    // The list lets go of them without freeing them: they are ours now.
+    list->SetOwnsObjects(false);
+    for (int i = 0; i < count; ++i) objects.emplace_back(list->Items(i));
+    list->Clear();
+    for (int i = 0; i < count; ++i) {
+      objects[i]->SetOwnerList(nullptr);
+      if (!names[i].empty()) ByName[names[i]].push_back(std::move(objects[i]));
     }
   }
 
-  // The last unused copy of the name, now used; nil when none is left.
-  TSlideShowObject* Take(const std::string& name) {
+  // The last unused copy of the name, now the caller's; nil when none is left.
+  TOwnedObject<TSlideShowObject> Take(const std::string& name) {
     const auto it = ByName.find(name);
     if (it == ByName.end() || it->second.empty()) return nullptr;
-    TSlideShowObject* obj = it->second.back();
+    TOwnedObject<TSlideShowObject> obj = std::move(it->second.back());
     it->second.pop_back();
+    if (it->second.empty()) ByName.erase(it);
     return obj;
   }
 };
@@ -225,9 +239,6 @@ TThumbnailCacheManager::TDatabase* TThumbnailCacheManager::GetDatabase(const std
   auto found = Databases.find(folder);
   if (found != Databases.end()) return found->second.get();
   auto database = std::make_unique<TDatabase>();
-  database->Show.reset(NewObject<TSlideShow>());
-  // Nobody watches this document: no change records while it is read.
-  database->Show->BeginUpdate();
   TDatabase* result = database.get();
   Databases.emplace(folder, std::move(database));
 
@@ -241,10 +252,13 @@ TThumbnailCacheManager::TDatabase* TThumbnailCacheManager::GetDatabase(const std
   }
   if (fileName.empty()) return result;
 
-  const std::int32_t flags = result->Show->LoadFromFile(fileName);
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  // Nobody watches this document: no change records while it is read.
+  show->BeginUpdate();
+  const std::int32_t flags = show->LoadFromFile(fileName);
   // A database that is not ours or was cut short: what was read stays for
   // later lookups, but this batch gets nothing more.
-  result->Index();
+  result->Index(show.get());
   if ((flags & rsComplete) == 0) return nullptr;
   return result;
 }
@@ -265,13 +279,15 @@ void TThumbnailCacheManager::ApplyCachedThumbnails(TSlideShowObjectList* list, s
       database = nullptr;
     }
     if (database == nullptr) return;
-    TSlideShowObject* cached = database->Take(StoredForm(name));
-    if (cached == nullptr) continue;
+    TOwnedObject<TSlideShowObject> cached = database->Take(StoredForm(name));
+    if (!cached) continue;
     IPtr<IThumbnail> target = ThumbnailInterfaceOf(obj);
-    IPtr<IThumbnail> source = ThumbnailInterfaceOf(cached);
+    IPtr<IThumbnail> source = ThumbnailInterfaceOf(cached.get());
     if (target && source && source->HasThumbnail()) target->GetThumbnailData()->Assign(source->GetThumbnailData());
-    // Used once: its data need not wait for the next scan to be freed.
-    if (source) source->FreeThumbnail();
+    // Used once: the copy leaves the database for good, freed after the
+    // interface taken from it.
+    source = nullptr;
+    cached.reset();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -71,6 +72,52 @@ void SetResamplers(TBitmap32& a, TBitmap32& b, std::int32_t index) {
 
 void FillChecker(TBitmap32& bitmap) {
   DrawCheckerboard(&bitmap, 0, 0, kCheckerCellSize, kCheckerWhite, kCheckerGrey);
+}
+
+// JPEG bytes that are never changed once made: every copy of a thumbnail
+// shows the same ones, and any thread may read them while another lets its
+// copy go.
+using TJPEGBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// A memory stream that shows shared bytes. Reading needs nothing of its own;
+// the first write or resize gives the stream a private copy (the memory
+// stream's rule for a block it does not own) and lets the shared bytes go.
+class TSharedJPEGStream : public TMemoryStream {
+  BV_CLASS(TSharedJPEGStream, TMemoryStream)
+ public:
+  explicit TSharedJPEGStream(TJPEGBytes bytes) : FBytes(std::move(bytes)) {
+    SetPointer(const_cast<std::uint8_t*>(FBytes->data()), static_cast<std::int64_t>(FBytes->size()));
+  }
+
+  std::int64_t Write(const void* buffer, std::int64_t count) override {
+    const std::int64_t written = TMemoryStream::Write(buffer, count);
+    Shared();
+    return written;
+  }
+  void SetSize(std::int64_t newSize) override {
+    TMemoryStream::SetSize(newSize);
+    Shared();
+  }
+
+  // The bytes shown, or nil once the stream has bytes of its own.
+  const TJPEGBytes& Shared() {
+    if (FBytes && (Memory() != FBytes->data() || GetSize() != static_cast<std::int64_t>(FBytes->size())))
+      FBytes.reset();
+    return FBytes;
+  }
+
+ private:
+  TJPEGBytes FBytes;
+};
+
+// The stream's bytes to share: its own shared ones when it shows them, else
+// a copy of exactly its size (a stream that grew while being written keeps
+// room to spare).
+TJPEGBytes ShareableBytes(TMemoryStream& stream) {
+  if (stream.InheritsFrom(ClassOf<TSharedJPEGStream>()))
+    if (const TJPEGBytes& bytes = static_cast<TSharedJPEGStream&>(stream).Shared()) return bytes;
+  const auto* first = static_cast<const std::uint8_t*>(stream.Memory());
+  return std::make_shared<const std::vector<std::uint8_t>>(first, first + stream.GetSize());
 }
 
 }  // namespace
@@ -188,11 +235,11 @@ void TPictureThumbnailHelper::Assign(TThumbnailHelper* Source) {
   if (Source != nullptr && Source->InheritsFrom(ClassOf<TPictureThumbnailHelper>())) {
     TMemoryStream* sourceBytes = static_cast<TPictureThumbnailHelper*>(Source)->FJPEGStream.get();
     if (sourceBytes != nullptr) {
+      // The copy shows the source's bytes rather than holding its own: a
+      // folder's thumbnails are copied from the cache, from the thumbnail
+      // thread's work copies and into the cache again.
       try {
-        TOwnedObject<TMemoryStream> copy(NewObject<TMemoryStream>());
-        copy->CopyFrom(sourceBytes, 0);
-        copy->Seek(0, soBeginning);
-        FJPEGStream = std::move(copy);
+        FJPEGStream.reset(NewObject<TSharedJPEGStream>(ShareableBytes(*sourceBytes)));
       } catch (...) {
         // Out of memory: this object stays without data.
       }
@@ -214,10 +261,9 @@ bool TPictureThumbnailHelper::LoadFromStream(TOrvStream* Stream) {
     if (count > 0) {
       // Before allocating: the count comes from outside.
       Stream->CheckRemaining(count);
-      bytes.reset(NewObject<TMemoryStream>());
-      bytes->SetSize(count);
-      Stream->ReadBuffer(bytes->Memory(), count);
-      bytes->Seek(0, soBeginning);
+      auto block = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(count));
+      Stream->ReadBuffer(block->data(), count);
+      bytes.reset(NewObject<TSharedJPEGStream>(std::move(block)));
     }
     FStamp = stamp;
     FJPEGStream = std::move(bytes);
@@ -265,17 +311,16 @@ bool TPictureThumbnailHelper::StoreJPEG(TBitmap* Bitmap, TPicFormatSaveJPEGPlugi
   bool saved = false;
   try {
     if (Bitmap != nullptr && Plugin != nullptr) {
-      FJPEGStream.reset(NewObject<TMemoryStream>());
-      saved = Plugin->SaveBitmapToStream(FJPEGStream.get(), Bitmap);
+      TOwnedObject<TMemoryStream> written(NewObject<TMemoryStream>());
+      saved = Plugin->SaveBitmapToStream(written.get(), Bitmap);
+      // Kept at its size, not with the room the stream grew by.
+      if (saved) FJPEGStream.reset(NewObject<TSharedJPEGStream>(ShareableBytes(*written)));
     }
   } catch (...) {
     saved = false;
   }
   // Half-written bytes are no thumbnail.
-  if (saved)
-    FJPEGStream->Seek(0, soBeginning);
-  else
-    Clear();
+  if (!saved) Clear();
   MarkUsed();
   return saved;
 }

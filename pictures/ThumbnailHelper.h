@@ -89,7 +89,10 @@ class TThumbnailHelper : public TObject {
 };
 
 // A picture's thumbnail as the bytes of a JPEG file. The stream is kept at
-// position 0 between operations.
+// position 0 between operations. The bytes are held at their size, and
+// copies (Assign) show the same bytes instead of each holding its own, so a
+// folder of thousands of thumbnails keeps each once; a copy whose stream is
+// written to gets bytes of its own first.
 class TPictureThumbnailHelper : public TThumbnailHelper {
   BV_CLASS(TPictureThumbnailHelper, TThumbnailHelper)
  public:
@@ -99,7 +102,8 @@ class TPictureThumbnailHelper : public TThumbnailHelper {
   // The JPEG decoded at its stored size; nil without data or when it cannot
   // be decoded.
   TOwnedObject<TBitmap32Imp> GetBitmap() override;
-  // Clears, then copies the stamp and the source's JPEG bytes.
+  // Clears, then copies the stamp and the source's JPEG bytes (shared, see
+  // above).
   void Assign(TThumbnailHelper* Source) override;
   // A count that is negative or larger than what the block still holds
   // gives False before anything is allocated. A failed load leaves the

@@ -241,8 +241,9 @@ public:
   // The time of the last evaluation.
   float LastTime = 0;
   // The inverse of the natural 6×6 spline end-condition matrix; kept for
-  // B-spline segments, which no curve evaluates.
-  TAlignedFloatMatrix SplineMatrix;
+  // B-spline segments, which no curve evaluates. The same for every curve,
+  // so all share one (each picture object has a curve).
+  const TAlignedFloatMatrix& SplineMatrix;
 
 protected:
   // The key at an index known to be valid.

@@ -6,6 +6,7 @@
 #include "framework/vcl/FileErrors.h"
 #include "pictures/Bitmap32Imp.h"
 #include "platform/Random.h"
+#include "slideshow/ObjectSerials.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
@@ -279,6 +280,27 @@ TEST_F(ThumbnailCacheManagerTest, ObjectsOfOneFileTakeOneThumbnailEachFromTheEnd
   TOwnedObject<TSlideShowObjectList> later = Batch({file});
   Manager.ApplyCachedThumbnails(later.get(), Generation);
   EXPECT_FALSE(HasThumbnail(later->Items(0)));
+}
+
+TEST_F(ThumbnailCacheManagerTest, CopiesOfTheDatabaseAreFreedOnceUsed) {
+  const std::vector<std::string> files = {WritePicture(Pictures + "a.png"), WritePicture(Pictures + "b.png"),
+                                          WritePicture(Pictures + "c.png")};
+  {
+    TOwnedObject<TSlideShow> show = ShowOf(files);
+    Visit(files);
+    Manager.SaveCachedThumbnails(show.get());
+  }
+  ++Generation;
+  Manager.Clear(Generation);
+  const std::size_t live = LiveObjectSerialCount();
+  TOwnedObject<TSlideShowObjectList> batch = Batch({files[0], files[1]});
+  Manager.ApplyCachedThumbnails(batch.get(), Generation);
+  EXPECT_EQ(CountWithThumbnails(batch.get()), 2);
+  // The batch's two objects and the one copy nobody asked for yet.
+  EXPECT_EQ(LiveObjectSerialCount(), live + 2 + 1);
+  ++Generation;
+  Manager.Clear(Generation);
+  EXPECT_EQ(LiveObjectSerialCount(), live + 2);
 }
 
 TEST_F(ThumbnailCacheManagerTest, NamesThatAreNoUtf8AreCachedLikeOthers) {

@@ -6,6 +6,7 @@
 #include "framework/WorkProgressInt.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "platform/Clock.h"
+#include "pictures/Bitmap32Imp.h"
 #include "platform/MainThread.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
@@ -498,6 +499,44 @@ TEST_F(ThumbnailThreadsTest, ObjectDeletedInWorkIsNotFoundAgain) {
   ASSERT_TRUE(RunUntil([&] { return host.Idle(); }));
   EXPECT_EQ(Serials(host.Records), std::vector<TObjectSerial>{kept->GetSerial()});
   EXPECT_FALSE(ObjectSerialAlive(doomedSerial));
+}
+
+TEST_F(ThumbnailThreadsTest, AnOutdatedThumbnailDrawsWhileTheWorkerMakesItAgain) {
+  TThumbnailHost host;
+  const std::string file = WritePicture("a.jpg", "JPG");
+  TTestPicObject* obj = AddPicture(host.Show.get(), file);
+  {
+    TSlideShowThumbnailInfo info(obj);
+    ASSERT_TRUE(obj->MakeThumbnail(&info));
+  }
+  auto height = [&] {
+    TOwnedObject<TBitmap32Imp> drawn = obj->GetThumbnailBitmap(0, 0);
+    return drawn ? drawn->Height() : 0;
+  };
+  const int oldHeight = height();
+  ASSERT_GT(oldHeight, 0);
+  // Another picture under the name: the thumbnail is out of date.
+  QImage wider(64, 24, QImage::Format_RGB32);
+  wider.fill(Qt::darkRed);
+  ASSERT_TRUE(wider.save(QString::fromStdString(file), "JPG"));
+
+  Behaviour.Reset();
+  obj->Flags = pbGated;
+  Behaviour.Close();
+  host.StartThreads();
+  ASSERT_TRUE(RunUntil([&] { return Behaviour.WaitingCount() == 1; }));
+  // The worker's copy shows the object's bytes; the worker lets go of them
+  // and makes new ones while the main thread goes on drawing the old.
+  EXPECT_EQ(height(), oldHeight);
+  Behaviour.Open();
+  ASSERT_TRUE(RunUntil([&] {
+    EXPECT_GT(height(), 0);
+    return host.Idle();
+  }));
+  EXPECT_EQ(Serials(host.Records), std::vector<TObjectSerial>{obj->GetSerial()});
+  TSlideShowThumbnailInfo info(obj);
+  EXPECT_TRUE(obj->IsThumbnailValid(&info));
+  EXPECT_LT(height(), oldHeight);
 }
 
 TEST_F(ThumbnailThreadsTest, ShutDownWaitsForTheThreadInWork) {

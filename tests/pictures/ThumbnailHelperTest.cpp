@@ -413,6 +413,23 @@ TEST_F(ThumbnailStoredForm, AssignCopiesStampAndBytes) {
   copy->Assign(copy.get());
   EXPECT_EQ(Content(copy->GetJPEGStream()), "JPEG") << "assigned to itself";
 
+  // Copies show the same bytes; each keeps them as long as it lives, and one
+  // written to gets bytes of its own first.
+  EXPECT_EQ(copy->GetJPEGStream()->Memory(), source->GetJPEGStream()->Memory()) << "shared, not copied";
+  TOwnedObject<TPictureThumbnailHelper> third(NewObject<TPictureThumbnailHelper>());
+  third->Assign(copy.get());
+  source.reset();
+  EXPECT_EQ(Content(copy->GetJPEGStream()), "JPEG") << "the source is gone";
+  third->GetJPEGStream()->WriteBuffer("P", 1);
+  third->GetJPEGStream()->Seek(0, soBeginning);
+  EXPECT_EQ(Content(third->GetJPEGStream()), "PPEG");
+  EXPECT_EQ(Content(copy->GetJPEGStream()), "JPEG") << "a write changes no other copy";
+  TOwnedObject<TPictureThumbnailHelper> fourth(NewObject<TPictureThumbnailHelper>());
+  fourth->Assign(third.get());
+  third->GetJPEGStream()->SetSize(2);
+  EXPECT_EQ(Content(fourth->GetJPEGStream()), "PPEG") << "a copy of bytes written through the stream";
+  EXPECT_EQ(Content(third->GetJPEGStream()), "PP");
+
   TOwnedObject<TPictureThumbnailHelper> empty(NewObject<TPictureThumbnailHelper>());
   copy->Assign(empty.get());
   EXPECT_FALSE(copy->HasData());
@@ -487,6 +504,27 @@ TEST_F(ThumbnailJPEG, StampAndJPEGRoundTripThroughAContainer) {
   TOwnedObject<TBitmap32Imp> copy = loaded->GetBitmap();
   ASSERT_NE(copy.get(), nullptr);
   EXPECT_EQ(Pixels(*copy), Pixels(*original));
+}
+
+TEST_F(ThumbnailJPEG, ACopyStillDrawsWhenTheThumbnailItCameFromIsGone) {
+  auto source = NewBitmap(200, 100, pf24bit, Noise);
+  TOwnedObject<TPictureThumbnailHelper> made(NewObject<TPictureThumbnailHelper>());
+  ASSERT_TRUE(made->CreateThumbnail(source.get(), FPlugin.get(), 120, 90));
+  TOwnedObject<TBitmap32Imp> original = made->GetBitmap();
+  ASSERT_NE(original.get(), nullptr);
+  const std::int64_t size = made->GetJPEGStream()->GetSize();
+  // A copy of a copy, each source freed after it was copied.
+  TOwnedObject<TPictureThumbnailHelper> copy(NewObject<TPictureThumbnailHelper>());
+  copy->Assign(made.get());
+  made.reset();
+  TOwnedObject<TPictureThumbnailHelper> second(NewObject<TPictureThumbnailHelper>());
+  second->Assign(copy.get());
+  copy.reset();
+  EXPECT_EQ(second->GetJPEGStream()->GetSize(), size);
+  TOwnedObject<TBitmap32Imp> drawn = second->GetBitmap();
+  ASSERT_NE(drawn.get(), nullptr);
+  EXPECT_EQ(Pixels(*drawn), Pixels(*original));
+  EXPECT_EQ(second->GetJPEGStream()->GetPosition(), 0);
 }
 
 TEST_F(ThumbnailJPEG, FailuresLeaveNoData) {
