@@ -681,12 +681,13 @@ TEST_F(WorkingSlideShowMainApplicationTest, ShowFullSizeShowsTheFocusedObject) {
 }
 
 TEST_F(WorkingSlideShowMainApplicationTest, PictureFilesBecomePictureObjectsInTheirOrder) {
+  const std::string folder = std::string(BRISVUE_CORPORA_DIR) + "/pngsuite/png/";
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "the test corpora are missing: " << folder;
   const bool ownRegistration = GetClass("TExtPicSlideShowObject") == nullptr;
   if (ownRegistration) RegisterPicSlideShowObjectClasses();
   BuildExtensionClassTable();
   GetMainProperties()->FileSortOrder = 4;
   App->RealObjects = true;
-  const std::string folder = std::string(BRISVUE_CORPORA_DIR) + "/pngsuite/png/";
   auto files = std::make_unique<TStringList>();
   files->Add(folder + "basi0g02.png");
   files->Add(folder + "basi0g01.png");
