@@ -73,6 +73,15 @@ struct ISlideShowInfo : IInterface {
   virtual void SetInfoText3(const std::string& value) = 0;
 };
 
+// The document's descriptive texts, which the text variables show.
+struct IDocumentMetaData : IInterface {
+  BV_GUID(IDocumentMetaData, "{E458FAB2-B6A7-4082-A3DB-58E8FEACFB3A}")
+  virtual std::string GetAuthor() = 0;
+  virtual std::string GetTitle() = 0;
+  virtual std::string GetDescription() = 0;
+  virtual std::string GetCopyright() = 0;
+};
+
 // The document object behind an interface.
 struct ISlideShowSelf : IInterface {
   BV_GUID(ISlideShowSelf, "{3CA0A9E5-A356-452D-8BA0-65E423BA9A76}")

@@ -8,6 +8,7 @@
 #include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowObjectEvents.h"
+#include "slideshow/TextVariables.h"
 #include "slideshow/TimeToValue.h"
 #include "slideshow/TransitionPlugin.h"
 #include "slideshow/VideoImageUnit.h"
@@ -26,9 +27,11 @@ void InitializeSlideshow() {
   RegisterPicSlideShowObjectClasses();
   InitializeFileKinds();
   InitializeSlideShowObjectClipboardFormat();
+  InitializeTextVariables();
 }
 
 void FinalizeSlideshow() {
+  FinalizeTextVariables();
   FinalizeSlideShowObjectClipboardFormat();
   FinalizeFileKinds();
   UnregisterPicSlideShowObjectClasses();

@@ -1,11 +1,15 @@
 #include "browser/AppStart.h"
 
+#include "browser/HostServices.h"
 #include "browser/ParameterParser.h"
+#include "framework/AfterInitializationInt.h"
+#include "framework/InterfaceFactoryTools.h"
 #include "framework/ExternalPluginProperties.h"
 #include "framework/LanguageCodes.h"
 #include "framework/LanguageSetUp.h"
 #include "framework/ProgramPropertiesUnit.h"
 #include "framework/SetApplication.h"
+#include "slideshow/TextVariables.h"
 
 #include "framework/ExternalPluginFixture.h"
 #include "framework/PropertiesFixtures.h"
@@ -226,6 +230,27 @@ TEST_F(AppStartTest, OptionPNamingNoLoadedLibraryChangesNothing) {
   SetProcessArguments({"brisvue", "-p" + Item(0)->FileName});
   EXPECT_TRUE(Start->RunStartSequence());
   EXPECT_EQ(Start->CommandLineLibraryIndex, -1);
+}
+
+TEST_F(AppStartTest, TheSequenceFillsTheProgramsVariableListWithTheTextVariables) {
+  // What this binary's start-up queued runs now, before the list exists.
+  GetAfterInitialization()->Execute(true);
+  // The program's order: the slideshow units queue their variables, the
+  // host services register the list, the sequence runs the queue.
+  InitializeTextVariables();
+  InitializeHostServices();
+  Start->LanguageSetUp = false;
+  Start->LoadPlugins = false;
+  EXPECT_TRUE(Start->RunStartSequence());
+  IPtr<IVariableList> list = CreateInterfaceAs<IVariableList>();
+  EXPECT_EQ(list->GetVariables()->GetCount(), 30);
+  IPtr<IVariable> variable;
+  EXPECT_TRUE(list->FindVariable("Aufnahmedatum", nullptr, variable));
+  EXPECT_TRUE(list->FindVariable("IPTCCopyright", nullptr, variable));
+  variable.reset();
+  list.reset();
+  FinalizeTextVariables();
+  FinalizeHostServices();
 }
 
 TEST_F(AppStartTest, ALanguageTheApplicationPrescribesWinsOverTheStoredOne) {
