@@ -7,10 +7,12 @@
 #include "framework/SetApplication.h"
 #include "platform/Registry.h"
 #include "slideshow/SoundLists.h"
+#include "platform/sound/SoundFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <thread>
 
 namespace {
@@ -163,6 +165,64 @@ TEST(SoundSystemTest, ListLockIsRecursiveAndFailsAfterUnlock) {
   lock->Unlock();  // once only: the lock is not left twice
   IPtr<ISoundListLock> again = system.LockSoundLists();
   EXPECT_NE(again->GetSoundList(), nullptr);
+}
+
+// The output's thread mixes (SDL2's dummy driver, or pull mode driven by the
+// events thread), the events thread calls Update and follows the curves
+// under the lock, and the main thread opens, plays, changes and frees sounds
+// under the lock: the ThreadSanitizer run (tools/tsan-test.sh) checks it.
+TEST(SoundSystemTest, ListsChangeUnderTheLockWhileTheOutputAndTheEventsThreadRun) {
+  TNoSoundDevice noDevice;
+  TTempFolder folder;
+  const std::string tone = WriteToneWav(folder, "tone.wav", 8000, 2, 200);
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline);
+    TSoundSystem system;
+    system.Settings->MixRate = 8000;
+    ASSERT_TRUE(system.Init(offline, false, 0, ""));
+    EXPECT_EQ(system.GetFMOD()->Library()->FSOUND_GetOutput(), offline ? 13 : 0);
+    std::atomic<bool> stop = false;
+    std::atomic<int> rounds = 0;
+    std::thread events([&] {
+      for (std::int32_t t = 0; !stop; t += 50) {
+        system.Update();
+        IPtr<ISoundListLock> lock = system.LockSoundLists();
+        lock->GetMusicList()->UpdateCurveVolumes(t);
+        lock->GetSoundList()->UpdateCurveVolumes(t);
+        for (int i = 0; i < lock->GetSoundList()->GetCount(); ++i) lock->GetSoundList()->GetSound(i)->IsPlaying();
+        ++rounds;
+      }
+    });
+    std::deque<TOwnedObject<TSlideShowSound>> sounds;
+    for (int i = 0; i < 60; ++i) {
+      IPtr<ISoundListLock> lock = system.LockSoundLists();
+      TSoundList* list = i % 2 ? lock->GetSoundList() : lock->GetMusicList();
+      TOwnedObject<TSlideShowSound> sound(NewObject<TSlideShowSound>());
+      sound->FMOD = system.GetFMOD();
+      ASSERT_TRUE(sound->Open(tone, i % 3 == 0));
+      list->Add(sound.get());
+      sound->Play();
+      sound->SetVolume(100 + i);
+      list->SetMuted(i % 4 == 0);
+      SetListItemVolume(list, 255 - i);
+      if (i % 5 == 0) sound->SetPosition(50);
+      sounds.push_back(std::move(sound));
+      if (sounds.size() > 6) {
+        sounds.front()->Owner->Remove(sounds.front().get());
+        sounds.pop_front();
+      }
+      lock = nullptr;
+      // Lets the events thread take its turns between ours.
+      const int seen = rounds;
+      while (rounds == seen) std::this_thread::yield();
+    }
+    system.StopAll();
+    stop = true;
+    events.join();
+    IPtr<ISoundListLock> lock = system.LockSoundLists();
+    sounds.clear();
+    EXPECT_EQ(lock->GetSoundList()->GetCount() + lock->GetMusicList()->GetCount(), 0);
+  }
 }
 
 }  // namespace
