@@ -30,6 +30,7 @@ packages=(
   ffmpeg  # the movie fixtures and the reference first frames
   sox libsox-fmt-mp3 espeak-ng  # sound fixtures: tones, mixes, speech
   openmpt123 fluidsynth  # the reference renderings of modules and MIDI songs
+  openssl  # a self-signed HTTPS server for the sound library's TLS peer check
   python3  # the check that the German base language file matches the code
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
   "$@"

@@ -55,7 +55,9 @@ constexpr int kMaxChannels = 1 << kChannelIndexBits;
 constexpr int kPrefetchSeconds = 2;
 
 // Decodes a web stream in a thread of its own into a queue the mixer takes
-// from without waiting: while the server is slow, the stream is silent.
+// from: played in real time, a stream whose server is slow is silent until
+// data comes; pulled (offline), the mixer waits for the data, which the
+// read timeout bounds, so the sound is whole.
 class TPrefetchedStream {
 public:
   TPrefetchedStream(std::unique_ptr<TSoundDecoder> decoder, std::shared_ptr<std::atomic<bool>> abort, int rate)
@@ -74,16 +76,23 @@ public:
   TPrefetchedStream(const TPrefetchedStream&) = delete;
   TPrefetchedStream& operator=(const TPrefetchedStream&) = delete;
 
-  // Frames ready now; ended only when the decoder ended and all were taken.
-  int Read(std::int16_t* frames, int count, bool& ended) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    const std::size_t take = std::min<std::size_t>(std::size_t(count), FQueue.size() / 2);
-    std::copy_n(FQueue.begin(), take * 2, frames);
-    FQueue.erase(FQueue.begin(), FQueue.begin() + static_cast<std::ptrdiff_t>(take * 2));
-    ended = FEnded && FQueue.empty() && !FSeekPending;
-    FPosition += static_cast<std::int64_t>(take);
-    FWake.notify_all();
-    return static_cast<int>(take);
+  // Frames ready now, or with wait all count of them unless the sound ends
+  // first; ended only when the decoder ended and all were taken.
+  int Read(std::int16_t* frames, int count, bool wait, bool& ended) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    std::size_t done = 0;
+    while (true) {
+      const std::size_t take = std::min<std::size_t>(std::size_t(count) - done, FQueue.size() / 2);
+      std::copy_n(FQueue.begin(), take * 2, frames + done * 2);
+      FQueue.erase(FQueue.begin(), FQueue.begin() + static_cast<std::ptrdiff_t>(take * 2));
+      done += take;
+      FPosition += static_cast<std::int64_t>(take);
+      FWake.notify_all();
+      ended = FEnded && FQueue.empty() && !FSeekPending;
+      if (!wait || done == std::size_t(count) || ended || FStop) break;
+      FWake.wait(lock);
+    }
+    return static_cast<int>(done);
   }
   void Seek(std::int64_t ms, int rate) {
     std::lock_guard<std::mutex> lock(FMutex);
@@ -127,6 +136,7 @@ private:
       if (FSeekPending) continue;  // decoded before the seek: dropped
       FQueue.insert(FQueue.end(), block.begin(), block.begin() + std::ptrdiff_t(got) * 2);
       if (got < 4096) FEnded = true;
+      FWake.notify_all();
     }
   }
 
@@ -159,6 +169,8 @@ struct TStreamEntry {
   std::vector<std::int16_t> Pending;  // callback frames not yet mixed
   int Rate = 44100;
   bool Loop = false;
+  // Pull mode: a web stream's read waits for its data.
+  bool WaitForData = false;
   // Written under Mutex; the mixer reads it under its own lock.
   std::atomic<bool> Ended = false;
   std::int64_t Frames = 0;  // frames mixed since the start (callback streams)
@@ -184,8 +196,8 @@ struct TStreamEntry {
       }
     } else if (Web) {
       bool ended = false;
-      done = Web->Read(frames, count, ended);
-      // Waiting for the server: silence, but the stream plays on.
+      done = Web->Read(frames, count, WaitForData, ended);
+      // Waiting for the server in real time: silence, but the stream plays on.
       std::fill(frames + std::size_t(done) * 2, frames + std::size_t(count) * 2, 0);
       if (ended) {
         Ended = true;
@@ -657,14 +669,17 @@ bool TSoundLibrary::FSOUND_IsPlaying(int channel) const {
 
 TSoundHandle TSoundLibrary::FSOUND_Stream_Open(const std::string& name, unsigned mode, int, int) {
   int rate = 0;
+  bool pull = false;
   {
     std::lock_guard<std::mutex> lock(F->Lock);
     if (!F->Initialised) return 0;
     rate = F->MixRate;
+    pull = F->Output == FSOUND_OUTPUT_NOSOUND_NONREALTIME;
   }
   auto entry = std::make_shared<TStreamEntry>();
   entry->Name = name;
   entry->Rate = rate;
+  entry->WaitForData = pull;
   entry->Loop = (mode & FSOUND_LOOP_NORMAL) != 0 && (mode & FSOUND_LOOP_OFF) == 0;
   try {
     if (IsWebAddress(name)) {

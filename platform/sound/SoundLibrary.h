@@ -29,8 +29,10 @@
 // In pull mode everything, callbacks included, runs in the thread that calls
 // FSOUND_Update. A web address is opened in the calling thread (which must
 // hold no lock a player thread needs) and then decoded ahead in a thread of
-// its own, so a slow server never stalls the mixer: the stream is silent
-// while it waits for data.
+// its own, so a slow server never stalls the output: the stream is silent
+// while it waits for data. In pull mode, which is not real time, the mixer
+// waits for the data instead (up to the read timeout), so what it mixes is
+// the whole sound.
 //
 // Tags (FSOUND_Stream_FindTagField) are read by SoundTags.h over the name
 // GetStreamFileName gives.

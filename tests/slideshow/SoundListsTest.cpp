@@ -136,12 +136,17 @@ TEST(SoundListsTest, PlaybackStatesOfStreamsAndSongs) {
   sound->SetPosition(2500);
   EXPECT_EQ(sound->GetPosition(), 2500);
 
-  // Opening another file closes the first stream: it plays no more.
+  // Opening another file closes the first stream: it plays no more. The DSP
+  // unit the sound holds stays, and stays active.
+  ASSERT_TRUE(sound->CreateDSP([](void*, void* buffer, int, void*) { return buffer; }, 300, nullptr));
   sound->Play();
   const TSoundHandle old = sound->Stream;
+  const TSoundHandle unit = sound->DSPUnit;
   ASSERT_TRUE(sound->Open(second, false));
   EXPECT_NE(sound->Stream, old);
   EXPECT_EQ(library->FSOUND_Stream_GetLengthMs(old), -1);
+  EXPECT_EQ(sound->DSPUnit, unit);
+  EXPECT_TRUE(library->FSOUND_DSP_GetActive(unit));
   EXPECT_EQ(sound->GetLength(), 1000);
 
   const std::string midi = folder.Write("tune.mid", TinyMidi());

@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -355,9 +362,10 @@ TEST(SoundLibraryTest, DummyOutputPlaysInRealTime) {
 }
 
 // Serves one file over HTTP on the loopback address, once per connection.
+// Held, it answers no request until Release.
 class TLoopbackHttpServer {
 public:
-  explicit TLoopbackHttpServer(std::string body) : FBody(std::move(body)) {
+  explicit TLoopbackHttpServer(std::string body, bool held = false) : FBody(std::move(body)), FHeld(held) {
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -371,11 +379,21 @@ public:
   }
   ~TLoopbackHttpServer() {
     FStop = true;
+    Release();
     ::shutdown(FSocket, SHUT_RDWR);
     ::close(FSocket);
     FThread.join();
   }
   std::string Address(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(FPort) + path; }
+  const std::string& Body() const { return FBody; }
+  bool RequestSeen() const { return FRequestSeen; }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(FHoldMutex);
+      FHeld = false;
+    }
+    FHoldChanged.notify_all();
+  }
 
 private:
   void Serve() {
@@ -384,6 +402,11 @@ private:
       if (client < 0) return;
       char request[4096];
       ::recv(client, request, sizeof request, 0);
+      FRequestSeen = true;
+      {
+        std::unique_lock<std::mutex> lock(FHoldMutex);
+        FHoldChanged.wait(lock, [this] { return !FHeld; });
+      }
       const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nConnection: close\r\nContent-Length: " +
                                std::to_string(FBody.size()) + "\r\n\r\n";
       const std::string reply = head + FBody;
@@ -397,6 +420,10 @@ private:
     }
   }
   std::string FBody;
+  std::mutex FHoldMutex;
+  std::condition_variable FHoldChanged;
+  bool FHeld;
+  std::atomic<bool> FRequestSeen = false;
   int FSocket = -1;
   int FPort = 0;
   std::atomic<bool> FStop = false;
@@ -420,25 +447,124 @@ TEST(SoundLibraryTest, WebAddressesPlayFromALocalServer) {
   ASSERT_NE(stream, 0u);
   EXPECT_EQ(library->GetStreamFileName(stream), server.Address("/web.wav"));
   const int channel = library->FSOUND_Stream_Play(FSOUND_FREE, stream);
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (library->FSOUND_IsPlaying(channel) && std::chrono::steady_clock::now() < giveUp) {
-    library->FSOUND_Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Pull mode waits for the data: however far the mixer runs ahead of the
+  // decoding thread, the sound comes whole, with no silence in it.
+  for (int updates = 0; library->FSOUND_IsPlaying(channel) && updates < 100; ++updates) library->FSOUND_Update();
   EXPECT_FALSE(library->FSOUND_IsPlaying(channel));
-  // Silence while the first data came, then the file as it is.
-  std::size_t start = 0;
-  while (start < capture.Frames.size() && capture.Frames[start] == 0) ++start;
-  start -= start % 2;
-  std::size_t referenceStart = 0;
-  while (referenceStart < reference.size() && reference[referenceStart] == 0) ++referenceStart;
-  referenceStart -= referenceStart % 2;
-  ASSERT_GE(capture.Frames.size() - start, reference.size() - referenceStart);
-  EXPECT_EQ(LargestSampleDifference(std::vector<std::int16_t>(capture.Frames.begin() + std::ptrdiff_t(start), capture.Frames.end()),
-                                    std::vector<std::int16_t>(reference.begin() + std::ptrdiff_t(referenceStart), reference.end())),
-            0);
+  ASSERT_GE(capture.Frames.size(), reference.size());
+  EXPECT_EQ(LargestSampleDifference(capture.Frames, reference), 0);
+  EXPECT_EQ(library->FSOUND_Stream_GetTime(stream), 500);
   EXPECT_EQ(library->FSOUND_Stream_Open("ftp://127.0.0.1/web.wav", 0, 0, 0), 0u);
   EXPECT_EQ(library->FSOUND_Stream_Open(server.Address("/web.wav").replace(0, 4, "file"), 0, 0, 0), 0u);
+
+  // A server that keeps the opening thread waiting holds no lock of the
+  // library: meanwhile the mixer mixes and other streams open, play and close.
+  TLoopbackHttpServer slow(server.Body(), true);
+  std::atomic<bool> openReturned = false;
+  TSoundHandle slowStream = 0;
+  std::thread opener([&] {
+    slowStream = library->FSOUND_Stream_Open(slow.Address("/slow.wav"), 0x131, 0, 0);
+    openReturned = true;
+  });
+  while (!slow.RequestSeen() && !openReturned) std::this_thread::yield();
+  EXPECT_FALSE(openReturned);
+  library->FSOUND_Update();
+  const TSoundHandle local = library->FSOUND_Stream_Open(tone, 0x131, 0, 0);
+  EXPECT_GE(library->FSOUND_Stream_Play(FSOUND_FREE, local), 0);
+  library->FSOUND_Update();
+  EXPECT_GT(library->FSOUND_Stream_GetTime(local), 0);
+  EXPECT_TRUE(library->FSOUND_Stream_Close(local));
+  slow.Release();
+  opener.join();
+  EXPECT_NE(slowStream, 0u);
+  EXPECT_TRUE(library->FSOUND_Stream_Close(slowStream));
+}
+
+// Serves the files of a folder over HTTPS on the loopback address (openssl
+// s_server) with a certificate of its own, which no system trusts.
+class TSelfSignedHttpsServer {
+public:
+  explicit TSelfSignedHttpsServer(const TTempFolder& folder) {
+    const std::string key = folder / "server-key.pem";
+    FCertificate = folder / "server-cert.pem";
+    if (!RunSoundTool("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-days", "2",
+                                  "-keyout", key, "-out", FCertificate}))
+      return;
+    // A free port: the kernel's pick for a socket closed again at once.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    FPort = ntohs(address.sin_port);
+    ::close(probe);
+    const std::string program = FindInPath("openssl");
+    const std::string accept = "127.0.0.1:" + std::to_string(FPort);
+    std::vector<std::string> args = {program, "s_server", "-quiet", "-WWW", "-accept", accept, "-cert", FCertificate,
+                                     "-key", key};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+    if (::posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) FPid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TSelfSignedHttpsServer() {
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGTERM);
+    int status = 0;
+    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  TSelfSignedHttpsServer(const TSelfSignedHttpsServer&) = delete;
+  TSelfSignedHttpsServer& operator=(const TSelfSignedHttpsServer&) = delete;
+
+  // Waits until the server takes connections; the bound only keeps a server
+  // that never starts from hanging the suite.
+  bool Listening() const {
+    for (int attempt = 0; FPid > 0 && attempt < 3000; ++attempt) {
+      const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<std::uint16_t>(FPort));
+      const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      ::close(probe);
+      if (connected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string Address(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(FPort) + path; }
+  const std::string& Certificate() const { return FCertificate; }
+
+private:
+  std::string FCertificate;
+  int FPort = 0;
+  pid_t FPid = 0;
+};
+
+// An https address whose server shows a certificate no one vouches for is
+// refused; the ffmpeg tool, told to trust that certificate, reads the same
+// address (so the refusal is the peer check, not the server).
+TEST(SoundLibraryTest, HttpsPeersAreVerified) {
+  SKIP_WITHOUT_SOUND_TOOLS("sox", "openssl", "ffmpeg");
+  TTempFolder folder;
+  MakeToneFile(folder, "tls.wav", {"-r", "22050", "-c", "2", "-b", "16"}, {"0.5", "sine", "330"});
+  TSelfSignedHttpsServer server(folder);
+  ASSERT_TRUE(server.Listening());
+  RunSoundTool("ffmpeg", {"-v", "error", "-tls_verify", "1", "-ca_file", server.Certificate(), "-i",
+                          server.Address("/tls.wav"), "-f", "null", "-"});
+  auto library = PullLibrary(22050);
+  EXPECT_EQ(library->FSOUND_Stream_Open(server.Address("/tls.wav"), 0x131, 0, 0), 0u);
 }
 
 }  // namespace
