@@ -7,6 +7,7 @@
 #include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/SoundSystem.h"
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TextVariables.h"
 #include "slideshow/TimeToValue.h"
@@ -28,9 +29,11 @@ void InitializeSlideshow() {
   InitializeFileKinds();
   InitializeSlideShowObjectClipboardFormat();
   InitializeTextVariables();
+  InitializeSoundSystem();
 }
 
 void FinalizeSlideshow() {
+  FinalizeSoundSystem();
   FinalizeTextVariables();
   FinalizeSlideShowObjectClipboardFormat();
   FinalizeFileKinds();
