@@ -13,6 +13,7 @@ packages=(
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
+  libtag1-dev  # the ID3 tags of sound files
   # tests
   libgtest-dev
   fonts-dejavu-core
@@ -23,6 +24,7 @@ packages=(
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
   gifsicle  # the reference decoder of the GIF writer's tests
   ffmpeg  # the movie fixtures and the reference first frames
+  sox libsox-fmt-mp3 espeak-ng  # the sound fixtures: tones, speech, MP3 files
   python3  # the check that the German base language file matches the code
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
   "$@"
