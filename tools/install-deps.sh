@@ -13,7 +13,11 @@ packages=(
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
-  libtag1-dev  # the ID3 tags of sound files
+  libswresample-dev  # sound: decoded streams converted to the mix rate
+  libsdl2-dev  # sound output (SDL2's dummy driver where there is no device)
+  libopenmpt-dev  # tracker modules
+  libfluidsynth-dev fluid-soundfont-gm  # MIDI songs and their General MIDI sound font
+  libtag1-dev  # the ID3 tags of MP3 files
   # tests
   libgtest-dev
   fonts-dejavu-core
@@ -24,7 +28,8 @@ packages=(
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
   gifsicle  # the reference decoder of the GIF writer's tests
   ffmpeg  # the movie fixtures and the reference first frames
-  sox libsox-fmt-mp3 espeak-ng  # the sound fixtures: tones, speech, MP3 files
+  sox libsox-fmt-mp3 espeak-ng  # sound fixtures: tones, mixes, speech
+  openmpt123 fluidsynth  # the reference renderings of modules and MIDI songs
   python3  # the check that the German base language file matches the code
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
   "$@"
