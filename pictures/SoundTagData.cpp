@@ -2,6 +2,7 @@
 
 #include "framework/FilenameTools.h"
 #include "pictures/MetaDataStreamTools.h"
+#include "pictures/OfflineSound.h"
 #include "platform/StringConv.h"
 #include "platform/sound/SoundTags.h"
 
@@ -32,6 +33,9 @@ constexpr std::array<const char*, TSoundTagData::GenreCount> kGenreNames = {
 // The fields asked for, in this order, under these names; the tag-field call
 // takes them in upper case.
 constexpr std::array<const char*, 6> kSoundTagFieldNames = {"Title", "Artist", "Album", "Year", "Comment", "Genre"};
+
+// The rate of the tag reader's sound system: its default one. Nothing is mixed.
+constexpr int kTagReaderMixRate = 44100;
 
 // One tag read at a time in the whole process.
 std::mutex& SoundTagReaderLock() {
@@ -168,8 +172,11 @@ bool TSoundTagData::Read(const std::string& FileName, const std::string& /*DllPa
   const std::lock_guard<std::mutex> guard(SoundTagReaderLock());
   if (UpperCase(ExtractFileExt(FileName)) != ".MP3") return false;
   try {
+    TOfflineSound sound;
+    if (!sound.Init(kTagReaderMixRate) || !sound.Open(FileName, false)) return false;
+    // The stream's tag fields; a song has none.
     TSoundTagFields fields;
-    if (!fields.Read(FileName)) return false;
+    if (sound.Stream != 0) fields.Read(sound.Library.GetStreamFileName(sound.Stream));
     Categories->Clear();
     for (const std::uint8_t kindByte : Kinds) {
       const std::int32_t kind = kindByte == 1 ? TFMODSoundTag::KindID3v2 : TFMODSoundTag::KindID3v1;

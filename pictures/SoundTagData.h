@@ -91,12 +91,13 @@ public:
   // Reads the tags of an MP3 file: for each byte of Kinds, in order, one
   // category (1 asks for the ID3v2 fields, any other byte for the ID3v1
   // fields) with a tag for each of the fields Title, Artist, Album, Year,
-  // Comment and Genre the file has. An ID3v1 genre is named from the genre
-  // list; a number outside 0..125 is "none". False, and the categories as
-  // they were, for a file whose extension is not .mp3 or that holds no MPEG
-  // audio; False, keeping the categories complete by then, for a genre that
-  // is no number. Calls are serialised across the process. DllPath is kept
-  // for the callers' sake; there is no library file to load.
+  // Comment and Genre the file has (SoundTags.h). An ID3v1 genre is named
+  // from the genre list; a number outside 0..125 is "none". False, and the
+  // categories as they were, for a file whose extension is not .mp3 or that
+  // the sound library cannot open (web addresses included); False, keeping
+  // the categories complete by then, for a genre that is no number. Calls are
+  // serialised across the process. DllPath is kept for the callers' sake;
+  // there is no library file to load.
   virtual bool Read(const std::string& FileName, const std::string& DllPath, const std::vector<std::uint8_t>& Kinds);
 
   // The category list's sub-chunk. False after a stream error.

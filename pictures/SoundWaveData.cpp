@@ -3,6 +3,7 @@
 #include "framework/FilenameTools.h"
 #include "framework/OrvStream.h"
 #include "pictures/MetaDataStreamTools.h"
+#include "pictures/OfflineSound.h"
 #include "platform/StringConv.h"
 
 #include <algorithm>
@@ -29,6 +30,15 @@ std::int8_t RunPeak(const std::uint8_t* bytes, std::int64_t count) {
   const std::int32_t value = -smallest > largest ? smallest : largest;
   const double scaled = RoundHalfEven(value / 32768.0 * 128.0);
   return static_cast<std::int8_t>(std::min(scaled, 127.0));
+}
+
+// The analysis runs after every other DSP unit of its library.
+constexpr int kAnalysisPriority = 300;
+
+// The analysis's DSP callback: the buffer goes on unchanged.
+void* WaveAnalysisCallback(void* /*originalBuffer*/, void* newBuffer, int length, void* param) {
+  static_cast<TWaveAnalysis*>(param)->Buffer(static_cast<const std::int16_t*>(newBuffer), length);
+  return newBuffer;
 }
 
 }  // namespace
@@ -122,10 +132,27 @@ void TSoundWaveData::Assign(TSoundWaveData* Source) {
   FTotalMs = Source->FTotalMs;
 }
 
-bool TSoundWaveData::Compute(const std::string& FileName, const std::string& /*DllPath*/, bool /*Accurate*/,
-                             std::int32_t /*LengthMs*/) {
+bool TSoundWaveData::Compute(const std::string& FileName, const std::string& /*DllPath*/, bool Accurate,
+                             std::int32_t LengthMs) {
   if (!CanAnalyse(FileName)) return false;
-  return false;
+  try {
+    TOfflineSound sound;
+    if (!sound.Init(AnalysisMixRate) || !sound.Open(FileName, Accurate)) return false;
+    TWaveAnalysis analysis(*this, AnalysisMixRate);
+    sound.DSPUnit = sound.Library.FSOUND_DSP_Create(&WaveAnalysisCallback, kAnalysisPriority, &analysis);
+    if (sound.DSPUnit == 0) return false;
+    FTotalMs = LengthMs >= 0 ? LengthMs : sound.GetLength();
+    if (FTotalMs == -1) return false;
+    SetSize(WavePeakCount(FTotalMs));
+    sound.Play();
+    // Each update mixes one buffer and hands it to the analysis. Once the
+    // sound has ended, the buffers after it would be silent: the peaks they
+    // would write are the 0 that SetSize gave them.
+    while (!analysis.Done() && sound.IsPlaying()) sound.Library.FSOUND_Update();
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 // --- the analysis ---
