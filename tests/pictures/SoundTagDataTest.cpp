@@ -184,7 +184,7 @@ TEST_F(SoundTagFiles, UntaggedMp3GivesAnEmptyCategoryAndOtherFilesNothing) {
   const std::string wav = FFolder / "tone.wav";
   ASSERT_EQ(RunProgram(FFmpeg, {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", wav}).ExitCode, 0);
   const std::string noise = FFolder.Write("noise.mp3", std::string(5000, 'n'));
-  for (const std::string& file : {wav, noise, FFolder / "missing.mp3"}) {
+  for (const std::string& file : {wav, noise, FFolder / "missing.mp3", std::string("http://127.0.0.1:9/song.mp3")}) {
     EXPECT_FALSE(data->Read(file, "", {0})) << file;
     EXPECT_EQ(CategoryNames(*data), (std::vector<std::string>{"ID3v1"})) << file;
   }

@@ -10,9 +10,14 @@
 #include "pictures/JPEGSavePlugin.h"
 #include "pictures/SoundWaveData.h"
 #include "platform/Clock.h"
+#include "platform/sound/SoundLibrary.h"
+
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -852,6 +857,164 @@ TEST_F(ThumbnailStampTest, SoundThumbnailCopiesItsWaveDataAndIsCurrentWithIt) {
   picture->GetJPEGStream()->WriteBuffer("JPEG", 4);
   copy->Assign(picture.get());
   EXPECT_FALSE(copy->HasData()) << "a picture has no wave data";
+}
+
+// --- computing the wave data ---
+
+// Sounds made by the ffmpeg tool, and their reference decode at the rate of
+// the analysis.
+class SoundWaveCompute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FFmpeg = FindInPath("ffmpeg");
+    if (FFmpeg.empty()) GTEST_SKIP() << "the ffmpeg tool is not installed";
+  }
+
+  // A sound of the given seconds from ffmpeg's expression source: a tone
+  // whose loudness rises and falls, with a quieter one on the right.
+  std::string MakeSound(const std::string& name, double seconds, const std::vector<std::string>& encoding = {}) {
+    const std::string path = FFolder / name;
+    std::vector<std::string> args = {"-v", "error", "-f", "lavfi", "-i",
+                                     "aevalsrc=0.9*sin(2*PI*440*t)*abs(sin(PI*t/1.3))|-0.4*sin(2*PI*250*t):s=44100:d=" +
+                                         std::to_string(seconds)};
+    args.insert(args.end(), encoding.begin(), encoding.end());
+    args.push_back(path);
+    EXPECT_EQ(RunProgram(FFmpeg, args).ExitCode, 0) << name;
+    return path;
+  }
+
+  // The file decoded by the ffmpeg tool to 16-bit stereo at 4000 Hz.
+  std::vector<std::int16_t> ReferenceDecode(const std::string& path) {
+    const TRunResult run = RunProgram(FFmpeg, {"-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-ar",
+                                               std::to_string(TSoundWaveData::AnalysisMixRate), "-"});
+    EXPECT_EQ(run.ExitCode, 0);
+    std::vector<std::int16_t> frames(run.Output.size() / 2);
+    std::memcpy(frames.data(), run.Output.data(), frames.size() * 2);
+    return frames;
+  }
+
+  std::string FFmpeg;
+  TTempFolder FFolder;
+};
+
+// The peaks of samples (stereo frames) by the rule written out plainly: the
+// sound is mixed in buffers of bufferFrames frames (silence after its end)
+// until they cover totalMs; each buffer writes the peaks from the one its
+// start lies in (at least one more) up to the one its end lies in, each from
+// a run of round(frames / peaks) frames starting at round(frames * i / peaks):
+// the sample of greatest magnitude, the positive one on a tie, times 128 /
+// 32768, rounded, at most 127.
+std::vector<int> RulePeaks(const std::vector<std::int16_t>& samples, int totalMs, int count, int bufferFrames) {
+  std::vector<int> peaks(static_cast<std::size_t>(count), 0);
+  const std::size_t frames = samples.size() / 2;
+  std::size_t mixed = 0;
+  auto peakOf = [&](std::size_t frame) { return static_cast<long>(frame / 4000.0 * 1000 / totalMs * count); };
+  while (totalMs > mixed / 4000.0 * 1000) {
+    const long first = peakOf(mixed);
+    const long last = std::min<long>(std::max(peakOf(mixed + bufferFrames), first + 1), count);
+    for (long u = first; u < last; ++u) {
+      const long start = std::lrint(double(bufferFrames) * (u - first) / (last - first));
+      const long length = std::lrint(double(bufferFrames) / (last - first));
+      int low = 0;
+      int high = 0;
+      for (long f = start; f < std::min<long>(start + length, bufferFrames); ++f)
+        for (int side = 0; side < 2; ++side) {
+          const std::size_t at = mixed + static_cast<std::size_t>(f);
+          const int sample = at < frames ? samples[2 * at + side] : 0;
+          low = std::min(low, sample);
+          high = std::max(high, sample);
+        }
+      const int value = -low > high ? low : high;
+      peaks[static_cast<std::size_t>(u)] = std::min(127L, std::lrint(value / 32768.0 * 128));
+    }
+    mixed += static_cast<std::size_t>(bufferFrames);
+  }
+  return peaks;
+}
+
+// Frames in one buffer of the analysis's mixer (its shortest buffer).
+int AnalysisBufferFrames() {
+  return ClampSoundBufferMs(1, TSoundWaveData::AnalysisMixRate) * TSoundWaveData::AnalysisMixRate / 1000;
+}
+
+// The largest difference between two series of peaks of the same length.
+int LargestDifference(const std::vector<int>& a, const std::vector<int>& b) {
+  int largest = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+  return largest;
+}
+
+TEST_F(SoundWaveCompute, PeaksFollowTheRuleOnTheReferenceDecode) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Encoding;
+  };
+  const Case cases[] = {{"tone.wav", {"-c:a", "pcm_s16le"}}, {"tone.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}}};
+  for (const Case& c : cases) {
+    const std::string file = MakeSound(c.Name, 2.5, c.Encoding);
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    ASSERT_TRUE(wave->Compute(file, "", true, -1)) << c.Name;
+    const std::vector<std::int16_t> reference = ReferenceDecode(file);
+    const int referenceMs = static_cast<int>(reference.size() / 2 * 1000 / TSoundWaveData::AnalysisMixRate);
+    EXPECT_NEAR(wave->GetTotalMs(), referenceMs, 1) << c.Name;
+    ASSERT_EQ(wave->GetCount(), WavePeakCount(wave->GetTotalMs())) << c.Name;
+    const std::vector<int> expected =
+        RulePeaks(reference, wave->GetTotalMs(), wave->GetCount(), AnalysisBufferFrames());
+    // The same resampler as the tool's; the peaks may differ by a step
+    // where a sample rounds differently.
+    EXPECT_LE(LargestDifference(Peaks(*wave), expected), 1) << c.Name;
+    EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 100) << c.Name << ": the test has loud parts";
+    EXPECT_LT(*std::min_element(expected.begin(), expected.end()), -40) << c.Name << ": and a louder left side";
+  }
+}
+
+TEST_F(SoundWaveCompute, PeakCountsAndGivenLengths) {
+  struct Case {
+    double Seconds;
+    std::int32_t LengthMs;
+    std::int32_t TotalMs;
+    std::int32_t Count;
+  };
+  const Case cases[] = {
+      {5, -1, 5000, 1000},    // 100 a second would give 500
+      {60, -1, 60000, 6000},  // 100 a second
+      {0.1, -1, 100, 400},    // one a frame
+      {5, 2000, 2000, 1000},  // the first two seconds only
+  };
+  for (const Case& c : cases) {
+    const std::string file = MakeSound("sound.wav", c.Seconds, {"-y", "-c:a", "pcm_s16le"});
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    ASSERT_TRUE(wave->Compute(file, "", true, c.LengthMs)) << c.Seconds;
+    EXPECT_EQ(wave->GetTotalMs(), c.TotalMs) << c.Seconds;
+    EXPECT_EQ(wave->GetCount(), c.Count) << c.Seconds;
+    if (c.LengthMs > 0) {
+      const std::vector<int> expected = RulePeaks(ReferenceDecode(file), c.TotalMs, c.Count, AnalysisBufferFrames());
+      EXPECT_LE(LargestDifference(Peaks(*wave), expected), 1);
+    }
+  }
+}
+
+TEST_F(SoundWaveCompute, ASoundEndingBeforeTheGivenLengthLeavesSilentPeaks) {
+  const std::string file = MakeSound("short.wav", 1, {"-c:a", "pcm_s16le"});
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  ASSERT_TRUE(wave->Compute(file, "", true, 4000));
+  ASSERT_EQ(wave->GetCount(), 1000);
+  const std::vector<int> peaks = Peaks(*wave);
+  EXPECT_EQ(peaks, RulePeaks(ReferenceDecode(file), 4000, 1000, AnalysisBufferFrames()));
+  EXPECT_NE(*std::max_element(peaks.begin(), peaks.begin() + 240), 0);
+  EXPECT_EQ(*std::max_element(peaks.begin() + 260, peaks.end()), 0);
+  EXPECT_EQ(*std::min_element(peaks.begin() + 260, peaks.end()), 0);
+}
+
+TEST_F(SoundWaveCompute, WhatCannotBeAnalysedGivesFalse) {
+  for (const std::string& file : {FFolder.Write("text.wav", "kein Klang"), FFolder / "missing.mp3",
+                                  std::string("http://127.0.0.1:9/sound.mp3"), FFolder.Write("song.mid", "MThd")}) {
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    wave->SetTotalMs(5);
+    EXPECT_FALSE(wave->Compute(file, "", true, -1)) << file;
+    EXPECT_FALSE(wave->HasData()) << file;
+    EXPECT_EQ(wave->GetTotalMs(), 5) << file;
+  }
 }
 
 }  // namespace
