@@ -37,7 +37,8 @@ public:
   // N peaks, all 0; True.
   virtual bool SetSize(std::int32_t N);
   // Analyses the first LengthMs milliseconds of the file, or the whole sound
-  // when LengthMs is negative; see the source for the steps. False for a
+  // when LengthMs is negative, in WavePeakCount(TotalMs) peaks; where the
+  // sound ends before LengthMs, the remaining peaks are 0. False for a
   // MIDI file (CanAnalyse), a file that cannot be opened, a sound without a
   // length (TotalMs is then -1) or an error. DllPath is kept for the callers'
   // sake; there is no library file to load.
