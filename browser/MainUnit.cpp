@@ -35,8 +35,10 @@
 #include "views/ActionFix.h"
 #include "views/AdvertisementFrameUnit.h"
 #include "slideshow/FileKinds.h"
+#include "slideshow/SoundSystem.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/RecentDirProperties.h"
+#include "views/SoundSystemProperties.h"
 #include "views/ViewManager.h"
 
 #include <QAbstractItemView>
@@ -368,6 +370,7 @@ void TMainForm::FirstActivation() {
   LoadState();
 
   if (TMainProperties* mainProperties = GetMainProperties()) mainProperties->FollowSelection = true;
+  AcquireSharedSoundSystem();
 
   TBrowserMainApplicationProperties* settings = BrowserApplication->Settings();
   RecursiveScanAction->setChecked(settings->Recursive);
@@ -391,6 +394,19 @@ void TMainForm::FirstActivation() {
 }
 
 void TMainForm::LaterActivation() { UpdateViewActionChecks(); }
+
+// The shared sound system with the output the sound settings name; without
+// sound the program still runs, so an error is ignored.
+void TMainForm::AcquireSharedSoundSystem() {
+  const TSoundSystemProperties* sound = GetSoundSystemProperties();
+  const bool autoDetect = sound != nullptr ? sound->AutoDetect : true;
+  const std::int32_t outputType = sound != nullptr ? sound->OutputType : SoundOutputMultimedia;
+  try {
+    AcquireSoundSystem(false, autoDetect, outputType, 32, DefaultSoundLibraryPath(), 0, false, false);
+    SoundSystemAcquired = true;
+  } catch (const std::exception&) {
+  }
+}
 
 QSize TMainForm::MinimumPlacementSize() const { return minimumSizeHint().expandedTo(minimumSize()); }
 
@@ -557,6 +573,10 @@ void TMainForm::FormDestroy() {
   BrowserApplication->SelectionChanged(nullptr);
   BrowserApplication->SetActiveTreeControl(nullptr);
   ViewManager->ClearViews();
+  if (SoundSystemAcquired) {
+    SoundSystemAcquired = false;
+    ReleaseSoundSystem(false);
+  }
   SetBrowserCatalogApplicationGetter(nullptr);
   if (GetNotifyHintOwner() == this) SetNotifyHintOwner(nullptr);
   if (MainApplicationLinkGlobal().get() == static_cast<IOldSlideShowMainApplication*>(BrowserApplication.get()))

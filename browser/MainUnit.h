@@ -236,9 +236,13 @@ private:
   // The rectangle is whole, at least that size, and meets a screen.
   bool PlacementFits(const QRect& rect) const;
   void ShowHelp(std::int32_t helpContext, const std::string& keyword, const std::string& helpFile);
+  void AcquireSharedSoundSystem();
 
   // Set until the first activation.
   bool FormCreated = true;
+  // The first activation counted one use of the shared sound system;
+  // FormDestroy gives it back.
+  bool SoundSystemAcquired = false;
   IPtr<TBrowserMainApplication> BrowserApplication;
   std::unique_ptr<TSubImageList> SubImageList;
   int SpinAngle = 0;

@@ -11,7 +11,8 @@
 # SoundThumbnailBlockFuzzer, SoundWaveDataFuzzer, SoundTagDataFuzzer, MP3MetaDataFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
-# VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, BrowserSettingsFuzzer,
+# VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, SoundFileFuzzer (sound
+# files on every decoder path; seeds by fuzz/SoundFileSeeds.sh), BrowserSettingsFuzzer,
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
 # ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer, LegacyPictureFuzzer,
 # GIFImageFuzzer, which also reads the GIF test suite's files)
@@ -56,6 +57,7 @@ case "$target" in
   ClipboardFormatsFuzzer) options=(-dict=fuzz/ClipboardFormats.dict -max_len=8192) ;;
   # FFmpeg's own messages would flood the log: stderr closed (libFuzzer keeps its own).
   VideoFirstFrameFuzzer) options=(-max_len=32768 -close_fd_mask=2) ;;
+  SoundFileFuzzer) options=(-max_len=65536 -close_fd_mask=2) ;;
   BrowserSettingsFuzzer) options=(-dict=fuzz/BrowserSettings.dict -max_len=4096) ;;
   ParameterParserFuzzer) options=(-max_len=1024) ;;
   ThumbnailCacheFuzzer) options=(-dict=fuzz/ThumbnailCache.dict -max_len=16384) ;;
@@ -101,6 +103,8 @@ if [ "$target" = OrvStreamFuzzer ]; then
   cp -f fuzz/seeds/*.orv "$corpus"/
 elif [ "$target" = VideoFirstFrameFuzzer ]; then
   fuzz/VideoFirstFrameSeeds.sh "$corpus"
+elif [ "$target" = SoundFileFuzzer ]; then
+  fuzz/SoundFileSeeds.sh "$corpus"
 else
   cp -f fuzz/seeds/"$target"/* "$corpus"/
 fi

@@ -7,6 +7,7 @@
 #include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/SoundSystem.h"
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TimeToValue.h"
 #include "slideshow/TransitionPlugin.h"
@@ -26,9 +27,11 @@ void InitializeSlideshow() {
   RegisterPicSlideShowObjectClasses();
   InitializeFileKinds();
   InitializeSlideShowObjectClipboardFormat();
+  InitializeSoundSystem();
 }
 
 void FinalizeSlideshow() {
+  FinalizeSoundSystem();
   FinalizeSlideShowObjectClipboardFormat();
   FinalizeFileKinds();
   UnregisterPicSlideShowObjectClasses();

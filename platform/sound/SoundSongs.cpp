@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
@@ -116,6 +117,9 @@ public:
     fluid_settings_setstr(FSettings, "player.timing-source", "sample");
     fluid_settings_setint(FSettings, "synth.cpu-cores", 1);
     fluid_settings_setint(FSettings, "synth.lock-memory", 0);
+    // Samples are loaded when a preset is first chosen: the General MIDI
+    // font is 140 MB, of which a song uses a few instruments.
+    fluid_settings_setint(FSettings, "synth.dynamic-sample-loading", 1);
     FSynth = new_fluid_synth(FSettings);
     if (FSynth == nullptr || fluid_synth_sfload(FSynth, soundFont.c_str(), 1) == FLUID_FAILED) {
       Free();
@@ -203,6 +207,7 @@ private:
 }  // namespace
 
 std::string GeneralMidiSoundFont() {
+  if (const char* chosen = std::getenv("BRISVUE_SOUND_FONT"); chosen != nullptr && *chosen != '\0') return chosen;
   for (const char* candidate : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2"}) {
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;

@@ -24,6 +24,7 @@ public:
 // Raises ESoundError when the file is neither a MIDI file nor a module.
 std::unique_ptr<TSongSource> OpenSong(const std::string& fileName, int rate);
 
-// The General MIDI sound font MIDI songs play with; empty when it is not
-// installed (MIDI files then do not open).
+// The General MIDI sound font MIDI songs play with: the file
+// BRISVUE_SOUND_FONT names, else the one of fluid-soundfont-gm; empty when
+// there is none (MIDI files then do not open).
 std::string GeneralMidiSoundFont();

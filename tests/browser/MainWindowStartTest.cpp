@@ -26,6 +26,7 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SoundSystem.h"
 #include "views/AdvertisementFrameUnit.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/ThumbnailCachingProperties.h"
@@ -42,6 +43,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,6 +80,10 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     form.resize(1000, 720);
     form.show();
     ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+    // The shared sound system, with one use: the window's.
+    ASSERT_TRUE(SoundSystemExists());
+    EXPECT_TRUE(GetSoundSystem()->IsActive());
+    EXPECT_EQ(GetSoundSystemUseCount(), 1);
 
     // The header: the bars lie on its picture; no banner rows ship, so the
     // banner was started, gave up and stays off.
@@ -216,6 +222,7 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
   }
 
   EXPECT_EQ(GetNotifyHintOwner(), nullptr);
+  EXPECT_FALSE(SoundSystemExists());
   // Closing stored the thumbnails and the window's state.
   std::error_code error;
   ASSERT_TRUE(fs::is_directory(Caching->CacheFolder, error));

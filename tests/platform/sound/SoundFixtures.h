@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -105,4 +106,98 @@ inline int LargestSampleDifference(const std::vector<std::int16_t>& a, const std
   const std::size_t end = std::min({a.size(), b.size(), count == SIZE_MAX ? SIZE_MAX : from + count});
   for (std::size_t i = from; i < end; ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
   return largest;
+}
+
+// Builds a four-channel ProTracker module playing one square-wave sample for
+// one row on each of a few notes.
+inline std::string TinyModule() {
+  std::string mod(1084, '\0');
+  std::memcpy(&mod[0], "brisvue test", 12);
+  // Sample 1: 64 bytes (32 words), volume 64, looping over all of it.
+  char* sample = &mod[20];
+  std::memcpy(sample, "square", 6);
+  sample[22] = 0;
+  sample[23] = 32;  // length in words, big-endian
+  sample[24] = 0;   // finetune
+  sample[25] = 64;  // volume
+  sample[26] = 0;
+  sample[27] = 0;  // loop start
+  sample[28] = 0;
+  sample[29] = 32;  // loop length
+  mod[950] = 1;     // song length: one pattern
+  mod[951] = 127;
+  mod[952] = 0;  // the order list: pattern 0
+  std::memcpy(&mod[1080], "M.K.", 4);
+  std::string pattern(64 * 4 * 4, '\0');
+  const int periods[] = {428, 381, 339, 320};
+  for (int row = 0; row < 16; ++row) {
+    char* note = &pattern[std::size_t(row) * 16];
+    const int period = periods[row % 4];
+    note[0] = static_cast<char>(((1 & 0xF0)) | ((period >> 8) & 0x0F));
+    note[1] = static_cast<char>(period & 0xFF);
+    note[2] = static_cast<char>((1 & 0x0F) << 4);
+    note[3] = 0;
+  }
+  // Row 16 breaks off the pattern: the song ends there.
+  pattern[16 * 16 + 2] = 0x0D;
+  mod += pattern;
+  for (int i = 0; i < 64; ++i) mod.push_back(static_cast<char>(i < 32 ? 100 : -100));
+  return mod;
+}
+
+// A format-0 MIDI file: a piano playing four notes.
+inline std::string TinyMidi() {
+  std::string track;
+  auto event = [&track](int delta, std::initializer_list<int> bytes) {
+    track.push_back(static_cast<char>(delta));
+    for (int byte : bytes) track.push_back(static_cast<char>(byte));
+  };
+  event(0, {0xC0, 0});
+  for (int note : {60, 64, 67, 72}) {
+    event(0, {0x90, note, 100});
+    event(96, {0x80, note, 0});
+  }
+  event(0, {0xFF, 0x2F, 0});
+  std::string midi = "MThd";
+  midi += std::string("\0\0\0\x06\0\0\0\x01\0\x60", 10);
+  midi += "MTrk";
+  const std::uint32_t length = static_cast<std::uint32_t>(track.size());
+  midi.push_back(static_cast<char>(length >> 24));
+  midi.push_back(static_cast<char>(length >> 16));
+  midi.push_back(static_cast<char>(length >> 8));
+  midi.push_back(static_cast<char>(length));
+  return midi + track;
+}
+
+// A 16-bit PCM WAV file of a sine at the rate and channel count (written
+// directly: no tool needed).
+inline std::string WriteToneWav(const TTempFolder& folder, const std::string& name, int rate, int channels, int ms,
+                                double frequency = 440.0, double level = 0.5) {
+  const std::uint32_t frames = static_cast<std::uint32_t>(std::int64_t(rate) * ms / 1000);
+  const std::uint32_t dataBytes = frames * std::uint32_t(channels) * 2;
+  std::string wav;
+  auto put32 = [&wav](std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  auto put16 = [&wav](std::uint32_t value) {
+    wav.push_back(static_cast<char>(value));
+    wav.push_back(static_cast<char>(value >> 8));
+  };
+  wav += "RIFF";
+  put32(36 + dataBytes);
+  wav += "WAVEfmt ";
+  put32(16);
+  put16(1);
+  put16(std::uint32_t(channels));
+  put32(std::uint32_t(rate));
+  put32(std::uint32_t(rate * channels * 2));
+  put16(std::uint32_t(channels * 2));
+  put16(16);
+  wav += "data";
+  put32(dataBytes);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const double value = std::sin(2 * 3.14159265358979 * frequency * i / rate) * level * 32767;
+    for (int c = 0; c < channels; ++c) put16(static_cast<std::uint16_t>(static_cast<std::int16_t>(value)));
+  }
+  return folder.Write(name, wav);
 }
