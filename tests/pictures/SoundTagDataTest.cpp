@@ -4,6 +4,7 @@
 #include "framework/TempFolder.h"
 #include "pictures/FileInfoMetaData.h"
 #include "pictures/MetaDataContainers.h"
+#include "pictures/SoundWaveData.h"
 #include "MetaDataTestTools.h"
 #include "ToolRun.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -192,6 +194,42 @@ TEST_F(SoundTagFiles, UntaggedMp3GivesAnEmptyCategoryAndOtherFilesNothing) {
   std::filesystem::copy_file(untagged, FFolder / "LOUD.MP3");
   EXPECT_TRUE(data->Read(FFolder / "LOUD.MP3", "", {0, 1}));
   EXPECT_EQ(CategoryNames(*data), (std::vector<std::string>{"ID3v1", "ID3v2"}));
+}
+
+TEST_F(SoundTagFiles, TagsAndWaveDataAreReadInSeveralThreadsAtOnce) {
+  // Thumbnail threads compute waveforms while metadata is loaded elsewhere;
+  // each reader has a sound library object of its own.
+  const std::string file = MakeID3v1Mp3("song.mp3", {{"TIT2", "Titel"}, {"TCON", "Jazz"}});
+  auto peaksOf = [](TSoundWaveData& wave) {
+    std::vector<int> peaks;
+    for (int i = 0; i < wave.GetCount(); ++i) peaks.push_back(wave.GetPeak(i));
+    return peaks;
+  };
+  TOwnedObject<TSoundTagData> tags(NewObject<TSoundTagData>());
+  ASSERT_TRUE(tags->Read(file, "", {0, 1}));
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  ASSERT_TRUE(wave->Compute(file, "", true, -1));
+  const std::vector<TSoundTagRow> expectedTags = SoundTagRows(*tags);
+  const std::vector<int> expectedPeaks = peaksOf(*wave);
+
+  constexpr int kThreads = 4;
+  std::vector<std::vector<TSoundTagRow>> readTags(kThreads);
+  std::vector<std::vector<int>> computedPeaks(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 2; ++round) {
+        TOwnedObject<TSoundTagData> ownTags(NewObject<TSoundTagData>());
+        if (ownTags->Read(file, "", {0, 1})) readTags[t] = SoundTagRows(*ownTags);
+        TOwnedObject<TSoundWaveData> ownWave(NewObject<TSoundWaveData>());
+        if (ownWave->Compute(file, "", true, -1)) computedPeaks[t] = peaksOf(*ownWave);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(readTags[t], expectedTags) << t;
+    EXPECT_EQ(computedPeaks[t], expectedPeaks) << t;
+  }
 }
 
 TEST(SoundTagData, GenreList) {

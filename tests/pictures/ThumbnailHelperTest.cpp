@@ -11,6 +11,7 @@
 #include "pictures/SoundWaveData.h"
 #include "platform/Clock.h"
 #include "platform/sound/SoundLibrary.h"
+#include "platform/sound/SoundFixtures.h"
 
 #include "ToolRun.h"
 
@@ -884,13 +885,8 @@ class SoundWaveCompute : public ::testing::Test {
   }
 
   // The file decoded by the ffmpeg tool to 16-bit stereo at 4000 Hz.
-  std::vector<std::int16_t> ReferenceDecode(const std::string& path) {
-    const TRunResult run = RunProgram(FFmpeg, {"-v", "error", "-i", path, "-f", "s16le", "-ac", "2", "-ar",
-                                               std::to_string(TSoundWaveData::AnalysisMixRate), "-"});
-    EXPECT_EQ(run.ExitCode, 0);
-    std::vector<std::int16_t> frames(run.Output.size() / 2);
-    std::memcpy(frames.data(), run.Output.data(), frames.size() * 2);
-    return frames;
+  static std::vector<std::int16_t> AnalysisReference(const std::string& path) {
+    return ReferenceDecode(path, TSoundWaveData::AnalysisMixRate, false);
   }
 
   std::string FFmpeg;
@@ -954,7 +950,7 @@ TEST_F(SoundWaveCompute, PeaksFollowTheRuleOnTheReferenceDecode) {
     const std::string file = MakeSound(c.Name, 2.5, c.Encoding);
     TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
     ASSERT_TRUE(wave->Compute(file, "", true, -1)) << c.Name;
-    const std::vector<std::int16_t> reference = ReferenceDecode(file);
+    const std::vector<std::int16_t> reference = AnalysisReference(file);
     const int referenceMs = static_cast<int>(reference.size() / 2 * 1000 / TSoundWaveData::AnalysisMixRate);
     EXPECT_NEAR(wave->GetTotalMs(), referenceMs, 1) << c.Name;
     ASSERT_EQ(wave->GetCount(), WavePeakCount(wave->GetTotalMs())) << c.Name;
@@ -988,7 +984,7 @@ TEST_F(SoundWaveCompute, PeakCountsAndGivenLengths) {
     EXPECT_EQ(wave->GetTotalMs(), c.TotalMs) << c.Seconds;
     EXPECT_EQ(wave->GetCount(), c.Count) << c.Seconds;
     if (c.LengthMs > 0) {
-      const std::vector<int> expected = RulePeaks(ReferenceDecode(file), c.TotalMs, c.Count, AnalysisBufferFrames());
+      const std::vector<int> expected = RulePeaks(AnalysisReference(file), c.TotalMs, c.Count, AnalysisBufferFrames());
       EXPECT_LE(LargestDifference(Peaks(*wave), expected), 1);
     }
   }
@@ -1000,7 +996,7 @@ TEST_F(SoundWaveCompute, ASoundEndingBeforeTheGivenLengthLeavesSilentPeaks) {
   ASSERT_TRUE(wave->Compute(file, "", true, 4000));
   ASSERT_EQ(wave->GetCount(), 1000);
   const std::vector<int> peaks = Peaks(*wave);
-  EXPECT_EQ(peaks, RulePeaks(ReferenceDecode(file), 4000, 1000, AnalysisBufferFrames()));
+  EXPECT_EQ(peaks, RulePeaks(AnalysisReference(file), 4000, 1000, AnalysisBufferFrames()));
   EXPECT_NE(*std::max_element(peaks.begin(), peaks.begin() + 240), 0);
   EXPECT_EQ(*std::max_element(peaks.begin() + 260, peaks.end()), 0);
   EXPECT_EQ(*std::min_element(peaks.begin() + 260, peaks.end()), 0);
@@ -1015,6 +1011,22 @@ TEST_F(SoundWaveCompute, WhatCannotBeAnalysedGivesFalse) {
     EXPECT_FALSE(wave->HasData()) << file;
     EXPECT_EQ(wave->GetTotalMs(), 5) << file;
   }
+}
+
+TEST_F(SoundWaveCompute, ASongIsAnalysedOnlyForAGivenLength) {
+  // A tracker module plays as a song, which has no length of its own.
+  const std::string file = FFolder.Write("tiny.mod", TinyModule());
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  EXPECT_FALSE(wave->Compute(file, "", true, -1));
+  EXPECT_EQ(wave->GetTotalMs(), -1);
+  EXPECT_FALSE(wave->HasData());
+
+  ASSERT_TRUE(wave->Compute(file, "", true, 1000));
+  EXPECT_EQ(wave->GetTotalMs(), 1000);
+  ASSERT_EQ(wave->GetCount(), 1000);
+  const std::vector<int> peaks = Peaks(*wave);
+  EXPECT_GT(std::count_if(peaks.begin(), peaks.end(), [](int peak) { return std::abs(peak) > 20; }), 900)
+      << "the square wave sounds through the second";
 }
 
 }  // namespace
