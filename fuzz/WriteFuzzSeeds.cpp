@@ -10,7 +10,11 @@
 #include "framework/vcl/BmpCodec.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/OwnedObject.h"
+#include "fuzz/OrvFraming.h"
 #include "pictures/JPEGSavePlugin.h"
+#include "pictures/MetaDataContainers.h"
+#include "pictures/SoundTagData.h"
+#include "pictures/SoundWaveData.h"
 #include "pictures/ThumbnailHelper.h"
 #include "platform/LittleEndian.h"
 #include "tests/framework/vcl/BmpFixture.h"
@@ -200,6 +204,56 @@ void ThumbnailSeeds() {
   WriteSeed(target, "container.bin", std::string(1, '\1') + ThumbnailContainer(block));
   WriteSeed(target, "in-chunk.bin", std::string(1, '\2') + block);
   WriteSeed(target, "in-chunk-no-jpeg.bin", std::string(1, '\2') + ThumbnailBlock(99, {}));
+}
+
+// A block in the three framings of OrvFraming.h.
+void WriteFramedSeeds(const char* target, const std::string& name, const std::string& block) {
+  WriteSeed(target, (name + "-headerless.bin").c_str(), std::string(1, '\0') + block);
+  WriteSeed(target, (name + "-container.bin").c_str(), std::string(1, '\1') + ThumbnailContainer(block));
+  WriteSeed(target, (name + "-in-chunk.bin").c_str(), std::string(1, '\2') + block);
+}
+
+TOwnedObject<TSoundWaveData> SeedWaveData(std::int32_t totalMs, std::int32_t count) {
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  wave->SetTotalMs(totalMs);
+  wave->SetSize(count);
+  for (std::int32_t i = 0; i < count; ++i) wave->SetPeak(i, static_cast<std::int8_t>(i * 37));
+  return wave;
+}
+
+void SoundSeeds() {
+  const TOwnedObject<TSoundWaveData> wave = SeedWaveData(1500, 40);
+  WriteFramedSeeds("SoundWaveDataFuzzer", "peaks",
+                   SavedFuzzBytes([&](TOrvStream& s) { wave->SaveToStream(&s); }));
+  TOwnedObject<TSoundWaveData> none(NewObject<TSoundWaveData>());
+  none->SetTotalMs(-1);
+  WriteSeed("SoundWaveDataFuzzer", "no-peaks.bin",
+            std::string(1, '\2') + SavedFuzzBytes([&](TOrvStream& s) { none->SaveToStream(&s); }));
+
+  TOwnedObject<TSoundThumbnailHelper> thumb(NewObject<TSoundThumbnailHelper>());
+  thumb->SetWaveData(SeedWaveData(800, 12).release());
+  thumb->UpdateStamp("/nonexistent", 120, 90);
+  WriteFramedSeeds("SoundThumbnailBlockFuzzer", "wave",
+                   SavedFuzzBytes([&](TOrvStream& s) { thumb->SaveToStream(&s); }));
+  thumb->Clear();
+  WriteSeed("SoundThumbnailBlockFuzzer", "empty-in-chunk.bin",
+            std::string(1, '\2') + SavedFuzzBytes([&](TOrvStream& s) { thumb->SaveToStream(&s); }));
+
+  IPtr<TMP3MetaDataContainer> container = MakeRef<TMP3MetaDataContainer>();
+  TSoundTagData& tags = container->SoundTagData();
+  auto* v1 = NewObject<TFMODSoundTagCategory>("ID3v1");
+  for (const char* name : {"Title", "Artist", "Album", "Year", "Comment", "Genre"})
+    v1->Tags->Add(NewObject<TFMODSoundTag>(name, std::string("Wert von ") + name, 1));
+  tags.Categories->Add(v1);
+  tags.Categories->Add(NewObject<TFMODSoundTagCategory>("ID3v2"));
+  WriteFramedSeeds("SoundTagDataFuzzer", "tags", SavedFuzzBytes([&](TOrvStream& s) { tags.SaveToStream(&s); }));
+  WriteFramedSeeds("MP3MetaDataFuzzer", "tags", SavedFuzzBytes([&](TOrvStream& s) {
+                     s.WriteByte(1);
+                     s.BeginWriteSubChunk();
+                     tags.SaveToStream(&s);
+                     s.EndWriteSubChunk();
+                   }));
+  WriteSeed("MP3MetaDataFuzzer", "nothing-found.bin", std::string(1, '\0') + std::string(1, '\2'));
 }
 
 // Decoder inputs: kind, parameter, target size (little-endian), where the
@@ -400,6 +454,7 @@ int main(int argc, char** argv) {
   ExifSaveSeeds();
   DropFilesSeeds();
   ThumbnailSeeds();
+  SoundSeeds();
   DecoderSeeds();
   BmpSeeds();
   PngSeeds();

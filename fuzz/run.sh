@@ -8,6 +8,7 @@
 # without writing there). Findings go to build/fuzz/artifacts/<target>/.
 # Usage: fuzz/run.sh [seconds] [target]   (target: OrvStreamFuzzer (default),
 # JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
+# SoundThumbnailBlockFuzzer, SoundWaveDataFuzzer, SoundTagDataFuzzer, MP3MetaDataFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
 # VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, SoundFileFuzzer (sound
@@ -42,6 +43,8 @@ case "$target" in
   ExifSaveFuzzer) options=(-max_len=70000) ;;
   DropFilesFuzzer) options=(-max_len=4096) ;;
   ThumbnailBlockFuzzer) options=(-max_len=32768) ;;
+  SoundThumbnailBlockFuzzer | SoundWaveDataFuzzer | SoundTagDataFuzzer | MP3MetaDataFuzzer)
+    options=(-max_len=8192) ;;
   DecodersFuzzer) options=(-max_len=8192) ;;
   PNGFuzzer) options=(-dict=fuzz/PNG.dict -max_len=65536) ;;
   BmpFuzzer) options=(-max_len=16384) ;;

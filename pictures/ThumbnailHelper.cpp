@@ -9,6 +9,8 @@
 #include "pictures/BitmapTools.h"
 #include "pictures/ExtJPEG.h"
 #include "pictures/JPEGSavePlugin.h"
+#include "pictures/MetaDataStreamTools.h"
+#include "pictures/SoundWaveData.h"
 #include "platform/Clock.h"
 #include "platform/StringConv.h"
 
@@ -328,4 +330,61 @@ bool TPictureThumbnailHelper::StoreJPEG(TBitmap* Bitmap, TPicFormatSaveJPEGPlugi
 TMemoryStream* TPictureThumbnailHelper::GetJPEGStream() {
   if (!FJPEGStream) FJPEGStream.reset(NewObject<TMemoryStream>());
   return FJPEGStream.get();
+}
+
+// --- TSoundThumbnailHelper ---
+
+TSoundThumbnailHelper::TSoundThumbnailHelper() = default;
+
+TSoundThumbnailHelper::~TSoundThumbnailHelper() = default;
+
+void TSoundThumbnailHelper::Assign(TThumbnailHelper* Source) {
+  if (Source == this) return;
+  TThumbnailHelper::Assign(Source);
+  FWaveData.reset();
+  if (Source != nullptr && Source->InheritsFrom(ClassOf<TSoundThumbnailHelper>()))
+    if (TSoundWaveData* sourceData = static_cast<TSoundThumbnailHelper*>(Source)->FWaveData.get())
+      FWaveData = sourceData->Clone();
+  MarkUsed();
+}
+
+bool TSoundThumbnailHelper::LoadFromStream(TOrvStream* Stream) {
+  try {
+    // The stamp must lie in the block, not in whatever follows it.
+    Stream->CheckRemaining(4);
+    FStamp = Stream->GetInteger();
+    bool loaded = true;
+    ReadInSubChunk(Stream, [&](std::int64_t end) {
+      if (end - Stream->GetPosition() <= 0) return;
+      if (!FWaveData) FWaveData.reset(NewObject<TSoundWaveData>());
+      loaded = FWaveData->LoadFromStream(Stream);
+    });
+    MarkUsed();
+    if (loaded) return true;
+  } catch (...) {
+  }
+  // Half-read peaks are no thumbnail.
+  Clear();
+  FStamp = 0;
+  return false;
+}
+
+bool TSoundThumbnailHelper::SaveToStream(TOrvStream* Stream) {
+  try {
+    Stream->WriteInteger(FStamp);
+    bool saved = true;
+    WriteInSubChunk(Stream, [&] {
+      if (FWaveData) saved = FWaveData->SaveToStream(Stream);
+    });
+    return saved;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TSoundThumbnailHelper::Clear() { FWaveData.reset(); }
+
+void TSoundThumbnailHelper::SetWaveData(TSoundWaveData* Data) {
+  FWaveData.reset(Data);
+  MarkUsed();
 }

@@ -10,9 +10,11 @@
 // The objects have no locks: their owner serialises the thumbnail thread and
 // the main thread.
 //
-// Stored form of a picture thumbnail, inside whatever block the caller has
-// open: int32 stamp, int32 byte count n (0 = no thumbnail), n bytes of a
-// JPEG file.
+// Stored forms, inside whatever block the caller has open:
+// - picture: int32 stamp, int32 byte count n (0 = no thumbnail), n bytes of a
+//   JPEG file;
+// - sound: int32 stamp, one sub-chunk holding the wave data's stored form
+//   (SoundWaveData.h), empty when there is none.
 
 #include "framework/vcl/Object.h"
 #include "framework/vcl/OwnedObject.h"
@@ -27,6 +29,7 @@ class TExtJPEGImage;
 class TMemoryStream;
 class TOrvStream;
 class TPicFormatSaveJPEGPlugin;
+class TSoundWaveData;
 
 // The file's last-write time as a DOS date and time (date in the high 16
 // bits) in local time by the time-zone rules in force at that moment, plus
@@ -127,6 +130,36 @@ class TPictureThumbnailHelper : public TThumbnailHelper {
 
  private:
   TOwnedObject<TMemoryStream> FJPEGStream;
+};
+
+// A sound's thumbnail: the peaks of its waveform.
+class TSoundThumbnailHelper : public TThumbnailHelper {
+  BV_CLASS(TSoundThumbnailHelper, TThumbnailHelper)
+ public:
+  TSoundThumbnailHelper();
+  ~TSoundThumbnailHelper() override;
+
+  // A sound has no picture: always nil.
+  TOwnedObject<TBitmap32Imp> GetBitmap() override { return nullptr; }
+  // Copies the stamp and a copy of the source's wave data (none when the
+  // source is no sound thumbnail or has none).
+  void Assign(TThumbnailHelper* Source) override;
+  // A block whose sub-chunk is empty keeps the wave data this object has. A
+  // failed load (a short or damaged block, wave data that does not read)
+  // leaves the object without wave data and stamp.
+  bool LoadFromStream(TOrvStream* Stream) override;
+  bool SaveToStream(TOrvStream* Stream) override;
+  bool HasData() override { return FWaveData != nullptr; }
+  // Drops the wave data; the stamp stays.
+  void Clear() override;
+
+  // The wave data itself (not a copy); nil when there is none.
+  TSoundWaveData* GetWaveData() { return FWaveData.get(); }
+  // Takes ownership of Data and marks the object used. Callers Clear first.
+  void SetWaveData(TSoundWaveData* Data);
+
+ private:
+  TOwnedObject<TSoundWaveData> FWaveData;
 };
 
 // The request record of the thumbnail thread: holds one owned object, nil

@@ -9,6 +9,7 @@
 #include "pictures/FileInfoMetaData.h"
 #include "pictures/IPTCMetaData.h"
 #include "pictures/JPEGCommentMetaData.h"
+#include "pictures/MetaDataContainers.h"
 #include "pictures/MetaDataTexts.h"
 
 #include <filesystem>
@@ -379,7 +380,7 @@ TEST(JPEGMetaData, EveryKindIsRegisteredForReadingBack) {
   std::vector<TGUID> creators;
   IPtr<IInterfaceList> made = plugins->CreateAll(IIDOf<IMetaDataCreator>());
   for (int i = 0; i < made->GetCount(); ++i) creators.push_back(made->GetAs<IInterfaceIdent>(i)->GetIdent());
-  EXPECT_EQ(creators, (std::vector<TGUID>{ExifMetaDataIdent, FileInfoMetaDataIdent}));
+  EXPECT_EQ(creators, (std::vector<TGUID>{ExifMetaDataIdent, MP3MetaDataIdent, FileInfoMetaDataIdent}));
 
   std::vector<TGUID> kinds;
   IPtr<IInterfaceList> singletons = plugins->GetSingletons(IIDOf<IInterfaceIdent>());
@@ -390,7 +391,7 @@ TEST(JPEGMetaData, EveryKindIsRegisteredForReadingBack) {
     EXPECT_EQ(Query<IInterfaceIdent>(container)->GetIdent(), kind->GetIdent());
   }
   EXPECT_EQ(kinds, (std::vector<TGUID>{ExifMetaDataIdent, IPTCMetaDataIdent, JPEGCommentMetaDataIdent,
-                                       FileInfoMetaDataIdent}));
+                                       MP3MetaDataIdent, FileInfoMetaDataIdent}));
 }
 
 }  // namespace

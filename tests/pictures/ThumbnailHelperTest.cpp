@@ -8,10 +8,17 @@
 #include "pictures/BitmapTools.h"
 #include "pictures/ExtJPEG.h"
 #include "pictures/JPEGSavePlugin.h"
+#include "pictures/SoundWaveData.h"
 #include "platform/Clock.h"
+#include "platform/sound/SoundLibrary.h"
+#include "platform/sound/SoundFixtures.h"
+
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -214,16 +221,16 @@ std::vector<TColor32> Pixels(const TBitmap32& bitmap) {
   return std::vector<TColor32>(bitmap.Bits(), bitmap.Bits() + std::size_t(bitmap.Width()) * bitmap.Height());
 }
 
-constexpr int kNearest = 0;
-constexpr int kLanczos = 5;
+constexpr int kThumbnailNearest = 0;
+constexpr int kThumbnailLanczos = 5;
 
 TEST(ThumbnailResample, LargeSourceGoesThroughANearestStepToTwiceTheTarget) {
   auto source = NewBitmap(1000, 500, pf24bit, Noise);
   TOwnedObject<TBitmap32Imp> thumb = ResampleThumbnail(source.get(), 120, 90);
   ASSERT_EQ(thumb->Width(), 120);
   ASSERT_EQ(thumb->Height(), 60);
-  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{240, 120, kNearest}, {120, 60, kLanczos}})));
-  EXPECT_NE(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kLanczos}}))) << "the test tells the paths apart";
+  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{240, 120, kThumbnailNearest}, {120, 60, kThumbnailLanczos}})));
+  EXPECT_NE(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kThumbnailLanczos}}))) << "the test tells the paths apart";
 }
 
 TEST(ThumbnailResample, SourceUpToTwiceTheTargetTakesOneLanczosStep) {
@@ -231,7 +238,7 @@ TEST(ThumbnailResample, SourceUpToTwiceTheTargetTakesOneLanczosStep) {
   TOwnedObject<TBitmap32Imp> thumb = ResampleThumbnail(source.get(), 120, 90);
   ASSERT_EQ(thumb->Width(), 120);
   ASSERT_EQ(thumb->Height(), 60);
-  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kLanczos}})));
+  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kThumbnailLanczos}})));
 }
 
 TEST(ThumbnailResample, SizeIsTheSourceFittedIntoTheTarget) {
@@ -584,6 +591,442 @@ TEST(ThumbnailInfo, FreesTheObjectItHolds) {
     EXPECT_EQ(freed, 1);
   }
   EXPECT_EQ(freed, 2);
+}
+
+// --- wave data ---
+
+TEST(SoundWaveData, PeakCountIsAHundredASecondAtLeastAThousandAtMostOneAFrame) {
+  EXPECT_EQ(WavePeakCount(5000), 1000);
+  EXPECT_EQ(WavePeakCount(60000), 6000);
+  EXPECT_EQ(WavePeakCount(100), 400);
+  EXPECT_EQ(WavePeakCount(2000), 1000);
+  EXPECT_EQ(WavePeakCount(240000), 24000);
+  EXPECT_EQ(WavePeakCount(123455), 12346) << "halves to even";
+  EXPECT_EQ(WavePeakCount(0), 0);
+}
+
+// Stereo frames, each sample given.
+std::vector<std::int16_t> SilentFrames(int count) { return std::vector<std::int16_t>(2 * count, 0); }
+
+TEST(SoundWaveData, EachPeakIsTheGreaterMagnitudeOfItsRun) {
+  // Four peaks of a second, one buffer of a second: a run of 1000 frames each.
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  wave->SetTotalMs(1000);
+  wave->SetSize(4);
+  std::vector<std::int16_t> frames = SilentFrames(4000);
+  frames[2 * 10 + 1] = 32767;
+  frames[2 * 1500] = -32768;
+  frames[2 * 3100] = -1000;
+  frames[2 * 3900 + 1] = 1000;
+  TWaveAnalysis analysis(*wave, TSoundWaveData::AnalysisMixRate);
+  analysis.Buffer(frames.data(), 4000);
+  EXPECT_EQ(wave->GetPeak(0), 127) << "not -128";
+  EXPECT_EQ(wave->GetPeak(1), -128);
+  EXPECT_EQ(wave->GetPeak(2), 0) << "silence";
+  EXPECT_EQ(wave->GetPeak(3), 4) << "the positive side wins the tie";
+  EXPECT_EQ(analysis.ElapsedMs(), 1000.0);
+  EXPECT_TRUE(analysis.Done());
+
+  // Once every peak is written, further buffers write nothing.
+  std::vector<std::int16_t> loud(2 * 400, -20000);
+  analysis.Buffer(loud.data(), 400);
+  EXPECT_EQ(wave->GetPeak(0), 127);
+  EXPECT_EQ(wave->GetPeak(3), 4);
+}
+
+TEST(SoundWaveData, ABufferWritesThePeaksItEndsInRunsOfRoundedLength) {
+  // 10 ms in 12 peaks; a buffer of 10 frames (2.5 ms) ends peaks 0 to 2, in
+  // runs of round(10 / 3) = 3 frames from frames 0, 3 and 7: frame 6 is in
+  // none of them.
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  wave->SetTotalMs(10);
+  wave->SetSize(12);
+  std::vector<std::int16_t> frames = SilentFrames(10);
+  frames[2 * 2] = 256;
+  frames[2 * 3] = -512;
+  frames[2 * 6] = 32767;
+  frames[2 * 7 + 1] = 768;
+  TWaveAnalysis analysis(*wave, TSoundWaveData::AnalysisMixRate);
+  analysis.Buffer(frames.data(), 10);
+  EXPECT_EQ((std::vector<int>{wave->GetPeak(0), wave->GetPeak(1), wave->GetPeak(2), wave->GetPeak(3)}),
+            (std::vector<int>{1, -2, 3, 0}));
+
+  // A buffer shorter than a peak's slice still writes the peak it is in.
+  std::vector<std::int16_t> two = SilentFrames(2);
+  two[1] = -4096;
+  analysis.Buffer(two.data(), 2);
+  EXPECT_EQ(wave->GetPeak(3), -16);
+  EXPECT_EQ(wave->GetPeak(4), 0);
+}
+
+// A sub-chunk of the container format.
+Bytes SubChunk(const Bytes& data) { return Le32(static_cast<std::int32_t>(data.size()) + 4) + data; }
+
+Bytes WaveBlock(std::int32_t totalMs, std::int32_t count, const Bytes& peaks) {
+  return SubChunk(Le32(totalMs) + Le32(count)) + SubChunk(peaks);
+}
+
+std::vector<int> Peaks(TSoundWaveData& wave) {
+  std::vector<int> peaks;
+  for (int i = 0; i < wave.GetCount(); ++i) peaks.push_back(wave.GetPeak(i));
+  return peaks;
+}
+
+class SoundWaveStoredForm : public ::testing::Test {
+ protected:
+  bool Load(TSoundWaveData* wave, const Bytes& block) {
+    return ReadFirstChunk(Container([&](TOrvStream& s) { s.WriteBuffer(block.data(), std::int64_t(block.size())); }),
+                          [&](TOrvStream& s) { return wave->LoadFromStream(&s); });
+  }
+  Bytes Save(TSoundWaveData* wave) {
+    bool saved = false;
+    Bytes bytes = FirstChunkContent(Container([&](TOrvStream& s) { saved = wave->SaveToStream(&s); }));
+    EXPECT_TRUE(saved);
+    return bytes;
+  }
+};
+
+TEST_F(SoundWaveStoredForm, PeaksRoundTripAndCountIsWhatWasRead) {
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  wave->SetTotalMs(2500);
+  wave->SetSize(3);
+  wave->SetPeak(0, -128);
+  wave->SetPeak(2, 127);
+  const Bytes block = WaveBlock(2500, 3, Bytes("\x80\0\x7F", 3));
+  EXPECT_EQ(Save(wave.get()), block);
+  TOwnedObject<TSoundWaveData> read(NewObject<TSoundWaveData>());
+  ASSERT_TRUE(Load(read.get(), block));
+  EXPECT_EQ(read->GetTotalMs(), 2500);
+  EXPECT_EQ(Peaks(*read), (std::vector<int>{-128, 0, 127}));
+
+  struct Case {
+    const char* Name;
+    std::int32_t StoredCount;
+    Bytes Peaks;
+    std::int32_t Count;
+  };
+  const Case cases[] = {
+      {"no peaks, whatever the count says", 500, "", 0},
+      {"more counted than stored", 5, "\1\2", 2},
+      {"fewer counted than stored", 1, "\1\2", 1},
+      {"negative count", -3, "\1\2", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load(read.get(), WaveBlock(7, c.StoredCount, c.Peaks))) << c.Name;
+    EXPECT_TRUE(read->HasData()) << c.Name;
+    EXPECT_EQ(read->GetCount(), c.Count) << c.Name;
+    EXPECT_EQ(read->GetTotalMs(), 7) << c.Name;
+    EXPECT_EQ(read->GetPeak(c.Count), 0) << c.Name << ": nothing beyond the count";
+  }
+
+  // A wave data without peaks stores an empty second sub-chunk.
+  TOwnedObject<TSoundWaveData> empty(NewObject<TSoundWaveData>());
+  empty->SetTotalMs(-1);
+  EXPECT_EQ(Save(empty.get()), WaveBlock(-1, 0, ""));
+}
+
+TEST_F(SoundWaveStoredForm, DamagedBlocksFailAndChangeNothing) {
+  const Bytes good = WaveBlock(1000, 2, "\5\6");
+  const Bytes cases[] = {
+      good.substr(0, 6),
+      SubChunk(Le32(1000)) + SubChunk("\5\6"),
+      WaveBlock(1000, 2, "\5\6").substr(0, 12),
+      SubChunk(Le32(1000) + Le32(2)) + Le32(100) + "\5\6",
+  };
+  for (const Bytes& block : cases) {
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    wave->SetTotalMs(42);
+    wave->SetSize(1);
+    wave->SetPeak(0, 9);
+    EXPECT_FALSE(Load(wave.get(), block));
+    EXPECT_EQ(wave->GetTotalMs(), 42);
+    EXPECT_EQ(Peaks(*wave), (std::vector<int>{9}));
+  }
+}
+
+TEST(SoundWaveData, AssignCloneAndWhatCanBeAnalysed) {
+  TOwnedObject<TSoundWaveData> source(NewObject<TSoundWaveData>());
+  source->SetTotalMs(300);
+  source->SetSize(2);
+  source->SetPeak(1, -3);
+  TOwnedObject<TSoundWaveData> copy = source->Clone();
+  EXPECT_EQ(copy->ClassType(), source->ClassType());
+  EXPECT_EQ(copy->GetTotalMs(), 300);
+  EXPECT_EQ(Peaks(*copy), (std::vector<int>{0, -3}));
+  copy->SetPeak(0, 5);
+  EXPECT_EQ(source->GetPeak(0), 0) << "peaks of its own";
+
+  TOwnedObject<TSoundWaveData> none(NewObject<TSoundWaveData>());
+  none->SetTotalMs(99);
+  copy->Assign(none.get());
+  EXPECT_FALSE(copy->HasData());
+  EXPECT_EQ(copy->GetCount(), 0);
+  EXPECT_EQ(copy->GetTotalMs(), 300) << "TotalMs stays";
+
+  EXPECT_FALSE(TSoundWaveData::CanAnalyse("Lied.mid"));
+  EXPECT_FALSE(TSoundWaveData::CanAnalyse("Lied.RMI"));
+  EXPECT_FALSE(TSoundWaveData::CanAnalyse("Lied.Mid"));
+  EXPECT_TRUE(TSoundWaveData::CanAnalyse("Lied.mp3"));
+  EXPECT_TRUE(TSoundWaveData::CanAnalyse("mid"));
+  TOwnedObject<TSoundWaveData> midi(NewObject<TSoundWaveData>());
+  EXPECT_FALSE(midi->Compute("Lied.MID", "", true, -1));
+  EXPECT_FALSE(midi->HasData());
+}
+
+// --- sound thumbnails ---
+
+class SoundThumbnailStoredForm : public SoundWaveStoredForm {
+ protected:
+  bool LoadThumb(TSoundThumbnailHelper* thumb, const Bytes& block) {
+    return ReadFirstChunk(Container([&](TOrvStream& s) { s.WriteBuffer(block.data(), std::int64_t(block.size())); }),
+                          [&](TOrvStream& s) { return thumb->LoadFromStream(&s); });
+  }
+  Bytes SaveThumb(TSoundThumbnailHelper* thumb) {
+    bool saved = false;
+    Bytes bytes = FirstChunkContent(Container([&](TOrvStream& s) { saved = thumb->SaveToStream(&s); }));
+    EXPECT_TRUE(saved);
+    return bytes;
+  }
+  void TearDown() override { ClearTestClock(); }
+};
+
+TEST_F(SoundThumbnailStoredForm, StampAndWaveDataRoundTrip) {
+  SetTestClock(500);
+  const Bytes block = Le32(-77) + SubChunk(WaveBlock(1200, 3, "\1\xFE\3"));
+  TOwnedObject<TSoundThumbnailHelper> thumb(NewObject<TSoundThumbnailHelper>());
+  ASSERT_TRUE(LoadThumb(thumb.get(), block));
+  EXPECT_EQ(thumb->GetStamp(), -77);
+  EXPECT_EQ(thumb->GetLastUsed(), 500u);
+  ASSERT_TRUE(thumb->HasData());
+  EXPECT_EQ(thumb->GetWaveData()->GetTotalMs(), 1200);
+  EXPECT_EQ(Peaks(*thumb->GetWaveData()), (std::vector<int>{1, -2, 3}));
+  EXPECT_EQ(thumb->GetBitmap(), nullptr);
+  EXPECT_EQ(SaveThumb(thumb.get()), block);
+
+  // An empty sub-chunk keeps the wave data there is.
+  ASSERT_TRUE(LoadThumb(thumb.get(), Le32(5) + SubChunk("")));
+  EXPECT_EQ(thumb->GetStamp(), 5);
+  ASSERT_TRUE(thumb->HasData());
+  EXPECT_EQ(Peaks(*thumb->GetWaveData()), (std::vector<int>{1, -2, 3}));
+
+  thumb->Clear();
+  EXPECT_FALSE(thumb->HasData());
+  EXPECT_EQ(thumb->GetStamp(), 5) << "clearing keeps the stamp";
+  EXPECT_EQ(SaveThumb(thumb.get()), Le32(5) + SubChunk(""));
+}
+
+TEST_F(SoundThumbnailStoredForm, BadBlocksFailAndLeaveTheObjectEmpty) {
+  const Bytes cases[] = {
+      Le32(7),
+      Le32(7) + Le32(100) + WaveBlock(1, 1, "\1"),
+      Le32(7) + SubChunk(SubChunk(Le32(1))),
+      Le32(7) + SubChunk("xyz"),
+  };
+  for (const Bytes& block : cases) {
+    TOwnedObject<TSoundThumbnailHelper> thumb(NewObject<TSoundThumbnailHelper>());
+    thumb->SetWaveData(NewObject<TSoundWaveData>());
+    EXPECT_FALSE(LoadThumb(thumb.get(), block));
+    EXPECT_FALSE(thumb->HasData());
+    EXPECT_EQ(thumb->GetStamp(), 0);
+  }
+}
+
+TEST_F(ThumbnailStampTest, SoundThumbnailCopiesItsWaveDataAndIsCurrentWithIt) {
+  const std::string file = FFolder.Write("a.mp3", std::string(1000, 'x'));
+  TOwnedObject<TSoundThumbnailHelper> thumb(NewObject<TSoundThumbnailHelper>());
+  thumb->UpdateStamp(file, 120, 90);
+  EXPECT_FALSE(thumb->IsCurrent(file, 120, 90)) << "no wave data";
+  auto* wave = NewObject<TSoundWaveData>();
+  wave->SetTotalMs(10);
+  wave->SetSize(2);
+  wave->SetPeak(1, 8);
+  thumb->SetWaveData(wave);
+  EXPECT_TRUE(thumb->IsCurrent(file, 120, 90));
+  EXPECT_FALSE(thumb->IsCurrent(file, 90, 120 + 1));
+
+  TOwnedObject<TSoundThumbnailHelper> copy(NewObject<TSoundThumbnailHelper>());
+  copy->Assign(thumb.get());
+  EXPECT_EQ(copy->GetStamp(), thumb->GetStamp());
+  ASSERT_TRUE(copy->HasData());
+  EXPECT_NE(copy->GetWaveData(), thumb->GetWaveData()) << "a copy of its own";
+  EXPECT_EQ(Peaks(*copy->GetWaveData()), (std::vector<int>{0, 8}));
+  EXPECT_EQ(copy->GetWaveData()->GetTotalMs(), 10);
+  copy->Assign(copy.get());
+  EXPECT_TRUE(copy->HasData()) << "assigned to itself";
+
+  TOwnedObject<TPictureThumbnailHelper> picture(NewObject<TPictureThumbnailHelper>());
+  picture->GetJPEGStream()->WriteBuffer("JPEG", 4);
+  copy->Assign(picture.get());
+  EXPECT_FALSE(copy->HasData()) << "a picture has no wave data";
+}
+
+// --- computing the wave data ---
+
+// Sounds made by the ffmpeg tool, and their reference decode at the rate of
+// the analysis.
+class SoundWaveCompute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FFmpeg = FindInPath("ffmpeg");
+    if (FFmpeg.empty()) GTEST_SKIP() << "the ffmpeg tool is not installed";
+  }
+
+  // A sound of the given seconds from ffmpeg's expression source: a tone
+  // whose loudness rises and falls, with a quieter one on the right.
+  std::string MakeSound(const std::string& name, double seconds, const std::vector<std::string>& encoding = {}) {
+    const std::string path = FFolder / name;
+    std::vector<std::string> args = {"-v", "error", "-f", "lavfi", "-i",
+                                     "aevalsrc=0.9*sin(2*PI*440*t)*abs(sin(PI*t/1.3))|-0.4*sin(2*PI*250*t):s=44100:d=" +
+                                         std::to_string(seconds)};
+    args.insert(args.end(), encoding.begin(), encoding.end());
+    args.push_back(path);
+    EXPECT_EQ(RunProgram(FFmpeg, args).ExitCode, 0) << name;
+    return path;
+  }
+
+  // The file decoded by the ffmpeg tool to 16-bit stereo at 4000 Hz.
+  static std::vector<std::int16_t> AnalysisReference(const std::string& path) {
+    return ReferenceDecode(path, TSoundWaveData::AnalysisMixRate, false);
+  }
+
+  std::string FFmpeg;
+  TTempFolder FFolder;
+};
+
+// The peaks of samples (stereo frames) by the rule written out plainly: the
+// sound is mixed in buffers of bufferFrames frames (silence after its end)
+// until they cover totalMs; each buffer writes the peaks from the one its
+// start lies in (at least one more) up to the one its end lies in, each from
+// a run of round(frames / peaks) frames starting at round(frames * i / peaks):
+// the sample of greatest magnitude, the positive one on a tie, times 128 /
+// 32768, rounded, at most 127.
+std::vector<int> RulePeaks(const std::vector<std::int16_t>& samples, int totalMs, int count, int bufferFrames) {
+  std::vector<int> peaks(static_cast<std::size_t>(count), 0);
+  const std::size_t frames = samples.size() / 2;
+  std::size_t mixed = 0;
+  auto peakOf = [&](std::size_t frame) { return static_cast<long>(frame / 4000.0 * 1000 / totalMs * count); };
+  while (totalMs > mixed / 4000.0 * 1000) {
+    const long first = peakOf(mixed);
+    const long last = std::min<long>(std::max(peakOf(mixed + bufferFrames), first + 1), count);
+    for (long u = first; u < last; ++u) {
+      const long start = std::lrint(double(bufferFrames) * (u - first) / (last - first));
+      const long length = std::lrint(double(bufferFrames) / (last - first));
+      int low = 0;
+      int high = 0;
+      for (long f = start; f < std::min<long>(start + length, bufferFrames); ++f)
+        for (int side = 0; side < 2; ++side) {
+          const std::size_t at = mixed + static_cast<std::size_t>(f);
+          const int sample = at < frames ? samples[2 * at + side] : 0;
+          low = std::min(low, sample);
+          high = std::max(high, sample);
+        }
+      const int value = -low > high ? low : high;
+      peaks[static_cast<std::size_t>(u)] = std::min(127L, std::lrint(value / 32768.0 * 128));
+    }
+    mixed += static_cast<std::size_t>(bufferFrames);
+  }
+  return peaks;
+}
+
+// Frames in one buffer of the analysis's mixer (its shortest buffer).
+int AnalysisBufferFrames() {
+  return ClampSoundBufferMs(1, TSoundWaveData::AnalysisMixRate) * TSoundWaveData::AnalysisMixRate / 1000;
+}
+
+// The largest difference between two series of peaks of the same length.
+int LargestDifference(const std::vector<int>& a, const std::vector<int>& b) {
+  int largest = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+  return largest;
+}
+
+TEST_F(SoundWaveCompute, PeaksFollowTheRuleOnTheReferenceDecode) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Encoding;
+  };
+  const Case cases[] = {{"tone.wav", {"-c:a", "pcm_s16le"}}, {"tone.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}}};
+  for (const Case& c : cases) {
+    const std::string file = MakeSound(c.Name, 2.5, c.Encoding);
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    ASSERT_TRUE(wave->Compute(file, "", true, -1)) << c.Name;
+    const std::vector<std::int16_t> reference = AnalysisReference(file);
+    const int referenceMs = static_cast<int>(reference.size() / 2 * 1000 / TSoundWaveData::AnalysisMixRate);
+    EXPECT_NEAR(wave->GetTotalMs(), referenceMs, 1) << c.Name;
+    ASSERT_EQ(wave->GetCount(), WavePeakCount(wave->GetTotalMs())) << c.Name;
+    const std::vector<int> expected =
+        RulePeaks(reference, wave->GetTotalMs(), wave->GetCount(), AnalysisBufferFrames());
+    // The same resampler as the tool's; the peaks may differ by a step
+    // where a sample rounds differently.
+    EXPECT_LE(LargestDifference(Peaks(*wave), expected), 1) << c.Name;
+    EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 100) << c.Name << ": the test has loud parts";
+    EXPECT_LT(*std::min_element(expected.begin(), expected.end()), -40) << c.Name << ": and a louder left side";
+  }
+}
+
+TEST_F(SoundWaveCompute, PeakCountsAndGivenLengths) {
+  struct Case {
+    double Seconds;
+    std::int32_t LengthMs;
+    std::int32_t TotalMs;
+    std::int32_t Count;
+  };
+  const Case cases[] = {
+      {5, -1, 5000, 1000},    // 100 a second would give 500
+      {60, -1, 60000, 6000},  // 100 a second
+      {0.1, -1, 100, 400},    // one a frame
+      {5, 2000, 2000, 1000},  // the first two seconds only
+  };
+  for (const Case& c : cases) {
+    const std::string file = MakeSound("sound.wav", c.Seconds, {"-y", "-c:a", "pcm_s16le"});
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    ASSERT_TRUE(wave->Compute(file, "", true, c.LengthMs)) << c.Seconds;
+    EXPECT_EQ(wave->GetTotalMs(), c.TotalMs) << c.Seconds;
+    EXPECT_EQ(wave->GetCount(), c.Count) << c.Seconds;
+    if (c.LengthMs > 0) {
+      const std::vector<int> expected = RulePeaks(AnalysisReference(file), c.TotalMs, c.Count, AnalysisBufferFrames());
+      EXPECT_LE(LargestDifference(Peaks(*wave), expected), 1);
+    }
+  }
+}
+
+TEST_F(SoundWaveCompute, ASoundEndingBeforeTheGivenLengthLeavesSilentPeaks) {
+  const std::string file = MakeSound("short.wav", 1, {"-c:a", "pcm_s16le"});
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  ASSERT_TRUE(wave->Compute(file, "", true, 4000));
+  ASSERT_EQ(wave->GetCount(), 1000);
+  const std::vector<int> peaks = Peaks(*wave);
+  EXPECT_EQ(peaks, RulePeaks(AnalysisReference(file), 4000, 1000, AnalysisBufferFrames()));
+  EXPECT_NE(*std::max_element(peaks.begin(), peaks.begin() + 240), 0);
+  EXPECT_EQ(*std::max_element(peaks.begin() + 260, peaks.end()), 0);
+  EXPECT_EQ(*std::min_element(peaks.begin() + 260, peaks.end()), 0);
+}
+
+TEST_F(SoundWaveCompute, WhatCannotBeAnalysedGivesFalse) {
+  for (const std::string& file : {FFolder.Write("text.wav", "kein Klang"), FFolder / "missing.mp3",
+                                  std::string("http://127.0.0.1:9/sound.mp3"), FFolder.Write("song.mid", "MThd")}) {
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    wave->SetTotalMs(5);
+    EXPECT_FALSE(wave->Compute(file, "", true, -1)) << file;
+    EXPECT_FALSE(wave->HasData()) << file;
+    EXPECT_EQ(wave->GetTotalMs(), 5) << file;
+  }
+}
+
+TEST_F(SoundWaveCompute, ASongIsAnalysedOnlyForAGivenLength) {
+  // A tracker module plays as a song, which has no length of its own.
+  const std::string file = FFolder.Write("tiny.mod", TinyModule());
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  EXPECT_FALSE(wave->Compute(file, "", true, -1));
+  EXPECT_EQ(wave->GetTotalMs(), -1);
+  EXPECT_FALSE(wave->HasData());
+
+  ASSERT_TRUE(wave->Compute(file, "", true, 1000));
+  EXPECT_EQ(wave->GetTotalMs(), 1000);
+  ASSERT_EQ(wave->GetCount(), 1000);
+  const std::vector<int> peaks = Peaks(*wave);
+  EXPECT_GT(std::count_if(peaks.begin(), peaks.end(), [](int peak) { return std::abs(peak) > 20; }), 900)
+      << "the square wave sounds through the second";
 }
 
 }  // namespace
