@@ -8,6 +8,7 @@
 #include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowObjectEvents.h"
+#include "slideshow/TextSlideShowObject.h"
 #include "slideshow/TimeToValue.h"
 #include "slideshow/TransitionPlugin.h"
 #include "slideshow/VideoImageUnit.h"
@@ -24,6 +25,7 @@ void InitializeSlideshow() {
   RegisterPicTransitions();
   RegisterSlideShowSettingsClasses();
   RegisterPicSlideShowObjectClasses();
+  RegisterTextSlideShowObjectClasses();
   InitializeFileKinds();
   InitializeSlideShowObjectClipboardFormat();
 }
@@ -31,6 +33,7 @@ void InitializeSlideshow() {
 void FinalizeSlideshow() {
   FinalizeSlideShowObjectClipboardFormat();
   FinalizeFileKinds();
+  UnregisterTextSlideShowObjectClasses();
   UnregisterPicSlideShowObjectClasses();
   UnregisterSlideShowSettingsClasses();
   UnregisterPicTransitions();
