@@ -234,8 +234,18 @@ bool SameGlyphs(const TGlyphSource& a, const TGlyphSource& b) {
   return !a.Glyphs.isEmpty() && a.Glyphs == b.Glyphs && a.ShapedX == b.ShapedX && a.Font == b.Font;
 }
 
-std::string GlyphKeyOf(const TGlyphSource& g) {
-  std::string key = g.Font.familyName().toStdString() + "|" + g.Font.styleName().toStdString() + "|" +
+// The family of a raw font, for glyph keys. Qt's stand-in for characters no
+// installed font has (a box engine) keeps an empty family list, which
+// familyName() reads past; it holds no font tables, so it is told by a
+// missing "head" table and named by its metrics.
+std::string RawFontFamily(const QRawFont& font) {
+  if (!font.fontTable("head").isEmpty()) return font.familyName().toStdString();
+  return "?" + std::to_string(std::lround(font.ascent() * 64)) + ":" + std::to_string(std::lround(font.descent() * 64)) +
+         ":" + std::to_string(std::lround(font.averageCharWidth() * 64));
+}
+
+std::string GlyphKeyOf(const TGlyphSource& g, const std::string& family) {
+  std::string key = family + "|" + g.Font.styleName().toStdString() + "|" +
                     std::to_string(std::lround(g.Font.pixelSize() * 64));
   for (int i = 0; i < g.Glyphs.size(); ++i) {
     key += (i == 0 ? "|" : ",") + std::to_string(g.Glyphs[i]);
@@ -386,6 +396,15 @@ struct TVectorText::TBuild {
   std::int32_t OwnSize = 1;
   double Ratio = 1;
   std::map<std::string, std::size_t> Built;
+  // The families of the raw fonts met so far (see RawFontFamily).
+  std::vector<std::pair<QRawFont, std::string>> Families;
+
+  const std::string& FamilyOf(const QRawFont& font) {
+    for (const auto& [known, family] : Families)
+      if (known == font) return family;
+    Families.emplace_back(font, RawFontFamily(font));
+    return Families.back().second;
+  }
 };
 
 TVectorText::TVectorText() {
@@ -569,7 +588,7 @@ void TVectorText::BuildCharacters() {
     c->CharCode = code;
     const TGlyphSource& g = glyphs[i];
     if (withGlyphs && !g.Shared && !g.Glyphs.isEmpty() && g.Font.isValid()) {
-      c->GlyphKey = GlyphKeyOf(g);
+      c->GlyphKey = GlyphKeyOf(g, build.FamilyOf(g.Font));
       const auto same = build.Built.find(c->GlyphKey);
       if (same != build.Built.end()) {
         // The glyph was made for an earlier character already.

@@ -214,9 +214,12 @@ TEST(VectorText, MissingFontsAndCharactersStillLayOutAndDraw) {
   EXPECT_EQ(arial.Bounds, twin.Bounds);
 
   // An unknown family takes the default one; a character of a script the
-  // font lacks takes a fallback glyph; one no font has still takes a place.
-  for (const std::string& sample : {std::string("Unbekannt"), std::string("A\xe2\x88\x9e\xe4\xb8\xad B"),
-                                    std::string("x\xee\x84\xa3y")}) {
+  // font lacks takes a fallback glyph; one no font has still takes a place,
+  // also inside a shaped right-to-left line (a Syriac letter among Arabic
+  // ones: Qt stands in a box that names no family).
+  for (const std::string& sample :
+       {std::string("Unbekannt"), std::string("A\xe2\x88\x9e\xe4\xb8\xad B"), std::string("x\xee\x84\xa3y"),
+        std::string("\xd9\x85\xd8\xb1\xdc\xa8\xd8\xa7")}) {
     TVectorText text;
     Prepare(text, "No Such Family Brisvue 8472", 32);
     text.SetText(sample);
@@ -225,8 +228,12 @@ TEST(VectorText, MissingFontsAndCharactersStillLayOutAndDraw) {
     TOwnedObject<TRectList> drawn = text.Draw(0, 0, false, 0, &canvas);
     EXPECT_GT(drawn->Count(), 1) << sample;
     EXPECT_GT(text.Bounds.Right, text.Bounds.Left) << sample;
-    for (std::size_t i = 1; i < text.Characters.size(); ++i)
-      EXPECT_GT(text.Characters[i]->X, text.Characters[i - 1]->X) << sample;
+    // Each character a place of its own, right to left in the Arabic line.
+    const bool rightToLeft = sample[0] == '\xd9';
+    for (std::size_t i = 1; i < text.Characters.size(); ++i) {
+      const TFixed before = text.Characters[i - 1]->X, here = text.Characters[i]->X;
+      EXPECT_GT(rightToLeft ? before : here, rightToLeft ? here : before) << sample << " " << i;
+    }
   }
   TVectorText latinOnly;
   Prepare(latinOnly, "Liberation Sans", 32);
@@ -260,12 +267,12 @@ TEST(VectorText, ShapedFormsAndLigatures) {
   // The cached bitmaps draw what the polygons draw.
   text.SetText(std::string(kArabic) + " " + kHebrew);
   const auto directHolder = Canvas(520, 60);
-    TBitmap32& direct = *directHolder;
+  TBitmap32& direct = *directHolder;
   text.Draw(0, 0, false, 0, &direct);
   text.BuildCharBitmaps();
   EXPECT_GT(text.CharBitmaps.Count(), 10);
   const auto cachedHolder = Canvas(520, 60);
-    TBitmap32& cached = *cachedHolder;
+  TBitmap32& cached = *cachedHolder;
   text.Draw(0, 0, false, 0, &cached);
   const TCoverage coverage = Compare(cached, direct);
   EXPECT_EQ(coverage.Solid, 0);
