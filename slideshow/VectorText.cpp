@@ -31,6 +31,10 @@ constexpr std::int64_t kFlattenClip = 10000 * std::int64_t(FixedOne);
 constexpr int kMaxFlattenDepth = 16;
 // Glyphs larger than this many pixels would leave the fixed-point range.
 constexpr std::int32_t kMaxPixelSize = 8192;
+// Glyphs whose bitmap would hold more pixels than this (a font size read
+// from a document can make glyphs of thousands of pixels) keep drawing from
+// their polygons: a cache of such bitmaps would take gigabytes.
+constexpr std::int64_t kMaxCharBitmapPixels = 1024 * 1024;
 // The size GDI gives a font of height 0.
 constexpr std::int32_t kDefaultPixelSize = 16;
 
@@ -925,6 +929,9 @@ void TVectorText::BuildCharBitmaps() {
     const TFixed margin = Style == vtsOutlined ? 4 * FixedOne : Style == vtsShadow ? 3 * FixedOne : FixedOne;
     // Where the glyph's box lies in the bitmap.
     const TFixed inset = Style == vtsOutlined ? FixedOne : 0;
+    const std::int32_t width = FixedCeil(std::int64_t(c.ScaledGlyph.BlackBoxX) + margin);
+    const std::int32_t height = FixedCeil(std::int64_t(c.ScaledGlyph.BlackBoxY) + margin);
+    if (std::int64_t(width) * height > kMaxCharBitmapPixels) continue;
     auto* entry = NewObject<TCharBitmap>();
     CharBitmaps.Add(entry);
     entry->CharCode = c.CharCode;
@@ -933,8 +940,7 @@ void TVectorText::BuildCharBitmaps() {
     entry->OffsetY = -inset;
     entry->Bitmap.reset(NewObject<TBitmap32>());
     TBitmap32& bitmap = *entry->Bitmap;
-    bitmap.SetSize(FixedCeil(std::int64_t(c.ScaledGlyph.BlackBoxX) + margin),
-                   FixedCeil(std::int64_t(c.ScaledGlyph.BlackBoxY) + margin));
+    bitmap.SetSize(width, height);
     bitmap.Clear(clTransparent32);
     bitmap.SetDrawMode(dmBlend);
     bitmap.SetCombineMode(cmMerge);

@@ -191,7 +191,8 @@ public:
   virtual TOwnedObject<TRectList> DrawInRect(const TFixedRect& R, TBitmap32* Target, bool MeasureOnly);
   // Empties Characters and CharBitmaps.
   virtual void Clear();
-  // Draws every character whose glyph has none yet into a bitmap of its own.
+  // Draws every character whose glyph has none yet into a bitmap of its own;
+  // glyphs larger than a megapixel keep drawing from their polygons.
   virtual void BuildCharBitmaps();
   virtual void InvalidateLayout() { LayoutValid = false; }
 

@@ -443,6 +443,23 @@ TEST(VectorText, RightToLeftLinesAreWrappedLogicallyAndPlacedVisually) {
 
 // --- drawing ---
 
+// A font size from a document may make glyphs of thousands of pixels: those
+// are not cached (a bitmap each would take gigabytes) and draw from their
+// polygons.
+TEST(VectorText, GlyphsBeyondAMegapixelDrawFromTheirPolygons) {
+  REQUIRE_FONTS();
+  TVectorText text;
+  Prepare(text, "Liberation Sans", 2000, vtsEmbossed);
+  text.SetText("Hi");
+  text.BuildCharBitmaps();
+  ASSERT_EQ(text.CharBitmaps.Count(), 1);  // the narrow "i" alone
+  EXPECT_EQ(text.CharBitmaps.Items(0)->CharCode, U'i');
+  const auto canvasHolder = Canvas(600, 600);
+  TBitmap32& canvas = *canvasHolder;
+  text.Draw(0, -::Fixed(800), false, 0, &canvas);
+  EXPECT_EQ(RedComponent(canvas.Pixel(300, 300)), 0xFF);  // within the left stem of the "H"
+}
+
 TEST(VectorText, MeasuringNeverDrawsAndAnswersTheBounds) {
   REQUIRE_FONTS();
   TVectorText text;
