@@ -180,3 +180,26 @@ void GetFontFileName(const std::string& faceName, std::uint8_t style, std::strin
     if (StyleMatches(font, bold, italic)) return;
   }
 }
+
+std::string MatchFontFamily(const std::string& faceName, std::uint8_t style) {
+  std::string family;
+  FcConfig* config = Configuration().Acquire();
+  if (config == nullptr) return family;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern != nullptr && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName.c_str())) &&
+      FcPatternAddInteger(pattern, FC_WEIGHT, (style & 1) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR) &&
+      FcPatternAddInteger(pattern, FC_SLANT, (style & 2) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN) &&
+      FcPatternAddBool(pattern, FC_SCALABLE, FcTrue) && FcConfigSubstitute(config, pattern, FcMatchPattern)) {
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+      FcChar8* name = nullptr;
+      if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name != nullptr)
+        family = reinterpret_cast<const char*>(name);
+      FcPatternDestroy(match);
+    }
+  }
+  if (pattern != nullptr) FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return family;
+}

@@ -39,3 +39,10 @@ TFont BlockToFont(std::span<const std::uint8_t> block);
 // the search with "". Without a match the last TrueType font tried is
 // answered; for an unknown family "". Safe to call from any thread.
 void GetFontFileName(const std::string& faceName, std::uint8_t style, std::string& fileName);
+
+// The family of the installed font that fontconfig matches best for
+// faceName and style (bit 0 bold, bit 1 italic), after its substitutions: a
+// metric twin for a Windows family ("Arial" gives "Liberation Sans"), the
+// default family for a name no font answers. Empty only when fontconfig has
+// no fonts at all. Safe to call from any thread.
+std::string MatchFontFamily(const std::string& faceName, std::uint8_t style);

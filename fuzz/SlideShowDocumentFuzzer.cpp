@@ -24,7 +24,9 @@
 // The library's picture objects (plain and with effects) are read and written
 // like every class; they are played as copies that name a picture the target
 // wrote itself (or one that is missing), since the names in the input must
-// never choose a file to read.
+// never choose a file to read. Text objects are played as copies too, on a
+// small output: prepared, laid out and drawn in frames and as the preview, with
+// an entry and exit effect class of the target's own in their effect slots.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed documents
 // into that folder and exits (fuzz/seeds/SlideShowDocumentFuzzer/ holds
@@ -60,6 +62,7 @@
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/SlideShowUndoList.h"
+#include "slideshow/TextSlideShowObject.h"
 #include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TransitionPlugin.h"
 #include "slideshow/VisibleSlideShowObject.h"
@@ -298,6 +301,39 @@ std::string Hex(const void* data, std::int64_t size) {
   return text;
 }
 
+// An entry and exit effect: a duration, and the text drawn again where the
+// object asks.
+class TDocFuzzTextEffect : public TVectorTextEffect, public IVectorTextEntryEffect, public IVectorTextExitEffect {
+  BV_CLASS(TDocFuzzTextEffect, TVectorTextEffect)
+  BV_INTERFACES(TVectorTextEffect, IVectorTextEntryEffect, IVectorTextExitEffect)
+public:
+  TDocFuzzTextEffect() = default;
+  std::int32_t GetDuration() override { return Duration; }
+  void Begin() override {}
+  void Prepare(const TRect&, TVectorText* renderer) override { FRenderer = renderer; }
+  TOwnedObject<TRectList> DrawEffect(TBitmap32* target, TFixed left, TFixed top, std::int32_t) override {
+    if (FRenderer == nullptr) return nullptr;
+    return FRenderer->Draw(left, top, false, 0, target);
+  }
+  void Stop() override { FRenderer = nullptr; }
+  bool WriteData(TOrvStreamWinTypes* stream) override {
+    stream->WriteInteger(Duration);
+    return true;
+  }
+  bool ReadData(TOrvStreamWinTypes* stream) override {
+    try {
+      Duration = stream->GetInteger();
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+  std::int32_t Duration = 0;
+
+private:
+  TVectorText* FRenderer = nullptr;
+};
+
 std::string Quoted(const std::string& text) { return "\"" + Hex(text.data(), std::int64_t(text.size())) + "\""; }
 
 // The stored metadata containers that hold data, with their tags. Those
@@ -359,6 +395,39 @@ void DescribePicture(TSlideShowObject* obj, std::string& out) {
   out += "}";
 }
 
+// What the text classes keep besides the base data.
+void DescribeText(TSlideShowObject* obj, std::string& out) {
+  auto* text = static_cast<TTextSlideShowObject*>(obj);
+  TOwnedObject<TMemoryStream> font(NewObject<TMemoryStream>());
+  {
+    TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(font.get(), omEmbedded));
+    stream->WriteFont(text->GetFont());
+  }
+  out += "{text" + Quoted(text->GetText()) + ",font " + Hex(font->Memory(), font->GetSize()) + "," +
+         std::to_string(text->GetTextColor()) + "," + std::to_string(text->GetEffectColor()) + "," +
+         std::to_string(text->GetStyle()) + "," + std::to_string(text->GetAlignment()) + "," +
+         (text->GetAntialiased() ? "aa" : "noaa") + "," + std::to_string(text->GetPlacementMode()) + ",alpha ";
+  DescribeKeys(text->GetTransparencyCurve(), out);
+  out += ",path ";
+  DescribeKeys(text->GetMovementPath(), out);
+  out += "," + std::to_string(text->PathOption) + ",effects ";
+  if (TComplexVectorTextEffect* effects = text->GetEffects()) {
+    out += Quoted(effects->Name);
+    for (const TOwnedObject<TVectorTextEffect>* slot : {&effects->EffectA, &effects->EffectB}) {
+      out += " ";
+      if (!*slot)
+        out += "none";
+      else if ((*slot)->InheritsFrom(ClassOf<TDocFuzzTextEffect>()))
+        out += std::to_string(static_cast<TDocFuzzTextEffect*>(slot->get())->Duration);
+      else
+        out += (*slot)->ClassName();
+    }
+  } else {
+    out += "none";
+  }
+  out += "}";
+}
+
 void DescribeList(TSlideShowObjectList* list, std::string& out) {
   for (int i = 0; i < list->GetCount(); ++i) {
     TSlideShowObject* obj = list->Items(i);
@@ -380,6 +449,7 @@ void DescribeList(TSlideShowObjectList* list, std::string& out) {
     if (obj->InheritsFrom(ClassOf<TDocFuzzThumbObject>()))
       out += "thumb" + Quoted(static_cast<TDocFuzzThumbObject*>(obj)->Thumbnail);
     if (obj->InheritsFrom(ClassOf<TBaseBitmapSlideShowObject>())) DescribePicture(obj, out);
+    if (obj->InheritsFrom(ClassOf<TTextSlideShowObject>())) DescribeText(obj, out);
     DescribeMetaData(obj->GetMetaData(), out);
     if (TSlideShowObjectList* children = obj->GetChildList()) {
       out += "[";
@@ -600,15 +670,61 @@ void PlayPicture(TSlideShowObject* obj, bool missing) {
   }
 }
 
+// The picture player with a second layer, which texts drawn as static
+// also go into.
+struct TDocFuzzTextPlayer : TDocFuzzPicturePlayer {
+  TBitmap32* GetStaticLayer() override { return &StaticLayer; }
+  TBitmap32 StaticLayer;
+};
+
+// Longer texts are played cut to this many bytes: the renderer's cost grows
+// with the text, not its correctness.
+constexpr std::size_t kMaxPlayedText = 64;
+
+// A text object is played as a copy in a document of its own (quality mode
+// on for every other text, so the character bitmaps are drawn too): the
+// preparation stages for a small output, frames before, during and after
+// its effects, the preview's picture and a release.
+void PlayText(TSlideShowObject* obj, bool quality) {
+  TFuzzDocument scratch;
+  scratch.Show->SlideShowProperties()->QualityMode = quality ? 1 : 0;
+  TOwnedObject<TSlideShowObject> owned = obj->Clone();
+  auto* text = static_cast<TTextSlideShowObject*>(owned.get());
+  if (text->GetText().size() > kMaxPlayedText) text->SetText(text->GetText().substr(0, kMaxPlayedText));
+  scratch.Show->Objects()->Add(owned.release());
+  TDocFuzzTextPlayer player;
+  player.Show = scratch.Show.get();
+  player.BackBuffer.SetSize(48, 36);
+  player.StaticLayer.SetSize(48, 36);
+  TBitmap32 output;
+  output.SetSize(48, 36);
+  text->ComputeStartTime();
+  text->SetDrawFlag(true);
+  if (text->Initialize(&output, &player))
+    for (std::int64_t time : {0, 300, 2000, 86400000}) {
+      player.ShowTime = time;
+      text->PlayFrame(&player, true);
+    }
+  text->StopPlaying();
+  text->PrepareOutput(&output);
+  text->DrawTo(&output, true, quality);
+  text->ReleaseOutput();
+}
+
 // Start times, preparation, the events' actions and a copy of every
 // playable object.
 void Play(TSlideShow* show) {
   TDocFuzzPlayer player;
   int pictures = 0;
+  int texts = 0;
   for (TSlideShowObject* obj = show->GetNextObject(nullptr); obj; obj = show->GetNextObject(obj)) {
     obj->GetDisplayName();
     if (obj->InheritsFrom(ClassOf<TBaseBitmapSlideShowObject>())) {
       PlayPicture(obj, ++pictures % 3 == 0);
+      continue;
+    }
+    if (obj->InheritsFrom(ClassOf<TTextSlideShowObject>())) {
+      PlayText(obj, ++texts % 2 == 0);
       continue;
     }
     if (!obj->InheritsFrom(ClassOf<TPlayableSlideShowObject>())) continue;
@@ -900,7 +1016,115 @@ void WriteFixturePicture() {
   });
 }
 
+TTextSlideShowObject* TextObject(const std::string& text, std::uint8_t placement) {
+  auto* obj = NewObject<TTextSlideShowObject>();
+  obj->SetText(text);
+  obj->SetPlacementMode(placement);
+  obj->SetDuration(3000);
+  return obj;
+}
+
+// Text objects in every placement and style, with variables, right-to-left
+// and joined scripts, line breaks, a transparency curve, a movement path and
+// effects (one slot of the target's effect class, one of no known class).
+void AddTexts(TSlideShowObjectList* list) {
+  TTextSlideShowObject* title = TextObject("Titel %dateiname%\r\nzweite Zeile", tpmTop);
+  TFont font = *title->GetFont();
+  font.Name = "Times New Roman";
+  font.Size = 36;
+  font.Style = TFontStyles{fsBold, fsItalic};
+  title->SetFont(font);
+  title->SetStyle(vtsShadow);
+  title->SetAlignment(vtaCenter);
+  list->Add(title);
+
+  TTextSlideShowObject* caption = TextObject(
+      "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 and Latin-Text", tpmBottom);
+  caption->SetStyle(vtsEmbossed);
+  caption->SetAlignment(vtaRight);
+  caption->SetTextColor(0x80FFCC00);
+  caption->SetEffectColor(0xFF000080);
+  caption->SetAntialiased(false);
+  TTimeToIntegerValue* curve = caption->CreateTransparencyCurve();
+  for (auto [time, value] : {std::pair{0, 0}, std::pair{500, 255}, std::pair{2500, 0}}) {
+    auto* key = NewObject<TTimeIntegerValue>();
+    key->Time = time;
+    key->Value = value;
+    curve->AddKey(key);
+  }
+  list->Add(caption);
+
+  TTextSlideShowObject* moving = TextObject("unterwegs", tpmLayoutRect);
+  moving->SetLayoutRect(TDoubleRect{0.1, 0.6, 0.5, 0.8});
+  moving->GetMovementPath()->AddKey(PictureKey(1500, 0.5, 0.1, 0.9, 0.3));
+  moving->PathOption = 0;
+  auto* effects = NewObject<TComplexVectorTextEffect>();
+  effects->Name = "Einflug";
+  auto* entry = NewObject<TDocFuzzTextEffect>();
+  entry->Duration = 400;
+  effects->EffectA.reset(entry);
+  auto* exit = NewObject<TDocFuzzTextEffect>();
+  exit->Duration = 600;
+  effects->EffectB.reset(exit);
+  moving->SetEffects(effects);
+  list->Add(moving);
+
+  list->Add(TextObject("", tpmCentered));
+}
+
+// A text object whose movement is stored in the older point form (the
+// fourth sub-chunk), in a document of its own.
+std::vector<std::uint8_t> SaveTextWithPointMovement(TFuzzDocument& doc) {
+  TOwnedObject<TTextSlideShowObject> text(TextObject("Punkte", tpmLayoutRect));
+  text->SetLayoutRect(TDoubleRect{0.2, 0.2, 0.6, 0.4});
+  TOwnedObject<TTimeToVector2DValue> points(NewObject<TTimeToVector2DValue>());
+  for (auto [time, x] : {std::pair{0, 200000}, std::pair{1200, 700000}}) {
+    auto* point = NewObject<TTimeVector2DValue>();
+    point->Time = time;
+    point->X = x;
+    point->Y = 400000;
+    points->AddKey(point);
+  }
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  TOwnedObject<TOrvStreamWinTypes> container(NewObject<TOrvStreamWinTypes>(memory.get(), omCreate));
+  container->SetFileType(SlideShowFileType);
+  container->SetFileVersion(SlideShowFileVersion);
+  TPropertiesList* settings = doc.Show->PropertiesList();
+  for (int i = 0; i < settings->GetCount(); ++i) {
+    container->BeginWriteChunk(SlideShowSettingsChunk);
+    container->WriteString(settings->GetProperties(i)->ClassName());
+    settings->GetProperties(i)->SaveToOrvStream(container.get());
+    container->EndWriteChunk();
+  }
+  container->BeginWriteChunk(SlideShowListChunk);
+  container->WriteInteger(1);
+  container->EndWriteChunk();
+  container->BeginWriteChunk(SlideShowObjectChunk);
+  container->WriteString(text->ClassName());
+  Check(text->TBaseSimpleTextSlideShowObject::WriteData(container.get()), "a seed text does not write");
+  for (int chunk = 1; chunk <= 5; ++chunk) {
+    container->BeginWriteSubChunk();
+    if (chunk == 4) Check(points->SaveToStream(container.get()), "a seed point curve does not write");
+    container->EndWriteSubChunk();
+  }
+  container->EndWriteChunk();
+  container->Close();
+  container.reset();
+  return BytesOf(memory.get());
+}
+
 void WriteSeeds(const std::string& folder) {
+  {
+    TFuzzDocument doc;
+    AddTexts(doc.Show->Objects());
+    WriteFile(folder, "texts.qelt", Save(doc, "a seed document does not write"));
+    WriteFile(folder, "texts-version-777.qelt", SaveAsVersion(doc, 777));
+    WriteFile(folder, "list-texts.qelk", ClipboardBytes(doc.Show->Objects()));
+  }
+  {
+    TFuzzDocument doc;
+    WriteFile(folder, "text-point-movement.qelt", SaveTextWithPointMovement(doc));
+  }
   {
     TFuzzDocument doc;
     AddPictures(doc.Show->Objects());
@@ -1063,16 +1287,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzAction>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzPlainAction>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzEvent>());
+  RegisterClass(ClassOf<TDocFuzzTextEffect>());
   const TClass* byName[] = {ClassOf<TDocFuzzStaged>(),  ClassOf<TDocFuzzPlayableCollection>(),
                             ClassOf<TDocFuzzParallel>(), ClassOf<TDocFuzzUntimed>(),
                             ClassOf<TPlayableSlideShowObject>(), ClassOf<TVisibleSlideShowObject>()};
   for (const TClass* cls : byName) RegisterClass(cls);
   WriteFixturePicture();
   {
-    // The fonts load with the first text drawn (the placeholder's): here,
-    // not inside a run, where they would count as leaked.
+    // The fonts load with the first text drawn (the placeholder's, a text
+    // object's in three scripts): here, not inside a run, where they would
+    // count as leaked.
     TOwnedObject<TPicSlideShowObject> warmUp(NewObject<TPicSlideShowObject>());
     PlayPicture(warmUp.get(), true);
+    TOwnedObject<TTextSlideShowObject> text(
+        TextObject("Anlauf \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7", tpmTop));
+    PlayText(text.get(), true);
   }
   if (const char* folder = std::getenv("BRISVUE_WRITE_SEEDS")) {
     WriteSeeds(folder);

@@ -11,8 +11,9 @@
 # SoundThumbnailBlockFuzzer, SoundWaveDataFuzzer, SoundTagDataFuzzer, MP3MetaDataFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
-# VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes, SoundFileFuzzer (sound
-# files on every decoder path; seeds by fuzz/SoundFileSeeds.sh), BrowserSettingsFuzzer,
+# VectorTextEffectFuzzer, VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes,
+# SoundFileFuzzer (sound files on every decoder path; seeds by fuzz/SoundFileSeeds.sh),
+# BrowserSettingsFuzzer,
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
 # ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer, LegacyPictureFuzzer,
 # GIFImageFuzzer, which also reads the GIF test suite's files)
@@ -54,6 +55,7 @@ case "$target" in
   TransitionFuzzer) options=(-dict=fuzz/Transition.dict -max_len=4096) ;;
   PackFileFuzzer) options=(-max_len=65536) ;;
   ToolBoxPresetFuzzer) options=(-dict=fuzz/ToolBoxPreset.dict -max_len=16384) ;;
+  VectorTextEffectFuzzer) options=(-max_len=4096) ;;
   ClipboardFormatsFuzzer) options=(-dict=fuzz/ClipboardFormats.dict -max_len=8192) ;;
   # FFmpeg's own messages would flood the log: stderr closed (libFuzzer keeps its own).
   VideoFirstFrameFuzzer) options=(-max_len=32768 -close_fd_mask=2) ;;

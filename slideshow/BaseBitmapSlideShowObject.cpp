@@ -121,6 +121,52 @@ void RelativeToRectKey(const TDoubleRect& rel, TTimeRectValue* key) {
   key->Height = RoundToPath(rel.Bottom - rel.Top);
 }
 
+void PointMovementToRectPath(const TTimeToVector2DValue& points, const TDoubleRect& first, TTimeToRectValue& path) {
+  path.ClearKeys();
+  const auto size = [](double relative) {
+    const double units = std::round(relative * PathReferenceSize);
+    return std::isfinite(units) ? static_cast<std::int32_t>(std::clamp(units, -1e9, 1e9)) : 0;
+  };
+  for (int i = 0; i < points.GetCount(); ++i) {
+    const auto* point = static_cast<const TTimeVector2DValue*>(points.GetKey(i));
+    auto* key = NewObject<TTimeRectValue>();
+    key->Time = point->Time;
+    key->EdgeType = point->EdgeType;
+    key->X = point->X;
+    key->Y = point->Y;
+    key->KeyFlag = 1;
+    if (i == 0) {
+      key->Width = size(first.Right - first.Left);
+      key->Height = size(first.Bottom - first.Top);
+    } else {
+      key->Width = rsInheritPrevious;
+      key->Height = rsInheritPrevious;
+    }
+    path.AddKey(key);
+  }
+}
+
+bool SetFirstRectKey(TTimeToRectValue& path, const TDoubleRect& rel) {
+  if (path.GetCount() == 0) {
+    auto* key = NewObject<TTimeRectValue>();
+    key->Time = 0;
+    RelativeToRectKey(TDoubleRect{0, 0, 1, 1}, key);
+    path.AddKey(key);
+  }
+  auto* key = static_cast<TTimeRectValue*>(path.GetKey(0));
+  TTimeRectValue wanted;
+  RelativeToRectKey(rel, &wanted);
+  // Compared in the curve's own units: a rectangle read back from the key
+  // must count as the same.
+  if (wanted.X == key->X && wanted.Y == key->Y && wanted.Width == key->Width && wanted.Height == key->Height)
+    return false;
+  key->X = wanted.X;
+  key->Y = wanted.Y;
+  key->Width = wanted.Width;
+  key->Height = wanted.Height;
+  return true;
+}
+
 // --- object ---
 
 TBaseBitmapSlideShowObject::TBaseBitmapSlideShowObject() : FPosition(NewObject<TTimeToRectValue>()) {
@@ -244,23 +290,7 @@ TDoubleRect TBaseBitmapSlideShowObject::GetLayoutRect() {
 }
 
 void TBaseBitmapSlideShowObject::SetPosition(const TDoubleRect& rel) {
-  if (FPosition->GetCount() == 0) {
-    auto* key = NewObject<TTimeRectValue>();
-    key->Time = 0;
-    RelativeToRectKey(TDoubleRect{0, 0, 1, 1}, key);
-    FPosition->AddKey(key);
-  }
-  auto* key = static_cast<TTimeRectValue*>(FPosition->GetKey(0));
-  TTimeRectValue wanted;
-  RelativeToRectKey(rel, &wanted);
-  // Compared in the curve's own units: a rectangle read back from the key
-  // must count as the same.
-  if (wanted.X == key->X && wanted.Y == key->Y && wanted.Width == key->Width && wanted.Height == key->Height) return;
-  key->X = wanted.X;
-  key->Y = wanted.Y;
-  key->Width = wanted.Width;
-  key->Height = wanted.Height;
-  DoChange(ccBitmapPosition, nullptr);
+  if (SetFirstRectKey(*FPosition, rel)) DoChange(ccBitmapPosition, nullptr);
 }
 
 void TBaseBitmapSlideShowObject::ResetPosition() {

@@ -55,6 +55,13 @@ TRect PlaceRect(std::int32_t sourceWidth, std::int32_t sourceHeight, const TDoub
 // The layout rectangle of a key, and a key for a layout rectangle.
 TDoubleRect RectKeyToRelative(const TTimeRectValue* key);
 void RelativeToRectKey(const TDoubleRect& rel, TTimeRectValue* key);
+// Replaces path's keys by the points of an older point movement: each
+// point's time, edge type and centre, the first with the size of first
+// (relative), the others inheriting it.
+void PointMovementToRectPath(const TTimeToVector2DValue& points, const TDoubleRect& first, TTimeToRectValue& path);
+// Gives path's first key (made when the path is empty) the rectangle rel;
+// False when it held that rectangle already (compared in path units).
+bool SetFirstRectKey(TTimeToRectValue& path, const TDoubleRect& rel);
 
 // Sets a bitmap's draw mode and pixel combine for a picture object's draw
 // mode (bdm*): opaque, alpha blend, or one of the combining modes, which

@@ -204,24 +204,7 @@ void TBaseExtBitmapSlideShowObject::ReadOldPointMovement(TOrvStreamWinTypes* str
   if (position->GetCount() > 0) first = RectKeyToRelative(static_cast<TTimeRectValue*>(position->GetKey(0)));
   TOwnedObject<TTimeToVector2DValue> points(NewObject<TTimeToVector2DValue>());
   if (!points->LoadFromStream(stream)) throw EOrvError(orvWrongFormat);
-  position->ClearKeys();
-  for (int i = 0; i < points->GetCount(); ++i) {
-    const auto* point = static_cast<const TTimeVector2DValue*>(points->GetKey(i));
-    auto* key = NewObject<TTimeRectValue>();
-    key->Time = point->Time;
-    key->EdgeType = point->EdgeType;
-    key->X = point->X;
-    key->Y = point->Y;
-    key->KeyFlag = 1;
-    if (i == 0) {
-      key->Width = ClampInt(std::round(RectWidth(first) * PathReferenceSize));
-      key->Height = ClampInt(std::round(RectHeight(first) * PathReferenceSize));
-    } else {
-      key->Width = rsInheritPrevious;
-      key->Height = rsInheritPrevious;
-    }
-    position->AddKey(key);
-  }
+  PointMovementToRectPath(*points, first, *position);
   ResetPanZoomPath();
 }
 

@@ -15,6 +15,7 @@
 
 #include "framework/Bitmap32Int.h"
 #include "framework/FileNameInt.h"
+#include "framework/vcl/Font.h"
 #include "framework/vcl/Interface.h"
 #include "framework/vcl/OwnedObject.h"
 #include "pictures/Bitmap32Imp.h"
@@ -267,6 +268,10 @@ struct IPropertiesClassProvider : IInterface {
 // A text object's text and font.
 struct IFontObject : ISlideShowObject {
   BV_GUID(IFontObject, "{82715B8F-3BE1-4E73-A42E-000000000214}")
+  // Whether the object shows a text (a composite object may show none).
+  virtual bool HasText() = 0;
+  // The font of the text, owned by the object.
+  virtual TFont* GetFont() = 0;
 };
 
 // The file names of picture objects; adds the names that are pictures.

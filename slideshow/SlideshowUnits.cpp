@@ -9,6 +9,7 @@
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SoundSystem.h"
 #include "slideshow/SlideShowObjectEvents.h"
+#include "slideshow/TextSlideShowObject.h"
 #include "slideshow/TextVariables.h"
 #include "slideshow/TimeToValue.h"
 #include "slideshow/TransitionPlugin.h"
@@ -26,6 +27,7 @@ void InitializeSlideshow() {
   RegisterPicTransitions();
   RegisterSlideShowSettingsClasses();
   RegisterPicSlideShowObjectClasses();
+  RegisterTextSlideShowObjectClasses();
   InitializeFileKinds();
   InitializeSlideShowObjectClipboardFormat();
   InitializeTextVariables();
@@ -37,6 +39,7 @@ void FinalizeSlideshow() {
   FinalizeTextVariables();
   FinalizeSlideShowObjectClipboardFormat();
   FinalizeFileKinds();
+  UnregisterTextSlideShowObjectClasses();
   UnregisterPicSlideShowObjectClasses();
   UnregisterSlideShowSettingsClasses();
   UnregisterPicTransitions();

@@ -139,3 +139,21 @@ TEST(FontToolsTest, GetFontFileNameOfAnUnknownFamilyIsEmpty) {
 }
 
 }  // namespace
+
+TEST(FontToolsTest, MatchFontFamilyTakesMetricTwinsAndFallsBackToTheDefault) {
+  if (FontFileName("Liberation Sans", 0).empty())
+    GTEST_SKIP() << "fontconfig knows no Liberation Sans font (package fonts-liberation2)";
+  const struct {
+    const char* Asked;
+    std::uint8_t Style;
+    const char* Family;
+  } cases[] = {
+      {"Arial", 0, "Liberation Sans"},          {"arial", 1, "Liberation Sans"},
+      {"Times New Roman", 2, "Liberation Serif"}, {"Courier New", 0, "Liberation Mono"},
+      {"Liberation Serif", 3, "Liberation Serif"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchFontFamily(c.Asked, c.Style), c.Family) << c.Asked;
+  const std::string fallback = MatchFontFamily("No Such Family Brisvue 8472", 0);
+  EXPECT_FALSE(fallback.empty());
+  EXPECT_EQ(fallback, MatchFontFamily("sans-serif", 0));
+}

@@ -1,6 +1,9 @@
+// The geometry helpers for drawing (GeometryTools) and the scene toolkit's
+// matrices and fixed-point mappings (Gr32_SceneTypes).
 #include "pictures/GeometryTools.h"
 
 #include "pictures/Bitmap32.h"
+#include "pictures/Gr32_SceneTypes.h"
 #include "pictures/Polygon32.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +81,101 @@ TEST(GeometryTools, RectangleHelpers) {
   TRect r = Rect(1, 2, 3, 4);
   OffsetRectBy(r, -1, 5);
   EXPECT_EQ(r, Rect(0, 7, 2, 9));
+}
+
+
+// --- Gr32_SceneTypes ---
+
+TEST(SceneTypes, BuildersActAfterWhatTheMatrixDidBefore) {
+  TFloatMatrix m = IdentityMatrix;
+  TranslateMatrix(m, 10, 0);
+  ScaleMatrix(m, 2, 2);
+  ExpectPoint(m, 0, 0, 20, 0);
+
+  TFloatMatrix r = IdentityMatrix;
+  RotateMatrix(r, 0, 0, 90);
+  ExpectPoint(r, 1, 0, 0, -1);
+  // About a centre off the origin the centre stays where it is.
+  for (const auto& [cx, cy] : {std::pair{5.0f, 0.0f}, std::pair{0.0f, 5.0f}}) {
+    TFloatMatrix about = IdentityMatrix;
+    RotateMatrix(about, cx, cy, 90);
+    ExpectPoint(about, cx, cy, cx, cy);
+    ExpectPoint(about, cx + 1, cy, cx, cy - 1);
+  }
+
+  TFloatMatrix skew = IdentityMatrix;
+  SkewMatrix(skew, 0.5f, 0.25f);
+  ExpectPoint(skew, 2, 4, 4, 4.5f);
+}
+
+TEST(SceneTypes, InversionUndoesTheMatrixAndASingularOneGivesTheIdentity) {
+  TFloatMatrix m = IdentityMatrix;
+  RotateMatrix(m, 3, 4, 30);
+  ScaleMatrix(m, 2, 0.5f);
+  TranslateMatrix(m, -7, 11);
+  const TFloatMatrix source = m;
+  TFloatMatrix inverse{};
+  InvertMatrixCopy(m, inverse);
+  EXPECT_EQ(m, source);
+  const TFloatPoint there = Transform(m, 13, -2);
+  ExpectPoint(inverse, there.X, there.Y, 13, -2);
+
+  TFloatMatrix zero{};
+  TFloatMatrix dest{};
+  InvertMatrixCopy(zero, dest);
+  EXPECT_EQ(dest, IdentityMatrix);
+  EXPECT_EQ(zero, TFloatMatrix{});
+  TFloatMatrix nearlySingular = IdentityMatrix;
+  ScaleMatrix(nearlySingular, 0.001f, 0.001f);  // determinant 1e-6
+  InvertMatrixCopy(nearlySingular, dest);
+  EXPECT_EQ(dest, IdentityMatrix);
+}
+
+TEST(SceneTypes, PointInRectangleIsHalfOpen) {
+  const TFloatRect r{1, 2, 5, 6};
+  struct Case {
+    TFloatPoint p;
+    bool inside;
+  };
+  for (const Case& c : {Case{{1, 2}, true}, Case{{5, 2}, false}, Case{{1, 6}, false}, Case{{4.99f, 5.99f}, true},
+                        Case{{0.99f, 3}, false}})
+    EXPECT_EQ(PtInFloatRect(r, c.p), c.inside) << c.p.X << "," << c.p.Y;
+  EXPECT_FALSE(PtInFloatRect(TFloatRect{}, TFloatPoint{}));
+}
+
+TEST(SceneTypes, FixedTransformsUse64BitProductsAndRoundHalfToEven) {
+  // Halves go to the even neighbour, values beyond the range stop at its ends.
+  EXPECT_EQ(FloatToFixed(0.5 / 65536), 0);
+  EXPECT_EQ(FloatToFixed(1.5 / 65536), 2);
+  EXPECT_EQ(FloatToFixed(-2.5 / 65536), -2);
+  EXPECT_EQ(FloatToFixed(1e9), INT32_MAX);
+  EXPECT_EQ(FloatToFixed(-1e9), INT32_MIN);
+  // Products beyond 32 bits before the shift, and negative ones shifted
+  // arithmetically.
+  EXPECT_EQ(FixedMul(Fixed(300), Fixed(200)), Fixed(60000));
+  EXPECT_EQ(FixedMul(Fixed(-3), FixedHalf), -Fixed(3) / 2);
+  EXPECT_EQ(FixedMul(-1, 1), -1);
+
+  TFloatMatrix m = IdentityMatrix;
+  ScaleMatrix(m, 2, 3);
+  TranslateMatrix(m, 0.5f, -1);
+  const TArrayOfFixedPoint points{{Fixed(1), Fixed(1)}, {-Fixed(2), FixedHalf}};
+  TArrayOfFixedPoint result;
+  TransformPoints(points, result, m);
+  const TArrayOfFixedPoint expected{{Fixed(2) + FixedHalf, Fixed(2)}, {-Fixed(3) - FixedHalf, FixedHalf}};
+  EXPECT_EQ(result, expected);
+  TArrayOfFixedPoint inPlace = points;
+  TransformFixedPoints(inPlace, FixedMatrixOf(m));
+  EXPECT_EQ(inPlace, expected);
+  TransformPointsFixed({}, result, FixedMatrixOf(m));
+  EXPECT_TRUE(result.empty());
+
+  // A quarter turn: the bounds of the turned corners.
+  TFloatMatrix turn = IdentityMatrix;
+  RotateMatrix(turn, 0, 0, 90);
+  TFixedRect bounds;
+  TransformRectBounds({Fixed(1), Fixed(2), Fixed(4), Fixed(3)}, FixedMatrixOf(turn), bounds);
+  EXPECT_EQ(bounds, (TFixedRect{Fixed(2), -Fixed(4), Fixed(3), -Fixed(1)}));
 }
 
 }  // namespace
