@@ -15,7 +15,6 @@
 #include "framework/GlobalPaths.h"
 #include "framework/GUIDListImp.h"
 #include "framework/ImageListImp.h"
-#include "framework/ModuleResources.h"
 #include "framework/NonModalWorkProgress.h"
 #include "framework/OrvStreamImp.h"
 #include "framework/ProgressImp.h"
@@ -24,6 +23,7 @@
 #include "framework/TimerManagerImp.h"
 #include "framework/ui/ImWorkingImp.h"
 #include "pictures/Bitmap32Imp.h"
+#include "platform/ModuleResources.h"
 #include "slideshow/VariableImp.h"
 #include "framework/InterfaceFactoryTools.h"
 
