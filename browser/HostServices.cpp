@@ -26,6 +26,7 @@
 #include "platform/ModuleResources.h"
 #include "slideshow/VariableImp.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/LanguageAccess.h"
 
 #include <vector>
 
@@ -86,6 +87,7 @@ void InitializeHostServices() {
   RegisterCreator<TIOrvStreamCreator, IOrvStream>(f);
   RegisterCreator<TIChangeNotifierCreator, IChangeNotifier>(f);
   RegisterCreator<TIGUIDListCreator, IGUIDList>(f);
+  RegisterCreator<TILanguageAccessCreator, ILanguageAccess>(f);
   RegisterCreator<TIErrorCounterCreator, IErrorCounter>(f);
   RegisterCreator<TIProgressCreator, IProgress>(f);
   RegisterCreator<TIBitmap32Creator, IBitmap32>(f);
