@@ -15,7 +15,6 @@
 #include "framework/GlobalPaths.h"
 #include "framework/GUIDListImp.h"
 #include "framework/ImageListImp.h"
-#include "framework/ModuleResources.h"
 #include "framework/NonModalWorkProgress.h"
 #include "framework/OrvStreamImp.h"
 #include "framework/ProgressImp.h"
@@ -24,8 +23,10 @@
 #include "framework/TimerManagerImp.h"
 #include "framework/ui/ImWorkingImp.h"
 #include "pictures/Bitmap32Imp.h"
+#include "platform/ModuleResources.h"
 #include "slideshow/VariableImp.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/LanguageAccess.h"
 
 #include <vector>
 
@@ -86,6 +87,7 @@ void InitializeHostServices() {
   RegisterCreator<TIOrvStreamCreator, IOrvStream>(f);
   RegisterCreator<TIChangeNotifierCreator, IChangeNotifier>(f);
   RegisterCreator<TIGUIDListCreator, IGUIDList>(f);
+  RegisterCreator<TILanguageAccessCreator, ILanguageAccess>(f);
   RegisterCreator<TIErrorCounterCreator, IErrorCounter>(f);
   RegisterCreator<TIProgressCreator, IProgress>(f);
   RegisterCreator<TIBitmap32Creator, IBitmap32>(f);

@@ -162,6 +162,8 @@ public:
   void LoadViewActionExecute();
   void EditUserViewsActionExecute();
   void FixedGUIActionExecute();
+  // "Ausgabe-Assistent": the output wizard on the current slideshow.
+  void OutputWizardActionExecute();
 
   // The actions by object name ("PlayAction", "FirstAnchor", ...); nil for
   // an unknown name.

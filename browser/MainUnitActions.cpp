@@ -16,6 +16,7 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "views/ActionFix.h"
 #include "views/MainApplicationInterfaces.h"
+#include "views/OutputWizardPluginFormUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/SlideShowControlInterfaces.h"
 #include "views/ViewManager.h"
@@ -148,12 +149,20 @@ std::string FileNameOf(TSlideShowObject* obj) {
 // Waits for the later work that brings these commands.
 bool IsLaterCommand(const QString& name) {
   static const QSet<QString> later{"PlayAction", "PlayAtAction", "Action1", "Action2", "Action3", "Action4",
-                                   "Action5", "CopyToAction", "CutToAction", "ProgrammOptionenAction", "Action7",
+                                   "Action5", "CopyToAction", "CutToAction", "ProgrammOptionenAction",
                                    "HelpContentAction"};
   return later.contains(name);
 }
 
 }  // namespace
+
+void TMainForm::OutputWizardActionExecute() {
+  TSelectPluginForm form(this);
+  form.CurrentSlideShow = [this]() -> TSlideShow* {
+    return BrowserApplication ? BrowserApplication->GetSlideShow() : nullptr;
+  };
+  form.Execute();
+}
 
 QAction* TMainForm::MakeAction(const char* name) {
   auto* action = new QAction(this);
@@ -275,6 +284,7 @@ void TMainForm::CreateActions() {
   QObject::connect(Action6, &QAction::triggered, this, [] {
     if (IPtr<IMainInfoDialog> about = TryCreateInterface<IMainInfoDialog>()) about->Execute();
   });
+  QObject::connect(Action7, &QAction::triggered, this, [this] { OutputWizardActionExecute(); });
   QObject::connect(CloseAction, &QAction::triggered, this, [this] { close(); });
 
   // The anchors: invisible actions plug-ins place their entries after.

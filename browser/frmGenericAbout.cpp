@@ -6,13 +6,13 @@
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
 #include "framework/ModuleInstance.h"
-#include "framework/ModuleResources.h"
 #include "framework/StreamImp.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/Graphic.h"
 #include "framework/vcl/Picture.h"
 #include "pictures/BitmapTools.h"
 #include "platform/Clock.h"
+#include "platform/ModuleResources.h"
 
 #include <QAction>
 #include <QApplication>

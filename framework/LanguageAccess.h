@@ -3,6 +3,7 @@
 // program-wide holder of the language access; and the scan that keeps the
 // language libraries in step with the modules they translate.
 
+#include "framework/InterfaceFactoryInt.h"
 #include "framework/InterfaceImp.h"
 #include "framework/LanguageAccessInt.h"
 
@@ -12,9 +13,9 @@
 
 class TLocalizer;
 
-class TLanguageAccess : public TInterfaceImp, public ILanguageAccess {
+class TLanguageAccess : public TInterfaceImp, public ILanguageAccess, public ILanguageFolder {
   BV_CLASS(TLanguageAccess, TInterfaceImp)
-  BV_INTERFACES(TInterfaceImp, ILanguageAccess)
+  BV_INTERFACES(TInterfaceImp, ILanguageAccess, ILanguageFolder)
 public:
   // Both folders get a trailing "/"; the library folder is created with its
   // parents when it is not empty (a failure is ignored). Without a localizer
@@ -43,6 +44,7 @@ public:
   // Sprache (<message>)" instead. Nothing raises.
   void SwitchLanguage(std::int32_t languageId) override;
   void GetLanguageLibraryFolder(std::string& folder) override;
+  std::string GetLanguageFileFolder() override { return FLanguageFolder; }
 
   const std::string& GetLanguageFolder() const { return FLanguageFolder; }
 
@@ -69,6 +71,15 @@ void SetLanguageMessageHook(TLanguageMessageHook hook);
 // the finalization of the simple-translation unit.
 IPtr<ILanguageAccess> GetLanguageAccess();
 void SetLanguageAccess(ILanguageAccess* access);
+
+// Answers the program-wide language access for the interface factory (nil
+// while there is none), so plug-in libraries follow the program's language.
+class TILanguageAccessCreator : public TInterfaceImp, public ICreator {
+  BV_CLASS(TILanguageAccessCreator, TInterfaceImp)
+  BV_INTERFACES(TInterfaceImp, ICreator)
+public:
+  IPtr<IInterface> CreateInterface() override { return Query<IInterface>(GetLanguageAccess()); }
+};
 
 // Deletes the language libraries whose modules changed since the last scan.
 // Every regular file directly in libraryFolder (links and folders are left

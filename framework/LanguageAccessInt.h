@@ -29,3 +29,11 @@ struct ILanguageAccess : IInterface {
   virtual void SwitchLanguage(std::int32_t languageId) = 0;
   virtual void GetLanguageLibraryFolder(std::string& folder) = 0;
 };
+
+// What a plug-in library needs of the program's language besides
+// ILanguageAccess, to read the same language files for its own texts.
+struct ILanguageFolder : IInterface {
+  BV_GUID(ILanguageFolder, "{5B0E3C7A-9F21-4D6B-8E43-2A7C1D9F6B10}")
+  // The folder of the language files, with a trailing "/".
+  virtual std::string GetLanguageFileFolder() = 0;
+};

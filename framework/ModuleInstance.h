@@ -5,9 +5,7 @@
 // derives the library's handle the same way (ModuleHandleOfAddress on one of
 // its exports), so registrations can be removed per module.
 
-#include <cstdint>
-
-using TModuleHandle = std::uintptr_t;
+#include "platform/ModuleHandle.h"
 
 TModuleHandle HInstance();
 // The handle of the module that contains the given code or data address; 0 when none does.

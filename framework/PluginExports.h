@@ -26,11 +26,8 @@
 // be released later. A library therefore starts its framework
 // (InitializeFramework(TModuleKind::Library)) at its first export call and
 // finalizes it when the program has handed it nil for both factories (it
-// may be connected again later and then starts again). ELF constructor and
-// destructor functions do not serve: the constructors of the library's own
-// objects run before the static initializers of the framework archive linked
-// after them, and at process exit the library's static objects are destroyed
-// before its destructor functions run. A linker version script that makes
+// may be connected again later and then starts again): TPluginLibrary
+// (PluginLibrary.h) does this for the exports. A linker version script that makes
 // everything but these exports local keeps even the C++ library's weak
 // template instances private (see tests/plugins/PluginExports.map).
 

@@ -1,6 +1,6 @@
 #include "framework/StreamImp.h"
 
-#include "framework/ModuleResources.h"
+#include "platform/ModuleResources.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,6 @@
 #include "pictures/Bitmap32Imp.h"
 
 #include "framework/InterfaceFactoryTools.h"
-#include "framework/ModuleResources.h"
 #include "framework/StreamImp.h"
 #include "framework/StreamWrapper.h"
 #include "framework/vcl/ByteCursor.h"
@@ -11,6 +10,7 @@
 #include "pictures/BmpFormat.h"
 #include "pictures/FontImp.h"
 #include "pictures/GraphicEx.h"
+#include "platform/ModuleResources.h"
 #include "platform/StringConv.h"
 
 #include <atomic>

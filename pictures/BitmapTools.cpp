@@ -196,10 +196,13 @@ void FlattenBitmap32(IBitmap32* Source, IBitmap32* Target, TColor32 BackColor) {
 
 void ChangeBitmap32Saturation(TBitmap32* Bitmap, std::int32_t Value, bool Absolute) {
   if (!Bitmap || Bitmap->Empty()) return;
-  TColor32* bits = Bitmap->Bits();
   const std::size_t count = static_cast<std::size_t>(Bitmap->Width()) * static_cast<std::size_t>(Bitmap->Height());
-  for (std::size_t i = 0; i < count; ++i) {
-    const TColor32 pixel = bits[i];
+  ChangeColor32Saturation(std::span(Bitmap->Bits(), count), Value, Absolute);
+  Bitmap->Changed();
+}
+
+void ChangeColor32Saturation(std::span<TColor32> Pixels, std::int32_t Value, bool Absolute) {
+  for (TColor32& pixel : Pixels) {
     std::int32_t h, s, v;
     RGBToHSV(RedComponent(pixel), GreenComponent(pixel), BlueComponent(pixel), h, s, v);
     if (s == 0) continue;
@@ -207,10 +210,9 @@ void ChangeBitmap32Saturation(TBitmap32* Bitmap, std::int32_t Value, bool Absolu
                  : static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(s) + Value, 0, 255));
     std::int32_t r, g, b;
     HSVToRGB(h, s, v, r, g, b);
-    bits[i] = Color32(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
-                      AlphaComponent(pixel));
+    pixel = Color32(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+                    AlphaComponent(pixel));
   }
-  Bitmap->Changed();
 }
 
 void CopyAlphaChannel(const TBitmap32* AlphaSource, TBitmap32* Target) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 // --- conversions ---
@@ -87,6 +88,8 @@ void FlattenBitmap32(IBitmap32* Source, IBitmap32* Target, TColor32 BackColor);
 // by Value, clamped to 0..255; alpha kept. Grey pixels have no hue and stay
 // grey.
 void ChangeBitmap32Saturation(TBitmap32* Bitmap, std::int32_t Value, bool Absolute);
+// The same on pixels of any bitmap (one another module made included).
+void ChangeColor32Saturation(std::span<TColor32> Pixels, std::int32_t Value, bool Absolute);
 // Target's pixels take AlphaSource's alpha, pixel by pixel in memory order,
 // as far as both reach; their colour stays.
 void CopyAlphaChannel(const TBitmap32* AlphaSource, TBitmap32* Target);

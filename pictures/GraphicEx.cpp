@@ -1,7 +1,6 @@
 #include "pictures/GraphicEx.h"
 
 #include "framework/Localizer.h"
-#include "framework/ModuleResources.h"
 #include "framework/vcl/Icon.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/Metafile.h"
@@ -22,6 +21,7 @@
 #include "pictures/SGIGraphic.h"
 #include "pictures/TIFFGraphic.h"
 #include "pictures/TargaGraphic.h"
+#include "platform/ModuleResources.h"
 
 #include <QByteArray>
 #include <QResource>

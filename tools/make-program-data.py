@@ -29,7 +29,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SOURCE_FOLDERS = ["platform", "framework", "pictures", "slideshow", "browser", "playback", "views"]
+SOURCE_FOLDERS = ["platform", "framework", "pictures", "slideshow", "browser", "playback", "views", "vitrine"]
 LANGUAGE_FILE = os.path.join("data", "Lang", "Brisvue.DE.lng")
 LOGO_FILE = os.path.join("data", "Brisvue.jpg")
 KEY_PATTERN = re.compile(r"^[A-Za-z_]\w*\.S\w*$")

@@ -1,11 +1,11 @@
 #include "views/AdvertisementFrameUnit.h"
 
 #include "framework/ModuleInstance.h"
-#include "framework/ModuleResources.h"
-#include "framework/ui/XdgOpen.h"
+#include "framework/XdgOpen.h"
 #include "framework/vcl/Graphic.h"
 #include "framework/vcl/MemoryStream.h"
 #include "pictures/GIFImage.h"
+#include "platform/ModuleResources.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #include "views/ViewsUnits.h"
 
 #include "framework/vcl/ClassRegistry.h"
+#include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/FileKindProperties.h"
 #include "views/JoinViewUnit.h"
 #include "views/LanguagePropertiesUnit.h"
@@ -38,6 +39,7 @@ void InitializeViews() {
   InitializeJoinViewUnit();
   InitializePageControlJoinViewUnit();
   InitializeSlideShowTreeControlNodeInfo();
+  InitializeCommonOutputWizardPluginFolders();
 }
 
 void FinalizeViews() {

@@ -1,7 +1,7 @@
 #include "framework/ui/MessageBoxes.h"
 
 #include "framework/Localizer.h"
-#include "framework/ui/XdgOpen.h"
+#include "framework/XdgOpen.h"
 #include "framework/ui/QtText.h"
 
 #include <QApplication>
@@ -38,7 +38,6 @@ constexpr TButtonText ButtonTexts[] = {
     {mbNoToAll, mrNoToAll, {"MessageBoxes.SNoToAll", "N&ein für alle"}},
     {mbYesToAll, mrYesToAll, {"MessageBoxes.SYesToAll", "J&a für alle"}},
 };
-
 
 TMessageBoxHandler& MessageBoxHandler() {
   static TMessageBoxHandler handler;
@@ -137,20 +136,3 @@ TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler) {
   return std::exchange(OpenUrlHandler(), std::move(handler));
 }
 
-std::string UrlEncodeQueryValue(const std::string& text) {
-  static const char* const Hex = "0123456789ABCDEF";
-  std::string result;
-  result.reserve(text.size());
-  for (unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      result += static_cast<char>(c);
-    } else {
-      result += '%';
-      result += Hex[c >> 4];
-      result += Hex[c & 15];
-    }
-  }
-  return result;
-}

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "framework/XdgOpen.h"
 #include "framework/vcl/Dialogs.h"
 
 #include <functional>
@@ -43,6 +44,3 @@ bool OpenUrl(const std::string& url);
 // Replaces the opening (an empty handler restores it); answers the handler before.
 TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler);
 
-// Percent-encodes text for a URL query value: everything but the unreserved
-// characters (letters, digits, "-", ".", "_", "~") as %XX of its bytes.
-std::string UrlEncodeQueryValue(const std::string& text);

@@ -18,6 +18,7 @@
 #include "framework/HostApplicationInt.h"
 #include "framework/InterfaceImp.h"
 #include "framework/ImageListInt.h"
+#include "framework/LanguageAccess.h"
 #include "framework/OrvStreamInt.h"
 #include "framework/ModuleInstance.h"
 #include "framework/StreamImp.h"
@@ -169,6 +170,7 @@ const TServiceEntry kServices[] = {
     {"IOrvStream", TGUID::Literal("{EEA3FF3B-6B26-4D44-8EE7-EB221BAF619A}"), C},
     {"IChangeNotifier", TGUID::Literal("{5E15835D-DD00-4C77-B65E-7FCA6E98C2F7}"), C},
     {"IGUIDList", TGUID::Literal("{C5E6105D-20E1-4BEA-AAD5-138AB2BBBA21}"), C},
+    {"ILanguageAccess", TGUID::Literal("{82715B8F-3BE1-4E73-A42E-0000000001D4}"), C},
     {"IErrorCounter", TGUID::Literal("{D44100A6-7FCC-4893-9ABF-E85789CA0BEC}"), C},
     {"IProgress", TGUID::Literal("{9C22DCCC-F17E-4816-8332-01B2F60DC83F}"), C},
     {"IBitmap32", TGUID::Literal("{80E9A2DD-9D90-49DA-AD77-343238EBBD13}"), C},
@@ -205,7 +207,15 @@ TEST_F(HostServicesTable, RegistersEveryServiceInOrderWithItsKindAndTheProgramsH
 }
 
 TEST_F(HostServicesTable, CreatorsMakeANewObjectEachTimeAndSingletonsAreShared) {
+  // The language access is the program's of the moment (nil before the language set-up).
+  EXPECT_FALSE(Recorder->FindInterface(IIDOf<ILanguageAccess>()));
+  IPtr<ILanguageAccess> language(NewObject<TLanguageAccess>("", ""));
+  const IPtr<ILanguageAccess> savedLanguage = GetLanguageAccess();
+  SetLanguageAccess(language.get());
+  EXPECT_TRUE(SameObject(Recorder->FindInterface(IIDOf<ILanguageAccess>()).get(), language.get()));
+  SetLanguageAccess(savedLanguage.get());
   for (const TServiceEntry& entry : kServices) {
+    if (entry.IID == IIDOf<ILanguageAccess>()) continue;
     SCOPED_TRACE(entry.Name);
     IPtr<IInterface> first = Recorder->FindInterface(entry.IID);
     IPtr<IInterface> second = Recorder->FindInterface(entry.IID);

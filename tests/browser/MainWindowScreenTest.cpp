@@ -1,7 +1,8 @@
 // The main window on a real X server: the same start as the headless start
 // test, then a grab of the screen, whose catalog area must show the colours
 // of the pictures; then Ctrl+A and the branch view, as a user drives them.
-// Runs only on the xcb platform; CTest starts it through xvfb-run (see
+// Then the output wizard from its menu, with Vitrine in the program's plug-in
+// folder. Runs only on the xcb platform; CTest starts it through xvfb-run (see
 // tests/CMakeLists.txt) and skips it where xvfb-run is missing.
 #include "StartFixture.h"
 
@@ -9,10 +10,19 @@
 #include "browser/DontShowAgainDialog.h"
 #include "browser/MainUnit.h"
 #include "browser/SlideShowCatalog.h"
+#include "framework/DontShowAgainDialogInt.h"
+#include "framework/ExternalPluginManager.h"
 #include "framework/FileNameInt.h"
+#include "framework/InterfaceFactoryTools.h"
+#include "framework/InterfaceFactoryUnit.h"
 #include "framework/ui/MessageBoxes.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "views/CatalogTree.h"
+#include "views/CommonOutputWizardPluginFoldersImp.h"
+#include "views/OutputWizardPluginFormUnit.h"
+
+#include "RecordingXdgOpen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,11 +32,13 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,4 +140,117 @@ TEST_F(MainWindowScreenTest, CatalogShowsThePicturesOnTheScreen) {
       subPicture = subPicture || file->GetFileName() == (Pictures / "sub" / "purple.jpg").string();
   EXPECT_TRUE(subPicture);
   form.close();
+}
+
+namespace {
+
+// The tile of a caption in the dialog's tree; row and column 0 when there is none.
+std::pair<int, int> WizardTile(TSelectPluginForm& wizard, const std::string& caption) {
+  TCatalogTree* tree = wizard.PluginsCatalogTree;
+  for (int row = 0; row < tree->RowCount(); ++row)
+    for (int column = 1; column <= tree->ColumnsPerRow(); ++column)
+      if (TWizardCatalogNode* node = tree->GetCatalogNode(row, column); node && node->Caption == caption)
+        return {row, column};
+  return {0, 0};
+}
+
+// The pixels of the grab inside a rectangle of the tree's viewport that differ from colour.
+int PixelsUnlike(const QImage& shot, TCatalogTree* tree, const QRect& rect, QRgb colour) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
+  const QRect area = QRect((tree->viewport()->mapToGlobal(rect.topLeft()) - screen->geometry().topLeft()) * scale,
+                           rect.size() * scale)
+                         .intersected(shot.rect());
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) count += shot.pixel(x, y) != colour ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  // Vitrine from the program's plug-in folder, its entries in a plug-in
+  // factory of the test's own beside the program's folders.
+  const std::filesystem::path plugin = Root / "program" / "Plugins" / "Vitrine.plg";
+  std::filesystem::create_directories(plugin.parent_path());
+  std::filesystem::copy_file(BRISVUE_VITRINE_FILE, plugin, std::filesystem::copy_options::overwrite_existing);
+  const IPtr<IPluginInterfaceFactory> savedPlugins = GetPluginFactory();
+  IPtr<IPluginInterfaceFactory> plugins(NewObject<TPluginInterfaceFactory>());
+  AssignPluginFactory(plugins.get());
+  RegisterCommonOutputWizardPluginFolders();
+  TPluginPackageListItem* vitrine = NewObject<TPluginPackageListItem>(plugin.string(), true);
+  ASSERT_TRUE(vitrine->Load(false)) << vitrine->ErrorText;
+  TRecordingXdgOpen launcher;
+  ASSERT_TRUE(launcher.IsValid());
+  IPtr<IDontShowAgainDialog> note = CreateInterfaceAs<IDontShowAgainDialog>();
+  note->SetSuppressed("VitrineMessage", true, "", mrOk);
+
+  TMainForm form;
+  form.UserViewsFolderOverride = (Root / "data/views/").string();
+  form.resize(1000, 720);
+  form.move(0, 0);
+  form.show();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(form.Action7->isEnabled());
+
+  bool checked = false;
+  QTimer::singleShot(0, &form, [&] {
+    auto* wizard = dynamic_cast<TSelectPluginForm*>(QApplication::activeModalWidget());
+    if (!wizard) return;
+    checked = true;
+    TCatalogTree* tree = wizard->PluginsCatalogTree;
+    const QRgb base = tree->palette().color(QPalette::Base).rgb();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    // The "Plugins" divider and a folder's icon on the screen.
+    int divider = -1;
+    for (int row = 0; row < tree->RowCount(); ++row)
+      if (tree->GetCatalog(row) && tree->GetCatalog(row)->Caption == "Plugins") divider = row;
+    EXPECT_GE(divider, 0);
+    const auto [keepsyRow, keepsyColumn] = WizardTile(*wizard, "Keepsy");
+    EXPECT_GT(keepsyColumn, 0);
+    EXPECT_GT(WizardTile(*wizard, "PDF").second, 0);
+    const QRect keepsyIcon = tree->CellRect(keepsyRow, keepsyColumn).adjusted(20, 0, -20, -40);
+    EXPECT_TRUE(WaitFor([&] {
+      const QImage shot = screen->grabWindow(0).toImage();
+      return divider >= 0 && PixelsUnlike(shot, tree, tree->CellRect(divider, 0).united(tree->CellRect(divider, 3)), base) > 50 &&
+             PixelsUnlike(shot, tree, keepsyIcon, base) > 200;
+    }));
+
+    // Into Keepsy: "..." and its four entries, faded.
+    ASSERT_TRUE(tree->SetFocusedCell(keepsyRow, keepsyColumn));
+    wizard->OpenFocused();
+    EXPECT_EQ(WizardTile(*wizard, "...").second, 1);
+    for (const char* name : {"PDF Fotoalbum", "Desktop Album (EXE)", "Fotoalbum drucken", "Fotoalbum aus Einzelbildern"}) {
+      const auto [row, column] = WizardTile(*wizard, name);
+      ASSERT_GT(column, 0) << name;
+      auto* data = dynamic_cast<TOutputWizardTileData*>(tree->GetCatalogNode(row, column)->Data);
+      ASSERT_TRUE(data && data->Icon) << name;
+      EXPECT_EQ(data->Icon->GetMasterAlpha(), 200u) << name;
+    }
+
+    // A demo entry with the note silenced opens the plug-in page at once; the dialog stays.
+    const auto [pdfRow, pdfColumn] = WizardTile(*wizard, "PDF Fotoalbum");
+    ASSERT_TRUE(tree->SetFocusedCell(pdfRow, pdfColumn));
+    wizard->OpenFocused();
+    launcher.WaitUntilAllFinished();
+    const std::vector<std::string> recorded = launcher.Recorded();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[1].rfind("https://", 0), 0u) << recorded[1];
+    EXPECT_NE(recorded[1].find("/plugins/?targetprogram=Brisvue"), std::string::npos) << recorded[1];
+    EXPECT_TRUE(wizard->isVisible());
+    wizard->reject();
+  });
+  // From the main window's menu.
+  form.Action7->trigger();
+  EXPECT_TRUE(checked);
+  form.close();
+
+  vitrine->Deinit();
+  vitrine->Unload();
+  vitrine->Free();
+  AssignPluginFactory(savedPlugins.get());
 }

@@ -1,7 +1,7 @@
 #include "framework/StreamImp.h"
 
-#include "framework/ModuleResources.h"
 #include "framework/PartialStream.h"
+#include "platform/ModuleResources.h"
 
 #include <gtest/gtest.h>
 

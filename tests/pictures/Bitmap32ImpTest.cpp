@@ -1,13 +1,13 @@
 #include "pictures/Bitmap32Imp.h"
 
 #include "framework/InterfaceFactoryTools.h"
-#include "framework/ModuleResources.h"
 #include "framework/StreamImp.h"
 #include "framework/StreamWrapper.h"
 #include "framework/TempFolder.h"
 #include "framework/vcl/Graphic.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/WholeFile.h"
+#include "platform/ModuleResources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 #include "pictures/BitmapTools.h"
 
+#include "framework/GUIDListImp.h"
 #include "framework/InterfaceFactoryTools.h"
-#include "framework/ModuleResources.h"
 #include "framework/StreamImp.h"
 #include "framework/vcl/Colors.h"
 #include "pictures/Blend.h"
+#include "pictures/OutputWizardPluginImp.h"
 #include "pictures/SystemColors.h"
+#include "platform/ModuleResources.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -463,6 +465,82 @@ TEST(SystemColors, SystemColoursResolveThroughThePalette) {
   TColor fromWorker = 0;
   std::thread([&] { fromWorker = ColorToRGB(0xFF00000F); }).join();
   EXPECT_EQ(fromWorker, RGBToColor(212, 208, 200));
+}
+
+// --- output-wizard entries: icons from the resources of the class's module ---
+
+class TPicturedTestOutputWizardPlugin : public TRunnableOutputWizardPluginImp {
+  BV_CLASS(TPicturedTestOutputWizardPlugin, TRunnableOutputWizardPluginImp)
+public:
+  std::string GetName() override { return "Bebildert"; }
+  bool Run() override { return false; }
+};
+
+class TPicturedDemoTestOutputWizardPlugin : public TPicturedTestOutputWizardPlugin, public IDemoOutputWizardPlugin {
+  BV_CLASS(TPicturedDemoTestOutputWizardPlugin, TPicturedTestOutputWizardPlugin)
+  BV_INTERFACES(TPicturedTestOutputWizardPlugin, IDemoOutputWizardPlugin)
+};
+
+class TUnpicturedTestOutputWizardPlugin : public TFolderOutputWizardPluginImp, public IDemoOutputWizardPlugin {
+  BV_CLASS(TUnpicturedTestOutputWizardPlugin, TFolderOutputWizardPluginImp)
+  BV_INTERFACES(TFolderOutputWizardPluginImp, IDemoOutputWizardPlugin)
+public:
+  std::string GetName() override { return "Ohne Bild"; }
+  TGUID GetFolderID() override { return TGUID::Literal("{0F0F0F0F-0000-4000-8000-000000000001}"); }
+};
+
+class OutputWizardEntryIcons : public BitmapTools {
+ protected:
+  void SetUp() override {
+    BitmapTools::SetUp();
+    FListCreator = IPtr<ICreator>(NewObject<TIGUIDListCreator>());
+    GetInterfaceFactory()->RegisterCreator(IIDOf<IGUIDList>(), FListCreator.get(), HInstance());
+  }
+  void TearDown() override {
+    GetInterfaceFactory()->UnregisterInterface(IIDOf<IGUIDList>());
+    BitmapTools::TearDown();
+  }
+  IPtr<ICreator> FListCreator;
+};
+
+TEST_F(OutputWizardEntryIcons, DemoEntriesFadeTheirPictureOthersKeepIt) {
+  IPtr<IOutputWizardPlugin> plain(NewObject<TPicturedTestOutputWizardPlugin>());
+  IPtr<IOutputWizardPlugin> demo(NewObject<TPicturedDemoTestOutputWizardPlugin>());
+  IPtr<IBitmap32> picture = CreateInterfaceAs<IBitmap32>();
+  ASSERT_TRUE(picture->LoadFromResource(HInstance(), "PNGTESTLOGO", "PNG"));
+
+  IPtr<IBitmap32> plainIcon = plain->GetIcon();
+  ASSERT_TRUE(plainIcon);
+  ASSERT_EQ(plainIcon->GetWidth(), picture->GetWidth());
+  ASSERT_EQ(plainIcon->GetHeight(), picture->GetHeight());
+  const std::size_t count = static_cast<std::size_t>(picture->GetWidth() * picture->GetHeight());
+  EXPECT_EQ(plainIcon->GetMasterAlpha(), 255u);
+  EXPECT_TRUE(std::equal(plainIcon->GetBits(), plainIcon->GetBits() + count, picture->GetBits()));
+
+  IPtr<IBitmap32> demoIcon = demo->GetIcon();
+  ASSERT_TRUE(demoIcon);
+  EXPECT_EQ(demoIcon->GetMasterAlpha(), 200u);
+  ChangeBitmap32Saturation(Query<IBitmap32Object>(picture)->GetObject(), 50, true);
+  EXPECT_TRUE(std::equal(demoIcon->GetBits(), demoIcon->GetBits() + count, picture->GetBits()));
+  EXPECT_FALSE(std::equal(demoIcon->GetBits(), demoIcon->GetBits() + count, plainIcon->GetBits()));
+}
+
+TEST_F(OutputWizardEntryIcons, AMissingPictureGivesAnEmptyIconAndTheBasesAnswerTheirDefaults) {
+  IPtr<IOutputWizardPlugin> folder(NewObject<TUnpicturedTestOutputWizardPlugin>());
+  IPtr<IBitmap32> icon = folder->GetIcon();
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(icon->Empty());
+  EXPECT_EQ(folder->GetIdentifier(), "TUnpicturedTestOutputWizardPlugin");
+  EXPECT_EQ(folder->GetFolderIDs()->GetCount(), 0);
+  EXPECT_EQ(folder->GetCategory(), "");
+  EXPECT_EQ(folder->GetDescription(), "");
+
+  IPtr<IRunnableOutputWizardPlugin> runnable = Query<IRunnableOutputWizardPlugin>(
+      IPtr<IOutputWizardPlugin>(NewObject<TPicturedDemoTestOutputWizardPlugin>()));
+  ASSERT_TRUE(runnable);
+  EXPECT_FALSE(runnable->NeedsSlideShow());
+  EXPECT_FALSE(Query<IRunnableOutputWizardPlugin>(folder));
+  EXPECT_TRUE(Query<IFolderOutputWizardPlugin>(folder));
 }
 
 }  // namespace

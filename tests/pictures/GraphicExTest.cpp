@@ -1,7 +1,6 @@
 #include "pictures/GraphicEx.h"
 
 #include "framework/InterfaceFactoryTools.h"
-#include "framework/ModuleResources.h"
 #include "framework/StreamWrapper.h"
 #include "framework/TempFolder.h"
 #include "framework/vcl/FileStream.h"
@@ -26,6 +25,7 @@
 #include "pictures/TIFFGraphic.h"
 #include "pictures/TargaGraphic.h"
 #include "platform/LittleEndian.h"
+#include "platform/ModuleResources.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 #include "pictures/PNGGraphic.h"
 
 #include "framework/InterfaceFactoryTools.h"
-#include "framework/ModuleResources.h"
 #include "framework/StreamImp.h"
 #include "framework/StreamWrapper.h"
 #include "framework/TempFolder.h"
@@ -19,6 +18,7 @@
 #include "pictures/ThumbnailHelper.h"
 #include "PngTestBuilder.h"
 #include "ToolRun.h"
+#include "platform/ModuleResources.h"
 
 #include <gtest/gtest.h>
 

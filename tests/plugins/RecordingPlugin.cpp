@@ -2,20 +2,12 @@
 // service through the factories it is handed (after-initialization list),
 // and reports every call it receives to the test's recorder, tagged with its
 // own file name (the tests load copies of it under several names).
-//
-// Its framework lives from its first export call until the program has
-// handed it nil for both factories (the program's unloading; it may be
-// connected again later and then starts again). Not in ELF constructor and
-// destructor functions: the constructors of the library's own object files
-// run before the static initializers of the framework archive linked after
-// them, and at process exit (the program loads with RTLD_NODELETE) the
-// library's static objects are destroyed before its destructor functions run.
 
 #include "framework/AfterInitializationInt.h"
 #include "framework/FilenameTools.h"
-#include "framework/FrameworkUnits.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/PluginExports.h"
+#include "framework/PluginLibrary.h"
 #include "plugins/TestPluginService.h"
 
 #include <cstdlib>
@@ -23,7 +15,6 @@
 #include <dlfcn.h>
 
 namespace {
-bool started = false;
 IPtr<ITestCallRecorder> recorder;
 std::int32_t language = 0;
 
@@ -49,51 +40,40 @@ void RegisterService() {
   GetPluginFactory()->RegisterCreator(IIDOf<ITestPluginService>(), creator.get(), nullptr, HInstance());
 }
 
-void Start() {
-  if (started) return;
-  started = true;
-  InitializeFramework(TModuleKind::Library);
-  GetAfterInitialization()->Add(&RegisterService);
-}
+void AddRegistration() { GetAfterInitialization()->Add(&RegisterService); }
 
-void StopWhenLetGo() {
-  if (!started || IsInterfaceFactoryAssigned() || GetPluginFactory()) return;
-  started = false;
-  FinalizeFramework();
-}
+constinit TPluginLibrary library(&AddRegistration, nullptr);
 }  // namespace
 
 BV_PLUGIN_EXPORT void SetInterfaceFactory(IInterfaceFactory* factory) {
   if (factory) {
-    Start();
+    library.Start();
     recorder = factory->TryCreateInterface<ITestCallRecorder>();
     Record("SetInterfaceFactory");
   } else {
     Record(std::string("SetInterfaceFactory(nil) ") + (ServiceRegistered() ? "registered" : "cleared"));
   }
-  AssignInterfaceFactory(factory);
-  StopWhenLetGo();
+  library.SetInterfaceFactory(factory);
 }
 
 BV_PLUGIN_EXPORT void SetPluginFactory(IPluginInterfaceFactory* factory) {
-  if (factory) Start();
+  if (factory) library.Start();
   Record(factory ? "SetPluginFactory" : "SetPluginFactory(nil)");
-  AssignPluginFactory(factory);
   // The last call of an unloading: nothing of the program is kept any longer.
   if (!factory) recorder = nullptr;
-  StopWhenLetGo();
+  library.SetPluginFactory(factory);
 }
 
 BV_PLUGIN_EXPORT void SetLanguage(std::int32_t value) {
-  Start();
+  library.Start();
   language = value;
   Record("SetLanguage " + std::to_string(value));
 }
 
 BV_PLUGIN_EXPORT void GetAfterInitialization(IAfterInitialization** list) {
-  Start();
+  library.Start();
   Record("GetAfterInitialization");
-  *list = GetAfterInitialization().detach();
+  library.GetAfterInitialization(list);
 }
 
 BV_PLUGIN_EXPORT void DeinitPlugin() {

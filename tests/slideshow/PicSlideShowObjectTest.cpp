@@ -3,12 +3,12 @@
 // the extension list and filter, thumbnails.
 #include "PlayerTestObjects.h"
 
-#include "framework/ModuleResources.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/StringList.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/MetaDataInt.h"
+#include "platform/ModuleResources.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"

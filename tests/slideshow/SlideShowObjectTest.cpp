@@ -2,9 +2,9 @@
 
 #include "SlideShowTestObjects.h"
 #include "framework/InterfaceFactoryTools.h"
-#include "framework/ModuleResources.h"
 #include "framework/vcl/MemoryStream.h"
 #include "pictures/SharedImageLists.h"
+#include "platform/ModuleResources.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "views/AdvertisementFrameUnit.h"
 
 #include "framework/ModuleInstance.h"
-#include "framework/ModuleResources.h"
 #include "framework/vcl/Graphic.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/GIFImage.h"
+#include "platform/ModuleResources.h"
 #include "views/ContainerPaintBox32.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "framework/ModuleResources.h"
+#include "platform/ModuleResources.h"
 
 #include "platform/Exception.h"
 #include "platform/StringConv.h"

@@ -20,3 +20,7 @@ using TXdgOpenFinished = std::function<void(int exitCode)>;
 // xdg-open still running when the application object goes is stopped
 // without a report.
 bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished = {});
+
+// Percent-encodes text for a URL query value: everything but the unreserved
+// characters (letters, digits, "-", ".", "_", "~") as %XX of its bytes.
+std::string UrlEncodeQueryValue(const std::string& text);

@@ -1,4 +1,4 @@
-#include "framework/ui/XdgOpen.h"
+#include "framework/XdgOpen.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -41,4 +41,22 @@ bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished) {
     return false;
   }
   return true;
+}
+
+std::string UrlEncodeQueryValue(const std::string& text) {
+  static const char* const Hex = "0123456789ABCDEF";
+  std::string result;
+  result.reserve(text.size());
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      result += static_cast<char>(c);
+    } else {
+      result += '%';
+      result += Hex[c >> 4];
+      result += Hex[c & 15];
+    }
+  }
+  return result;
 }
