@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr const char* kFormat = "PCX";
+constexpr const char* kPCXFormat = "PCX";
 constexpr const char* kFormatNames = "PCX or SCR";
 constexpr std::uint64_t kHeaderSize = 128;
 // The 256-colour palette behind the pixels: a marker byte and 768 bytes.
 constexpr std::uint64_t kTrailingPaletteSize = 769;
 
-struct THeader {
+struct TPCXHeader {
   std::uint8_t Manufacturer = 0;
   std::uint8_t Version = 0;
   std::uint8_t Encoding = 0;
@@ -28,9 +28,9 @@ struct THeader {
   std::uint16_t PaletteType = 0;
 };
 
-THeader ReadHeader(const std::uint8_t* memory, std::uint64_t size) {
-  TByteCursor file(memory, size, kFormat);
-  THeader header;
+TPCXHeader ReadHeader(const std::uint8_t* memory, std::uint64_t size) {
+  TByteCursor file(memory, size, kPCXFormat);
+  TPCXHeader header;
   header.Manufacturer = file.ReadByte();
   header.Version = file.ReadByte();
   header.Encoding = file.ReadByte();
@@ -54,10 +54,10 @@ THeader ReadHeader(const std::uint8_t* memory, std::uint64_t size) {
 std::uint64_t PackedSize(std::span<const std::uint8_t> data, std::uint64_t produced) {
   std::uint64_t position = 0, made = 0;
   while (made < produced) {
-    if (position >= data.size()) RaiseStreamReadError(kFormat);
+    if (position >= data.size()) RaiseStreamReadError(kPCXFormat);
     const std::uint8_t byte = data[position++];
     if (byte >= 192) {
-      if (position >= data.size()) RaiseStreamReadError(kFormat);
+      if (position >= data.size()) RaiseStreamReadError(kPCXFormat);
       ++position;
       made += byte & 63;
     } else {
@@ -86,7 +86,7 @@ bool TPCXGraphic::IsOwnFormat(const std::uint8_t* memory, std::uint64_t size) {
 bool TPCXGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
   TGraphicExGraphic::ReadInfo(memory, size, imageIndex);
   if (memory == nullptr || size < kHeaderSize || (memory[0] != 10 && memory[0] != 205)) return false;
-  const THeader header = ReadHeader(memory, size);
+  const TPCXHeader header = ReadHeader(memory, size);
   TImageProperties& info = FImageProperties;
   info.Width = header.XMax - header.XMin + 1;
   info.Height = header.YMax - header.YMin + 1;
@@ -103,7 +103,7 @@ bool TPCXGraphic::ReadInfo(const std::uint8_t* memory, std::uint64_t size, std::
 void TPCXGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, std::uint32_t imageIndex) {
   TGraphicExGraphic::LoadImage(memory, size, imageIndex);
   if (!ReadInfo(memory, size, imageIndex)) return;
-  const THeader header = ReadHeader(memory, size);
+  const TPCXHeader header = ReadHeader(memory, size);
   const int width = FImageProperties.Width, height = FImageProperties.Height;
   if (width <= 0 || height <= 0 || !PictureSizeAllowed(width, height)) GraphicExError(SInvalidImage, kFormatNames);
 
@@ -112,7 +112,7 @@ void TPCXGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, std:
   const bool mergedPlanes = bits == 1 && planes >= 2 && planes <= 4;
   const bool colorPlanes = bits == 8 && planes == 3;
   const bool indexed = planes == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
-  if (!mergedPlanes && !colorPlanes && !indexed) GraphicExError(SInvalidColorFormat, kFormat);
+  if (!mergedPlanes && !colorPlanes && !indexed) GraphicExError(SInvalidColorFormat, kPCXFormat);
   // A line must hold its pixels.
   if (std::uint64_t(header.BytesPerLine) * 8 < std::uint64_t(width) * bits) GraphicExError(SInvalidImage, kFormatNames);
 
@@ -168,7 +168,7 @@ void TPCXGraphic::LoadImage(const std::uint8_t* memory, std::uint64_t size, std:
     std::uint8_t* dest = lines.data();
     FDecoder->Unpack(source, dest, static_cast<std::int64_t>(packedSize), static_cast<std::int64_t>(total));
   } else {
-    if (data.size() < total) RaiseStreamReadError(kFormat);
+    if (data.size() < total) RaiseStreamReadError(kPCXFormat);
     lines.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(total));
   }
 

@@ -69,11 +69,11 @@ const TFilter& FilterAt(int filter) {
   return kFilters[filter];
 }
 
-struct TContributor {
+struct TStretchContributor {
   int Index;
   int Weight;  // × 256
 };
-using TContributors = std::vector<TContributor>;
+using TStretchContributors = std::vector<TStretchContributor>;
 
 // A filter value as an integer weight × 256, rounded to nearest, halves to even.
 int IntegerWeight(float value) { return static_cast<int>(std::nearbyint(value)); }
@@ -87,13 +87,13 @@ int SourceIndex(std::int64_t j, int size) {
 }
 
 // The contributors of each target pixel of one pass.
-std::vector<TContributors> Contributors(int sourceSize, int targetSize, float scale, const TFilter& filter,
+std::vector<TStretchContributors> Contributors(int sourceSize, int targetSize, float scale, const TFilter& filter,
                                         float radius) {
-  std::vector<TContributors> lists(static_cast<std::size_t>(targetSize));
+  std::vector<TStretchContributors> lists(static_cast<std::size_t>(targetSize));
   const bool enlarging = scale >= 1.0f;
   const float support = enlarging ? radius : radius / scale;
   for (int i = 0; i < targetSize; ++i) {
-    TContributors& list = lists[static_cast<std::size_t>(i)];
+    TStretchContributors& list = lists[static_cast<std::size_t>(i)];
     const float center = static_cast<float>(i) / scale;
     const auto left = static_cast<std::int64_t>(std::floor(center - support));
     const auto right = static_cast<std::int64_t>(std::ceil(center + support));
@@ -131,7 +131,7 @@ struct TLine {
   std::int64_t TargetStep;
 };
 
-void ResampleLine(const TLine& line, int sourceSize, const std::vector<TContributors>& contributors, int channels) {
+void ResampleLine(const TLine& line, int sourceSize, const std::vector<TStretchContributors>& contributors, int channels) {
   for (int k = 0; k < sourceSize; ++k) {
     const std::uint8_t* pixel = line.Source + k * line.SourceStep;
     for (int c = 0; c < channels; ++c) components.Channel[c][static_cast<std::size_t>(k)] = pixel[c];
@@ -142,7 +142,7 @@ void ResampleLine(const TLine& line, int sourceSize, const std::vector<TContribu
       const int* values = components.Channel[c].data();
       int sum = 0;
       int weights = 0;
-      for (const TContributor& contributor : contributors[i]) {
+      for (const TStretchContributor& contributor : contributors[i]) {
         sum += contributor.Weight * values[contributor.Index];
         weights += contributor.Weight;
       }
