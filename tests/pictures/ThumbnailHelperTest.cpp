@@ -214,16 +214,16 @@ std::vector<TColor32> Pixels(const TBitmap32& bitmap) {
   return std::vector<TColor32>(bitmap.Bits(), bitmap.Bits() + std::size_t(bitmap.Width()) * bitmap.Height());
 }
 
-constexpr int kNearest = 0;
-constexpr int kLanczos = 5;
+constexpr int kThumbNearest = 0;
+constexpr int kThumbLanczos = 5;
 
 TEST(ThumbnailResample, LargeSourceGoesThroughANearestStepToTwiceTheTarget) {
   auto source = NewBitmap(1000, 500, pf24bit, Noise);
   TOwnedObject<TBitmap32Imp> thumb = ResampleThumbnail(source.get(), 120, 90);
   ASSERT_EQ(thumb->Width(), 120);
   ASSERT_EQ(thumb->Height(), 60);
-  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{240, 120, kNearest}, {120, 60, kLanczos}})));
-  EXPECT_NE(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kLanczos}}))) << "the test tells the paths apart";
+  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{240, 120, kThumbNearest}, {120, 60, kThumbLanczos}})));
+  EXPECT_NE(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kThumbLanczos}}))) << "the test tells the paths apart";
 }
 
 TEST(ThumbnailResample, SourceUpToTwiceTheTargetTakesOneLanczosStep) {
@@ -231,7 +231,7 @@ TEST(ThumbnailResample, SourceUpToTwiceTheTargetTakesOneLanczosStep) {
   TOwnedObject<TBitmap32Imp> thumb = ResampleThumbnail(source.get(), 120, 90);
   ASSERT_EQ(thumb->Width(), 120);
   ASSERT_EQ(thumb->Height(), 60);
-  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kLanczos}})));
+  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kThumbLanczos}})));
 }
 
 TEST(ThumbnailResample, SizeIsTheSourceFittedIntoTheTarget) {
