@@ -12,6 +12,7 @@ packages=(
   qt6-translations-l10n  # Qt's own dialog texts (standard buttons, file dialogs) in the program's language
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
+  libopenjp2-7-dev  # OpenJPEG: JPEG 2000 pictures
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
   # tests
   libgtest-dev
@@ -22,6 +23,7 @@ packages=(
   libtiff-tools  # ppm2tiff, tiffcp, tiffset: the TIFF reader's fixtures
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
   gifsicle  # the reference decoder of the GIF writer's tests
+  libopenjp2-tools  # opj_compress, opj_decompress, opj_dump: the JPEG 2000 fixtures and reference decoder
   ffmpeg  # the movie fixtures and the reference first frames
   python3  # the check that the German base language file matches the code
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
