@@ -353,7 +353,7 @@ void TJP2ROIList::Assign(TJP2ROIList* source) {
 // --- the picture ---
 
 TJPEG2000Image::TJPEG2000Image()
-    : FProperties(DefaultJP2Properties()), FROIList(NewObject<TJP2ROIList>()) {
+    : FProperties(DefaultJP2Properties()), FROIList(NewObject<TJP2ROIList>()), FDecodeThreads(kJPEG2000DecodeThreads) {
   SetPixelFormat(pf24bit);
 }
 
@@ -411,7 +411,7 @@ void TJPEG2000Image::LoadFromBytes(const std::uint8_t* data, std::uint64_t size)
   opj_set_default_decoder_parameters(&parameters);
   // Strict: a cut file is an error, not a picture with grey parts.
   if (!opj_setup_decoder(codec.get(), &parameters) || !opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE) ||
-      !opj_codec_set_threads(codec.get(), kJPEG2000DecodeThreads))
+      !opj_codec_set_threads(codec.get(), FDecodeThreads))
     RaiseJP2Error(cJP2_Error_Invalid_Stream, &messages);
 
   opj_image_t* header = nullptr;

@@ -39,6 +39,7 @@
 #include "framework/vcl/ObjectList.h"
 #include "framework/vcl/PictureLimits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -105,6 +106,10 @@ public:
   std::uint8_t Enhancement = 2;
 };
 
+// How many threads OpenJPEG decodes with: a picture loads on a thumbnail
+// thread or the player's, so it leaves the other cores to them.
+inline constexpr int kJPEG2000DecodeThreads = 1;
+
 class TJPEG2000Image : public TBitmap {
   BV_CLASS(TJPEG2000Image, TBitmap)
 public:
@@ -137,6 +142,8 @@ public:
   // The largest picture a load accepts, in pixels (the picture limits by
   // default); both sides stay within kMaxPictureDimension whatever is set.
   void SetMaxPixels(std::int64_t maxPixels) { FMaxPixels = maxPixels; }
+  // How many threads OpenJPEG decodes with (kJPEG2000DecodeThreads by default).
+  void SetDecodeThreads(int threads) { FDecodeThreads = std::max(threads, 1); }
 
 private:
   void LoadFromBytes(const std::uint8_t* data, std::uint64_t size);
@@ -145,13 +152,10 @@ private:
   bool FColored = true;
   std::unique_ptr<TJP2ROIList> FROIList;
   std::int64_t FMaxPixels = kMaxPicturePixels;
+  int FDecodeThreads;
   // Set by SaveToFile for the save under way: the target's extension.
   std::string FSaveExtension;
 };
-
-// How many threads OpenJPEG decodes with: a picture loads on a thumbnail
-// thread or the player's, so it leaves the other cores to them.
-inline constexpr int kJPEG2000DecodeThreads = 1;
 
 // Registers "jp2" and "jpc" with the picture-format lists, after
 // InitializeExtJPEG; FinalizeJPEG2000 takes them out again.
