@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stream->SetPosition(0);
   std::unique_ptr<TJPEG2000Image> image(NewObject<TJPEG2000Image>());
   image->SetMaxPixels(kJpeg2000FuzzPixels);
+  // One thread: a finding replays the same way.
+  image->SetDecodeThreads(1);
   try {
     image->LoadFromStream(stream.get());
   } catch (const EJPEG2000Exception&) {

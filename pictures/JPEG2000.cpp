@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -201,7 +202,9 @@ OPJ_BOOL SeekJP2Sink(OPJ_OFF_T position, void* user) {
 
 // --- the layout ---
 
-std::uint32_t CeilDiv(std::uint32_t a, std::uint32_t b) { return static_cast<std::uint32_t>((std::uint64_t(a) + b - 1) / b); }
+std::uint32_t CeilDiv(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::uint32_t>((std::uint64_t(a) + b - 1) / b);
+}
 
 // Refuses what the picture cannot show or the limits forbid. Runs after the
 // header (before anything is decoded) and again after decoding, since a JP2
@@ -230,7 +233,8 @@ void CheckJP2Layout(const opj_image_t* image, std::int64_t maxPixels, const TJP2
 std::vector<std::uint8_t> EightBitTable(const opj_image_comp_t& comp) {
   const std::uint32_t max = (std::uint32_t(1) << comp.prec) - 1;
   std::vector<std::uint8_t> table(std::size_t(max) + 1);
-  for (std::uint32_t v = 0; v <= max; ++v) table[v] = static_cast<std::uint8_t>((std::uint64_t(v) * 255 + max / 2) / max);
+  for (std::uint32_t v = 0; v <= max; ++v)
+    table[v] = static_cast<std::uint8_t>((std::uint64_t(v) * 255 + max / 2) / max);
   return table;
 }
 
@@ -309,6 +313,11 @@ int ResolutionLevelsFor(int width, int height) {
 
 }  // namespace
 
+int JPEG2000DecodeThreads() {
+  static const int threads = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+  return threads;
+}
+
 std::string JP2ErrorText(int code) {
   const std::int64_t magnitude = code < 0 ? -std::int64_t(code) : code;
   for (const TJP2ErrorName& entry : kJP2ErrorNames)
@@ -353,7 +362,9 @@ void TJP2ROIList::Assign(TJP2ROIList* source) {
 // --- the picture ---
 
 TJPEG2000Image::TJPEG2000Image()
-    : FProperties(DefaultJP2Properties()), FROIList(NewObject<TJP2ROIList>()), FDecodeThreads(kJPEG2000DecodeThreads) {
+    : FProperties(DefaultJP2Properties()),
+      FROIList(NewObject<TJP2ROIList>()),
+      FDecodeThreads(JPEG2000DecodeThreads()) {
   SetPixelFormat(pf24bit);
 }
 
@@ -426,7 +437,8 @@ void TJPEG2000Image::LoadFromBytes(const std::uint8_t* data, std::uint64_t size)
   const int width = static_cast<int>(image->x1 - image->x0), height = static_cast<int>(image->y1 - image->y0);
   const bool colored = image->numcomps >= 3;
   std::vector<TJP2Plane> planes;
-  for (std::uint32_t c = 0; c < (colored ? 3u : 1u); ++c) planes.push_back(PlaneOf(image.get(), image->comps[c], &messages));
+  for (std::uint32_t c = 0; c < (colored ? 3u : 1u); ++c)
+    planes.push_back(PlaneOf(image.get(), image->comps[c], &messages));
   const bool lumaChroma = colored && IsLumaChroma(image.get());
 
   // Filled aside, so that a failure leaves the picture as it was.

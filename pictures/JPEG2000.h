@@ -106,9 +106,11 @@ public:
   std::uint8_t Enhancement = 2;
 };
 
-// How many threads OpenJPEG decodes with: a picture loads on a thumbnail
-// thread or the player's, so it leaves the other cores to them.
-inline constexpr int kJPEG2000DecodeThreads = 1;
+// How many threads OpenJPEG decodes a picture with: two where the machine
+// has four cores or more (a 12-megapixel lossless file loads in about 60 %
+// of the time with one), else one. More gain little and would take the cores
+// of the thumbnail thread and the player, which load pictures side by side.
+int JPEG2000DecodeThreads();
 
 class TJPEG2000Image : public TBitmap {
   BV_CLASS(TJPEG2000Image, TBitmap)
@@ -142,7 +144,7 @@ public:
   // The largest picture a load accepts, in pixels (the picture limits by
   // default); both sides stay within kMaxPictureDimension whatever is set.
   void SetMaxPixels(std::int64_t maxPixels) { FMaxPixels = maxPixels; }
-  // How many threads OpenJPEG decodes with (kJPEG2000DecodeThreads by default).
+  // How many threads OpenJPEG decodes with (JPEG2000DecodeThreads() by default).
   void SetDecodeThreads(int threads) { FDecodeThreads = std::max(threads, 1); }
 
 private:

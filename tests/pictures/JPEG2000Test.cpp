@@ -47,7 +47,8 @@ TJ2KReference ParseJ2KReferencePnm(const std::string& file) {
         break;
     }
     int value = 0;
-    while (at < file.size() && std::isdigit(static_cast<unsigned char>(file[at]))) value = value * 10 + (file[at++] - '0');
+    while (at < file.size() && std::isdigit(static_cast<unsigned char>(file[at])))
+      value = value * 10 + (file[at++] - '0');
     return value;
   };
   const bool colour = file.compare(0, 2, "P6") == 0;
@@ -59,8 +60,8 @@ TJ2KReference ParseJ2KReferencePnm(const std::string& file) {
   auto sample = [&](std::size_t index) {
     const std::size_t offset = at + index * bytes;
     if (offset + bytes > file.size()) return 0;
-    const int v = bytes == 2 ? (static_cast<unsigned char>(file[offset]) << 8 | static_cast<unsigned char>(file[offset + 1]))
-                             : static_cast<unsigned char>(file[offset]);
+    const auto byte = [&](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(file[i])); };
+    const int v = bytes == 2 ? (byte(offset) << 8 | byte(offset + 1)) : byte(offset);
     return (v * 255 + max / 2) / max;
   };
   for (std::size_t i = 0; i < std::size_t(result.Width) * result.Height; ++i) {
@@ -157,7 +158,8 @@ TEST_F(JPEG2000Test, LoadsEveryKindAsOpenJPEGDecodesIt) {
     // Luma and chroma become RGB here and in opj_decompress with rounding of their own.
     const int tolerance = kind.Source == Jpeg2000Fixture::srLumaChroma420 ? 1 : 0;
     const std::string path = Folder / (std::string(kind.Name) + kind.Extension);
-    EXPECT_TRUE(SameJ2KColors(*image, Reference(path, grey, kind.Source == Jpeg2000Fixture::srLumaChroma420), tolerance));
+    const bool upsample = kind.Source == Jpeg2000Fixture::srLumaChroma420;
+    EXPECT_TRUE(SameJ2KColors(*image, Reference(path, grey, upsample), tolerance));
     if (kind.Lossless) {
       const std::string source = Jpeg2000Fixture::SourceFile(kind.Source);
       EXPECT_TRUE(SameJ2KColors(*image, ParseJ2KReferencePnm(source), 0)) << "not the source's pixels";
