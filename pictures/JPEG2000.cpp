@@ -200,6 +200,72 @@ OPJ_BOOL SeekJP2Sink(OPJ_OFF_T position, void* user) {
   return OPJ_TRUE;
 }
 
+// --- the codestream's size, before OpenJPEG sees it ---
+
+std::uint32_t BigEndian32At(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Where the codestream starts: at 0 for a bare codestream, else in the JP2
+// file's contiguous-codestream box ("jp2c"), found by walking the top-level
+// boxes. A file without one raises.
+std::uint64_t CodestreamStart(const std::uint8_t* data, std::uint64_t size, bool jp2) {
+  if (!jp2) return 0;
+  std::uint64_t at = 0;
+  while (size - at >= 8) {
+    std::uint64_t length = BigEndian32At(data + at);
+    std::uint64_t header = 8;
+    if (length == 1) {
+      if (size - at < 16) break;
+      length = std::uint64_t(BigEndian32At(data + at + 8)) << 32 | BigEndian32At(data + at + 12);
+      header = 16;
+    } else if (length == 0) {
+      length = size - at;
+    }
+    if (length < header || length > size - at) break;
+    if (std::memcmp(data + at + 4, "jp2c", 4) == 0) return at + header;
+    at += length;
+  }
+  RaiseJP2Error(cJP2_Error_Invalid_Stream);
+}
+
+// The main header's SIZ marker, checked against the limits before
+// opj_read_header: OpenJPEG allocates its tile records while it reads the
+// header, so a forged size or tile grid is refused here. Tiles must average
+// 16 x 16 pixels or more beyond the first 64 (real files use tiles of 64 x
+// 64 pixels and up; a grid of tiny tiles costs OpenJPEG a record each).
+void CheckJP2Siz(const std::uint8_t* data, std::uint64_t size, bool jp2, std::int64_t maxPixels) {
+  const std::uint64_t start = CodestreamStart(data, size, jp2);
+  // SOC, SIZ, Lsiz, Rsiz, eight sizes and offsets, Csiz.
+  constexpr std::uint64_t kSizFixed = 42;
+  if (size - start < kSizFixed || data[start] != 0xFF || data[start + 1] != 0x4F || data[start + 2] != 0xFF ||
+      data[start + 3] != 0x51)
+    RaiseJP2Error(cJP2_Error_Invalid_Stream);
+  const std::uint8_t* siz = data + start + 8;
+  const std::uint32_t xsiz = BigEndian32At(siz), ysiz = BigEndian32At(siz + 4);
+  const std::uint32_t xosiz = BigEndian32At(siz + 8), yosiz = BigEndian32At(siz + 12);
+  const std::uint32_t xtsiz = BigEndian32At(siz + 16), ytsiz = BigEndian32At(siz + 20);
+  const std::uint32_t xtosiz = BigEndian32At(siz + 24), ytosiz = BigEndian32At(siz + 28);
+  const std::uint32_t components = std::uint32_t(siz[32]) << 8 | siz[33];
+  if (xsiz <= xosiz || xsiz - xosiz > kMaxPictureDimension) RaiseJP2Error(cJP2_Error_Invalid_Width);
+  const std::int64_t width = xsiz - xosiz;
+  if (ysiz <= yosiz || ysiz - yosiz > kMaxPictureDimension ||
+      width * (ysiz - yosiz) > std::min(maxPixels, kMaxPicturePixels))
+    RaiseJP2Error(cJP2_Error_Invalid_Height);
+  const std::int64_t pixels = width * (ysiz - yosiz);
+  if (components < 1 || components > 4) RaiseJP2Error(cJP2_Error_Not_Yet_Supported);
+  if (size - start < kSizFixed + 3 * std::uint64_t(components)) RaiseJP2Error(cJP2_Error_Invalid_Stream);
+  for (std::uint32_t c = 0; c < components; ++c) {
+    const std::uint8_t* component = siz + 34 + 3 * c;
+    if ((component[0] & 0x7F) + 1u > kMaxJP2Precision || component[1] == 0 || component[2] == 0)
+      RaiseJP2Error(cJP2_Error_Not_Yet_Supported);
+  }
+  if (xtsiz == 0 || ytsiz == 0 || xtosiz > xosiz || ytosiz > yosiz) RaiseJP2Error(cJP2_Error_Invalid_Tile_Arrangement);
+  const std::int64_t tiles = ((std::int64_t(xsiz) - xtosiz + xtsiz - 1) / xtsiz) *
+                             ((std::int64_t(ysiz) - ytosiz + ytsiz - 1) / ytsiz);
+  if (tiles > 64 + pixels / 256) RaiseJP2Error(cJP2_Error_Invalid_Tile_Arrangement);
+}
+
 // --- the layout ---
 
 std::uint32_t CeilDiv(std::uint32_t a, std::uint32_t b) {
@@ -405,6 +471,8 @@ void TJPEG2000Image::LoadFromBytes(const std::uint8_t* data, std::uint64_t size)
     format = OPJ_CODEC_J2K;
   else
     RaiseJP2Error(cJP2_Error_Invalid_Stream);
+
+  CheckJP2Siz(data, size, format == OPJ_CODEC_JP2, FMaxPixels);
 
   TJP2Messages messages;
   TJP2Source source{data, size, 0};

@@ -7,9 +7,10 @@
 // signature box gives a JP2 file, the codestream's SOC marker (FF 4F) a bare
 // codestream; anything else is refused. The header is read first and the
 // picture's size, components, precisions and subsampling factors are checked
-// against the picture limits before OpenJPEG decodes (and so allocates) a
-// single sample. Each load and save has its own codec with its own message
-// handlers; no process-wide OpenJPEG state is touched.
+// against the picture limits before OpenJPEG reads the header (it allocates
+// a record per tile there) and again before it decodes a single sample. Each
+// load and save has its own codec with its own message handlers; no
+// process-wide OpenJPEG state is touched.
 //
 // The picture is always 24 bits per pixel:
 //  - one component (and a second, taken as alpha and dropped) is grey, copied
@@ -63,6 +64,7 @@ inline constexpr int cJP2_Error_Failure_Write = 3;
 inline constexpr int cJP2_Error_Invalid_Property_Key = 9;
 inline constexpr int cJP2_Error_Invalid_Width = 10;
 inline constexpr int cJP2_Error_Invalid_Height = 11;
+inline constexpr int cJP2_Error_Invalid_Tile_Arrangement = 13;
 inline constexpr int cJP2_Error_Invalid_Stream = 19;
 inline constexpr int cJP2_Error_Not_Yet_Supported = 35;
 

@@ -280,17 +280,20 @@ TEST_F(JPEG2000Test, BadFilesFailCleanly) {
 
   // The codestream's SIZ marker follows SOC: Xsiz at 8, Ysiz at 12, the
   // tile size at 24 and 28 (one tile covering the picture).
-  auto resized = [&](std::uint32_t width, std::uint32_t height) {
+  auto resized = [&](std::uint32_t width, std::uint32_t height, std::uint32_t tile = 0) {
     std::string bytes = codestream;
     auto put = [&](std::size_t at, std::uint32_t v) {
       for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
     };
     put(8, width);
     put(12, height);
-    put(24, width);
-    put(28, height);
+    put(24, tile ? tile : width);
+    put(28, tile ? tile : height);
     return bytes;
   };
+  // A grid of tiny tiles is refused before OpenJPEG makes a record for each.
+  EXPECT_EQ(J2KLoadError(resized(67, 45, 2)), "cJP2_Error_Invalid_Tile_Arrangement");
+  EXPECT_EQ(J2KLoadError(resized(4000, 3000, 16)), "cJP2_Error_Invalid_Tile_Arrangement");
   EXPECT_EQ(J2KLoadError(resized(100000, 50)).rfind("cJP2_Error_Invalid_Width", 0), 0u);
   EXPECT_EQ(J2KLoadError(resized(60000, 60000)).rfind("cJP2_Error_Invalid_Height", 0), 0u);
   EXPECT_EQ(J2KLoadError(codestream, 67 * 44), "cJP2_Error_Invalid_Height");
