@@ -11,6 +11,7 @@
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/OwnedObject.h"
 #include "fuzz/OrvFraming.h"
+#include "pictures/JPEG2000.h"
 #include "pictures/JPEGSavePlugin.h"
 #include "pictures/MetaDataContainers.h"
 #include "pictures/SoundTagData.h"
@@ -19,6 +20,7 @@
 #include "platform/LittleEndian.h"
 #include "tests/framework/vcl/BmpFixture.h"
 #include "tests/pictures/ExifTestBuilder.h"
+#include "tests/pictures/Jpeg2000Fixtures.h"
 #include "tests/pictures/JpegTestPictures.h"
 #include "tests/pictures/PngTestBuilder.h"
 #include "tests/pictures/TIFFTestWriter.h"
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -441,6 +444,37 @@ void TIFFSeeds() {
   WriteSeed(target, "preview.eps", eps);
 }
 
+// The JPEG 2000 tests' fixtures (made by opj_compress, when it is
+// installed) and our own writer's JP2 file and codestream, colour and grey.
+void Jpeg2000Seeds() {
+  const char* target = "Jpeg2000Fuzzer";
+  const fs::path work = fs::temp_directory_path() / "brisvue-jpeg2000-seeds";
+  fs::create_directories(work);
+  for (const Jpeg2000Fixture::TKind& kind : Jpeg2000Fixture::Kinds()) {
+    const std::string bytes = Jpeg2000Fixture::Make(kind, work.string() + "/");
+    if (bytes.empty())
+      std::fprintf(stderr, "%s: opj_compress is missing or failed\n", kind.Name);
+    else
+      WriteSeed(target, (std::string(kind.Name) + kind.Extension).c_str(), bytes);
+  }
+  fs::remove_all(work);
+  TOwnedObject<TJPEG2000Image> image(NewObject<TJPEG2000Image>());
+  image->SetSize(19, 13);
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 19; ++x) image->SetPixel(x, y, static_cast<TColor>((x * 13) | (y * 19) << 8 | (x ^ y) << 18));
+  for (bool colored : {true, false}) {
+    image->SetColored(colored);
+    for (const char* extension : {".jp2", ".jpc"}) {
+      const fs::path file = fs::temp_directory_path() / (std::string("brisvue-jpeg2000-seed") + extension);
+      image->SaveToFile(file.string());
+      std::ifstream in(file, std::ios::binary);
+      WriteSeed(target, (std::string(colored ? "ours-colour" : "ours-grey") + extension).c_str(),
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+      fs::remove(file);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -459,5 +493,6 @@ int main(int argc, char** argv) {
   BmpSeeds();
   PngSeeds();
   TIFFSeeds();
+  Jpeg2000Seeds();
   return 0;
 }

@@ -5,6 +5,8 @@
 #include "pictures/BitmapTools.h"
 #include "pictures/GIFImage.h"
 #include "pictures/GraphicEx.h"
+#include "pictures/JPEG2000.h"
+#include "pictures/LuraWave.h"
 #include "pictures/MetaDataContainers.h"
 #include "pictures/SharedImageLists.h"
 
@@ -13,12 +15,16 @@ void InitializePictures() {
   InitializeGraphicEx();
   InitializeGIFImage();
   InitializeExtJPEG();
+  InitializeJPEG2000();
+  InitializeLuraWave();
   InitializeMetaDataContainers();
 }
 
 void FinalizePictures() {
   FinalizeSharedImageLists();
   FinalizeMetaDataContainers();
+  FinalizeLuraWave();
+  FinalizeJPEG2000();
   FinalizeExtJPEG();
   FinalizeGIFImage();
   FinalizeGraphicEx();

@@ -12,6 +12,7 @@ packages=(
   qt6-translations-l10n  # Qt's own dialog texts (standard buttons, file dialogs) in the program's language
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
+  libopenjp2-7-dev  # OpenJPEG: JPEG 2000 pictures
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
   libswresample-dev  # sound: decoded streams converted to the mix rate
   libsdl2-dev  # sound output (SDL2's dummy driver where there is no device)
@@ -27,6 +28,7 @@ packages=(
   libtiff-tools  # ppm2tiff, tiffcp, tiffset: the TIFF reader's fixtures
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
   gifsicle  # the reference decoder of the GIF writer's tests
+  libopenjp2-tools  # opj_compress, opj_decompress, opj_dump: the JPEG 2000 fixtures and reference decoder
   ffmpeg  # the movie fixtures and the reference first frames
   sox libsox-fmt-mp3 espeak-ng  # sound fixtures: tones, mixes, speech
   openmpt123 fluidsynth  # the reference renderings of modules and MIDI songs

@@ -7,6 +7,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "platform/Clock.h"
 #include "pictures/Bitmap32Imp.h"
+#include "pictures/JPEG2000.h"
 #include "platform/MainThread.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
@@ -358,6 +359,15 @@ TEST_F(ThumbnailThreadsTest, EveryPictureGetsItsThumbnailOrItsFailureAndOneChang
   // A PNG that ends inside its header chunk.
   const std::string broken = Dir + "/kaputt.png";
   std::ofstream(broken, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18);
+  // A JPEG 2000 picture, and a LuraWave file, which no codec here reads.
+  const std::string jpeg2000 = Dir + "/f.jp2";
+  {
+    std::unique_ptr<TJPEG2000Image> picture(NewObject<TJPEG2000Image>());
+    picture->SetSize(48, 32);
+    picture->SaveToFile(jpeg2000);
+  }
+  const std::string luraWave = Dir + "/g.lwf";
+  std::ofstream(luraWave, std::ios::binary) << "LWF picture";
   std::vector<TTestPicObject*> all = {
       AddPicture(host.Show.get(), WritePicture("a.bmp", "BMP")),
       AddPicture(host.Show.get(), WritePicture("b.jpg", "JPG")),
@@ -366,14 +376,16 @@ TEST_F(ThumbnailThreadsTest, EveryPictureGetsItsThumbnailOrItsFailureAndOneChang
       AddPicture(host.Show.get(), WritePicture("d.bmp", "BMP"), pbRaises),
       AddPicture(host.Show.get(), broken),
       AddPicture(host.Show.get(), WritePicture("e.jpg", "JPG")),
+      AddPicture(host.Show.get(), jpeg2000),
+      AddPicture(host.Show.get(), luraWave),
   };
-  const std::set<TTestPicObject*> failed = {all[3], all[4], all[5]};
+  const std::set<TTestPicObject*> failed = {all[3], all[4], all[5], all[8]};
 
   host.StartThreads();
   EXPECT_TRUE(host.Pool.Running());
   ASSERT_TRUE(RunUntil([&] { return host.Idle(); }));
 
-  // A missing file, a raising object and a broken picture end as failed
+  // A missing file, a raising object, a broken picture and a LuraWave file end as failed
   // thumbnails, which the catalog marks as such; the rest go on.
   ASSERT_EQ(host.Records.size(), all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
