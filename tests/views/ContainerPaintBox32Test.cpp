@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr QRgb Header = 0xFF204080;
-constexpr QRgb Red = 0xFFFF0000;
+constexpr QRgb PaintBoxHeader = 0xFF204080;
+constexpr QRgb PaintBoxRed = 0xFFFF0000;
 
 void FlushPaints(QWidget& window) {
   QApplication::processEvents();
@@ -32,7 +32,7 @@ protected:
     Box->setGeometry(0, 0, 300, 73);
     Box->OnPaintBuffer = [this](TObject*) {
       ++Draws;
-      Box->Buffer()->Clear(Header);
+      Box->Buffer()->Clear(PaintBoxHeader);
       Box->ClearDirtyRect();
     };
     Clear = new QWidget(Box);
@@ -40,7 +40,7 @@ protected:
     Solid = new QWidget(Box);
     Solid->setGeometry(100, 10, 50, 20);
     QPalette palette = Solid->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(Red));
+    palette.setColor(QPalette::Window, QColor::fromRgba(PaintBoxRed));
     Solid->setPalette(palette);
     Solid->setAutoFillBackground(true);
     Window.show();
@@ -58,10 +58,10 @@ protected:
 
 TEST_F(ContainerPaintBox32Test, ChildrenSitOnTheOwnersPainting) {
   EXPECT_EQ(Clear->parentWidget(), Box);
-  EXPECT_EQ(At(5, 5), Header);
-  EXPECT_EQ(At(30, 20), Header) << "a child without a background shows the header";
-  EXPECT_EQ(At(120, 20), Red) << "a child with a background covers it";
-  EXPECT_EQ(At(200, 50), Header);
+  EXPECT_EQ(At(5, 5), PaintBoxHeader);
+  EXPECT_EQ(At(30, 20), PaintBoxHeader) << "a child without a background shows the header";
+  EXPECT_EQ(At(120, 20), PaintBoxRed) << "a child with a background covers it";
+  EXPECT_EQ(At(200, 50), PaintBoxHeader);
 }
 
 TEST_F(ContainerPaintBox32Test, WhatChildrenDoLeavesTheBufferAlone) {
@@ -79,8 +79,8 @@ TEST_F(ContainerPaintBox32Test, WhatChildrenDoLeavesTheBufferAlone) {
   added->show();
   FlushPaints(Window);
   EXPECT_EQ(Draws, before) << "the header is copied from the buffer, not painted again";
-  EXPECT_EQ(At(120, 20), Header) << "where the moved child was";
-  EXPECT_EQ(At(220, 50), Red) << "where it is now";
+  EXPECT_EQ(At(120, 20), PaintBoxHeader) << "where the moved child was";
+  EXPECT_EQ(At(220, 50), PaintBoxRed) << "where it is now";
 
   Box->InvalidateParts(true, true);
   FlushPaints(Window);
