@@ -39,6 +39,7 @@ std::string DownloadAddress() {
 
 TLanguagePropertyEditorFrame::TLanguagePropertyEditorFrame(QWidget* parent) : TPropertyEditorFrame(parent) {
   resize(400, 230);
+  SetHelpContext(HelpContext);
   GroupBox1 = new QGroupBox(this);
   GroupBox1->setObjectName("GroupBox1");
   GroupBox1->setGeometry(8, 8, 384, 214);

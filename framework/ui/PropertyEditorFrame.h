@@ -93,9 +93,14 @@ public:
   // Queues a refresh request; any number of them queued give one UpdateControls.
   void PostUpdateControls();
 
+  // The page's help context number (0: no help).
+  std::int32_t GetHelpContext() const { return FHelpContext; }
+  void SetHelpContext(std::int32_t value) { FHelpContext = value; }
+
 protected:
   bool event(QEvent* event) override;
 
 private:
   TProperties* FProperties = nullptr;
+  std::int32_t FHelpContext = 0;
 };
