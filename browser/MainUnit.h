@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+class TVETDirectoryBox;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -202,8 +203,10 @@ public:
   // The banner's rows (resource name TAB address TAB hint), handed to the
   // banner at the first activation; none ship with the program.
   std::vector<std::string> BannerEntries;
-  // Replaces the folder chooser of copy and move (tests).
-  std::function<std::string()> FolderChooserHook;
+  // Runs in place of the folder chooser of copy and move (tests): gets the
+  // box preset by the folder manager, sets its Directory and answers whether
+  // a folder was chosen.
+  std::function<bool(TVETDirectoryBox& box)> FolderChooserHook;
 
 protected:
   bool event(QEvent* event) override;

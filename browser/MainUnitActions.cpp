@@ -19,6 +19,7 @@
 #include "views/OutputWizardPluginFormUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/SlideShowControlInterfaces.h"
+#include "views/VETDirectoryBox.h"
 #include "views/ViewManager.h"
 
 #include <QAction>
@@ -149,8 +150,7 @@ std::string FileNameOf(TSlideShowObject* obj) {
 // Waits for the later work that brings these commands.
 bool IsLaterCommand(const QString& name) {
   static const QSet<QString> later{"PlayAction", "PlayAtAction", "Action1", "Action2", "Action3", "Action4",
-                                   "Action5", "CopyToAction", "CutToAction", "ProgrammOptionenAction",
-                                   "HelpContentAction"};
+                                   "Action5", "HelpContentAction"};
   return later.contains(name);
 }
 
@@ -266,6 +266,9 @@ void TMainForm::CreateActions() {
   });
   QObject::connect(CopyToAction, &QAction::triggered, this, [this] { CopyOrMoveSelection(false); });
   QObject::connect(CutToAction, &QAction::triggered, this, [this] { CopyOrMoveSelection(true); });
+  QObject::connect(ProgrammOptionenAction, &QAction::triggered, this, [this] {
+    if (BrowserApplication) BrowserApplication->ShowProgramOptions(nullptr);
+  });
   QObject::connect(ActionSelectAll, &QAction::triggered, this, [this] {
     if (BrowserApplication) BrowserApplication->SelectAllObjects();
   });
@@ -533,13 +536,21 @@ void TMainForm::CopyOrMoveSelection(bool move, const std::string& chosenFolder) 
   }
 
   std::string folder = chosenFolder;
-  if (folder.empty()) {
-    if (FolderChooserHook)
-      folder = FolderChooserHook();
-    else
-      folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Verzeichnis auswählen")).toStdString();
+  // The chooser starts at the folder remembered for it and remembers the
+  // folder afterwards (a move also when none was chosen).
+  TVETDirectoryBox box(this);
+  box.setObjectName(QStringLiteral("VETDirectoryBox"));
+  IPtr<IFolderManager> folderManager = GetFolderManager();
+  const bool choose = folder.empty();
+  if (choose) {
+    if (folderManager) folderManager->PrepareFolderDialog(&box, CurrentFolder(), "");
+    const bool chosen = FolderChooserHook ? FolderChooserHook(box) : box.Execute();
+    if (chosen) folder = box.Directory;
   }
-  if (folder.empty()) return;
+  if (folder.empty()) {
+    if (choose && move && folderManager) folderManager->StoreFolderDialog(&box, "");
+    return;
+  }
 
   SetFolderWatchActive(false);
   const TFileOperationOutcomes outcomes = move ? MoveFilesTo(folder, files, 0) : CopyFilesTo(folder, files, 0);
@@ -563,4 +574,5 @@ void TMainForm::CopyOrMoveSelection(bool move, const std::string& chosenFolder) 
   if (BrowserApplication->Settings()->Recursive && !current.empty() && target.compare(0, current.size(), current) == 0)
     BrowserApplication->SetFolder(current, true);
   SetFolderWatchActive(true);
+  if (choose && folderManager) folderManager->StoreFolderDialog(&box, "");
 }

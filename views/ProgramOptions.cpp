@@ -1,11 +1,14 @@
 #include "views/ProgramOptions.h"
 
+#include "browser/BrowserCommandHooks.h"
+#include "framework/ProgramPropertiesUnit.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
 #include "framework/PropertiesList.h"
 #include "views/MainApplicationInterfaces.h"
 #include "views/PropertiesListFrameUnit.h"
 
+#include <QApplication>
 #include <QPushButton>
 
 namespace {
@@ -66,4 +69,30 @@ void TProgramOptionsForm::BitBtn1Click() {
 
 void TProgramOptionsForm::BitBtn3Click() {
   if (IPtr<IApplicationHelp> help = TryCreateInterface<IApplicationHelp>()) help->ShowHelpFile("programm_einstellungen", "");
+}
+
+bool ShowProgramOptionsForm(const TClass* pageClass) {
+  TProgramOptionsForm form(QApplication::activeWindow(), GetProgramProperties());
+  if (pageClass) QCoreApplication::postEvent(form.PropertiesListFrame, new TSelectPageEvent(pageClass));
+  return form.exec() == QDialog::Accepted;
+}
+
+namespace {
+
+using TShowProgramOptionsForm = bool (*)(const TClass*);
+
+bool IsOwnOptionsHook() {
+  const auto* target = BrowserCommandHooks().ShowProgramOptionsDialog.target<TShowProgramOptionsForm>();
+  return target != nullptr && *target == &ShowProgramOptionsForm;
+}
+
+}  // namespace
+
+void InitializeProgramOptions() {
+  TBrowserCommandHooks& hooks = BrowserCommandHooks();
+  if (!hooks.ShowProgramOptionsDialog) hooks.ShowProgramOptionsDialog = &ShowProgramOptionsForm;
+}
+
+void FinalizeProgramOptions() {
+  if (IsOwnOptionsHook()) BrowserCommandHooks().ShowProgramOptionsDialog = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QPushButton;
+class TClass;
 #include "framework/PropertiesList.h"
 class TPropertiesListFrame;
 
@@ -38,3 +39,11 @@ private:
   TOwnedObject<TPropertiesList> FList;
   QWidget* FBottomPanel{};
 };
+
+// Opens the dialog modally over the active window on the program-wide list,
+// at the first page of pageClass (nil: the first page); true after OK.
+bool ShowProgramOptionsForm(const TClass* pageClass);
+
+// Makes ShowProgramOptionsForm the browser's options command.
+void InitializeProgramOptions();
+void FinalizeProgramOptions();

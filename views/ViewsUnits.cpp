@@ -9,6 +9,7 @@
 #include "views/MainPropertiesUnit.h"
 #include "views/MontraProperties.h"
 #include "views/PageControlJoinViewUnit.h"
+#include "views/ProgramOptions.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
@@ -40,9 +41,11 @@ void InitializeViews() {
   InitializePageControlJoinViewUnit();
   InitializeSlideShowTreeControlNodeInfo();
   InitializeCommonOutputWizardPluginFolders();
+  InitializeProgramOptions();
 }
 
 void FinalizeViews() {
+  FinalizeProgramOptions();
   FinalizeSlideShowTreeControlNodeInfo();
   FinalizePageControlJoinViewUnit();
   FinalizeJoinViewUnit();

@@ -166,10 +166,11 @@ TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
   for (const auto& [name, keys] : shortcuts)
     EXPECT_EQ(Form->FindAction(name)->shortcut(), QKeySequence(keys)) << name;
   for (const char* later : {"PlayAction", "PlayAtAction", "Action1", "Action2", "Action3", "Action4", "Action5",
-                            "CopyToAction", "CutToAction", "ProgrammOptionenAction", "HelpContentAction"})
+                            "HelpContentAction"})
     EXPECT_FALSE(Form->FindAction(later)->isEnabled()) << later;
   for (const char* ready : {"DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
-                            "SaveViewAction", "LoadViewAction", "CloseAction", "Action7"})
+                            "SaveViewAction", "LoadViewAction", "CloseAction", "Action7", "CopyToAction",
+                            "CutToAction", "ProgrammOptionenAction"})
     EXPECT_TRUE(Form->FindAction(ready)->isEnabled()) << ready;
   EXPECT_TRUE(Form->FolderWatchAction->isChecked());
 }

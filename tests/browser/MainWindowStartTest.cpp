@@ -19,6 +19,7 @@
 #include "browser/TerminationSignals.h"
 #include "framework/ApplicationInfoInt.h"
 #include "framework/GlobalPaths.h"
+#include "framework/ProgramPropertiesUnit.h"
 #include "platform/MainThread.h"
 #include "platform/Registry.h"
 #include "framework/FileNameInt.h"
@@ -30,13 +31,18 @@
 #include "views/AdvertisementFrameUnit.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/ThumbnailCachingProperties.h"
+#include "views/ProgramOptions.h"
+#include "views/PropertiesListFrameUnit.h"
+#include "views/VETDirectoryBox.h"
 #include "views/ViewManager.h"
+#include "framework/ui/ModalDialogDriver.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QTreeView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -215,6 +221,40 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     EXPECT_EQ(objectNamed("red.jpg"), nullptr);
     EXPECT_NE(objectNamed("yellow.jpg"), nullptr);
 
+    // Copying through the chooser: it starts in the current folder the
+    // first time, and the folder chosen is remembered.
+    const fs::path chosen = Root / "chosen";
+    fs::create_directories(chosen);
+    form.GetBrowserApplication()->UnselectAll(true);
+    catalog->SetSelected(catalog->FindNodeOfObject(objectNamed("yellow.jpg")), true);
+    ASSERT_TRUE(view->UpdateSelectionList());
+    std::string preset;
+    form.FolderChooserHook = [&](TVETDirectoryBox& box) {
+      preset = box.Directory;
+      box.Directory = chosen.string() + "/";
+      return true;
+    };
+    form.CopyToAction->trigger();
+    EXPECT_EQ(preset, Pictures.string());
+    EXPECT_TRUE(fs::exists(chosen / "yellow.jpg"));
+    EXPECT_TRUE(fs::exists(Pictures / "yellow.jpg"));
+
+    // "Programm-Einstellungen" opens the dialog on the program's settings;
+    // OK reaches the browser's apply step, Cancel does not.
+    ASSERT_TRUE(form.ProgrammOptionenAction->isEnabled());
+    for (const bool ok : {false, true}) {
+      TModalDialogDriver<TProgramOptionsForm> driver([&](TProgramOptionsForm& dialog) {
+        ASSERT_NE(GetProgramProperties(), nullptr);
+        EXPECT_GT(dialog.EditedList()->GetCount(), 0);
+        EXPECT_EQ(dialog.EditedList()->GetCount(), GetProgramProperties()->GetCount()) << "copies of every setting";
+        if (ok) dialog.BitBtn1Click();
+        else dialog.reject();
+      });
+      if (ok) EXPECT_EQ(form.GetBrowserApplication()->ShowProgramOptions(nullptr), 1);
+      else form.ProgrammOptionenAction->trigger();
+      EXPECT_TRUE(driver.Shown());
+    }
+
     // Docking switched off: the second start must find it so.
     form.FixedGUIAction->setChecked(true);
     form.FixedGUIActionExecute();
@@ -244,10 +284,16 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
   {
     TMainForm form;
     form.UserViewsFolderOverride = (Root / "data/views/").string();
+    GetFolderManager()->LoadFromString("");
     form.show();
     ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
     EXPECT_NE(CatalogOf(form), nullptr);
     EXPECT_FALSE(form.GetViewManager()->GetAllowDocking());
+    // The copy's chooser starts where the last one ended.
+    TVETDirectoryBox probe(&form);
+    probe.setObjectName("VETDirectoryBox");
+    GetFolderManager()->PrepareFolderDialog(&probe, "/", "");
+    EXPECT_EQ(probe.Directory, (Root / "chosen").string());
     EXPECT_TRUE(form.FixedGUIAction->isChecked());
     EXPECT_EQ(form.GetBrowserApplication()->GetLastFolder(), Pictures.string() + "/");
     // blue, green, yellow and white.
