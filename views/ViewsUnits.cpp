@@ -10,10 +10,12 @@
 #include "views/MontraProperties.h"
 #include "views/PageControlJoinViewUnit.h"
 #include "views/ProgramOptions.h"
+#include "views/PropertiesFileKindFrameUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
 #include "views/SoundSystemProperties.h"
+#include "views/SoundSystemPropertyEditorFrameUnit.h"
 #include "views/ThumbnailCachingProperties.h"
 #include "views/Wallpaper.h"
 
@@ -41,11 +43,15 @@ void InitializeViews() {
   InitializePageControlJoinViewUnit();
   InitializeSlideShowTreeControlNodeInfo();
   InitializeCommonOutputWizardPluginFolders();
+  InitializeSoundSystemPropertyEditorFrame();
+  InitializePropertiesFileKindFrame();
   InitializeProgramOptions();
 }
 
 void FinalizeViews() {
   FinalizeProgramOptions();
+  FinalizePropertiesFileKindFrame();
+  FinalizeSoundSystemPropertyEditorFrame();
   FinalizeSlideShowTreeControlNodeInfo();
   FinalizePageControlJoinViewUnit();
   FinalizeJoinViewUnit();

@@ -3,9 +3,16 @@
 
 #include "framework/PropertiesList.h"
 #include "framework/ui/SettingsFrameFixtures.h"
+#include "views/FileKindProperties.h"
 #include "views/LanguagePropertyEditorFrameUnit.h"
+#include "views/PropertiesFileKindFrameUnit.h"
+#include "views/SoundSystemProperties.h"
+#include "views/SoundSystemPropertyEditorFrameUnit.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -129,6 +136,67 @@ TEST_F(ProgramOptionsTest, SelectPageMessage) {
   QCoreApplication::sendPostedEvents(form.PropertiesListFrame, 0);
   EXPECT_EQ(form.PropertiesListFrame->Tree->currentIndex(), Node(form, 0, 1));
   EXPECT_EQ(form.PropertiesListFrame->OptionsFrameCaption->text().toStdString(), "Zweite Seite");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OptionPagesTest, SoundSystemPage) {
+  TOwnedObject<TSoundSystemProperties> settings(NewObject<TSoundSystemProperties>());
+  QWidget host;
+  auto* page = NewObject<TSoundSystemPropertyEditorFrame>(&host);
+  page->SetProperties(settings.get());
+  EXPECT_TRUE(page->MultimediaRadioButton->isChecked());
+  EXPECT_FALSE(page->OutputPanel->isEnabled()) << "chosen automatically";
+  page->AutoDetectCheckBox->click();
+  EXPECT_FALSE(settings->AutoDetect);
+  EXPECT_TRUE(page->NoSoundRadioButton->isEnabled());
+  const struct {
+    QRadioButton* Button;
+    std::int32_t OutputType;
+  } cases[] = {{page->NoSoundRadioButton, 0}, {page->DirectSoundRadioButton, 2}, {page->MultimediaRadioButton, 1}};
+  for (const auto& c : cases) {
+    c.Button->click();
+    EXPECT_EQ(settings->OutputType, c.OutputType) << c.Button->text().toStdString();
+  }
+  page->AutoDetectCheckBox->click();
+  EXPECT_TRUE(settings->AutoDetect);
+  EXPECT_FALSE(page->NoSoundRadioButton->isEnabled());
+}
+
+TEST(OptionPagesTest, FileKindPage) {
+  TOwnedObject<TFileKindProperties> settings(NewObject<TFileKindProperties>());
+  settings->Kinds = fkPictureFiles | fkOwnExtensions;
+  settings->OwnExtensions = "*.jpg";
+  QWidget host;
+  auto* page = NewObject<TPropertiesFileKindEditorFrame>(&host);
+  page->SetProperties(settings.get());
+  EXPECT_EQ(page->OwnExtensionsEdit->text().toStdString(), "*.jpg");
+  EXPECT_TRUE(page->OwnExtensionsEdit->isEnabled());
+
+  // "Alle" disables both panels at once; off again, the own extensions
+  // follow "Eigene".
+  const struct {
+    QCheckBox* Box;
+    std::uint8_t Kinds;
+    bool KindsEnabled;
+    bool OwnEnabled;
+  } clicks[] = {
+      {page->AllCheckBox, fkAllFiles | fkPictureFiles | fkOwnExtensions, false, false},
+      {page->AllCheckBox, fkPictureFiles | fkOwnExtensions, true, true},
+      {page->OwnCheckBox, fkPictureFiles, true, false},
+      {page->SoundsCheckBox, fkPictureFiles | fkSoundFiles, true, false},
+      {page->PicturesCheckBox, fkSoundFiles, true, false},
+  };
+  for (const auto& c : clicks) {
+    c.Box->click();
+    EXPECT_EQ(settings->Kinds, c.Kinds) << c.Box->text().toStdString();
+    EXPECT_EQ(page->PicturesCheckBox->isEnabled(), c.KindsEnabled) << c.Box->text().toStdString();
+    EXPECT_EQ(page->OwnExtensionsEdit->isEnabled(), c.OwnEnabled) << c.Box->text().toStdString();
+  }
+  page->OwnExtensionsEdit->setText("*.png;gif");
+  EXPECT_EQ(settings->OwnExtensions, "*.png;gif");
 }
 
 }  // namespace
