@@ -217,6 +217,8 @@ void TJvSpinEdit::SetValue(long double value) { SetText(ValueText(CheckValue(val
 void TJvSpinEdit::stepBy(int steps) {
   if (isReadOnly()) return;
   SetValue(GetValue() + FIncrement * steps);
+  if (steps > 0 && OnTopClick) OnTopClick(this);
+  if (steps < 0 && OnBottomClick) OnBottomClick(this);
 }
 
 void TJvSpinEdit::Change() {

@@ -78,6 +78,9 @@ public:
 
   std::function<void(TJvSpinEdit*)> OnChange;
   std::function<void(TJvSpinEdit*)> OnExit;
+  // A step up or down by the spin buttons or the arrow keys, after the value changed.
+  std::function<void(TJvSpinEdit*)> OnTopClick;
+  std::function<void(TJvSpinEdit*)> OnBottomClick;
 
   void stepBy(int steps) override;
 

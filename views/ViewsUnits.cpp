@@ -11,6 +11,7 @@
 #include "views/PageControlJoinViewUnit.h"
 #include "views/ProgramOptions.h"
 #include "views/PropertiesFileKindFrameUnit.h"
+#include "views/PropertiesRecentDirEditorFrameUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
@@ -45,11 +46,13 @@ void InitializeViews() {
   InitializeCommonOutputWizardPluginFolders();
   InitializeSoundSystemPropertyEditorFrame();
   InitializePropertiesFileKindFrame();
+  InitializePropertiesRecentDirEditorFrame();
   InitializeProgramOptions();
 }
 
 void FinalizeViews() {
   FinalizeProgramOptions();
+  FinalizePropertiesRecentDirEditorFrame();
   FinalizePropertiesFileKindFrame();
   FinalizeSoundSystemPropertyEditorFrame();
   FinalizeSlideShowTreeControlNodeInfo();

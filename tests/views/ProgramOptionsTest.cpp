@@ -6,6 +6,9 @@
 #include "views/FileKindProperties.h"
 #include "views/LanguagePropertyEditorFrameUnit.h"
 #include "views/PropertiesFileKindFrameUnit.h"
+#include "views/PropertiesRecentDirEditorFrameUnit.h"
+#include "views/RecentDirProperties.h"
+#include "browser/VantoSpinEdit.h"
 #include "views/SoundSystemProperties.h"
 #include "views/SoundSystemPropertyEditorFrameUnit.h"
 
@@ -197,6 +200,23 @@ TEST(OptionPagesTest, FileKindPage) {
   }
   page->OwnExtensionsEdit->setText("*.png;gif");
   EXPECT_EQ(settings->OwnExtensions, "*.png;gif");
+}
+
+TEST(OptionPagesTest, RecentDirPageAppliesOnSpinClicks) {
+  TOwnedObject<TRecentDirProperties> settings(NewObject<TRecentDirProperties>());
+  for (const char* folder : {"/a/", "/b/", "/c/", "/d/", "/e/"}) settings->AddFolder(folder);
+  QWidget host;
+  auto* page = NewObject<TPropertiesRecentDirEditorFrame>(&host);
+  page->SetProperties(settings.get());
+  EXPECT_EQ(page->CountEdit->GetValue(), 10);
+  page->CountEdit->SetText("4");
+  EXPECT_EQ(settings->GetMaxCount(), 10) << "typing alone applies nothing";
+  page->CountEdit->stepBy(-1);
+  EXPECT_EQ(settings->GetMaxCount(), 3);
+  EXPECT_EQ(settings->Folders()->GetCount(), 3);
+  page->CountEdit->SetValue(20);
+  page->CountEdit->stepBy(1);
+  EXPECT_EQ(settings->GetMaxCount(), 20) << "the step stops at the bound";
 }
 
 }  // namespace
