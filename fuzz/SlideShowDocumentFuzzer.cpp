@@ -34,6 +34,7 @@
 //   BRISVUE_WRITE_SEEDS=fuzz/seeds/SlideShowDocumentFuzzer build/hfuzz/fuzz/SlideShowDocumentFuzzer
 
 #include "fuzz/FuzzFault.h"
+#include "fuzz/SlideshowFuzzSetUp.h"
 
 #include "framework/ClipboardFormats.h"
 #include "framework/FrameworkUnits.h"
@@ -1267,15 +1268,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitMainThread();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "SlideShowDocumentFuzzer";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-  InitializeFramework();
-  InitializePictures();
-  InitializeSlideshow();
+  SetUpSlideshowForFuzzing("SlideShowDocumentFuzzer");
   if (GetClass("TSlideShowProperties") == nullptr) RegisterSlideShowSettingsClasses();
   RegisterClass(ClassOf<fuzzplayer::TSlideShowPlayer>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzPlayerPlugin>());

@@ -21,6 +21,7 @@
 //   BRISVUE_WRITE_SEEDS=fuzz/seeds/VectorTextEffectFuzzer build/fuzz/fuzz/VectorTextEffectFuzzer
 
 #include "fuzz/FuzzFault.h"
+#include "fuzz/SlideshowFuzzSetUp.h"
 
 #include "framework/FrameworkUnits.h"
 #include "framework/vcl/ClassRegistry.h"
@@ -239,15 +240,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitMainThread();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "VectorTextEffectFuzzer";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-  InitializeFramework();
-  InitializePictures();
-  InitializeSlideshow();
+  SetUpSlideshowForFuzzing("VectorTextEffectFuzzer");
   RegisterClass(ClassOf<TFuzzTextEffect>());
   RegisterClass(ClassOf<TFuzzEntryExitEffect>());
   RegisterClass(ClassOf<TFuzzNotAnEffect>());
