@@ -14,6 +14,7 @@
 #include "framework/ui/FrameworkUiUnits.h"
 #include "framework/ui/QtTranslations.h"
 #include "pictures/PicturesUnits.h"
+#include "pictures/ui/PicturesUiUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/FileKinds.h"
 #include "slideshow/SlideshowUnits.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   InitializePictures();
   InitializeSlideshow();
   InitializeFrameworkUi();
+  InitializePicturesUi();
   // Qt's own dialog texts in the program's language (German until a switch).
   InitializeQtTranslations();
   InitializeSlideshowUi();
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
   FinalizeViews();
   FinalizeSlideshowUi();
   FinalizeQtTranslations();
+  FinalizePicturesUi();
   FinalizeFrameworkUi();
   FinalizeSlideshow();
   FinalizePictures();

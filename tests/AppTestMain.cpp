@@ -4,6 +4,7 @@
 #include "framework/FrameworkUnits.h"
 #include "framework/ui/FrameworkUiUnits.h"
 #include "pictures/PicturesUnits.h"
+#include "pictures/ui/PicturesUiUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
@@ -20,6 +21,7 @@ public:
     InitializePictures();
     InitializeSlideshow();
     InitializeFrameworkUi();
+    InitializePicturesUi();
     InitializeSlideshowUi();
     InitializeViews();
     InitializeBrowser();
@@ -28,6 +30,7 @@ public:
     FinalizeBrowser();
     FinalizeViews();
     FinalizeSlideshowUi();
+    FinalizePicturesUi();
     FinalizeFrameworkUi();
     FinalizeSlideshow();
     FinalizePictures();

@@ -3,6 +3,7 @@
 #include "framework/FrameworkUnits.h"
 #include "framework/ui/FrameworkUiUnits.h"
 #include "pictures/PicturesUnits.h"
+#include "pictures/ui/PicturesUiUnits.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -15,8 +16,10 @@ public:
     InitializeFramework();
     InitializePictures();
     InitializeFrameworkUi();
+    InitializePicturesUi();
   }
   void TearDown() override {
+    FinalizePicturesUi();
     FinalizeFrameworkUi();
     FinalizePictures();
     FinalizeFramework();
