@@ -24,10 +24,11 @@ constexpr TResourceString SRecentDirNote{
 TPropertiesRecentDirEditorFrame::TPropertiesRecentDirEditorFrame(QWidget* parent) : TPropertyEditorFrame(parent) {
   resize(329, 100);
   GroupBox1 = new QGroupBox(QString::fromStdString(LoadResString(SRecentDirGroup)), this);
-  GroupBox1->setGeometry(8, 8, 313, 84);
+  GroupBox1->setGeometry(8, 8, 313, 104);
   NoteLabel = new QLabel(QString::fromStdString(LoadResString(SRecentDirNote)), GroupBox1);
   NoteLabel->setWordWrap(true);
-  NoteLabel->setGeometry(12, 18, 230, 60);
+  NoteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  NoteLabel->setGeometry(12, 20, 230, 80);
   CountEdit = new TVantoSpinEdit(GroupBox1);
   CountEdit->setObjectName("CountEdit");
   CountEdit->setGeometry(250, 30, 52, 22);

@@ -1,7 +1,9 @@
 #include "views/ViewsUnits.h"
 
 #include "framework/vcl/ClassRegistry.h"
+#include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
+#include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
 #include "views/FileKindProperties.h"
 #include "views/JoinViewUnit.h"
 #include "views/LanguagePropertiesUnit.h"
@@ -11,9 +13,13 @@
 #include "views/PageControlJoinViewUnit.h"
 #include "views/ProgramOptions.h"
 #include "views/PropertiesFileKindFrameUnit.h"
+#include "views/PropertiesMontraEditorFrameUnit.h"
 #include "views/PropertiesRecentDirEditorFrameUnit.h"
+#include "views/PropertiesThumbnailCachingEditorFrameUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
+#include "views/RepositoryThumbnailPropertyEditorFrameUnit.h"
+#include "views/SlideShowPropertiesCustomThumbnailFrameUnit.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
 #include "views/SoundSystemProperties.h"
 #include "views/SoundSystemPropertyEditorFrameUnit.h"
@@ -47,11 +53,23 @@ void InitializeViews() {
   InitializeSoundSystemPropertyEditorFrame();
   InitializePropertiesFileKindFrame();
   InitializePropertiesRecentDirEditorFrame();
+  InitializePropertiesThumbnailCachingEditorFrame();
+  InitializePropertiesMontraEditorFrame();
+  InitializeSlideShowPropertiesCustomThumbnailFrame();
+  InitializeRepositoryThumbnailPropertyEditorFrame();
+  InitializeBrowserThumbnailPropertyEditorFrame();
+  InitializeDontShowAgainDialogPropertyEditorFrame();
   InitializeProgramOptions();
 }
 
 void FinalizeViews() {
   FinalizeProgramOptions();
+  FinalizeDontShowAgainDialogPropertyEditorFrame();
+  FinalizeBrowserThumbnailPropertyEditorFrame();
+  FinalizeRepositoryThumbnailPropertyEditorFrame();
+  FinalizeSlideShowPropertiesCustomThumbnailFrame();
+  FinalizePropertiesMontraEditorFrame();
+  FinalizePropertiesThumbnailCachingEditorFrame();
   FinalizePropertiesRecentDirEditorFrame();
   FinalizePropertiesFileKindFrame();
   FinalizeSoundSystemPropertyEditorFrame();
