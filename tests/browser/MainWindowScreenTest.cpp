@@ -2,7 +2,7 @@
 // test, then a grab of the screen, whose catalog area must show the colours
 // of the pictures; then Ctrl+A and the branch view, as a user drives them.
 // Then the output wizard from its menu, with Vitrine in the program's plug-in
-// folder. Runs only on the xcb platform; CTest starts it through xvfb-run (see
+// folder, and the options dialog from its menu. Runs only on the xcb platform; CTest starts it through xvfb-run (see
 // tests/CMakeLists.txt) and skips it where xvfb-run is missing.
 #include "StartFixture.h"
 
@@ -16,11 +16,15 @@
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/InterfaceFactoryUnit.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/PropertyEditorFrame.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/CatalogTree.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/OutputWizardPluginFormUnit.h"
+#include "views/ProgramOptions.h"
+#include "views/PropertiesListFrameUnit.h"
+#include "framework/ui/ModalDialogDriver.h"
 
 #include "RecordingXdgOpen.h"
 
@@ -28,6 +32,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -35,6 +41,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -253,4 +260,86 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
   vitrine->Unload();
   vitrine->Free();
   AssignPluginFactory(savedPlugins.get());
+}
+
+namespace {
+
+// The share of the grab's pixels inside a widget's rectangle that are near colour.
+double ShareOfColour(const QImage& shot, const QWidget* widget, QRgb colour) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
+  const QRect area =
+      QRect((widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft()) * scale, widget->size() * scale)
+          .intersected(shot.rect());
+  if (area.isEmpty()) return 0;
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) count += Near(shot.pixel(x, y), colour) ? 1 : 0;
+  return count / static_cast<double>(area.width() * area.height());
+}
+
+}  // namespace
+
+TEST_F(MainWindowScreenTest, TheOptionsDialogOpensOverTheWindowWithItsPages) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  form.UserViewsFolderOverride = (Root / "data/views/").string();
+  form.resize(1000, 720);
+  form.move(0, 0);
+  form.show();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  form.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  // The command sits in a menu of the window's menu bar.
+  bool inMenu = false;
+  for (QObject* user : form.ProgrammOptionenAction->associatedObjects())
+    inMenu = inMenu || qobject_cast<QMenu*>(user) != nullptr;
+  EXPECT_TRUE(inMenu);
+  ASSERT_TRUE(form.ProgrammOptionenAction->isEnabled());
+
+  TModalDialogDriver<TProgramOptionsForm> user([&](TProgramOptionsForm& dialog) {
+    TPropertiesListFrame* frame = dialog.PropertiesListFrame;
+    // Centred on the window, so over it.
+    const QRect window(form.mapToGlobal(QPoint(0, 0)), form.size());
+    const QRect shown(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
+    EXPECT_TRUE(window.contains(shown)) << "dialog at " << shown.x() << "," << shown.y();
+    // The user clicks the first page of the first group.
+    QAbstractItemModel* model = frame->Tree->model();
+    ASSERT_GT(model->rowCount(), 0);
+    const QModelIndex page = model->index(0, 0, model->index(0, 0));
+    ASSERT_TRUE(page.isValid());
+    QTest::mouseClick(frame->Tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      frame->Tree->visualRect(page).center());
+    ASSERT_NE(frame->CurrentFrame(), nullptr);
+    EXPECT_EQ(frame->OptionsFrameCaption->text(), page.data().toString());
+    // The caption bar lies above the page's panel, beside the tree.
+    const QRect caption(frame->OptionsFrameCaption->mapToGlobal(QPoint(0, 0)), frame->OptionsFrameCaption->size());
+    const QRect panel(frame->OptionsFramePanel->mapToGlobal(QPoint(0, 0)), frame->OptionsFramePanel->size());
+    const QRect tree(frame->Tree->mapToGlobal(QPoint(0, 0)), frame->Tree->size());
+    EXPECT_LE(caption.bottom(), panel.top());
+    EXPECT_LE(tree.right(), caption.left());
+    EXPECT_TRUE(frame->CurrentFrame()->isVisible());
+
+    // On the screen: the caption bar in the highlight colour, the tree's
+    // node texts on its base colour, the page's controls in the panel.
+    const QRgb highlight = frame->OptionsFrameCaption->palette().color(QPalette::Window).rgb();
+    const QRgb treeBase = frame->Tree->viewport()->palette().color(QPalette::Base).rgb();
+    const QRgb panelColour = frame->CurrentFrame()->palette().color(QPalette::Window).rgb();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    double captionShare = 0, treeShare = 0, panelShare = 0;
+    const bool painted = WaitFor([&] {
+      const QImage shot = screen->grabWindow(0).toImage();
+      captionShare = ShareOfColour(shot, frame->OptionsFrameCaption, highlight);
+      treeShare = ShareOfColour(shot, frame->Tree->viewport(), treeBase);
+      panelShare = ShareOfColour(shot, frame->OptionsFramePanel, panelColour);
+      return captionShare > 0.6 && treeShare > 0.5 && treeShare < 0.995 && panelShare > 0.3 && panelShare < 0.995;
+    });
+    EXPECT_TRUE(painted) << "caption " << captionShare << ", tree " << treeShare << ", panel " << panelShare;
+    dialog.reject();
+  });
+  form.ProgrammOptionenAction->trigger();
+  EXPECT_TRUE(user.Shown());
+  form.close();
 }

@@ -28,16 +28,22 @@
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SoundSystem.h"
+#include "slideshow/ThumbnailProperties.h"
 #include "views/AdvertisementFrameUnit.h"
+#include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
+#include "views/FileKindProperties.h"
 #include "views/MainPropertiesUnit.h"
+#include "views/PropertiesFileKindFrameUnit.h"
 #include "views/ThumbnailCachingProperties.h"
 #include "views/ProgramOptions.h"
 #include "views/PropertiesListFrameUnit.h"
+#include "browser/VantoSpinEdit.h"
 #include "views/VETDirectoryBox.h"
 #include "views/ViewManager.h"
 #include "framework/ui/ModalDialogDriver.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -240,20 +246,48 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     EXPECT_TRUE(fs::exists(Pictures / "yellow.jpg"));
 
     // "Programm-Einstellungen" opens the dialog on the program's settings;
-    // OK reaches the browser's apply step, Cancel does not.
+    // OK reaches the browser's apply step: the catalog takes the thumbnail
+    // size and the file kinds set on the pages. Cancel leaves both.
     ASSERT_TRUE(form.ProgrammOptionenAction->isEnabled());
+    const auto showPage = [](TProgramOptionsForm& dialog, const TClass* frameClass) {
+      QCoreApplication::postEvent(dialog.PropertiesListFrame, new TSelectPageEvent(frameClass));
+      QCoreApplication::sendPostedEvents(dialog.PropertiesListFrame, 0);
+      return dialog.PropertiesListFrame->CurrentFrame();
+    };
+    const auto catalogSize = [&] {
+      return form.GetBrowserApplication()->GetSlideShow()->ThumbnailProperties()->GetThumbnailWidth();
+    };
+    const std::int32_t sizeBefore = catalogSize();
     for (const bool ok : {false, true}) {
       TModalDialogDriver<TProgramOptionsForm> driver([&](TProgramOptionsForm& dialog) {
         ASSERT_NE(GetProgramProperties(), nullptr);
         EXPECT_GT(dialog.EditedList()->GetCount(), 0);
         EXPECT_EQ(dialog.EditedList()->GetCount(), GetProgramProperties()->GetCount()) << "copies of every setting";
+        auto* thumbnails =
+            dynamic_cast<TThumbnailPropertyEditorFrame*>(showPage(dialog, ClassOf<TThumbnailPropertyEditorFrame>()));
+        ASSERT_NE(thumbnails, nullptr);
+        thumbnails->SizeEdit->SetValue(sizeBefore + 30);
+        auto* kinds =
+            dynamic_cast<TPropertiesFileKindEditorFrame*>(showPage(dialog, ClassOf<TPropertiesFileKindEditorFrame>()));
+        ASSERT_NE(kinds, nullptr);
+        kinds->PicturesCheckBox->click();
         if (ok) dialog.BitBtn1Click();
         else dialog.reject();
       });
       if (ok) EXPECT_EQ(form.GetBrowserApplication()->ShowProgramOptions(nullptr), 1);
       else form.ProgrammOptionenAction->trigger();
       EXPECT_TRUE(driver.Shown());
+      // Sounds only: the rescan finds none of the four pictures.
+      EXPECT_EQ(form.GetBrowserApplication()->FileKindProperties->Kinds,
+                ok ? fkSoundFiles : fkPictureFiles | fkSoundFiles);
+      const int objects = ok ? 0 : 4;
+      EXPECT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, objects); })) << ok;
+      EXPECT_EQ(catalogSize(), ok ? sizeBefore + 30 : sizeBefore);
     }
+    // Back to pictures and sounds.
+    form.GetBrowserApplication()->FileKindProperties->Kinds = fkPictureFiles | fkSoundFiles;
+    form.GetBrowserApplication()->SetFolder(form.GetBrowserApplication()->GetLastFolder(), true);
+    ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
 
     // Docking switched off: the second start must find it so.
     form.FixedGUIAction->setChecked(true);

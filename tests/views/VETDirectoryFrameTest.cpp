@@ -7,15 +7,14 @@
 #include "framework/FolderManagerImp.h"
 #include "framework/TempFolder.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/ModalDialogDriver.h"
 #include "views/SettingsTestTools.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -165,22 +164,29 @@ TEST_F(VETDirectoryFrameTest, BoxAndEditAsFolderDialogs) {
   manager->GetContext("Form.Dialog")->LastFolders = {(Temp / "a")};
   manager->PrepareFolderDialog(TFolderManagerWrapper::Wrap(box).get(), "/", "");
   EXPECT_EQ(box->Directory, (Temp / "a"));
-  QTimer::singleShot(0, [&] {
-    ASSERT_TRUE(box->Frame());
-    EXPECT_EQ(box->Frame()->FocusedFolder(), (Temp / "a"));
-    EXPECT_EQ(box->Form()->windowTitle().toStdString(), "Verzeichnis auswählen");
-    box->Frame()->ClickFolder(Temp / "a/b");
-    box->Frame()->OKBtn->click();
-  });
-  ASSERT_TRUE(box->Execute());
+  {
+    TModalDialogDriver<QDialog> user([&](QDialog& shown) {
+      ASSERT_TRUE(box->Frame());
+      EXPECT_EQ(&shown, box->Form());
+      EXPECT_EQ(box->Frame()->FocusedFolder(), (Temp / "a"));
+      EXPECT_EQ(shown.windowTitle().toStdString(), "Verzeichnis auswählen");
+      box->Frame()->ClickFolder(Temp / "a/b");
+      box->Frame()->OKBtn->click();
+    });
+    ASSERT_TRUE(box->Execute());
+    EXPECT_TRUE(user.Shown());
+  }
   EXPECT_EQ(box->Directory, Temp / "a/b/");
   manager->StoreFolderDialog(TFolderManagerWrapper::Wrap(box).get(), "");
   EXPECT_EQ(manager->GetContext("Form.Dialog")->LastFolders, std::vector<std::string>{Temp / "a/b/"});
 
   // Cancel still hands back the chooser's folder.
   box->Directory = Temp / "a";
-  QTimer::singleShot(0, [&] { box->Frame()->CancelBtn->click(); });
-  EXPECT_FALSE(box->Execute());
+  {
+    TModalDialogDriver<QDialog> user([&](QDialog&) { box->Frame()->CancelBtn->click(); });
+    EXPECT_FALSE(box->Execute());
+    EXPECT_TRUE(user.Shown());
+  }
   EXPECT_EQ(box->Directory, Temp / "a/");
 
   // The edit: preset without its change event; the button takes a confirmed folder.
@@ -189,15 +195,17 @@ TEST_F(VETDirectoryFrameTest, BoxAndEditAsFolderDialogs) {
   TFolderManagerWrapper::Wrap(edit)->SetFolders("", Temp / "a");
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(edit->Edit->text().toStdString(), Temp / "a");
-  QTimer::singleShot(0, [&] {
-    auto* shown = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->windowTitle().toStdString(), "Verzeichnis auswählen ...");
-    auto* frame = shown->findChild<TVETDirectoryFrame*>();
-    frame->ClickFolder(Temp / "a/b");
-    frame->OKBtn->click();
-  });
-  edit->ButtonClick();
+  {
+    TModalDialogDriver<QDialog> user([&](QDialog& shown) {
+      EXPECT_EQ(shown.windowTitle().toStdString(), "Verzeichnis auswählen ...");
+      auto* frame = shown.findChild<TVETDirectoryFrame*>();
+      ASSERT_TRUE(frame);
+      frame->ClickFolder(Temp / "a/b");
+      frame->OKBtn->click();
+    });
+    edit->ButtonClick();
+    EXPECT_TRUE(user.Shown());
+  }
   EXPECT_EQ(edit->GetDirectory(), Temp / "a/b/");
   EXPECT_EQ(changes, 1);
 
