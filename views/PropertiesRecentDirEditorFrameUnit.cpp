@@ -22,7 +22,7 @@ constexpr TResourceString SRecentDirNote{
 }  // namespace
 
 TPropertiesRecentDirEditorFrame::TPropertiesRecentDirEditorFrame(QWidget* parent) : TPropertyEditorFrame(parent) {
-  resize(329, 100);
+  resize(329, 120);
   GroupBox1 = new QGroupBox(QString::fromStdString(LoadResString(SRecentDirGroup)), this);
   GroupBox1->setGeometry(8, 8, 313, 104);
   NoteLabel = new QLabel(QString::fromStdString(LoadResString(SRecentDirNote)), GroupBox1);
