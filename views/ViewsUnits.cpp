@@ -2,7 +2,13 @@
 
 #include "framework/vcl/ClassRegistry.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
+#include "views/ExternalPluginPropertiesEditorFrameUnit.h"
 #include "views/FileKindProperties.h"
+#include "views/AutoUpdatePropertiesEditorFrameUnit.h"
+#include "views/BrisvueRegistrationUpdate.h"
+#include "views/InternetTools.h"
+#include "views/VantoraRegistrationUpdate.h"
+#include "views/GenerateTranslationFile.h"
 #include "views/JoinViewUnit.h"
 #include "views/LanguagePropertiesUnit.h"
 #include "views/LanguagePropertyEditorFrameUnit.h"
@@ -47,11 +53,23 @@ void InitializeViews() {
   InitializeSoundSystemPropertyEditorFrame();
   InitializePropertiesFileKindFrame();
   InitializePropertiesRecentDirEditorFrame();
+  InitializeExternalPluginPropertiesEditorFrame();
+  InitializeGenerateTranslationFile();
+  InitializeInternetTools();
+  InitializeVantoraRegistrationUpdate();
+  InitializeAutoUpdatePropertiesEditorFrame();
+  InitializeBrisvueRegistrationUpdate();
   InitializeProgramOptions();
 }
 
 void FinalizeViews() {
   FinalizeProgramOptions();
+  FinalizeBrisvueRegistrationUpdate();
+  FinalizeAutoUpdatePropertiesEditorFrame();
+  FinalizeVantoraRegistrationUpdate();
+  FinalizeInternetTools();
+  FinalizeGenerateTranslationFile();
+  FinalizeExternalPluginPropertiesEditorFrame();
   FinalizePropertiesRecentDirEditorFrame();
   FinalizePropertiesFileKindFrame();
   FinalizeSoundSystemPropertyEditorFrame();
