@@ -7,10 +7,15 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <set>
 
 namespace {
 
 std::atomic<int> runningDownloads{0};
+// The download threads that exist, so that shut-down can stop their
+// transfers; freed in the main thread only.
+std::mutex liveDownloadsLock;
+std::set<TDownloadThread*> liveDownloads;
 std::once_flag curlStarted;
 std::atomic<bool> curlReady{false};
 
@@ -121,7 +126,12 @@ TDownloadResult HttpGet(const TDownloadRequest& request, std::string& text, cons
 void InitializeInternetTools() { StartCurl(); }
 
 void FinalizeInternetTools() {
-  // A download still under way keeps libcurl; the process ends soon anyway.
+  // Transfers still under way end at their next progress report; nobody
+  // waits for them. Such a download keeps libcurl: the process ends soon.
+  {
+    std::lock_guard guard(liveDownloadsLock);
+    for (TDownloadThread* thread : liveDownloads) thread->Terminate();
+  }
   if (curlReady.load() && runningDownloads.load() == 0) {
     curl_global_cleanup();
     curlReady.store(false);
@@ -132,6 +142,10 @@ void FinalizeInternetTools() {
 
 TDownloadThread::TDownloadThread() : TThread("TDownloadThread"), FLink(std::make_shared<TLink>()) {
   ++runningDownloads;
+  {
+    std::lock_guard guard(liveDownloadsLock);
+    liveDownloads.insert(this);
+  }
   Request.Referer = "https://localhost/";
   Request.UserAgent = "TDownloadThread";
 }
@@ -156,6 +170,10 @@ TDownloadThread::~TDownloadThread() {
   // Joined first: the count falls only once the thread no longer uses libcurl.
   Terminate();
   WaitFor();
+  {
+    std::lock_guard guard(liveDownloadsLock);
+    liveDownloads.erase(this);
+  }
   --runningDownloads;
 }
 

@@ -26,7 +26,7 @@ constexpr TResourceString SBuyPluginsCaption{"VantoraRegistrationUpdate.SBuyPlug
                                              "Zusätzliche Plug-ins ..."};
 constexpr TResourceString SBuyPluginsHint{"VantoraRegistrationUpdate.SBuyPluginsHint",
                                           "Ruft eine Webseite auf, wo es Plug-ins für diese Anwendung gibt"};
-constexpr TResourceString SNotifyText{"VantoraRegistrationUpdate.SNotifyText", "Bei neuen Updates benachrichtigen"};
+constexpr TResourceString SUpdateNotifyText{"VantoraRegistrationUpdate.SUpdateNotifyText", "Bei neuen Updates benachrichtigen"};
 constexpr const char* AutoUpdatePropertiesEditorFrameName = "TAutoUpdatePropertiesEditorFrame";
 constexpr const char* PluginPagePath = "/main/raravavode/plugins.aspx?app=%s";
 
@@ -37,7 +37,7 @@ std::string ApplicationVersion() {
   return info ? info->GetVersion() : std::string();
 }
 
-std::int32_t CurrentLanguageId() {
+std::int32_t UpdateLanguageId() {
   if (IPtr<ILanguageAccess> access = GetLanguageAccess()) return access->GetCurrentLanguage();
   return GetLocalizer().GetCurrentLanguage();
 }
@@ -77,7 +77,7 @@ std::string AppendVersionQuery(const std::string& address) {
   QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   const std::string query = url.query(QUrl::FullyEncoded).toStdString();
   const std::string added = "version=" + UrlEncodeQueryValue(ApplicationVersion()) +
-                            "&Full=1&lang=" + std::to_string(CurrentLanguageId());
+                            "&Full=1&lang=" + std::to_string(UpdateLanguageId());
   url.setQuery(QString::fromStdString(query.empty() ? added : query + "&" + added), QUrl::StrictMode);
   return url.toString(QUrl::FullyEncoded).toStdString();
 }
@@ -142,7 +142,7 @@ bool TVantoraAutoUpdate::OpenUpdatePage() {
 bool TVantoraAutoUpdate::AskUser() {
   if (!ShowAlways()) {
     if (IPtr<IDontShowAgainDialog> dialogs = TryCreateInterface<IDontShowAgainDialog>())
-      if (dialogs->IsSuppressed(UpdateDialogKey, LoadResString(SNotifyText), false, 0)) return false;
+      if (dialogs->IsSuppressed(UpdateDialogKey, LoadResString(SUpdateNotifyText), false, 0)) return false;
   }
   TUpdateAvailableDialogForm form(QApplication::activeWindow());
   return form.exec() == QDialog::Accepted;

@@ -32,6 +32,10 @@
 #include "views/ContainerPaintBox32.h"
 #include "views/MenuItemPlugin.h"
 #include "browser/ActionBandPluginManager.h"
+#include "browser/BrowserCommandHooks.h"
+#include "framework/ExternalPluginManager.h"
+#include "framework/GlobalPaths.h"
+#include "views/ExternalPluginPropertiesEditorFrameUnit.h"
 #include "framework/ChangeNotifierImp.h"
 #include "framework/InterfaceFactoryInt.h"
 #include "views/ViewManager.h"
@@ -835,4 +839,30 @@ TEST_F(MainFormTest, MenuItemPluginsAndLibraryItemsGetActionsAtTheirAnchors) {
   SetMessageBoxHandler(saved);
   EXPECT_EQ(shown, (std::vector<std::string>{"kaputt"}));
   Form->GetBrowserApplication()->StopThumbnailThreads();
+}
+
+TEST_F(MainFormTest, YesToTheFailedPluginsQuestionOpensThePluginPage) {
+  ASSERT_NE(ExternalPluginManager, nullptr);
+  const fs::path broken = Root / "Kaputt.Plg";
+  WriteText(broken, "kein ELF");
+  ASSERT_FALSE(ExternalPluginManager->AddPluginFile(broken.string(), true));
+  const int added = ExternalPluginManager->Packages->GetCount() - 1;
+  std::vector<const TClass*> pages;
+  const auto savedHook = BrowserCommandHooks().ShowProgramOptionsDialog;
+  BrowserCommandHooks().ShowProgramOptionsDialog = [&](const TClass* page) {
+    pages.push_back(page);
+    return false;
+  };
+  std::vector<std::string> asked;
+  TMessageBoxHandler saved = SetMessageBoxHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    asked.push_back(text);
+    return mrYes;
+  });
+  Form->ApplicationActivated();
+  SetMessageBoxHandler(saved);
+  BrowserCommandHooks().ShowProgramOptionsDialog = savedHook;
+  ExternalPluginManager->Packages->Delete(added);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(broken.string()), std::string::npos);
+  EXPECT_EQ(pages, (std::vector<const TClass*>{ClassOf<TExternalPluginPropertiesEditorFrame>()}));
 }

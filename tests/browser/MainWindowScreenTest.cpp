@@ -15,6 +15,7 @@
 #include "framework/FileNameInt.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/InterfaceFactoryUnit.h"
+#include "framework/Plugins.h"
 #include "framework/ui/MessageBoxes.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
@@ -327,6 +328,8 @@ TEST_F(MainWindowScreenTest, AnUpdateOnTheServerShowsTheNoticeAndTheMenusShowThe
     form.close();
   }
   AssignRegistrationUpdate(nullptr);
+  PluginRegistry->UnregisterPlugin(ClassOf<TVantoraUpdateOnlineMenuItemPlugin>());
+  PluginRegistry->UnregisterPlugin(ClassOf<TBuyPluginsMenuItemPlugin>());
   ASSERT_TRUE(WaitFor([] { return TDownloadThread::RunningCount() == 0; }));
   settings->ResetToDefaults();
 }

@@ -5,7 +5,7 @@
 // and the pages, and objects freed while their download runs.
 #include "SettingsTestTools.h"
 #include "TestHttpServer.h"
-#include "tests/framework/ui/ModalDialogDriver.h"
+#include "framework/ui/ModalDialogDriver.h"
 
 #include "browser/VantoSpinEdit.h"
 #include "framework/ApplicationInfoInt.h"
