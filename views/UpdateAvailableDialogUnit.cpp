@@ -44,7 +44,7 @@ TUpdateAvailableDialogForm::TUpdateAvailableDialogForm(QWidget* owner) : QDialog
   TextLabel->setGeometry(12, 34, 385, 72);
   NotifyCheckBox = new QCheckBox(QString::fromStdString(LoadResString(SNotifyCheckBox)), this);
   NotifyCheckBox->setObjectName("NotifyCheckBox");
-  NotifyCheckBox->setGeometry(12, 140, 220, 20);
+  NotifyCheckBox->setGeometry(12, 142, 385, 20);
   UpdateButton = new QPushButton(QString::fromStdString(LoadResString(SUpdateButton)), this);
   UpdateButton->setObjectName("UpdateButton");
   UpdateButton->setGeometry(240, 112, 75, 25);
