@@ -3,6 +3,7 @@
 #include "framework/ImageListInt.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/vcl/InterfaceList.h"
+#include "views/TranslateableShortcuts.h"
 
 #include <QIcon>
 #include <QImage>
@@ -245,6 +246,7 @@ QAction* TActionBandPluginManager::AddActionListToMenu(QMenu* menu, const std::s
 }
 
 void TActionBandPluginManager::AddActionList(const std::string& anchor, const QList<QAction*>& actions, int flag) {
+  ApplyShortCutTexts(actions);
   for (QWidget* bar : ActionBands()) AddActionListToBar(bar, anchor, flag, actions);
   for (QMenu* menu : PopupMenus()) AddActionListToMenu(menu, anchor, flag, actions);
 }
@@ -254,6 +256,7 @@ void TActionBandPluginManager::AddActionList(const std::string& anchor, const QL
 }
 
 void TActionBandPluginManager::AddAction(const std::string& anchor, QAction* action, int flag) {
+  ApplyShortCutText(action);
   for (QWidget* bar : ActionBands()) AddActionToBar(bar, anchor, flag, action);
   for (QMenu* menu : PopupMenus()) AddActionToMenu(menu, anchor, flag, action);
 }

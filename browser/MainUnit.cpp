@@ -39,7 +39,9 @@
 #include "views/MainPropertiesUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/SoundSystemProperties.h"
+#include "views/ExternalPluginPropertiesEditorFrameUnit.h"
 #include "views/ViewManager.h"
+#include "views/SetRegistrationUpdate.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -297,7 +299,14 @@ void TMainForm::FormCreate() {
   // Headings show their actions' current captions and only open menus.
   SyncActionCaptions({ActionMainMenuBar, ActionToolBar});
   DetachSubmenuActions(ActionMainMenuBar);
+
+  // Shortcut texts in the interface's language, again after each switch.
+  ApplyShortCutTexts();
+  FLanguageNotifier = GetLocalizer().GetChangeNotifier();
+  if (FLanguageNotifier) FLanguageNotifier->Subscribe(TChangeHandler::Of<&TMainForm::LanguageChanged>(this), 0);
 }
+
+void TMainForm::LanguageChanged(IInterface*, std::intptr_t, std::intptr_t) { ApplyShortCutTexts(); }
 
 void TMainForm::ConnectApplicationHooks() {
   TBrowserMainWindowHooks& hooks = BrowserApplication->MainWindowHooks;
@@ -359,13 +368,29 @@ void TMainForm::FirstActivation() {
     }
   }
 
+  // The update service: its menu entries, and the notice in the header
+  // when it finds an update; a click on the notice offers the update.
+  const IPtr<IRegistrationUpdate> update = GetRegistrationUpdate();
+  if (update) {
+    update->RegisterMenuItems();
+    QPointer<TMainForm> self(this);
+    update->SetOnUpdateAvailable([self](IInterface*) {
+      if (self) self->UpdateFound();
+    });
+    OpenUpdateDownload = [] {
+      if (IPtr<IRegistrationUpdate> service = GetRegistrationUpdate()) service->Start(true, true);
+    };
+  }
+
   // The view actions, the layout menus and the ticks.
   QList<QAction*> made = CreateViewPluginActions(
       "ViewControlsAnchor", ViewActionList, ActionBandPluginManager, PluginRegistry,
       [this](QAction* action) { ViewActionExecute(action); }, this);
   for (QAction* action : made) action->setCheckable(true);
   RebuildLayoutMenus();
+  CreateMenuItemPluginActions();
   DummyWizardAction->setVisible(false);
+  ApplyShortCutTexts();
 
   LoadState();
 
@@ -386,6 +411,8 @@ void TMainForm::FirstActivation() {
   AdvertisementFrame->Entries = BannerEntries;
   AdvertisementFrame->setEnabled(!BannerEntries.empty());
   AdvertisementFrame->Start();
+
+  if (update) update->Start(false, false);
 
   UpdateViewActionChecks();
   PlaceBanner();
@@ -455,7 +482,7 @@ void TMainForm::ApplicationActivated() {
   std::string failed;
   ExternalPluginManager->GetFailedPlugins(failed);
   if (ShowMessageBox(LoadResString(SFailedPlugins, failed), mtWarning, MsgDlgButtons(mbYes, mbNo)) == mrYes)
-    BrowserApplication->ShowProgramOptions(nullptr);
+    BrowserApplication->ShowProgramOptions(ClassOf<TExternalPluginPropertiesEditorFrame>());
 }
 
 std::string TMainForm::ChooseStartFolder(const std::string& parameter, const std::string& lastFolder) {
@@ -553,6 +580,8 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormDestroy() {
+  if (FLanguageNotifier) FLanguageNotifier->Unsubscribe(TChangeHandler::Of<&TMainForm::LanguageChanged>(this));
+  FLanguageNotifier = nullptr;
   WorkingTimer.stop();
   UpdateTimer.stop();
   FolderWatchTimer.stop();

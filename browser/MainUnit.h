@@ -11,6 +11,7 @@
 
 #include "browser/BrowserMainApplication.h"
 #include "browser/MainHeader.h"
+#include "framework/ChangeNotifierInt.h"
 #include "framework/StringTools.h"
 #include "framework/vcl/Interface.h"
 
@@ -166,6 +167,19 @@ public:
   // "Ausgabe-Assistent": the output wizard on the current slideshow.
   void OutputWizardActionExecute();
 
+  // --- plug-in commands and shortcut texts ---
+  // One action per registered menu-item plug-in class, the last registered
+  // first, each placed at its class's anchor; then the plug-in libraries'
+  // menu items under "Plugins".
+  void CreateMenuItemPluginActions();
+  // Runs the menu-item plug-in class of the action with the thumbnail
+  // threads stopped; they start again also when the command raises.
+  void RunMenuItemPlugin(QAction* action);
+  // Every action shows its shortcut in the current language.
+  void ApplyShortCutTexts();
+  const QList<QAction*>& PluginActions() const { return PluginActionList; }
+  const QList<QAction*>& ExternalPluginActions() const { return ExternalPluginActionList; }
+
   // The actions by object name ("PlayAction", "FirstAnchor", ...); nil for
   // an unknown name.
   QAction* FindAction(const QString& name) const;
@@ -242,6 +256,7 @@ private:
   bool PlacementFits(const QRect& rect) const;
   void ShowHelp(std::int32_t helpContext, const std::string& keyword, const std::string& helpFile);
   void AcquireSharedSoundSystem();
+  void LanguageChanged(IInterface* sender, std::intptr_t code, std::intptr_t userValue);
 
   // Set until the first activation.
   bool FormCreated = true;
@@ -291,6 +306,8 @@ private:
   bool FClosing = false;
   // The interface-factory entry that answers IWorkingIndicator for us.
   IPtr<IInterface> FWorkingIndicator;
+  // The localizer's notifier we follow for the shortcut texts.
+  IPtr<IChangeNotifier> FLanguageNotifier;
 
 public:
   // The actions of the window, named as the form names them.

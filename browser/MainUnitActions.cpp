@@ -20,6 +20,10 @@
 #include "views/RecentDirProperties.h"
 #include "views/SlideShowControlInterfaces.h"
 #include "views/VETDirectoryBox.h"
+#include "views/MenuItemPlugin.h"
+#include "views/TranslateableShortcuts.h"
+#include "framework/InterfaceFactoryInt.h"
+#include "framework/vcl/InterfaceList.h"
 #include "views/ViewManager.h"
 
 #include <QAction>
@@ -50,7 +54,7 @@ constexpr TResourceString SRecursiveScanWarning{
     "MainUnit.SRecursiveScanWarning",
     "Die Zweigansicht durchsucht alle Unterordner des gewählten Verzeichnisses. Dies könnte je nach Anzahl der "
     "Dateien rechenintensiv sein."};
-constexpr TResourceString SSelectAllMenu{"MainUnit.SSelectAllMenu", "Alles markieren"};
+constexpr TResourceString SCategoryPlugins{"MainUnit.SCategoryPlugins", "Plugins"};
 
 struct TActionRow {
   const char* Name;
@@ -409,8 +413,9 @@ void TMainForm::CreateToolBar() {
 void TMainForm::CreatePopupMenu() {
   ObjectsPopupMenu = new QMenu(this);
   ObjectsPopupMenu->setObjectName("ObjectsPopupMenu");
-  QAction* selectAll = ObjectsPopupMenu->addAction(QString::fromStdString(LoadResString(SSelectAllMenu)));
-  QObject::connect(selectAll, &QAction::triggered, ActionSelectAll, &QAction::trigger);
+  // The entry is the action itself, so it shows the action's caption and
+  // shortcut text.
+  ObjectsPopupMenu->addAction(ActionSelectAll);
   ObjectsPopupMenu->addSeparator();
   ObjectsPopupMenu->addAction(Action1);
   ObjectsPopupMenu->addAction(Action2);
@@ -575,4 +580,74 @@ void TMainForm::CopyOrMoveSelection(bool move, const std::string& chosenFolder) 
     BrowserApplication->SetFolder(current, true);
   SetFolderWatchActive(true);
   if (choose && folderManager) folderManager->StoreFolderDialog(&box, "");
+}
+
+// --- plug-in commands and shortcut texts ---
+
+void TMainForm::CreateMenuItemPluginActions() {
+  if (PluginRegistry != nullptr) {
+    std::unique_ptr<TPlugins> classes(PluginRegistry->GetPluginsOfClass(ClassOf<TMenuItemPlugin>()));
+    const QString category = QString::fromStdString(LoadResString(SCategoryPlugins));
+    // The last registered first: each goes right after its anchor, so the
+    // first registered ends up topmost.
+    for (int i = classes ? classes->GetCount() - 1 : -1; i >= 0; --i) {
+      const auto* cls = static_cast<const TMenuItemPluginClass*>(classes->GetItem(i)->PluginClass());
+      auto* action = new QAction(this);
+      action->setObjectName(QString::fromLatin1(cls->ClassName()));
+      action->setIcon(SmallImageListIcon(cls->ObjectSmallImageIndex()));
+      action->setText(QString::fromStdString(cls->PluginCaption()));
+      action->setProperty("Category", category);
+      const QString hint = QString::fromStdString(cls->Hint());
+      action->setToolTip(hint);
+      action->setStatusTip(hint);
+      action->setData(QVariant::fromValue(reinterpret_cast<quintptr>(cls)));
+      if (const TShortCut shortCut = cls->ShortCut()) {
+        const QKeyCombination key = KeyFromShortCut(shortCut);
+        if (key.key() != Qt::Key_unknown) {
+          action->setShortcut(QKeySequence(key));
+          addAction(action);
+        }
+      }
+      QObject::connect(action, &QAction::triggered, this, [this, action] {
+        try {
+          RunMenuItemPlugin(action);
+        } catch (const std::exception& error) {
+          ShowMessageBox(error.what(), mtError, MsgDlgButtons(mbOK));
+        }
+      });
+      PluginActionList.append(action);
+      ActionBandPluginManager->AddAction(cls->AnchorItemName(), action);
+    }
+  }
+  // The plug-in libraries' menu items.
+  if (IPtr<IPluginInterfaceFactory> factory = GetPluginFactory()) {
+    IPtr<IInterfaceList> items = factory->CreateAll(IIDOf<IMenuItem>());
+    if (IPtr<IInterfaceList> singletons = factory->GetSingletons(IIDOf<IMenuItem>())) {
+      if (!items) items = singletons;
+      else
+        for (int i = 0; i < singletons->GetCount(); ++i) items->Add(singletons->Get(i).get());
+    }
+    if (items)
+      ActionBandPluginManager->AddMenuItems(items.get(), &ExternalPluginActionList,
+                                            QString::fromStdString(LoadResString(SCategoryPlugins)));
+  }
+}
+
+void TMainForm::RunMenuItemPlugin(QAction* action) {
+  const auto* cls = action ? reinterpret_cast<const TMenuItemPluginClass*>(action->data().value<quintptr>()) : nullptr;
+  if (cls == nullptr) return;
+  if (BrowserApplication) BrowserApplication->StopThumbnailThreads();
+  try {
+    cls->Execute();
+  } catch (...) {
+    if (BrowserApplication) BrowserApplication->StartThumbnailThreads();
+    throw;
+  }
+  if (BrowserApplication) BrowserApplication->StartThumbnailThreads();
+}
+
+void TMainForm::ApplyShortCutTexts() {
+  ::ApplyShortCutTexts(ActionList);
+  ::ApplyShortCutTexts(PluginActionList);
+  ::ApplyShortCutTexts(ExternalPluginActionList);
 }

@@ -1,8 +1,8 @@
 // libFuzzer target: the stored values of the browser's settings classes and
 // the stored text of the recent-document list.
 //
-// The first byte picks what reads the rest: 0..7 a settings class (as the
-// program-wide list reads one registry value), 8 the recent-document list.
+// The first byte picks what reads the rest: 0..7 and 9 a settings class (as
+// the program-wide list reads one registry value), 8 the recent-document list.
 // (a) Reading answers true or false and never raises or crashes.
 // (b) After a failed read the object is still usable: it writes, and what
 // it writes reads back into a fresh object.
@@ -10,7 +10,8 @@
 // back, and the object read from it writes the same bytes again.
 // (d) The operations on what was read hold their bounds: the sort order
 // stays within the known kinds, the list of visited folders stays within its
-// maximum, the masks of the file kinds are never empty texts.
+// maximum, the masks of the file kinds are never empty texts, the update
+// check's last date is a number and its schedule answers.
 // The recent-document text: its items written again read back as the same
 // items, and that text stays the same through another round.
 //
@@ -39,10 +40,12 @@
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/SoundSystemProperties.h"
 #include "views/ThumbnailCachingProperties.h"
+#include "views/VantoraRegistrationUpdate.h"
 #include "views/ViewsUnits.h"
 #include "views/Wallpaper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +56,8 @@ namespace {
 
 constexpr const char* kTarget = "BrowserSettingsFuzzer";
 constexpr std::uint8_t kMRUSelector = 8;
+constexpr std::uint8_t kAutoUpdateSelector = 9;
+constexpr std::uint8_t kSelectorCount = 10;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -88,6 +93,17 @@ public:
   TFuzzObjectClass() = default;
 };
 
+// The schedule of the update check without its request.
+class TFuzzAutoUpdate : public TAutoUpdate {
+public:
+  using TAutoUpdate::TAutoUpdate;
+  void StartCheck() override {}
+  bool OpenUpdatePage() override { return false; }
+  bool IsNewer(const std::string&) override { return false; }
+  std::string GetQueryURL() override { return {}; }
+  std::string GetUpdatePageURL() override { return {}; }
+};
+
 const TClass* SettingsClass(std::uint8_t selector) {
   switch (selector) {
     case 0: return ClassOf<TMainProperties>();
@@ -97,6 +113,7 @@ const TClass* SettingsClass(std::uint8_t selector) {
     case 4: return ClassOf<TThumbnailCachingProperties>();
     case 5: return ClassOf<TRecentDirProperties>();
     case 6: return ClassOf<TMontraProperties>();
+    case kAutoUpdateSelector: return ClassOf<TVantoraAutoUpdateProperties>();
     default: return ClassOf<TRepositoryThumbnailProperties>();
   }
 }
@@ -153,7 +170,12 @@ void Exercise(TProperties* settings) {
       Check(folders->Get(folders->GetCount() - 1) == "/fuzz/neu/", "the added folder is not the newest");
     }
     recent->SetMaxCount(recent->GetMaxCount());
-    Check(folders->GetCount() <= recent->EffectiveMaxCount(), "more folders than the maximum after trimming");
+    Check(folders->GetCount() <= recent->EffectiveMaxCount(), "more folders than the maximum after trimming");  } else if (auto* update = dynamic_cast<TAutoUpdateProperties*>(settings)) {
+    Check(std::isfinite(update->LastCheck), "a last check that is no number");
+    TAutoUpdate::TodaySource = [] { return 46000.0; };
+    TFuzzAutoUpdate schedule(update);
+    schedule.IsDue();
+    TAutoUpdate::TodaySource = nullptr;
   }
 }
 
@@ -200,7 +222,8 @@ void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t 
 }
 
 void WriteSeeds(const std::string& folder) {
-  for (std::uint8_t selector = 0; selector < kMRUSelector; ++selector) {
+  for (std::uint8_t selector = 0; selector < kSelectorCount; ++selector) {
+    if (selector == kMRUSelector) continue;
     TOwnedObject<TProperties> settings(NewSettings(selector));
     Bytes bytes;
     Save(settings.get(), bytes);
@@ -224,6 +247,13 @@ void WriteSeeds(const std::string& folder) {
   recent->SetMaxCount(2);
   Save(recent.get(), bytes);
   WriteSeed(folder, "TRecentDirProperties-filled", 5, bytes);
+  TOwnedObject<TVantoraAutoUpdateProperties> update(NewObject<TVantoraAutoUpdateProperties>());
+  update->LastCheck = 45999.5;
+  update->CheckInterval = 7;
+  update->AutoCheck = false;
+  update->UpdateAvailable = true;
+  Save(update.get(), bytes);
+  WriteSeed(folder, "TVantoraAutoUpdateProperties-filled", kAutoUpdateSelector, bytes);
   const std::string texts[] = {"", "/a.qelt", "/a.qelt|/b c.qelt|\"/x\"\"y|z.qelt\"", "a|b|c|d|e|f|g|h|i|j|k"};
   int index = 0;
   for (const std::string& text : texts) {
@@ -252,7 +282,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::uint8_t selector = data[0] % (kMRUSelector + 1);
+  const std::uint8_t selector = data[0] % kSelectorCount;
   if (selector == kMRUSelector)
     CheckMRUText(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   else

@@ -16,7 +16,8 @@
 # BrowserSettingsFuzzer,
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
 # ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer, LegacyPictureFuzzer,
-# GIFImageFuzzer, which also reads the GIF test suite's files, Jpeg2000Fuzzer)
+# GIFImageFuzzer, which also reads the GIF test suite's files, Jpeg2000Fuzzer,
+# UpdateAnswerFuzzer, LanguageFileFuzzer)
 # LegacyPictureFuzzer takes a reader's extension as a third argument (tga, pcx,
 # rla, sgi, psd, ppm, cel, pcd, gif, cut, psp, ged) and then fuzzes that reader
 # alone, with a corpus and log of its own.
@@ -68,6 +69,8 @@ case "$target" in
   DockTreeRecordFuzzer) options=(-max_len=4096) ;;
   ViewLayoutFuzzer) options=(-max_len=4096) ;;
   Jpeg2000Fuzzer) options=(-max_len=65536) ;;
+  UpdateAnswerFuzzer) options=(-max_len=4096) ;;
+  LanguageFileFuzzer) options=(-max_len=16384) ;;
   # Photo CD seeds are some 50 KB.
   LegacyPictureFuzzer) options=(-max_len=65536) ;;
   # A few kilobytes may make the reader fill frames up to the model's cap of

@@ -8,6 +8,7 @@
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
+#include "views/SetRegistrationUpdate.h"
 #include "views/ViewsUnits.h"
 
 #include <QApplication>
@@ -25,6 +26,9 @@ public:
     InitializeSlideshowUi();
     InitializeViews();
     InitializeBrowser();
+    // No test asks the maker's server: a test of the update check makes its
+    // own service and points it at a server of its own.
+    AssignRegistrationUpdate(nullptr);
   }
   void TearDown() override {
     FinalizeBrowser();

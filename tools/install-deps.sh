@@ -19,6 +19,7 @@ packages=(
   libopenmpt-dev  # tracker modules
   libfluidsynth-dev fluid-soundfont-gm  # MIDI songs and their General MIDI sound font
   libtag1-dev  # the ID3 tags of MP3 files
+  libcurl4-openssl-dev  # the update check's HTTPS request
   # tests
   libgtest-dev
   fonts-dejavu-core

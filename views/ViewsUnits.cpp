@@ -4,7 +4,13 @@
 #include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
+#include "views/ExternalPluginPropertiesEditorFrameUnit.h"
 #include "views/FileKindProperties.h"
+#include "views/AutoUpdatePropertiesEditorFrameUnit.h"
+#include "views/BrisvueRegistrationUpdate.h"
+#include "views/InternetTools.h"
+#include "views/VantoraRegistrationUpdate.h"
+#include "views/GenerateTranslationFile.h"
 #include "views/JoinViewUnit.h"
 #include "views/LanguagePropertiesUnit.h"
 #include "views/LanguagePropertyEditorFrameUnit.h"
@@ -59,11 +65,23 @@ void InitializeViews() {
   InitializeRepositoryThumbnailPropertyEditorFrame();
   InitializeBrowserThumbnailPropertyEditorFrame();
   InitializeDontShowAgainDialogPropertyEditorFrame();
+  InitializeExternalPluginPropertiesEditorFrame();
+  InitializeGenerateTranslationFile();
+  InitializeInternetTools();
+  InitializeVantoraRegistrationUpdate();
+  InitializeAutoUpdatePropertiesEditorFrame();
+  InitializeBrisvueRegistrationUpdate();
   InitializeProgramOptions();
 }
 
 void FinalizeViews() {
   FinalizeProgramOptions();
+  FinalizeBrisvueRegistrationUpdate();
+  FinalizeAutoUpdatePropertiesEditorFrame();
+  FinalizeVantoraRegistrationUpdate();
+  FinalizeInternetTools();
+  FinalizeGenerateTranslationFile();
+  FinalizeExternalPluginPropertiesEditorFrame();
   FinalizeDontShowAgainDialogPropertyEditorFrame();
   FinalizeBrowserThumbnailPropertyEditorFrame();
   FinalizeRepositoryThumbnailPropertyEditorFrame();

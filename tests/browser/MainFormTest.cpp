@@ -6,6 +6,7 @@
 // BRISVUE_WRITE_LAYOUTS=1 makes the layout test write the shipped layout
 // (data/Presets/Views/0/Standard.view) instead of comparing with it.
 #include "StartFixture.h"
+#include "tests/views/LanguageFolderFixture.h"
 #include "tests/views/SettingsTestTools.h"
 
 #include "browser/BrowserCatalogViewUnit.h"
@@ -29,6 +30,14 @@
 #include "pictures/Bitmap32Imp.h"
 #include "views/AdvertisementFrameUnit.h"
 #include "views/ContainerPaintBox32.h"
+#include "views/MenuItemPlugin.h"
+#include "browser/ActionBandPluginManager.h"
+#include "browser/BrowserCommandHooks.h"
+#include "framework/ExternalPluginManager.h"
+#include "framework/GlobalPaths.h"
+#include "views/ExternalPluginPropertiesEditorFrameUnit.h"
+#include "framework/ChangeNotifierImp.h"
+#include "framework/InterfaceFactoryInt.h"
 #include "views/ViewManager.h"
 
 #include <QAbstractButton>
@@ -127,6 +136,50 @@ protected:
   fs::path Root;
   std::vector<std::unique_ptr<viewstest::TScopedEnvironment>> Saved;
   std::unique_ptr<TMainForm> Form;
+};
+
+// Menu-item plug-in classes for the window's plug-in actions: where they go,
+// what runs while they run.
+std::vector<std::string> mainFormPluginEvents;
+
+class TFirstMainFormMenuItemPlugin : public TMenuItemPlugin {
+  BV_CLASS(TFirstMainFormMenuItemPlugin, TMenuItemPlugin)
+public:
+  static std::string PluginCaption() { return "Erster"; }
+  static std::string PluginDescription() { return "Der erste Befehl"; }
+  static std::string AnchorItemName() { return "HelpUpdateAnchor"; }
+  static TShortCut ShortCut() { return scCtrl | scShift | 'U'; }
+  static bool Execute() {
+    TMainForm* form = MainForm();
+    mainFormPluginEvents.push_back(std::string("first, threads ") +
+                                   (form->GetBrowserApplication()->ThumbnailThreadsRunning() ? "on" : "off"));
+    return true;
+  }
+};
+
+class TSecondMainFormMenuItemPlugin : public TMenuItemPlugin {
+  BV_CLASS(TSecondMainFormMenuItemPlugin, TMenuItemPlugin)
+public:
+  static std::string PluginCaption() { return "Zweiter"; }
+  static std::string AnchorItemName() { return "HelpUpdateAnchor"; }
+  static bool Execute() {
+    mainFormPluginEvents.push_back("second raises");
+    throw Exception("kaputt");
+  }
+};
+
+class TMainFormFakeMenuItem : public TInterfaceImp, public IMenuItem {
+  BV_CLASS(TMainFormFakeMenuItem, TInterfaceImp)
+  BV_INTERFACES(TInterfaceImp, IMenuItem)
+public:
+  IPtr<IBitmap32> GetPicture() override { return nullptr; }
+  std::string GetAnchorName() override { return "WizardsWizardAnchor"; }
+  std::string GetHint() override { return "Aus der Bibliothek"; }
+  std::string GetCaption() override { return "Bibliotheksbefehl"; }
+  bool GetEnabled() override { return true; }
+  bool GetVisible() override { return true; }
+  void Execute(QWidget*) override {}
+  IPtr<IChangeNotifier> GetChangeNotifier() override { return nullptr; }
 };
 
 }  // namespace
@@ -712,4 +765,104 @@ TEST_F(MainFormTest, TheShippedLayoutIsTheCatalogFillingTheManager) {
   // Loading it into the window gives the catalog.
   Form->LoadLayout(shipped.string());
   EXPECT_NE(Form->GetViewManager()->FindView("TBrowserCatalogView"), nullptr);
+}
+
+TEST_F(MainFormTest, MenusShowShortcutTextsInTheInterfacesLanguage) {
+  EXPECT_EQ(Form->ActionSelectAll->text(), "Alle Markieren\tStrg+A");
+  EXPECT_EQ(Form->GetObjectsPopupMenu()->actions().first(), Form->ActionSelectAll);
+  EXPECT_EQ(Form->BackAction->text(), "Zurück\tAlt+Links");
+  EXPECT_EQ(Form->PlayAction->toolTip(), "Abspielen (F9)");
+  EXPECT_EQ(Form->CloseAction->text(), "&Beenden");
+  {
+    viewstest::TScopedLanguageFolder folder;
+    folder.WriteLanguageFile("Brisvue.ENU.lng", "[TranslateableShortcuts]\nSmkcCtrl=Ctrl+\nSmkcLeft=Left\n");
+    GetLocalizer().SwitchLanguage(1033);
+    EXPECT_EQ(Form->ActionSelectAll->text(), "Alle Markieren\tCtrl+A");
+    EXPECT_EQ(Form->BackAction->text(), "Zurück\tAlt+Left");
+  }
+  // Back in German when the folder's scope switched back.
+  EXPECT_EQ(Form->ActionSelectAll->text(), "Alle Markieren\tStrg+A");
+}
+
+TEST_F(MainFormTest, MenuItemPluginsAndLibraryItemsGetActionsAtTheirAnchors) {
+  PluginRegistry->RegisterPlugin(ClassOf<TFirstMainFormMenuItemPlugin>());
+  PluginRegistry->RegisterPlugin(ClassOf<TSecondMainFormMenuItemPlugin>());
+  IPtr<TMainFormFakeMenuItem> item = MakeRef<TMainFormFakeMenuItem>();
+  IPtr<IPluginInterfaceFactory> plugins = GetPluginFactory();
+  ASSERT_TRUE(plugins);
+  plugins->RegisterSingleton(IIDOf<IMenuItem>(), static_cast<IMenuItem*>(item.get()), HInstance());
+  mainFormPluginEvents.clear();
+
+  Form->CreateMenuItemPluginActions();
+  Form->ApplyShortCutTexts();
+  PluginRegistry->UnregisterPlugin(ClassOf<TFirstMainFormMenuItemPlugin>());
+  PluginRegistry->UnregisterPlugin(ClassOf<TSecondMainFormMenuItemPlugin>());
+  plugins->UnregisterModule(HInstance());
+
+  // The first registered stands topmost after the anchor.
+  const QStringList help = Names(Form->HelpMenuAction->menu()->actions());
+  const qsizetype at = help.indexOf("HelpUpdateAnchor");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(help.mid(at + 1, 2), (QStringList{"TFirstMainFormMenuItemPlugin", "TSecondMainFormMenuItemPlugin"}));
+  ASSERT_EQ(Form->PluginActions().size(), 2);
+  QAction* first = Form->findChild<QAction*>("TFirstMainFormMenuItemPlugin");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->text(), "Erster\tUmsch+Strg+U");
+  EXPECT_EQ(first->statusTip(), "Der erste Befehl");
+  EXPECT_EQ(first->property("Category").toString(), "Plugins");
+  EXPECT_TRUE(first->icon().isNull());
+
+  // The library's item under "Plugins".
+  ASSERT_EQ(Form->ExternalPluginActions().size(), 1);
+  QAction* library = Form->ExternalPluginActions().first();
+  EXPECT_EQ(library->text(), "Bibliotheksbefehl");
+  EXPECT_TRUE(Form->WizardsMenuAction->menu()->actions().contains(library));
+
+  // The command runs with the thumbnail threads stopped; they start again,
+  // also when it raises.
+  Form->GetBrowserApplication()->StartThumbnailThreads();
+  ASSERT_TRUE(Form->GetBrowserApplication()->ThumbnailThreadsRunning());
+  Form->RunMenuItemPlugin(first);
+  EXPECT_TRUE(Form->GetBrowserApplication()->ThumbnailThreadsRunning());
+  QAction* second = Form->findChild<QAction*>("TSecondMainFormMenuItemPlugin");
+  ASSERT_NE(second, nullptr);
+  EXPECT_THROW(Form->RunMenuItemPlugin(second), Exception);
+  EXPECT_TRUE(Form->GetBrowserApplication()->ThumbnailThreadsRunning());
+  EXPECT_EQ(mainFormPluginEvents, (std::vector<std::string>{"first, threads off", "second raises"}));
+  // Triggered from the menu, the error is shown, not raised.
+  std::vector<std::string> shown;
+  TMessageBoxHandler saved = SetMessageBoxHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    shown.push_back(text);
+    return mrOk;
+  });
+  second->trigger();
+  SetMessageBoxHandler(saved);
+  EXPECT_EQ(shown, (std::vector<std::string>{"kaputt"}));
+  Form->GetBrowserApplication()->StopThumbnailThreads();
+}
+
+TEST_F(MainFormTest, YesToTheFailedPluginsQuestionOpensThePluginPage) {
+  ASSERT_NE(ExternalPluginManager, nullptr);
+  const fs::path broken = Root / "Kaputt.Plg";
+  WriteText(broken, "kein ELF");
+  ASSERT_FALSE(ExternalPluginManager->AddPluginFile(broken.string(), true));
+  const int added = ExternalPluginManager->Packages->GetCount() - 1;
+  std::vector<const TClass*> pages;
+  const auto savedHook = BrowserCommandHooks().ShowProgramOptionsDialog;
+  BrowserCommandHooks().ShowProgramOptionsDialog = [&](const TClass* page) {
+    pages.push_back(page);
+    return false;
+  };
+  std::vector<std::string> asked;
+  TMessageBoxHandler saved = SetMessageBoxHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    asked.push_back(text);
+    return mrYes;
+  });
+  Form->ApplicationActivated();
+  SetMessageBoxHandler(saved);
+  BrowserCommandHooks().ShowProgramOptionsDialog = savedHook;
+  ExternalPluginManager->Packages->Delete(added);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(broken.string()), std::string::npos);
+  EXPECT_EQ(pages, (std::vector<const TClass*>{ClassOf<TExternalPluginPropertiesEditorFrame>()}));
 }

@@ -15,6 +15,7 @@
 #include "framework/FileNameInt.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/InterfaceFactoryUnit.h"
+#include "framework/Plugins.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/PropertyEditorFrame.h"
 #include "slideshow/SlideShow.h"
@@ -25,6 +26,13 @@
 #include "views/ProgramOptions.h"
 #include "views/PropertiesListFrameUnit.h"
 #include "framework/ui/ModalDialogDriver.h"
+#include "views/BrisvueRegistrationUpdate.h"
+#include "views/InternetTools.h"
+#include "views/SetRegistrationUpdate.h"
+#include "views/UpdateAvailableDialogUnit.h"
+#include "tests/views/TestHttpServer.h"
+#include "platform/MainThread.h"
+#include "platform/Registry.h"
 
 #include "RecordingXdgOpen.h"
 
@@ -36,6 +44,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -44,8 +53,10 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -342,4 +353,71 @@ TEST_F(MainWindowScreenTest, TheOptionsDialogOpensOverTheWindowWithItsPages) {
   form.ProgrammOptionenAction->trigger();
   EXPECT_TRUE(user.Shown());
   form.close();
+}
+
+TEST_F(MainWindowScreenTest, AnUpdateOnTheServerShowsTheNoticeAndTheMenusShowTheirShortcuts) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  // The maker's server is the test's own, answering a newer version.
+  viewstest::TTestHttpServer server;
+  ASSERT_TRUE(server.IsValid());
+  server.AddReply({viewstest::TTestHttpServer::Answer(200, "version=99\r\n")});
+  const std::string key = RegistryKey();
+  std::ofstream(Root / "registry" / "machine.reg")
+      << "[" << key.substr(1, key.size() - 2) << "]\n\"UpdateServer\"=sz:\"" << server.BaseUrl() << "\"\n";
+  ResetRegistryCache();
+  TVantoraAutoUpdateProperties* settings = GetAutoUpdateProperties();
+  ASSERT_NE(settings, nullptr);
+  settings->ResetToDefaults();
+  // The dialog stays away: the notice is what the window shows.
+  IPtr<IDontShowAgainDialog> note = CreateInterfaceAs<IDontShowAgainDialog>();
+  note->SetSuppressed(UpdateDialogKey, true, "", mrOk);
+  AssignRegistrationUpdate(MakeRef<TVantoraBrisvueRegistrationUpdate>().get());
+
+  {
+    TMainForm form;
+    form.UserViewsFolderOverride = (Root / "data/views/").string();
+    form.resize(1000, 720);
+    form.move(0, 0);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+    ASSERT_TRUE(WaitFor([&] { return form.IsUpdateAvailable() && form.GetHeaderLayout().UpdateIconRect.Width() > 0; }));
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(settings->UpdateAvailable);
+
+    QStringList help;
+    for (QAction* action : form.HelpMenuAction->menu()->actions()) help << action->text();
+    EXPECT_TRUE(help.contains("Produkt aktualisieren")) << help.join(", ").toStdString();
+    EXPECT_TRUE(help.contains("Zusätzliche Plug-ins ...")) << help.join(", ").toStdString();
+    EXPECT_EQ(form.GetObjectsPopupMenu()->actions().first()->text(), "Alle Markieren\tStrg+A");
+
+    // The notice's click offers the update page without asking again.
+    note->SetSuppressed(UpdateDialogKey, false, "", mrOk);
+    std::vector<std::string> opened;
+    const TOpenUrlHandler saved = SetOpenUrlHandler([&](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
+    bool offered = false;
+    QTimer::singleShot(0, &form, [&] {
+      auto* dialog = dynamic_cast<TUpdateAvailableDialogForm*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      offered = true;
+      dialog->UpdateButton->click();
+    });
+    form.UpdateIconClick();
+    SetOpenUrlHandler(saved);
+    EXPECT_TRUE(offered);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind(server.BaseUrl() + "/main/raravavode/update.aspx?app=Brisvue&version=", 0), 0u)
+        << opened[0];
+    EXPECT_EQ(server.Requests().size(), 1u);
+    form.close();
+  }
+  AssignRegistrationUpdate(nullptr);
+  PluginRegistry->UnregisterPlugin(ClassOf<TVantoraUpdateOnlineMenuItemPlugin>());
+  PluginRegistry->UnregisterPlugin(ClassOf<TBuyPluginsMenuItemPlugin>());
+  ASSERT_TRUE(WaitFor([] { return TDownloadThread::RunningCount() == 0; }));
+  settings->ResetToDefaults();
 }

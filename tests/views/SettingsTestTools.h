@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -33,6 +34,12 @@ struct TStored {
   }
   TStored& I32(std::int32_t value) {
     for (int i = 0; i < 4; ++i) Data.push_back(std::uint8_t(std::uint32_t(value) >> (8 * i)));
+    return *this;
+  }
+  TStored& F64(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    for (int i = 0; i < 8; ++i) Data.push_back(std::uint8_t(bits >> (8 * i)));
     return *this;
   }
   TStored& Str(const std::string& text) {

@@ -1,0 +1,98 @@
+#include "views/AutoUpdatePropertiesEditorFrameUnit.h"
+
+#include "browser/VantoSpinEdit.h"
+#include "framework/Localizer.h"
+#include "framework/vcl/ClassRegistry.h"
+#include "views/AutoUpdate.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr TResourceString SAutoUpdateCaption{"AutoUpdatePropertiesEditorFrameUnit.SAutoUpdateCaption",
+                                             "Autom. Update"};
+constexpr TResourceString SAutoUpdateGroup{"AutoUpdatePropertiesEditorFrameUnit.SAutoUpdateGroup",
+                                           " Automatische Updateprüfung: "};
+constexpr TResourceString SAutoUpdateExplanation{
+    "AutoUpdatePropertiesEditorFrameUnit.SAutoUpdateExplanation",
+    "Die automatische Updateprüfung prüft in regelmäßigen Abständen, ob neue Versionen der Software im Internet "
+    "zum Download bereit stehen. Wenn es Updates gibt, werden Sie benachrichtigt."};
+constexpr TResourceString SAutoUpdateCheckBox{"AutoUpdatePropertiesEditorFrameUnit.SAutoUpdateCheckBox",
+                                              "Automatische Updateprüfung aktivieren"};
+constexpr TResourceString SAutoUpdateEvery{"AutoUpdatePropertiesEditorFrameUnit.SAutoUpdateEvery",
+                                           "Updateprüfung alle:"};
+constexpr TResourceString SAutoUpdateDays{"AutoUpdatePropertiesEditorFrameUnit.SAutoUpdateDays", "Tage"};
+
+}  // namespace
+
+TAutoUpdatePropertiesEditorFrame::TAutoUpdatePropertiesEditorFrame(QWidget* parent) : TPropertyEditorFrame(parent) {
+  resize(329, 170);
+  GroupBox1 = new QGroupBox(QString::fromStdString(LoadResString(SAutoUpdateGroup)), this);
+  GroupBox1->setObjectName("GroupBox1");
+  GroupBox1->setGeometry(8, 8, 313, 154);
+  ExplanationLabel = new QLabel(QString::fromStdString(LoadResString(SAutoUpdateExplanation)), GroupBox1);
+  ExplanationLabel->setObjectName("ExplanationLabel");
+  ExplanationLabel->setWordWrap(true);
+  ExplanationLabel->setGeometry(12, 18, 289, 56);
+  AutoCheckBox = new QCheckBox(QString::fromStdString(LoadResString(SAutoUpdateCheckBox)), GroupBox1);
+  AutoCheckBox->setObjectName("AutoCheckBox");
+  AutoCheckBox->setGeometry(12, 80, 289, 20);
+  IntervalPanel = new QWidget(GroupBox1);
+  IntervalPanel->setObjectName("IntervalPanel");
+  IntervalPanel->setGeometry(12, 106, 289, 30);
+  IntervalLabel = new QLabel(QString::fromStdString(LoadResString(SAutoUpdateEvery)), IntervalPanel);
+  IntervalLabel->setObjectName("IntervalLabel");
+  IntervalLabel->setGeometry(16, 5, 120, 20);
+  IntervalEdit = new TVantoSpinEdit(IntervalPanel);
+  IntervalEdit->setObjectName("IntervalEdit");
+  IntervalEdit->setGeometry(140, 3, 52, 22);
+  IntervalEdit->SetMinValue(1);
+  IntervalEdit->SetMaxValue(99);
+  IntervalEdit->SetCheckMinValue(true);
+  IntervalEdit->SetCheckMaxValue(true);
+  DaysLabel = new QLabel(QString::fromStdString(LoadResString(SAutoUpdateDays)), IntervalPanel);
+  DaysLabel->setObjectName("DaysLabel");
+  DaysLabel->setGeometry(200, 5, 60, 20);
+
+  connect(AutoCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
+    IntervalPanel->setEnabled(checked);
+    if (FUpdating) return;
+    if (TAutoUpdateProperties* edited = Edited()) edited->AutoCheck = checked;
+    DoChange();
+  });
+  const auto apply = [this](TJvSpinEdit* edit) {
+    if (FUpdating) return;
+    const long double value = edit->GetValue();
+    if (TAutoUpdateProperties* edited = Edited(); edited && std::isfinite(static_cast<double>(value)))
+      edited->CheckInterval = static_cast<std::int32_t>(std::lround(std::clamp<double>(value, 1, 99)));
+    DoChange();
+  };
+  IntervalEdit->OnChange = apply;
+  IntervalEdit->OnTopClick = apply;
+  IntervalEdit->OnBottomClick = apply;
+}
+
+std::string TAutoUpdatePropertiesEditorFrame::GetFrameCaption() { return LoadResString(SAutoUpdateCaption); }
+
+TAutoUpdateProperties* TAutoUpdatePropertiesEditorFrame::Edited() const {
+  return dynamic_cast<TAutoUpdateProperties*>(Properties());
+}
+
+void TAutoUpdatePropertiesEditorFrame::UpdateControls() {
+  TAutoUpdateProperties* edited = Edited();
+  if (edited == nullptr) return;
+  FUpdating = true;
+  AutoCheckBox->setChecked(edited->AutoCheck);
+  IntervalPanel->setEnabled(edited->AutoCheck);
+  IntervalEdit->SetValue(edited->CheckInterval);
+  FUpdating = false;
+}
+
+void InitializeAutoUpdatePropertiesEditorFrame() { RegisterClass(ClassOf<TAutoUpdatePropertiesEditorFrame>()); }
+
+void FinalizeAutoUpdatePropertiesEditorFrame() { UnRegisterClass(ClassOf<TAutoUpdatePropertiesEditorFrame>()); }
