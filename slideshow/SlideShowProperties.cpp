@@ -3,6 +3,7 @@
 #include "framework/OrvStream.h"
 #include "framework/Plugins.h"
 #include "framework/vcl/ClassRegistry.h"
+#include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShowInfoProperties.h"
 #include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/ThumbnailProperties.h"
@@ -205,6 +206,7 @@ void TSlideShowProperties::LimitPictureSize(std::int32_t targetWidth, std::int32
 
 void RegisterSlideShowSettingsClasses() {
   RegisterClass(ClassOf<TSlideShowProperties>());
+  RegisterClass(ClassOf<TMusicProperties>());
   RegisterClass(ClassOf<TSlideShowInfoProperties>());
   RegisterClass(ClassOf<TThumbnailProperties>());
   RegisterClass(ClassOf<TSlideShowLogoProperties>());
@@ -214,5 +216,6 @@ void UnregisterSlideShowSettingsClasses() {
   UnRegisterClass(ClassOf<TSlideShowLogoProperties>());
   UnRegisterClass(ClassOf<TThumbnailProperties>());
   UnRegisterClass(ClassOf<TSlideShowInfoProperties>());
+  UnRegisterClass(ClassOf<TMusicProperties>());
   UnRegisterClass(ClassOf<TSlideShowProperties>());
 }

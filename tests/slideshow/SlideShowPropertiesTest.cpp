@@ -242,8 +242,7 @@ TEST_F(SlideShowPropertiesTest, DamagedDataFailsAndKeepsWhatWasRead) {
 
 TEST_F(SlideShowPropertiesTest, ANewDocumentHasItsStandardSettingsInOrder) {
   TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
-  // The music settings are not registered in this binary.
-  const std::vector<std::string> expected = {"TSlideShowProperties", "TSlideShowInfoProperties",
+  const std::vector<std::string> expected = {"TSlideShowProperties", "TMusicProperties", "TSlideShowInfoProperties",
                                              "TThumbnailProperties", "TSlideShowLogoProperties"};
   ASSERT_EQ(show->PropertiesList()->GetCount(), int(expected.size()));
   for (int i = 0; i < show->PropertiesList()->GetCount(); ++i) {
@@ -254,10 +253,10 @@ TEST_F(SlideShowPropertiesTest, ANewDocumentHasItsStandardSettingsInOrder) {
   }
   ASSERT_NE(show->SlideShowProperties(), nullptr);
   EXPECT_EQ(show->SlideShowProperties(), show->PropertiesList()->GetProperties(0));
-  EXPECT_EQ(show->InfoProperties(), show->PropertiesList()->GetProperties(1));
-  EXPECT_EQ(show->ThumbnailProperties(), show->PropertiesList()->GetProperties(2));
-  EXPECT_EQ(show->LogoProperties(), show->PropertiesList()->GetProperties(3));
-  EXPECT_EQ(show->MusicProperties(), nullptr);
+  EXPECT_EQ(show->PropertiesList()->GetProperties(1), static_cast<TProperties*>(show->MusicProperties()));
+  EXPECT_EQ(show->InfoProperties(), show->PropertiesList()->GetProperties(2));
+  EXPECT_EQ(show->ThumbnailProperties(), show->PropertiesList()->GetProperties(3));
+  EXPECT_EQ(show->LogoProperties(), show->PropertiesList()->GetProperties(4));
   EXPECT_EQ(show->LogoProperties()->Document, show.get());
 
   // The default duration is the general settings' own.
@@ -291,7 +290,7 @@ TEST_F(SlideShowPropertiesTest, ADocumentWithoutTheSettingsClassesStillWorks) {
   EXPECT_EQ(show->GetInfoText2(), "");
   EXPECT_EQ(show->GetLogoFileName(), "");
   TOwnedObject<TSlideShow> read = SavedAndLoaded(show.get());
-  EXPECT_EQ(read->PropertiesList()->GetCount(), 4);
+  EXPECT_EQ(read->PropertiesList()->GetCount(), 5);
   EXPECT_EQ(read->GetDefaultDuration(), 5000);
 }
 
@@ -334,7 +333,7 @@ TEST_F(SlideShowPropertiesTest, AllSettingsRoundTripInsideADocument) {
   std::int32_t flags = 0;
   TOwnedObject<TSlideShow> read = SavedAndLoaded(show.get(), &flags);
   EXPECT_EQ(flags, rsComplete);
-  ASSERT_EQ(read->PropertiesList()->GetCount(), 4);
+  ASSERT_EQ(read->PropertiesList()->GetCount(), 5);
   EXPECT_EQ(read->GetDefaultDuration(), 4000);
   EXPECT_EQ(read->SlideShowProperties()->QualityMode, 0);
   EXPECT_EQ(NamesOf(read->SlideShowProperties()->Transitions), std::vector<std::string>{"TPlainTestTransition"});
