@@ -8,6 +8,8 @@
 #include "framework/StringListImp.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "slideshow/Benchmark.h"
+#include "slideshow/FileFilterTools.h"
+#include "slideshow/FileKinds.h"
 #include "slideshow/HighPriorityEvent.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShow.h"
@@ -226,6 +228,12 @@ std::string TSoundSlideShowObject::PluginCaption() { return ResourceString("Soun
 
 std::string TSoundSlideShowObject::PluginDescription() {
   return ResourceString("SoundSlideShowObject.SEineBeliebigeSound", "Eine beliebige Sound- oder Musikdatei");
+}
+
+std::string TSoundSlideShowObject::GetExtensionText() { return GetSoundFileFilter(); }
+
+std::unique_ptr<TStringList> TSoundSlideShowObject::CreateExtensionList() {
+  return GetFilterExtensions(GetExtensionText());
 }
 
 void TSoundSlideShowObject::AssignBase(TSlideShowObject* source) {

@@ -144,6 +144,10 @@ public:
 
   static std::string PluginCaption();
   static std::string PluginDescription();
+  // The sampled, tracker and MIDI formats the sound library plays, as a
+  // file-dialog filter, and their extensions.
+  static std::string GetExtensionText();
+  static std::unique_ptr<TStringList> CreateExtensionList();
 
   // The stored fields (not the run state); the curve cloned, the thumbnail
   // copied or dropped to match.

@@ -5,6 +5,7 @@
 #include "framework/TempFolder.h"
 #include "platform/sound/SoundFixtures.h"
 
+#include "slideshow/FileKinds.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSlideShowObject.h"
@@ -321,6 +322,19 @@ TEST_F(SoundObjectTest, APlayingSoundDucksTheMusicAndBringsItBack) {
   EXPECT_EQ(Player.Events.Count(), 0u);
   IPtr<ISoundListLock> lock = system->LockSoundLists();
   EXPECT_EQ(lock->GetSoundList()->GetCount(), 0);
+}
+
+TEST_F(SoundObjectTest, SoundFilesFindTheSoundClass) {
+  PluginRegistry->RegisterPlugin(ClassOf<TSoundSlideShowObject>());
+  BuildExtensionClassTable();
+  for (const char* name : {"a.wav", "b.MP3", "c.ogg", "d.xm", "e.mid", "f.rmi", "g.wma"})
+    EXPECT_EQ(FindObjectClassForFile(name, nullptr), ClassOf<TSoundSlideShowObject>()) << name;
+  EXPECT_EQ(FindObjectClassForFile("h.txt", nullptr), nullptr);
+  PluginRegistry->UnregisterPlugin(ClassOf<TSoundSlideShowObject>());
+  BuildExtensionClassTable();
+  TSoundSlideShowObject* sound = AddSound("/music/lied.ogg");
+  EXPECT_EQ(sound->GetDisplayName(), "lied.ogg");
+  EXPECT_EQ(sound->GetLongDisplayName(), "Sound: /music/lied.ogg");
 }
 
 TEST_F(SoundObjectTest, TheFadeActionFadesTheTargetItNames) {
