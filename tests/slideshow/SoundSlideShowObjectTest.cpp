@@ -325,13 +325,12 @@ TEST_F(SoundObjectTest, APlayingSoundDucksTheMusicAndBringsItBack) {
 }
 
 TEST_F(SoundObjectTest, SoundFilesFindTheSoundClass) {
-  PluginRegistry->RegisterPlugin(ClassOf<TSoundSlideShowObject>());
+  // Registered at start-up.
+  ASSERT_TRUE(PluginRegistry->ContainsPlugin(ClassOf<TSoundSlideShowObject>()));
   BuildExtensionClassTable();
   for (const char* name : {"a.wav", "b.MP3", "c.ogg", "d.xm", "e.mid", "f.rmi", "g.wma"})
     EXPECT_EQ(FindObjectClassForFile(name, nullptr), ClassOf<TSoundSlideShowObject>()) << name;
   EXPECT_EQ(FindObjectClassForFile("h.txt", nullptr), nullptr);
-  PluginRegistry->UnregisterPlugin(ClassOf<TSoundSlideShowObject>());
-  BuildExtensionClassTable();
   TSoundSlideShowObject* sound = AddSound("/music/lied.ogg");
   EXPECT_EQ(sound->GetDisplayName(), "lied.ogg");
   EXPECT_EQ(sound->GetLongDisplayName(), "Sound: /music/lied.ogg");
