@@ -324,6 +324,32 @@ TEST_F(SoundObjectTest, APlayingSoundDucksTheMusicAndBringsItBack) {
   EXPECT_EQ(lock->GetSoundList()->GetCount(), 0);
 }
 
+TEST_F(SoundObjectTest, TheBackgroundMusicObjectOpensItsItem) {
+  SharedSystem();
+  WriteToneWav(Folder, "song.wav", 8000, 1, 500);
+  TMusicProperties* music = Show->MusicProperties();
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = "song.wav";
+  music->PlayList->Add(item);
+  TOwnedObject<TBackgroundMusicSlideShowObject> player(NewObject<TBackgroundMusicSlideShowObject>());
+  player->Item = item;
+  player->Music = music;
+  EXPECT_FALSE(player->IsInitialized());
+  ASSERT_TRUE(player->Initialize(&Player.BackBuffer, &Player));
+  EXPECT_TRUE(player->IsInitialized());
+  EXPECT_EQ(item->Length, 500);
+  EXPECT_EQ(item->GetPlayLength(), 500);
+
+  // A file that does not open fails the preparation.
+  item->FileName = "gone.wav";
+  item->CloseSound();
+  TOwnedObject<TBackgroundMusicSlideShowObject> failing(NewObject<TBackgroundMusicSlideShowObject>());
+  failing->Item = item;
+  failing->Music = music;
+  EXPECT_FALSE(failing->Initialize(&Player.BackBuffer, &Player));
+  EXPECT_FALSE(failing->IsInitialized());
+}
+
 TEST_F(SoundObjectTest, SoundFilesFindTheSoundClass) {
   // Registered at start-up.
   ASSERT_TRUE(PluginRegistry->ContainsPlugin(ClassOf<TSoundSlideShowObject>()));
