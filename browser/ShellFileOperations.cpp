@@ -300,7 +300,7 @@ TFileOperationOutcome DeleteForGood(const std::string& path) {
   return Outcome(path, TFileOperationResult::Done);
 }
 
-// ---- the trash (freedesktop.org trash specification) ----
+// ---- the trash, laid out as freedesktop.org's desktop trash does ----
 
 // A trash folder, holding "files" and "info".
 struct TTrash {

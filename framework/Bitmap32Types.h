@@ -73,6 +73,13 @@ struct TFloatRect {
   TFloat Bottom = 0;
   bool operator==(const TFloatRect&) const = default;
 };
+struct TFixedRect {
+  TFixed Left = 0;
+  TFixed Top = 0;
+  TFixed Right = 0;
+  TFixed Bottom = 0;
+  bool operator==(const TFixedRect&) const = default;
+};
 using TArrayOfFixedPoint = std::vector<TFixedPoint>;
 using TArrayOfArrayOfFixedPoint = std::vector<TArrayOfFixedPoint>;
 using TArrayOfFloatPoint = std::vector<TFloatPoint>;

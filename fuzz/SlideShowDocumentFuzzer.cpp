@@ -34,6 +34,7 @@
 //   BRISVUE_WRITE_SEEDS=fuzz/seeds/SlideShowDocumentFuzzer build/hfuzz/fuzz/SlideShowDocumentFuzzer
 
 #include "fuzz/FuzzFault.h"
+#include "fuzz/SlideshowFuzzSetUp.h"
 
 #include "framework/ClipboardFormats.h"
 #include "framework/FrameworkUnits.h"
@@ -78,7 +79,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -504,11 +504,6 @@ std::int32_t Load(TFuzzDocument& doc, const std::uint8_t* data, std::size_t size
   return doc.Show->LoadFromStream(memory.get());
 }
 
-void Report(const char* what, const std::string& first, const std::string& second) {
-  std::fprintf(stderr, "%s: %s\nfirst:\n%s\nsecond:\n%s\n", kTarget, what, first.c_str(), second.c_str());
-  std::abort();
-}
-
 // --- playable objects, events and actions ---
 
 class TDocFuzzActionSettings : public TProperties {
@@ -750,11 +745,11 @@ std::vector<std::uint8_t> WriteAndReadBack(TFuzzDocument& doc, TFuzzDocument& ag
   const std::vector<std::uint8_t> written = Save(doc, writeFailure);
   const std::int32_t flags = Load(again, written.data(), written.size());
   if (flags != rsComplete)
-    Report(("the written document reads back with flags " + std::to_string(flags)).c_str(), Describe(doc),
-           Describe(again));
+    FuzzMismatch(kTarget, ("the written document reads back with flags " + std::to_string(flags)).c_str(),
+                 Describe(doc), Describe(again));
   const std::string before = Describe(doc);
   const std::string after = Describe(again);
-  if (before != after) Report("the written document reads back differently", before, after);
+  if (before != after) FuzzMismatch(kTarget, "the written document reads back differently", before, after);
   return written;
 }
 
@@ -799,7 +794,7 @@ void CheckPaste(const std::uint8_t* data, std::size_t size) {
   if (doc.Show->UndoList()->CanUndo()) {
     Check(doc.Show->UndoList()->Undo(), "the paste cannot be undone");
     const std::string after = Describe(doc);
-    if (after != before) Report("undoing the paste leaves another document", before, after);
+    if (after != before) FuzzMismatch(kTarget, "undoing the paste leaves another document", before, after);
   }
 }
 
@@ -1273,15 +1268,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitMainThread();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "SlideShowDocumentFuzzer";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-  InitializeFramework();
-  InitializePictures();
-  InitializeSlideshow();
+  SetUpSlideshowForFuzzing("SlideShowDocumentFuzzer");
   if (GetClass("TSlideShowProperties") == nullptr) RegisterSlideShowSettingsClasses();
   RegisterClass(ClassOf<fuzzplayer::TSlideShowPlayer>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzPlayerPlugin>());

@@ -23,6 +23,7 @@
 //   BRISVUE_WRITE_SEEDS=fuzz/seeds/ThumbnailCacheFuzzer build/fcache/fuzz/ThumbnailCacheFuzzer
 
 #include "fuzz/FuzzFault.h"
+#include "fuzz/SlideshowFuzzSetUp.h"
 
 #include "browser/ThumbnailCacheManager.h"
 #include "framework/FrameworkUnits.h"
@@ -244,15 +245,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitMainThread();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "ThumbnailCacheFuzzer";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-  InitializeFramework();
-  InitializePictures();
-  InitializeSlideshow();
+  SetUpSlideshowForFuzzing("ThumbnailCacheFuzzer");
   if (GetClass("TExtPicSlideShowObject") == nullptr) RegisterPicSlideShowObjectClasses();
 
   // One fixed folder, so that the names in the seed databases name the

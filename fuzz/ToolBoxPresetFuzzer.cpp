@@ -36,7 +36,6 @@
 #include "slideshow/UpdateList.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -49,11 +48,6 @@ constexpr const char* kDroppedFile = "/dropped/file.jpg";
 
 void Check(bool ok, const char* what) {
   if (!ok) FuzzFault(kTarget, what);
-}
-
-void Report(const char* what, const std::string& first, const std::string& second) {
-  std::fprintf(stderr, "%s: %s\nfirst:\n%s\nsecond:\n%s\n", kTarget, what, first.c_str(), second.c_str());
-  std::abort();
 }
 
 // A number and a text after the base data; the text is its file name. It
@@ -260,24 +254,28 @@ void CheckPreset(const std::string& bytes) {
   const std::string description = Describe(preset);
   const std::string written = Write(preset);
   TToolBoxPreset again;
-  if (!Read(again, written)) Report("a written preset does not read back", description, "");
+  if (!Read(again, written)) FuzzMismatch(kTarget, "a written preset does not read back", description, "");
   const std::string againDescription = Describe(again);
-  if (againDescription != description) Report("a written preset reads back differently", description, againDescription);
-  if (Write(again) != written) Report("a preset read from written bytes writes other bytes", description, "");
+  if (againDescription != description)
+    FuzzMismatch(kTarget, "a written preset reads back differently", description, againDescription);
+  if (Write(again) != written)
+    FuzzMismatch(kTarget, "a preset read from written bytes writes other bytes", description, "");
   // Read once more into the preset that holds the same already: nothing of
   // the earlier read may stay or double.
-  if (!Read(again, bytes)) Report("bytes read once do not read again", description, "");
+  if (!Read(again, bytes)) FuzzMismatch(kTarget, "bytes read once do not read again", description, "");
   const std::string reread = Describe(again, false);
-  if (reread != Describe(preset, false)) Report("a preset read twice differs", Describe(preset, false), reread);
+  if (reread != Describe(preset, false))
+    FuzzMismatch(kTarget, "a preset read twice differs", Describe(preset, false), reread);
 
   // (b') The preset's own writer and its copies.
-  if (SaveOwn(preset) != written) Report("the preset's own writer writes other bytes", description, "");
+  if (SaveOwn(preset) != written) FuzzMismatch(kTarget, "the preset's own writer writes other bytes", description, "");
   TOwnedObject<TToolBoxPreset> clone = preset.Clone();
   const std::string cloneDescription = Describe(*clone);
-  if (cloneDescription != description) Report("a clone differs", description, cloneDescription);
+  if (cloneDescription != description) FuzzMismatch(kTarget, "a clone differs", description, cloneDescription);
   TToolBoxPreset assigned;
   assigned.Assign(clone.get());
-  if (Describe(assigned) != description) Report("an assigned preset differs", description, Describe(assigned));
+  if (Describe(assigned) != description)
+    FuzzMismatch(kTarget, "an assigned preset differs", description, Describe(assigned));
 
   // (c) The dropped file reaches the objects at the stored paths.
   preset.AssignFileName(kDroppedFile);

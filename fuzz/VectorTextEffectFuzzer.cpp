@@ -21,6 +21,7 @@
 //   BRISVUE_WRITE_SEEDS=fuzz/seeds/VectorTextEffectFuzzer build/fuzz/fuzz/VectorTextEffectFuzzer
 
 #include "fuzz/FuzzFault.h"
+#include "fuzz/SlideshowFuzzSetUp.h"
 
 #include "framework/FrameworkUnits.h"
 #include "framework/vcl/ClassRegistry.h"
@@ -34,7 +35,6 @@
 #include <QGuiApplication>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -49,11 +49,6 @@ constexpr std::size_t kMaxDrawnName = 48;
 
 void Check(bool ok, const char* what) {
   if (!ok) FuzzFault(kTarget, what);
-}
-
-void Report(const char* what, const std::string& first, const std::string& second) {
-  std::fprintf(stderr, "%s: %s\nfirst:\n%s\nsecond:\n%s\n", kTarget, what, first.c_str(), second.c_str());
-  std::abort();
 }
 
 class TFuzzTextEffect : public TVectorTextEffect {
@@ -172,11 +167,11 @@ void CheckEffectFile(const std::uint8_t* data, std::size_t size) {
   TComplexVectorTextEffect again;
   Check(LoadStored(again, written), "the written effects do not read back");
   const std::string readBack = Describe(again);
-  if (read != readBack) Report("the written effects read back differently", read, readBack);
+  if (read != readBack) FuzzMismatch(kTarget, "the written effects read back differently", read, readBack);
   Check(Stored(again, "the effects read back do not write") == written, "the effects read back write other bytes");
   TOwnedObject<TComplexVectorTextEffect> copy = effects.Clone();
   const std::string copied = Describe(*copy);
-  if (copied != read) Report("a copy describes other effects", read, copied);
+  if (copied != read) FuzzMismatch(kTarget, "a copy describes other effects", read, copied);
   DrawName(effects.Name);
 }
 
@@ -239,15 +234,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitMainThread();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "VectorTextEffectFuzzer";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-  InitializeFramework();
-  InitializePictures();
-  InitializeSlideshow();
+  SetUpSlideshowForFuzzing("VectorTextEffectFuzzer");
   RegisterClass(ClassOf<TFuzzTextEffect>());
   RegisterClass(ClassOf<TFuzzEntryExitEffect>());
   RegisterClass(ClassOf<TFuzzNotAnEffect>());

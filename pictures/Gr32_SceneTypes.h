@@ -15,14 +15,6 @@
 // The same layout as TFloatMatrix with 16.16 fixed-point entries.
 using TFixedMatrix = std::array<std::array<TFixed, 3>, 3>;
 
-struct TFixedRect {
-  TFixed Left = 0;
-  TFixed Top = 0;
-  TFixed Right = 0;
-  TFixed Bottom = 0;
-  bool operator==(const TFixedRect&) const = default;
-};
-
 // Alpha in degrees, about (Cx, Cy) when that is not the origin.
 void RotateMatrix(TFloatMatrix& M, TFloat Cx, TFloat Cy, TFloat Alpha);
 void ScaleMatrix(TFloatMatrix& M, TFloat Sx, TFloat Sy);

@@ -139,25 +139,29 @@ void TPolygon32::Offset(TFixed dx, TFixed dy) {
     }
 }
 
-TRect TPolygon32::GetBoundingRect() const {
+bool TPolygon32::GetFixedBounds(TFixedRect& bounds) const {
   bool any = false;
-  TFixed left = 0, top = 0, right = 0, bottom = 0;
+  bounds = {};
   for (const auto& contour : FPoints)
     for (const auto& p : contour) {
       if (!any) {
-        left = right = p.X;
-        top = bottom = p.Y;
+        bounds = {p.X, p.Y, p.X, p.Y};
         any = true;
       }
-      left = std::min(left, p.X);
-      right = std::max(right, p.X);
-      top = std::min(top, p.Y);
-      bottom = std::max(bottom, p.Y);
+      bounds.Left = std::min(bounds.Left, p.X);
+      bounds.Right = std::max(bounds.Right, p.X);
+      bounds.Top = std::min(bounds.Top, p.Y);
+      bounds.Bottom = std::max(bounds.Bottom, p.Y);
     }
-  if (!any) return {};
+  return any;
+}
+
+TRect TPolygon32::GetBoundingRect() const {
+  TFixedRect bounds;
+  if (!GetFixedBounds(bounds)) return {};
   auto floorInt = [](TFixed v) { return static_cast<std::int32_t>(std::floor(FixedToFloat(v))); };
   auto ceilInt = [](TFixed v) { return static_cast<std::int32_t>(std::ceil(FixedToFloat(v))); };
-  return Rect(floorInt(left), floorInt(top), ceilInt(right), ceilInt(bottom));
+  return Rect(floorInt(bounds.Left), floorInt(bounds.Top), ceilInt(bounds.Right), ceilInt(bounds.Bottom));
 }
 
 void TPolygon32::BuildNormals() {

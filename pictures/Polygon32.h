@@ -48,6 +48,9 @@ class TPolygon32 : public TPersistent {
   void NewLine();
   void Clear();
   void Offset(TFixed dx, TFixed dy);
+  // The fixed-point rectangle around every point; false (and an empty
+  // rectangle) for no points.
+  bool GetFixedBounds(TFixedRect& bounds) const;
   // The integer rectangle around every point (edges rounded outwards); empty
   // for no points.
   TRect GetBoundingRect() const;

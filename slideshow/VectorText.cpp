@@ -351,27 +351,15 @@ TTextMetrics MetricsOf(const QRawFont& font) {
 TCharVector::TCharVector(std::uint8_t kind) : Kind(kind), Polygon(NewObject<TVectorTextPolygon32>()) {}
 
 void TCharVector::ComputeBounds() {
-  bool any = false;
-  TFixed minX = 0, minY = 0, maxX = 0, maxY = 0;
-  for (const auto& contour : Polygon->Points())
-    for (const TFixedPoint& p : contour) {
-      if (!any) {
-        minX = maxX = p.X;
-        minY = maxY = p.Y;
-        any = true;
-      }
-      minX = std::min(minX, p.X);
-      maxX = std::max(maxX, p.X);
-      minY = std::min(minY, p.Y);
-      maxY = std::max(maxY, p.Y);
-    }
-  MinX = minX;
-  MinY = minY;
-  MaxX = maxX;
-  MaxY = maxY;
-  HalfWidth = ClampFixed((std::int64_t(maxX) - minX) / 2);
-  HalfHeight = ClampFixed((std::int64_t(maxY) - minY) / 2);
-  Polygon->Offset(ClampFixed(-(std::int64_t(minX) + HalfWidth)), ClampFixed(-(std::int64_t(minY) + HalfHeight)));
+  TFixedRect bounds;
+  Polygon->GetFixedBounds(bounds);
+  MinX = bounds.Left;
+  MinY = bounds.Top;
+  MaxX = bounds.Right;
+  MaxY = bounds.Bottom;
+  HalfWidth = ClampFixed((std::int64_t(MaxX) - MinX) / 2);
+  HalfHeight = ClampFixed((std::int64_t(MaxY) - MinY) / 2);
+  Polygon->Offset(ClampFixed(-(std::int64_t(MinX) + HalfWidth)), ClampFixed(-(std::int64_t(MinY) + HalfHeight)));
 }
 
 // --- TCharBitmapList ---

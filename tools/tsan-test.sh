@@ -22,7 +22,12 @@ export QT_QPA_PLATFORM=offscreen
 # for image work) hands memory between threads through synchronisation the
 # sanitizer cannot see. Calls made from such uninstrumented libraries are
 # left out; every access of our own code is still checked.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1}
+# QProcess starts programs with clone(CLONE_VM | CLONE_VFORK), the child
+# running in the parent's memory until it execs. Seen here: after a window
+# test started xdg-open that way, the test process itself was taken for a
+# forked child, and its next new thread ended the run ("starting new threads
+# after multi-threaded fork"). Our children only exec, so that rule is off.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:die_after_fork=0}
 # TSan's shadow memory layout does not fit every randomised address space;
 # running without address randomisation avoids "unexpected memory mapping".
 run=()

@@ -330,6 +330,11 @@ struct TSoundLibrary::TState {
     const auto found = Streams.find(stream);
     return found == Streams.end() ? nullptr : found->second;
   }
+  // FindStream for callers that do not hold Lock.
+  std::shared_ptr<TStreamEntry> LockedFindStream(TSoundHandle stream) {
+    std::lock_guard<std::mutex> lock(Lock);
+    return FindStream(stream);
+  }
   // Stops the stream's channel; under Lock.
   void StopStreamChannel(TSoundHandle stream) {
     const auto found = StreamChannels.find(stream);
@@ -719,11 +724,7 @@ TSoundHandle TSoundLibrary::FSOUND_Stream_Create(TSoundStreamCallback callback, 
 }
 
 bool TSoundLibrary::FSOUND_Sample_SetMode(TSoundHandle stream, unsigned mode) {
-  std::shared_ptr<TStreamEntry> entry;
-  {
-    std::lock_guard<std::mutex> lock(F->Lock);
-    entry = F->FindStream(stream);
-  }
+  const std::shared_ptr<TStreamEntry> entry = F->LockedFindStream(stream);
   if (!entry) return false;
   std::lock_guard<std::mutex> lock(entry->Mutex);
   if ((mode & FSOUND_LOOP_OFF) != 0)
@@ -734,11 +735,7 @@ bool TSoundLibrary::FSOUND_Sample_SetMode(TSoundHandle stream, unsigned mode) {
 }
 
 int TSoundLibrary::FSOUND_Stream_Play(int channel, TSoundHandle stream) {
-  std::shared_ptr<TStreamEntry> entry;
-  {
-    std::lock_guard<std::mutex> lock(F->Lock);
-    entry = F->FindStream(stream);
-  }
+  const std::shared_ptr<TStreamEntry> entry = F->LockedFindStream(stream);
   if (!entry) return -1;
   {
     std::lock_guard<std::mutex> lock(entry->Mutex);
@@ -783,11 +780,7 @@ bool TSoundLibrary::FSOUND_Stream_Stop(TSoundHandle stream) {
 }
 
 bool TSoundLibrary::FSOUND_Stream_SetTime(TSoundHandle stream, int ms) {
-  std::shared_ptr<TStreamEntry> entry;
-  {
-    std::lock_guard<std::mutex> lock(F->Lock);
-    entry = F->FindStream(stream);
-  }
+  const std::shared_ptr<TStreamEntry> entry = F->LockedFindStream(stream);
   if (!entry) return false;
   std::lock_guard<std::mutex> lock(entry->Mutex);
   if (entry->Decoder) {
@@ -804,22 +797,14 @@ bool TSoundLibrary::FSOUND_Stream_SetTime(TSoundHandle stream, int ms) {
 }
 
 int TSoundLibrary::FSOUND_Stream_GetTime(TSoundHandle stream) const {
-  std::shared_ptr<TStreamEntry> entry;
-  {
-    std::lock_guard<std::mutex> lock(F->Lock);
-    entry = F->FindStream(stream);
-  }
+  const std::shared_ptr<TStreamEntry> entry = F->LockedFindStream(stream);
   if (!entry) return 0;
   std::lock_guard<std::mutex> lock(entry->Mutex);
   return static_cast<int>(std::min<std::int64_t>(entry->TimeMs(), INT_MAX));
 }
 
 int TSoundLibrary::FSOUND_Stream_GetLengthMs(TSoundHandle stream) const {
-  std::shared_ptr<TStreamEntry> entry;
-  {
-    std::lock_guard<std::mutex> lock(F->Lock);
-    entry = F->FindStream(stream);
-  }
+  const std::shared_ptr<TStreamEntry> entry = F->LockedFindStream(stream);
   if (!entry) return -1;
   std::lock_guard<std::mutex> lock(entry->Mutex);
   std::int64_t length = -1;

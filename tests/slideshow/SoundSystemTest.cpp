@@ -115,7 +115,9 @@ TEST(SoundSystemTest, InitEndsOnTheFirstOutputThatHasADriver) {
 TEST(SoundSystemTest, MixBufferSizeComesFromTheUsersHive) {
   TNoSoundDevice noDevice;
   TRegistryFolder registryFolder;
-  RegisterApplicationInfo();
+  // Another test of this process may have registered it and still need it.
+  const bool registeredHere = !FindApplicationInfo();
+  if (registeredHere) RegisterApplicationInfo();
   const IPtr<IApplicationInfo> info = FindApplicationInfo();
   ASSERT_TRUE(info);
   {
@@ -132,7 +134,7 @@ TEST(SoundSystemTest, MixBufferSizeComesFromTheUsersHive) {
   TSoundSystem system;
   EXPECT_TRUE(system.Init(false, false, 0, ""));
   EXPECT_EQ(system.Settings->MixBufferSize, 5);
-  GetInterfaceFactory()->UnregisterInterface(IIDOf<IApplicationInfo>());
+  if (registeredHere) GetInterfaceFactory()->UnregisterInterface(IIDOf<IApplicationInfo>());
 }
 
 TEST(SoundSystemTest, ListLockIsRecursiveAndFailsAfterUnlock) {
