@@ -6,6 +6,7 @@
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShowInfoProperties.h"
 #include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowPlayerProperties.h"
 #include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TransitionPlugin.h"
 
@@ -210,9 +211,11 @@ void RegisterSlideShowSettingsClasses() {
   RegisterClass(ClassOf<TSlideShowInfoProperties>());
   RegisterClass(ClassOf<TThumbnailProperties>());
   RegisterClass(ClassOf<TSlideShowLogoProperties>());
+  RegisterClass(ClassOf<TSlideShowPlayerProperties>());
 }
 
 void UnregisterSlideShowSettingsClasses() {
+  UnRegisterClass(ClassOf<TSlideShowPlayerProperties>());
   UnRegisterClass(ClassOf<TSlideShowLogoProperties>());
   UnRegisterClass(ClassOf<TThumbnailProperties>());
   UnRegisterClass(ClassOf<TSlideShowInfoProperties>());

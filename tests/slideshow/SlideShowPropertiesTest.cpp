@@ -1,7 +1,9 @@
 // The general settings of a slideshow: defaults, quality presets, the
 // picture size limit, the stored form with its class references, and the
-// settings every new document carries.
+// settings every new document carries; the player settings' stored form.
 #include "SettingsTestObjects.h"
+
+#include "slideshow/SlideShowPlayerProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -361,4 +363,28 @@ TEST_F(SlideShowPropertiesTest, AllSettingsRoundTripInsideADocument) {
     EXPECT_EQ(StoredForm(read->PropertiesList()->GetProperties(i)),
               StoredForm(show->PropertiesList()->GetProperties(i)))
         << read->PropertiesList()->GetProperties(i)->ClassName();
+}
+
+TEST_F(SlideShowPropertiesTest, PlayerSettingsAreOneSubChunkOfNineValues) {
+  TOwnedObject<TSlideShowPlayerProperties> player(NewObject<TSlideShowPlayerProperties>());
+  EXPECT_EQ(StoredForm(player.get()),
+            SubChunk(TBytes().I32(10000).Byte(0).I32(800).I32(600).I32(800).I32(600).Byte(1).Byte(0).Byte(1)).Data);
+
+  const TBytes stored =
+      SubChunk(TBytes().I32(4000).Byte(1).I32(1920).I32(1080).I32(1024).I32(768).Byte(0).Byte(1).Byte(0));
+  TOwnedObject<TSlideShowPlayerProperties> read(NewObject<TSlideShowPlayerProperties>());
+  ASSERT_TRUE(LoadStoredForm(read.get(), stored));
+  EXPECT_EQ(std::tuple(read->LookAheadTime, read->InitialDueOnly, read->DisplayWidth, read->DisplayHeight,
+                       read->WindowWidth, read->WindowHeight, read->FullScreen, read->ChangeDisplayMode,
+                       read->ReservedFlag),
+            std::tuple(4000, true, 1920, 1080, 1024, 768, false, true, false));
+  EXPECT_EQ(StoredForm(read.get()), stored.Data);
+
+  // Cut inside the sub-chunk: the read fails.
+  TBytes cut;
+  cut.Data.assign(stored.Data.begin(), stored.Data.begin() + 14);
+  TOwnedObject<TSlideShowPlayerProperties> damaged(NewObject<TSlideShowPlayerProperties>());
+  EXPECT_FALSE(LoadStoredForm(damaged.get(), cut));
+  // The document makes the class by name.
+  EXPECT_EQ(GetClass("TSlideShowPlayerProperties"), ClassOf<TSlideShowPlayerProperties>());
 }

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr QRgb Header = 0xFF204080;
-constexpr QRgb Red = 0xFFFF0000;
+constexpr QRgb ContainerChildRed = 0xFFFF0000;
 
 void FlushPaints(QWidget& window) {
   QApplication::processEvents();
@@ -40,7 +40,7 @@ protected:
     Solid = new QWidget(Box);
     Solid->setGeometry(100, 10, 50, 20);
     QPalette palette = Solid->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(Red));
+    palette.setColor(QPalette::Window, QColor::fromRgba(ContainerChildRed));
     Solid->setPalette(palette);
     Solid->setAutoFillBackground(true);
     Window.show();
@@ -60,7 +60,7 @@ TEST_F(ContainerPaintBox32Test, ChildrenSitOnTheOwnersPainting) {
   EXPECT_EQ(Clear->parentWidget(), Box);
   EXPECT_EQ(At(5, 5), Header);
   EXPECT_EQ(At(30, 20), Header) << "a child without a background shows the header";
-  EXPECT_EQ(At(120, 20), Red) << "a child with a background covers it";
+  EXPECT_EQ(At(120, 20), ContainerChildRed) << "a child with a background covers it";
   EXPECT_EQ(At(200, 50), Header);
 }
 
@@ -80,7 +80,7 @@ TEST_F(ContainerPaintBox32Test, WhatChildrenDoLeavesTheBufferAlone) {
   FlushPaints(Window);
   EXPECT_EQ(Draws, before) << "the header is copied from the buffer, not painted again";
   EXPECT_EQ(At(120, 20), Header) << "where the moved child was";
-  EXPECT_EQ(At(220, 50), Red) << "where it is now";
+  EXPECT_EQ(At(220, 50), ContainerChildRed) << "where it is now";
 
   Box->InvalidateParts(true, true);
   FlushPaints(Window);
