@@ -1333,7 +1333,8 @@ void TSlideShowPlayer::GoToTime(std::int64_t t, bool wait) {
   PrepareObjects(PendingObjects, wait ? -1 : 0);
   LookAhead(false);
   SyncObjectTimes();
-  ResumeShowClock();
+  // A show paused by the user stays at the time sought; a step resumes it.
+  if (!Paused || Stepping) ResumeShowClock();
 }
 
 // --- slides ---

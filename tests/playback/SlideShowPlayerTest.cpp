@@ -2,7 +2,8 @@
 // restore and flush, start times, preparation, seeking and slides, the fades
 // and the music scheduler on a player whose time the test sets; the
 // real-time player's clocks and events thread on the test clock; the player
-// window initialised without its modal run.
+// window initialised without its modal run; and, under Xvfb, a show played
+// full screen in the modal run with its transitions and music.
 #include "framework/TempFolder.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/Bitmap32.h"
@@ -13,7 +14,10 @@
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
 #include "slideshow/MusicProperties.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowPlayerProperties.h"
 #include "slideshow/SlideShowProperties.h"
@@ -22,10 +26,15 @@
 #include "slideshow/VisibleSlideShowObject.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -618,6 +627,23 @@ TEST_F(RealTimePlayerTest, TheShowTimeIsFixedForAFrameStep) {
   RealTime->StopPlayback();
 }
 
+TEST_F(RealTimePlayerTest, SeekingWhilePausedKeepsTheClockStill) {
+  PlayerItem(Top(), "a", 10000);
+  RealTime->SetSlideShow(Show.get(), false);
+  RealTime->StartPlayback(false, nullptr);
+  RealTime->StartClocks(0);
+  RealTime->Pause(false);
+  RealTime->GoToTime(3000, false);
+  AdvanceTestClock(500);
+  RealTime->IdleStep();
+  EXPECT_EQ(RealTime->GetShowTime(), 3000);
+  RealTime->Resume(false);
+  AdvanceTestClock(40);
+  RealTime->IdleStep();
+  EXPECT_EQ(RealTime->GetShowTime(), 3040);
+  RealTime->StopPlayback();
+}
+
 TEST_F(RealTimePlayerTest, PausingStopsTheMusicOnlyWhenItFollowsTheShow) {
   PlayerItem(Top(), "a", 5000);
   for (bool follows : {false, true}) {
@@ -765,4 +791,137 @@ TEST_F(PlayerWindowTest, PlayingNeedsAWindowClass) {
   Player->Play(Show.get(), false);
   EXPECT_EQ(Player->SlideShow, nullptr);
   EXPECT_EQ(Top()->GetCount(), 1);
+}
+
+// --- a show on the screen (Xvfb) ---
+
+namespace {
+
+// The real-time player in its window, counting its frame steps.
+class TScreenTestPlayer : public TRealTimeSlideShowPlayer {
+  BV_CLASS(TScreenTestPlayer, TRealTimeSlideShowPlayer)
+public:
+  TScreenTestPlayer() = default;
+  static TPlayerWindowFormClass GetWindowClass() { return &TPlayerWindowForm::CreateForm; }
+  void IdleStep() override {
+    Inherited::IdleStep();
+    ++Steps;
+  }
+  std::int64_t Steps = 0;
+};
+
+std::string WriteSolidPicture(const TTempFolder& folder, const std::string& name, QRgb color) {
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(color);
+  const std::string path = folder.Path() + name;
+  image.save(QString::fromStdString(path), "PNG");
+  return path;
+}
+
+int ScreenChannel(QRgb pixel, int shift) { return int((pixel >> shift) & 0xFF); }
+
+}  // namespace
+
+TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsAndMusic) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  TTempFolder folder;
+  RegisterClass(ClassOf<TScreenTestPlayer>());
+  AcquireSoundSystem(false, false, 13, 32, "", 8000, false, true);
+  SetTestClock(1000);
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  // The logo window would wait for its time on the test clock.
+  show->LogoProperties()->LogoKind = lkNone;
+  const QRgb colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (int i = 0; i < 3; ++i) {
+    auto* picture = NewObject<TExtPicSlideShowObject>();
+    picture->SetFileName(WriteSolidPicture(folder, "p" + std::to_string(i) + ".png", colors[i]));
+    picture->SetDuration(3000);
+    TTransitionPlugin* transition = nullptr;
+    if (i == 1) transition = NewObject<TAlphablendingTransitionPlugin>();
+    if (i == 2) transition = NewObject<TBlindTransitionPlugin>();
+    if (transition) transition->Duration = 1000;
+    picture->SetTransition(transition);
+    show->Objects()->Add(picture);
+  }
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = WriteToneWav(folder, "music.wav", 8000, 1, 12000);
+  show->MusicProperties()->PlayList->Add(item);
+
+  TOwnedObject<TScreenTestPlayer> player(NewObject<TScreenTestPlayer>());
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen->geometry();
+  // The 4 : 3 area of the screen, centred.
+  const int showHeight = std::min(area.height(), area.width() * 3 / 4);
+  const int band = (area.height() - showHeight) / 2;
+  const QPoint centre = area.center();
+  std::map<std::int64_t, QImage> shots;
+  bool musicPlayed = false;
+  std::int64_t lastSteps = 0;
+  int ticks = 0;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = player->Window;
+    if (window == nullptr || !window->isVisible()) return;
+    if (++ticks > 2000) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &escape);
+      return;
+    }
+    // One frame step after each move of the clock; then the screen.
+    if (player->Steps == lastSteps) return;
+    lastSteps = player->Steps;
+    const std::int64_t time = player->GetExactShowTime();
+    if (time == 1000 || time == 3500 || time == 4500 || time == 6300 || time == 8000) {
+      window->PaintBox->repaint();
+      shots[time] = screen->grabWindow(0).toImage();
+    }
+    if (item->Sound && item->Sound->IsPlaying()) musicPlayed = true;
+    if (time >= 8000) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &escape);
+      return;
+    }
+    AdvanceTestClock(100);
+  });
+  driver.start();
+  player->Play(show.get(), false);
+  driver.stop();
+
+  EXPECT_EQ(player->Window, nullptr);
+  EXPECT_EQ(show->Objects()->GetCount(), 3) << "the closing fade left the document";
+  EXPECT_TRUE(musicPlayed);
+  ASSERT_EQ(shots.size(), 5u);
+  const QImage& first = shots[1000];
+  EXPECT_EQ(first.pixel(centre) & 0xFFFFFF, 0xFF0000u);
+  if (band > 2) {
+    EXPECT_EQ(first.pixel(centre.x(), area.top() + band / 2) & 0xFFFFFF, 0u) << "black band above";
+    EXPECT_EQ(first.pixel(centre.x(), area.bottom() - band / 2) & 0xFFFFFF, 0u) << "black band below";
+  }
+  // Halfway through the alpha blend: red and green mixed.
+  const QRgb mixed = shots[3500].pixel(centre);
+  EXPECT_GT(ScreenChannel(mixed, 16), 0x40);
+  EXPECT_LT(ScreenChannel(mixed, 16), 0xC0);
+  EXPECT_GT(ScreenChannel(mixed, 8), 0x40);
+  EXPECT_LT(ScreenChannel(mixed, 8), 0xC0);
+  EXPECT_EQ(shots[4500].pixel(centre) & 0xFFFFFF, 0x00FF00u);
+  // The blinds part-drawn (slats either way): blue and green along the middle
+  // row or column.
+  bool blue = false, green = false;
+  const QImage& blinds = shots[6300];
+  const auto look = [&](int x, int y) {
+    const QRgb pixel = blinds.pixel(x, y) & 0xFFFFFF;
+    blue = blue || pixel == 0x0000FF;
+    green = green || pixel == 0x00FF00;
+  };
+  for (int y = area.top() + band; y < area.bottom() - band; ++y) look(centre.x(), y);
+  for (int x = area.left(); x <= area.right(); ++x) look(x, centre.y());
+  EXPECT_TRUE(blue && green);
+  EXPECT_EQ(shots[8000].pixel(centre) & 0xFFFFFF, 0x0000FFu);
+
+  player.reset();
+  ClearTestClock();
+  ReleaseSoundSystem(true);
+  UnRegisterClass(ClassOf<TScreenTestPlayer>());
 }
