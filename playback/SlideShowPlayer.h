@@ -316,7 +316,9 @@ public:
   bool Paused = false;
   std::int64_t PauseAt = 0;
   bool Stepping = false;
-  std::atomic<bool> EventsSuspended{false};
+  // Until the clocks start: an events thread started ahead of the play finds
+  // nothing to do while the show is being taken and started.
+  std::atomic<bool> EventsSuspended{true};
   bool Drawn = false;
 
 protected:

@@ -34,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -228,6 +230,7 @@ protected:
   void Start() {
     Player->SetSlideShow(Show.get(), false);
     Player->StartPlayback(false, nullptr);
+    Player->StartClocks(0);
     PlayerTestLog.clear();
   }
   // The shared system in pull mode: no device, mixed only when asked.
@@ -476,10 +479,34 @@ TEST_F(PlayerTest, ThePlayerLeavesTheCallersDocumentAsItWas) {
   EXPECT_EQ(Player->ClosingObject, nullptr);
 }
 
+TEST_F(PlayerTest, FontsComeFromTheFolderBesideTheShowFile) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "needs fonts-dejavu-core";
+  TTempFolder folder;
+  std::filesystem::create_directory(folder.Path() + "Fonts");
+  std::filesystem::copy_file(font, folder.Path() + "Fonts/Show.ttf");
+  std::ofstream(folder.Path() + "Fonts/readme.txt") << "no font";
+  PlayerItem(Top(), "a", 1000);
+  Start();
+  // A show without a file name has no folder to look in.
+  EXPECT_TRUE(Player->Fonts.empty());
+  Player->StopPlayback();
+  Show->SetFileName(folder.Path() + "show.bvs");
+  Start();
+  EXPECT_EQ(Player->Fonts.size(), 1u);
+  Player->StopPlayback();
+  // They stay until the next start or the player's end.
+  EXPECT_EQ(Player->Fonts.size(), 1u);
+}
+
 TEST_F(PlayerTest, ListFadesFollowTheMusicTime) {
   TSoundSystem* system = PullSystem();
   Player->SetSlideShow(Show.get(), false);
+  // Events run from the start of the clocks on.
   Player->FadeMusic(0, 1000);
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(Player->MusicFadeEvent->FadeStart, -1);
+  Player->StartClocks(0);
   Player->ProcessHighPriorityEvents();
   Player->MusicTime = 250;
   Player->ProcessHighPriorityEvents();
