@@ -548,10 +548,20 @@ void TSlideShowPlayer::IdleStep() {
       EndStep();
       SetShowClock(PauseAt);
     }
-    if (Starting)
+    if (Starting) {
       next = -1;
-    else if (next < 0)
+    } else if (next < 0) {
+      // No object wants another frame: the next one is due when the next
+      // pending object starts, and the time until then is free for
+      // preparing it (a large picture would otherwise be prepared only
+      // once due, stalling its own entry).
       next = 0;
+      std::int64_t earliest = -1;
+      for (TSlideShowObject* obj : PendingObjects)
+        if (IPtr<IPlayable> playable = PlayerPlayableOf(obj))
+          if (earliest < 0 || playable->GetStartTime() < earliest) earliest = playable->GetStartTime();
+      if (earliest > now) next = static_cast<std::int32_t>(std::min<std::int64_t>(earliest - now, 60000));
+    }
   }
   PrepareObjects(PendingObjects, next);
   LookAhead(false);

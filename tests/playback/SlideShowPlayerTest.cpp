@@ -80,7 +80,7 @@ public:
       AddDirtyRect(area);
       if (TBitmap32* buffer = player->GetBackBuffer()) buffer->FillRectS(area, 0xFFFFFFFF);
     }
-    return last ? -1 : 40;
+    return last ? -1 : Delay;
   }
   void SeekTo(std::int64_t t) override { PlayerTestLog.push_back("seek " + Name + " " + std::to_string(t)); }
 
@@ -88,6 +88,7 @@ public:
   std::vector<TRect> Areas;
   std::int32_t Stages = -1;
   std::int32_t FailStage = -1;
+  std::int32_t Delay = 40;
   std::size_t Frame = 0;
 };
 
@@ -396,6 +397,24 @@ TEST_F(PlayerTest, ObjectsArePreparedAheadAndAFailingStepDropsOnlyItsObject) {
   const std::vector<std::string> log = Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "prepare later 0"), log.end());
   EXPECT_EQ(std::count(log.begin(), log.end(), "play a"), 0);
+}
+
+TEST_F(PlayerTest, WhileNothingMovesTheNextObjectPreparesAhead) {
+  PlayerItem(Top(), "still", 5000)->Delay = -1;
+  auto* next = PlayerItem(Top(), "next", 5000);
+  next->Stages = 1;
+  Player->Properties->LookAheadTime = 4000;
+  Start();
+  // "next" comes within reach at 1000; the still picture wants no frame, so
+  // the 4 s until "next" starts are free for preparing it.
+  Player->ShowTime = 1000;
+  Player->IdleStep();
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"still"});
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"next"});
+  EXPECT_TRUE(next->IsInitialized());
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "prepare next 1"), log.end());
 }
 
 TEST_F(PlayerTest, SeekingIntoAParallelCollectionTakesItsRunningChildren) {
