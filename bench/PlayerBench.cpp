@@ -8,7 +8,7 @@
 // Printed: ms per frame during the transitions for both and their ratio (aim:
 // the player within 1.2 × the bare loop), frames per second, the median and
 // longest frame interval, frames missed during the transitions (intervals
-// over twice the median, while the next large picture prepares), and the
+// over twice their median, while the next large picture prepares), and the
 // CPU the player takes per second while a still picture shows.
 //
 // Usage: PlayerBench   (bench/player.sh runs it under xvfb-run at
@@ -203,9 +203,15 @@ int main(int argc, char** argv) {
   }
   const double median = Median(intervals);
   const double longest = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
+  // Missed: a transition frame that came over twice as late as the
+  // transitions' usual interval.
+  const double transitionMedian = Median(transitionIntervals);
   int missed = 0;
-  for (double interval : transitionIntervals)
-    if (interval > 2 * median) ++missed;
+  double transitionLongest = 0;
+  for (double interval : transitionIntervals) {
+    if (interval > 2 * transitionMedian) ++missed;
+    transitionLongest = std::max(transitionLongest, interval);
+  }
   double transitionMs = 0;
   for (double interval : transitionIntervals) transitionMs += interval;
   transitionMs = transitionIntervals.empty() ? -1 : transitionMs / double(transitionIntervals.size());
@@ -252,8 +258,10 @@ int main(int argc, char** argv) {
   std::printf("%-34s %10.2f %8.1f\n", "player during transitions", transitionMs, 1000.0 / transitionMs);
   std::printf("%-34s %10.2f %8.1f\n", "bare loop, same frames", bareMs, 1000.0 / bareMs);
   std::printf("ratio player / bare: %.2f (aim: 1.2 or below)\n", transitionMs / bareMs);
-  std::printf("frame interval: median %.2f ms, longest %.2f ms\n", median, longest);
-  std::printf("missed frames during transitions (over twice the median): %d\n", missed);
+  std::printf("frame interval: median %.2f ms, longest %.2f ms (during transitions: median %.2f, longest %.2f)\n",
+              median, longest, transitionMedian, transitionLongest);
+  std::printf("missed frames during transitions (over twice their median): %d of %zu\n", missed,
+              transitionIntervals.size());
   std::printf("CPU while a still picture shows: %.0f ms per second\n", stillCpu);
 
   player.reset();
