@@ -59,6 +59,10 @@ public:
   TBenchmark* GetBenchmark() override { return Costs.get(); }
   TSlideShow* GetSlideShow() override { return FShow; }
   THighPriorityEventList* GetHighPriorityEvents() override { return nullptr; }
+  TSoundSystem* GetSoundSystem() override { return nullptr; }
+  void FadeSounds(std::int32_t, std::int32_t) override {}
+  void FadeMusic(std::int32_t, std::int32_t) override {}
+  void FadeAll(std::int32_t, std::int32_t) override {}
 
   TOwnedObject<TBitmap32Imp> BackBuffer{NewObject<TBitmap32Imp>()};
   TOwnedObject<TBenchmark> Costs{NewObject<TBenchmark>()};

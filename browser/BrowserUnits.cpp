@@ -11,8 +11,13 @@
 #include "browser/RegisterBrowserSlideShowObjects.h"
 #include "browser/ShellFileOperations.h"
 #include "browser/ThumbnailCacheManager.h"
+#include "playback/RealTimeSlideShowPlayer.h"
+#include "playback/SlideShowPlayer.h"
 
 void InitializeBrowser() {
+  // The player base by name: the slideshow settings find the player classes through it.
+  RegisterSlideShowPlayerClasses();
+  RegisterRealTimeSlideShowPlayerClasses();
   InitializeDontShowAgainDialog();
   InitializeThumbnailCacheManager();
   InitializeRegisterBrowserSlideShowObjects();
@@ -40,4 +45,6 @@ void FinalizeBrowser() {
   FinalizeRegisterBrowserSlideShowObjects();
   FinalizeThumbnailCacheManager();
   FinalizeDontShowAgainDialog();
+  UnregisterRealTimeSlideShowPlayerClasses();
+  UnregisterSlideShowPlayerClasses();
 }

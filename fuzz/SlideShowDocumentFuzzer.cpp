@@ -63,6 +63,7 @@
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/SlideShowUndoList.h"
+#include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/TextSlideShowObject.h"
 #include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TransitionPlugin.h"
@@ -599,7 +600,12 @@ struct TDocFuzzPlayer : TSlideShowPlayerInterface {
   TBenchmark* GetBenchmark() override { return nullptr; }
   TSlideShow* GetSlideShow() override { return nullptr; }
   THighPriorityEventList* GetHighPriorityEvents() override { return &Events; }
+  TSoundSystem* GetSoundSystem() override { return nullptr; }
+  void FadeSounds(std::int32_t volume, std::int32_t duration) override { Fades.FadeSounds(volume, duration); }
+  void FadeMusic(std::int32_t volume, std::int32_t duration) override { Fades.FadeMusic(volume, duration); }
+  void FadeAll(std::int32_t volume, std::int32_t duration) override { Fades.FadeAll(volume, duration); }
   THighPriorityEventList Events;
+  TPlayerSoundFades Fades{this};
 };
 
 // The picture the copies of picture objects name, written at start, and a

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/StringConv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -210,4 +211,8 @@ TBenchmarkValueList& TBenchmark::GetList(std::int32_t index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= FLists.size())
     throw EListError("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")");
   return *FLists[static_cast<std::size_t>(index)];
+}
+
+std::int32_t ClampCost(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max()));
 }

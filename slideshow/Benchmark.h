@@ -110,6 +110,8 @@ public:
 };
 
 std::unique_ptr<TBenchmarkValue> CreateIntegerBenchmarkValue(std::int64_t n);
+// An estimated cost as a preparation step's weight: 0 up to the int32 maximum.
+std::int32_t ClampCost(std::int64_t value);
 std::unique_ptr<TBenchmarkValue> CreateFileSizeBenchmarkValue(const std::string& fileName);
 std::unique_ptr<TBenchmarkValue> CreatePicSizeBenchmarkValue(std::int32_t width, std::int32_t height);
 

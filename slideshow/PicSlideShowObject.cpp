@@ -71,10 +71,6 @@ IPtr<IStringList> ListOf(const std::string& name) {
   return list;
 }
 
-std::int32_t ClampCost(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max()));
-}
-
 std::mutex& ExtensionListLock() {
   static std::mutex lock;
   return lock;

@@ -8,6 +8,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "platform/Random.h"
 #include "slideshow/DataContainerImp.h"
+#include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShowInfoProperties.h"
 #include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowProperties.h"
@@ -147,13 +148,14 @@ void TSlideShow::CreateSettings() {
 
 void TSlideShow::ConnectSettings() {
   FSlideShowProperties = StandardSettings<TSlideShowProperties>(FPropertiesList.get(), kStandardSettings[0]);
-  FMusicProperties = FPropertiesList->FindByClassName(kStandardSettings[1]);
+  FMusicProperties = StandardSettings<TMusicProperties>(FPropertiesList.get(), kStandardSettings[1]);
   FInfoProperties = StandardSettings<TSlideShowInfoProperties>(FPropertiesList.get(), kStandardSettings[2]);
   FThumbnailProperties = StandardSettings<TThumbnailProperties>(FPropertiesList.get(), kStandardSettings[3]);
   FLogoProperties = StandardSettings<TSlideShowLogoProperties>(FPropertiesList.get(), kStandardSettings[4]);
-  // The logo resolves its file against this document's folder. The music
-  // settings learn their document here once they exist.
+  // The logo and the music resolve their files against this document's
+  // folder.
   if (FLogoProperties) FLogoProperties->Document = this;
+  if (FMusicProperties) FMusicProperties->Show = this;
 }
 
 // --- the document seam ---
@@ -209,8 +211,9 @@ void TSlideShow::CancelUndoStep() { FUndoList->CancelStep(); }
 std::int32_t TSlideShow::CountAll() { return FObjects->CountAll(); }
 
 std::int64_t TSlideShow::GetTotalDuration() {
-  // The music's fade-out at the end is added with the music settings' class.
-  return FObjects->TotalDuration();
+  std::int64_t total = FObjects->TotalDuration();
+  if (FMusicProperties && FMusicProperties->HasMusic()) total += FMusicProperties->EndFadeTime;
+  return total;
 }
 
 void TSlideShow::Assign(TSlideShow* source) {

@@ -36,6 +36,7 @@ class TSlideShowProperties;
 class TSlideShowInfoProperties;
 class TThumbnailProperties;
 class TSlideShowLogoProperties;
+class TMusicProperties;
 
 // Chunks of a document besides those of its object lists.
 inline constexpr std::int32_t SlideShowSettingsChunk = 1040;
@@ -105,7 +106,7 @@ public:
   TExtraData* ExtraData() const { return FExtraData.get(); }
   // The standard settings; nil while their class is not registered.
   TSlideShowProperties* SlideShowProperties() const { return FSlideShowProperties; }
-  TProperties* MusicProperties() const { return FMusicProperties; }
+  TMusicProperties* MusicProperties() const { return FMusicProperties; }
   TSlideShowInfoProperties* InfoProperties() const { return FInfoProperties; }
   TThumbnailProperties* ThumbnailProperties() const { return FThumbnailProperties; }
   TSlideShowLogoProperties* LogoProperties() const { return FLogoProperties; }
@@ -255,7 +256,7 @@ private:
   std::unique_ptr<TUpdateList> FChanges;
   TOwnedObject<TSlideShowUndoList> FUndoList;
   TSlideShowProperties* FSlideShowProperties = nullptr;
-  TProperties* FMusicProperties = nullptr;
+  TMusicProperties* FMusicProperties = nullptr;
   TSlideShowInfoProperties* FInfoProperties = nullptr;
   TThumbnailProperties* FThumbnailProperties = nullptr;
   TSlideShowLogoProperties* FLogoProperties = nullptr;

@@ -32,6 +32,7 @@ class TSlideShowObject;
 class TSlideShowObjectEvent;
 class TSlideShowObjectEventList;
 class TSlideShowObjectInitializationList;
+class TSlideShowSound;
 class TSlideShowObjectList;
 class TSlideShowPlayerInterface;
 class TThumbnailHelper;
@@ -224,6 +225,15 @@ struct IItemPreviewEditor : IPreviewEditor {
 // Sound settings, sound creation, fades and the sound file of an object.
 struct ISoundObject : ISlideShowObject {
   BV_GUID(ISoundObject, "{82715B8F-3BE1-4E73-A42E-0000000001B0}")
+  // The sound opened for playing; nil when there is none.
+  virtual TSlideShowSound* GetSound() = 0;
+  // A new sound opened on the object's file; nil when it does not open.
+  virtual TOwnedObject<TSlideShowSound> CreateSound() = 0;
+  // Fades the object's own sound to volume over duration ms.
+  virtual void StartFade(TSlideShowPlayerInterface* player, std::int32_t volume, std::int32_t duration) = 0;
+  virtual bool HasFileName() = 0;
+  virtual std::string GetFileName() = 0;
+  virtual void SetSoundFile(const std::string& fileName) = 0;
 };
 
 // An object's thumbnail: made (possibly in a thumbnail thread), stored with

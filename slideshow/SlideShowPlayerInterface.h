@@ -15,6 +15,7 @@ class TBenchmark;
 class TBitmap32;
 class THighPriorityEventList;
 class TSlideShow;
+class TSoundSystem;
 
 class TSlideShowPlayerInterface {
 public:
@@ -34,6 +35,15 @@ public:
   // The events run ahead of each frame (fades, music); nil when the player
   // has no such list.
   virtual THighPriorityEventList* GetHighPriorityEvents() = 0;
+  // The shared sound system the show plays through; nil when none was
+  // acquired.
+  virtual TSoundSystem* GetSoundSystem() = 0;
+  // Each replaces the player's previous fade of its kind (FadeAll both
+  // others) by a fade towards volume over duration ms: the list of object
+  // sounds, the music list, both.
+  virtual void FadeSounds(std::int32_t volume, std::int32_t duration) = 0;
+  virtual void FadeMusic(std::int32_t volume, std::int32_t duration) = 0;
+  virtual void FadeAll(std::int32_t volume, std::int32_t duration) = 0;
 
 protected:
   ~TSlideShowPlayerInterface() = default;

@@ -3,8 +3,10 @@
 #include "framework/OrvStream.h"
 #include "framework/Plugins.h"
 #include "framework/vcl/ClassRegistry.h"
+#include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShowInfoProperties.h"
 #include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowPlayerProperties.h"
 #include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TransitionPlugin.h"
 
@@ -205,14 +207,18 @@ void TSlideShowProperties::LimitPictureSize(std::int32_t targetWidth, std::int32
 
 void RegisterSlideShowSettingsClasses() {
   RegisterClass(ClassOf<TSlideShowProperties>());
+  RegisterClass(ClassOf<TMusicProperties>());
   RegisterClass(ClassOf<TSlideShowInfoProperties>());
   RegisterClass(ClassOf<TThumbnailProperties>());
   RegisterClass(ClassOf<TSlideShowLogoProperties>());
+  RegisterClass(ClassOf<TSlideShowPlayerProperties>());
 }
 
 void UnregisterSlideShowSettingsClasses() {
+  UnRegisterClass(ClassOf<TSlideShowPlayerProperties>());
   UnRegisterClass(ClassOf<TSlideShowLogoProperties>());
   UnRegisterClass(ClassOf<TThumbnailProperties>());
   UnRegisterClass(ClassOf<TSlideShowInfoProperties>());
+  UnRegisterClass(ClassOf<TMusicProperties>());
   UnRegisterClass(ClassOf<TSlideShowProperties>());
 }

@@ -7,6 +7,7 @@
 #include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/SoundSystem.h"
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TextSlideShowObject.h"
@@ -28,6 +29,7 @@ void InitializeSlideshow() {
   RegisterSlideShowSettingsClasses();
   RegisterPicSlideShowObjectClasses();
   RegisterTextSlideShowObjectClasses();
+  RegisterSoundSlideShowObjectClasses();
   InitializeFileKinds();
   InitializeSlideShowObjectClipboardFormat();
   InitializeTextVariables();
@@ -39,6 +41,7 @@ void FinalizeSlideshow() {
   FinalizeTextVariables();
   FinalizeSlideShowObjectClipboardFormat();
   FinalizeFileKinds();
+  UnregisterSoundSlideShowObjectClasses();
   UnregisterTextSlideShowObjectClasses();
   UnregisterPicSlideShowObjectClasses();
   UnregisterSlideShowSettingsClasses();

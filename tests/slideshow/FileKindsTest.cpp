@@ -11,6 +11,7 @@
 #include "slideshow/MainPropertiesInt.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/ToolBoxPreset.h"
 #include "slideshow/UpdateList.h"
 
@@ -186,10 +187,16 @@ public:
 
 class FileKinds : public ::testing::Test {
 protected:
-  void SetUp() override { BuildExtensionClassTable(); }
+  // The program's own sound class stays out: the tests bring stand-ins.
+  void SetUp() override {
+    FSoundClassWithdrawn = PluginRegistry->ContainsPlugin(ClassOf<TSoundSlideShowObject>());
+    if (FSoundClassWithdrawn) PluginRegistry->UnregisterPlugin(ClassOf<TSoundSlideShowObject>());
+    BuildExtensionClassTable();
+  }
   void TearDown() override {
     if (FSettings) GetProgramProperties()->RemoveProperties(FSettings);
     for (auto it = FPlugins.rbegin(); it != FPlugins.rend(); ++it) PluginRegistry->UnregisterPlugin(*it);
+    if (FSoundClassWithdrawn) PluginRegistry->RegisterPlugin(ClassOf<TSoundSlideShowObject>());
     if (!FFolder.empty()) std::filesystem::remove_all(FFolder);
     BuildExtensionClassTable();
   }
@@ -249,6 +256,7 @@ protected:
 private:
   std::vector<const TPluginClass*> FPlugins;
   TKindsMainProperties* FSettings = nullptr;
+  bool FSoundClassWithdrawn = false;
   std::string FFolder;
 };
 

@@ -11,6 +11,7 @@
 #include "slideshow/HighPriorityEvent.h"
 #include "slideshow/PlayableSlideShowObject.h"
 #include "slideshow/SlideShowPlayerInterface.h"
+#include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/VisibleSlideShowObject.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,31 @@ public:
   TBenchmark* GetBenchmark() override { return nullptr; }
   TSlideShow* GetSlideShow() override { return nullptr; }
   THighPriorityEventList* GetHighPriorityEvents() override { return WithEventList ? &Events : nullptr; }
+  TSoundSystem* GetSoundSystem() override { return SoundSystem; }
+  void FadeSounds(std::int32_t volume, std::int32_t duration) override {
+    Log.push_back("FadeSounds " + std::to_string(volume) + " " + std::to_string(duration));
+    Fades.FadeSounds(volume, duration);
+  }
+  void FadeMusic(std::int32_t volume, std::int32_t duration) override {
+    Log.push_back("FadeMusic " + std::to_string(volume) + " " + std::to_string(duration));
+    Fades.FadeMusic(volume, duration);
+  }
+  void FadeAll(std::int32_t volume, std::int32_t duration) override {
+    Log.push_back("FadeAll " + std::to_string(volume) + " " + std::to_string(duration));
+    Fades.FadeAll(volume, duration);
+  }
+  // One pass of the events thread.
+  void RunEvents() { RunHighPriorityEvents(&Events); }
 
   std::int64_t ShowTime = 0;
   TRect OutputRect{0, 0, 640, 480};
   TBitmap32 BackBuffer;
   THighPriorityEventList Events;
   bool WithEventList = true;
+  TSoundSystem* SoundSystem = nullptr;
   std::vector<std::string> Log;
+  // After the event list, which it empties when it goes.
+  TPlayerSoundFades Fades{this};
 };
 
 // A playable object with StageCount stages (-1: none). Each stage s gets the

@@ -8,6 +8,7 @@
 #include "framework/OrvStream.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
+#include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowInfoProperties.h"
 #include "slideshow/SlideShowLogoProperties.h"

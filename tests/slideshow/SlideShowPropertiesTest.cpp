@@ -1,7 +1,9 @@
 // The general settings of a slideshow: defaults, quality presets, the
 // picture size limit, the stored form with its class references, and the
-// settings every new document carries.
+// settings every new document carries; the player settings' stored form.
 #include "SettingsTestObjects.h"
+
+#include "slideshow/SlideShowPlayerProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -242,8 +244,7 @@ TEST_F(SlideShowPropertiesTest, DamagedDataFailsAndKeepsWhatWasRead) {
 
 TEST_F(SlideShowPropertiesTest, ANewDocumentHasItsStandardSettingsInOrder) {
   TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
-  // The music settings are not registered in this binary.
-  const std::vector<std::string> expected = {"TSlideShowProperties", "TSlideShowInfoProperties",
+  const std::vector<std::string> expected = {"TSlideShowProperties", "TMusicProperties", "TSlideShowInfoProperties",
                                              "TThumbnailProperties", "TSlideShowLogoProperties"};
   ASSERT_EQ(show->PropertiesList()->GetCount(), int(expected.size()));
   for (int i = 0; i < show->PropertiesList()->GetCount(); ++i) {
@@ -254,10 +255,10 @@ TEST_F(SlideShowPropertiesTest, ANewDocumentHasItsStandardSettingsInOrder) {
   }
   ASSERT_NE(show->SlideShowProperties(), nullptr);
   EXPECT_EQ(show->SlideShowProperties(), show->PropertiesList()->GetProperties(0));
-  EXPECT_EQ(show->InfoProperties(), show->PropertiesList()->GetProperties(1));
-  EXPECT_EQ(show->ThumbnailProperties(), show->PropertiesList()->GetProperties(2));
-  EXPECT_EQ(show->LogoProperties(), show->PropertiesList()->GetProperties(3));
-  EXPECT_EQ(show->MusicProperties(), nullptr);
+  EXPECT_EQ(show->PropertiesList()->GetProperties(1), static_cast<TProperties*>(show->MusicProperties()));
+  EXPECT_EQ(show->InfoProperties(), show->PropertiesList()->GetProperties(2));
+  EXPECT_EQ(show->ThumbnailProperties(), show->PropertiesList()->GetProperties(3));
+  EXPECT_EQ(show->LogoProperties(), show->PropertiesList()->GetProperties(4));
   EXPECT_EQ(show->LogoProperties()->Document, show.get());
 
   // The default duration is the general settings' own.
@@ -291,7 +292,7 @@ TEST_F(SlideShowPropertiesTest, ADocumentWithoutTheSettingsClassesStillWorks) {
   EXPECT_EQ(show->GetInfoText2(), "");
   EXPECT_EQ(show->GetLogoFileName(), "");
   TOwnedObject<TSlideShow> read = SavedAndLoaded(show.get());
-  EXPECT_EQ(read->PropertiesList()->GetCount(), 4);
+  EXPECT_EQ(read->PropertiesList()->GetCount(), 5);
   EXPECT_EQ(read->GetDefaultDuration(), 5000);
 }
 
@@ -334,7 +335,7 @@ TEST_F(SlideShowPropertiesTest, AllSettingsRoundTripInsideADocument) {
   std::int32_t flags = 0;
   TOwnedObject<TSlideShow> read = SavedAndLoaded(show.get(), &flags);
   EXPECT_EQ(flags, rsComplete);
-  ASSERT_EQ(read->PropertiesList()->GetCount(), 4);
+  ASSERT_EQ(read->PropertiesList()->GetCount(), 5);
   EXPECT_EQ(read->GetDefaultDuration(), 4000);
   EXPECT_EQ(read->SlideShowProperties()->QualityMode, 0);
   EXPECT_EQ(NamesOf(read->SlideShowProperties()->Transitions), std::vector<std::string>{"TPlainTestTransition"});
@@ -362,4 +363,28 @@ TEST_F(SlideShowPropertiesTest, AllSettingsRoundTripInsideADocument) {
     EXPECT_EQ(StoredForm(read->PropertiesList()->GetProperties(i)),
               StoredForm(show->PropertiesList()->GetProperties(i)))
         << read->PropertiesList()->GetProperties(i)->ClassName();
+}
+
+TEST_F(SlideShowPropertiesTest, PlayerSettingsAreOneSubChunkOfNineValues) {
+  TOwnedObject<TSlideShowPlayerProperties> player(NewObject<TSlideShowPlayerProperties>());
+  EXPECT_EQ(StoredForm(player.get()),
+            SubChunk(TBytes().I32(10000).Byte(0).I32(800).I32(600).I32(800).I32(600).Byte(1).Byte(0).Byte(1)).Data);
+
+  const TBytes stored =
+      SubChunk(TBytes().I32(4000).Byte(1).I32(1920).I32(1080).I32(1024).I32(768).Byte(0).Byte(1).Byte(0));
+  TOwnedObject<TSlideShowPlayerProperties> read(NewObject<TSlideShowPlayerProperties>());
+  ASSERT_TRUE(LoadStoredForm(read.get(), stored));
+  EXPECT_EQ(std::tuple(read->LookAheadTime, read->InitialDueOnly, read->DisplayWidth, read->DisplayHeight,
+                       read->WindowWidth, read->WindowHeight, read->FullScreen, read->ChangeDisplayMode,
+                       read->ReservedFlag),
+            std::tuple(4000, true, 1920, 1080, 1024, 768, false, true, false));
+  EXPECT_EQ(StoredForm(read.get()), stored.Data);
+
+  // Cut inside the sub-chunk: the read fails.
+  TBytes cut;
+  cut.Data.assign(stored.Data.begin(), stored.Data.begin() + 14);
+  TOwnedObject<TSlideShowPlayerProperties> damaged(NewObject<TSlideShowPlayerProperties>());
+  EXPECT_FALSE(LoadStoredForm(damaged.get(), cut));
+  // The document makes the class by name.
+  EXPECT_EQ(GetClass("TSlideShowPlayerProperties"), ClassOf<TSlideShowPlayerProperties>());
 }

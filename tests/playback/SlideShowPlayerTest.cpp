@@ -1,0 +1,973 @@
+// The player core headless: messages and the end of a show, the frame step's
+// restore and flush, start times, preparation, seeking and slides, the fades
+// and the music scheduler on a player whose time the test sets; the
+// real-time player's clocks and events thread on the test clock; the player
+// window initialised without its modal run; and, under Xvfb, a show played
+// full screen in the modal run with its transitions and music.
+#include "framework/TempFolder.h"
+#include "framework/vcl/ClassRegistry.h"
+#include "pictures/Bitmap32.h"
+#include "pictures/ui/WinPntBx32.h"
+#include "platform/Clock.h"
+#include "platform/sound/SoundFixtures.h"
+#include "playback/PlayerWindow.h"
+#include "playback/RealTimeSlideShowPlayer.h"
+#include "playback/SlideShowPlayer.h"
+#include "slideshow/MusicProperties.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTransitions.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowPlayerProperties.h"
+#include "slideshow/SlideShowProperties.h"
+#include "slideshow/SoundLists.h"
+#include "slideshow/SoundSystem.h"
+#include "slideshow/VisibleSlideShowObject.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> PlayerTestLog;
+
+// A visible object that logs its frames, seeks and preparation steps and
+// fills its rectangle of the frame (a different one per frame when given).
+class TPlayerTestObject : public TVisibleSlideShowObject {
+  BV_CLASS(TPlayerTestObject, TVisibleSlideShowObject)
+public:
+  TPlayerTestObject() = default;
+  void AssignBase(TSlideShowObject* source) override {
+    Inherited::AssignBase(source);
+    if (source->InheritsFrom(ClassOf<TPlayerTestObject>())) {
+      auto* other = static_cast<TPlayerTestObject*>(source);
+      Name = other->Name;
+      Areas = other->Areas;
+      Stages = other->Stages;
+      FailStage = other->FailStage;
+    }
+  }
+  std::int32_t GetInitializationStageCount() override { return Stages; }
+  void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override {
+    Inherited::FillInitializationStage(target, stage);
+    if (GetInitializationList() && stage >= 0)
+      GetInitializationList()->Add(NewObject<TSlideShowObjectInitialization>(stage, 0, 10));
+  }
+  bool ExecuteInitializationStep(TBitmap32*, TSlideShowPlayerInterface*, std::int32_t key) override {
+    PlayerTestLog.push_back("prepare " + Name + " " + std::to_string(key));
+    return key != FailStage;
+  }
+  std::int32_t PlayFrame(TSlideShowPlayerInterface* player, bool last) override {
+    Inherited::PlayFrame(player, last);
+    ClearDirtyRects();
+    PlayerTestLog.push_back((last ? "last " : "play ") + Name);
+    if (!Areas.empty()) {
+      const TRect area = Areas[std::min<std::size_t>(Frame++, Areas.size() - 1)];
+      AddDirtyRect(area);
+      if (TBitmap32* buffer = player->GetBackBuffer()) buffer->FillRectS(area, 0xFFFFFFFF);
+    }
+    return last ? -1 : Delay;
+  }
+  void SeekTo(std::int64_t t) override { PlayerTestLog.push_back("seek " + Name + " " + std::to_string(t)); }
+
+  std::string Name;
+  std::vector<TRect> Areas;
+  std::int32_t Stages = -1;
+  std::int32_t FailStage = -1;
+  std::int32_t Delay = 40;
+  std::size_t Frame = 0;
+};
+
+class TPlayerTestSequence : public TPlayerTestObject, public ICollection {
+  BV_CLASS(TPlayerTestSequence, TPlayerTestObject)
+  BV_INTERFACES(TPlayerTestObject, ICollection)
+  BV_SLIDESHOW_OBJECT_METHODS
+public:
+  TPlayerTestSequence() = default;
+  TSlideShowObjectList* GetChildList() override { return FChildren.get(); }
+  TSlideShowObjectList* CreateChildList() override {
+    if (!FChildren) FChildren.reset(NewObject<TSlideShowObjectList>(this));
+    return FChildren.get();
+  }
+
+private:
+  TOwnedObject<TSlideShowObjectList> FChildren;
+};
+
+class TPlayerTestParallel : public TPlayerTestSequence, public IParallelCollection {
+  BV_CLASS(TPlayerTestParallel, TPlayerTestSequence)
+  BV_INTERFACES(TPlayerTestSequence, IParallelCollection)
+public:
+  TPlayerTestParallel() = default;
+};
+
+class TPlayerTestClosed : public TPlayerTestSequence, public IUntimedCollection {
+  BV_CLASS(TPlayerTestClosed, TPlayerTestSequence)
+  BV_INTERFACES(TPlayerTestSequence, IUntimedCollection)
+public:
+  TPlayerTestClosed() = default;
+};
+
+// The player core with a time the test sets, a frame of its own, and a log
+// of the operations a test stubs.
+class TTestPlayer : public TSlideShowPlayer {
+  BV_CLASS(TTestPlayer, TSlideShowPlayer)
+public:
+  TTestPlayer() {
+    Buffer.SetSize(100, 100);
+    Buffer.Clear(0xFF000000);
+    Back.SetSize(100, 100);
+    Back.Clear(0xFF000000);
+  }
+  std::int64_t GetShowTime() override { return ShowTime; }
+  std::int64_t GetOwnMusicTime() override { return MusicTime; }
+  void SetShowClock(std::int64_t t) override { ShowTime = t; }
+  TBitmap32* GetBackBuffer() override { return &Buffer; }
+  TBitmap32* GetBackground() override { return &Back; }
+  void FlushRect(const TRect& r) override { Flushed.push_back(r); }
+  void Close() override {
+    PlayerTestLog.push_back("Close");
+    Inherited::Close();
+  }
+  void Restart() override { PlayerTestLog.push_back("Restart"); }
+  std::int32_t AskContinue() override {
+    PlayerTestLog.push_back("Ask");
+    return Answer;
+  }
+  void ShowEnded(bool byUser) override {
+    PlayerTestLog.push_back(std::string("ShowEnded ") + (byUser ? "1" : "0"));
+    if (!StubShowEnded) Inherited::ShowEnded(byUser);
+  }
+  void GoToTime(std::int64_t t, bool wait) override {
+    PlayerTestLog.push_back("GoToTime " + std::to_string(t) + (wait ? " wait" : ""));
+    Inherited::GoToTime(t, wait);
+  }
+  void Pause(bool force) override {
+    PlayerTestLog.push_back("Pause");
+    Inherited::Pause(force);
+  }
+  void Resume(bool step) override {
+    PlayerTestLog.push_back(step ? "Step" : "Resume");
+    Inherited::Resume(step);
+  }
+
+  std::int64_t ShowTime = 0;
+  std::int64_t MusicTime = 0;
+  TBitmap32 Buffer;
+  TBitmap32 Back;
+  std::vector<TRect> Flushed;
+  std::int32_t Answer = 1;
+  bool StubShowEnded = false;
+};
+
+// The real-time player with a window class, for the window's tests.
+class TWindowTestPlayer : public TRealTimeSlideShowPlayer {
+  BV_CLASS(TWindowTestPlayer, TRealTimeSlideShowPlayer)
+public:
+  TWindowTestPlayer() = default;
+  static TPlayerWindowFormClass GetWindowClass() { return &TPlayerWindowForm::CreateForm; }
+  void StartClocks(std::int64_t t) override {
+    ++ClockStarts;
+    Inherited::StartClocks(t);
+  }
+  int ClockStarts = 0;
+};
+
+std::vector<const TClass*> PlayerTestClasses() {
+  return {ClassOf<TPlayerTestObject>(), ClassOf<TPlayerTestSequence>(), ClassOf<TPlayerTestParallel>(),
+          ClassOf<TPlayerTestClosed>()};
+}
+
+template <class T = TPlayerTestObject>
+T* PlayerItem(TSlideShowObjectList* list, const std::string& name, std::int32_t duration,
+              std::int32_t offset = 0) {
+  auto* obj = NewObject<T>();
+  obj->Name = name;
+  obj->SetDuration(duration);
+  obj->SetStartOffset(offset);
+  list->Add(obj);
+  return obj;
+}
+
+std::vector<std::string> NamesOf(const std::vector<TSlideShowObject*>& list) {
+  std::vector<std::string> names;
+  for (TSlideShowObject* obj : list)
+    names.push_back(obj->InheritsFrom(ClassOf<TPlayerTestObject>()) ? static_cast<TPlayerTestObject*>(obj)->Name
+                                                                      : obj->ClassName());
+  return names;
+}
+
+}  // namespace
+
+class PlayerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PlayerTestLog.clear();
+    for (const TClass* cls : PlayerTestClasses()) RegisterClass(cls);
+    Show.reset(NewObject<TSlideShow>());
+    Player.reset(NewObject<TTestPlayer>());
+  }
+  void TearDown() override {
+    Player.reset();
+    Show.reset();
+    if (FSystemAcquired) ReleaseSoundSystem(true);
+    for (const TClass* cls : PlayerTestClasses()) UnRegisterClass(cls);
+  }
+  TSlideShowObjectList* Top() { return Show->Objects(); }
+  void Start() {
+    Player->SetSlideShow(Show.get(), false);
+    Player->StartPlayback(false, nullptr);
+    Player->StartClocks(0);
+    PlayerTestLog.clear();
+  }
+  // The shared system in pull mode: no device, mixed only when asked.
+  TSoundSystem* PullSystem() {
+    TSoundSystem* system = AcquireSoundSystem(false, false, 13, 32, "", 8000, false, true);
+    FSystemAcquired = true;
+    return system;
+  }
+  std::vector<std::string> Log() {
+    std::vector<std::string> log;
+    log.swap(PlayerTestLog);
+    return log;
+  }
+
+  TOwnedObject<TSlideShow> Show;
+  TOwnedObject<TTestPlayer> Player;
+
+private:
+  bool FSystemAcquired = false;
+};
+
+TEST_F(PlayerTest, MessagesOfTheWindow) {
+  Player->StubShowEnded = true;
+  struct Case {
+    std::uint32_t Msg;
+    std::intptr_t WParam, LParam;
+    bool Handled;
+    std::vector<std::string> Log;
+  };
+  for (const Case& c : {Case{256, 27, 0, true, {"ShowEnded 1"}},
+                        Case{256, 115, KeyMessageAltDown, true, {"ShowEnded 1"}},
+                        Case{256, 115, 0, true, {}},
+                        Case{256, 'A', 0, true, {}},
+                        Case{1025, 0, 0, true, {"Pause"}},
+                        Case{1026, 0, 0, true, {"Resume"}},
+                        Case{1027, 0, 0, true, {}},
+                        Case{1033, 0, 0, true, {}},
+                        Case{1029, 0, 0, true, {"Close"}},
+                        Case{1040, 5000, 0, true, {"GoToTime 5000"}},
+                        Case{1040, 200, 1, true, {"GoToTime 200 wait"}},
+                        Case{999, 0, 0, false, {}},
+                        Case{16, 0, 0, false, {}}}) {
+    SCOPED_TRACE(std::to_string(c.Msg) + " " + std::to_string(c.WParam));
+    EXPECT_EQ(Player->HandleMessage({c.Msg, c.WParam, c.LParam}), c.Handled);
+    EXPECT_EQ(Log(), c.Log);
+  }
+}
+
+TEST_F(PlayerTest, TheEndActionDecidesWhatFollowsTheEnd) {
+  struct Case {
+    std::uint8_t Action;
+    bool ByUser, AskWhenUser;
+    std::int32_t Answer;
+    std::vector<std::string> Log;
+  };
+  const std::vector<Case> cases = {
+      {0, false, true, 1, {"Restart"}},      {0, true, true, 1, {"Close"}},     {0, true, false, 1, {"Close"}},
+      {1, false, true, 1, {"Close"}},        {1, true, false, 1, {"Close"}},    {2, false, true, 1, {"Ask", "Close"}},
+      {3, true, true, 0, {"Ask", "Restart"}}, {2, false, false, 2, {"Ask", "Restart"}},
+      {3, true, false, 0, {"Close"}},        {7, false, true, 1, {}},           {7, true, true, 1, {"Close"}},
+      {7, true, false, 1, {"Close"}},
+  };
+  Player->SetSlideShow(Show.get(), false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Action) + " " + std::to_string(c.ByUser) + " " + std::to_string(c.AskWhenUser));
+    Show->SlideShowProperties()->EndAction = c.Action;
+    Show->SlideShowProperties()->EndFlag = c.AskWhenUser;
+    Player->Answer = c.Answer;
+    Player->Closing = false;
+    Player->TSlideShowPlayer::ShowEnded(c.ByUser);
+    EXPECT_EQ(Log(), c.Log);
+  }
+  // Once closing, the end is not handled again.
+  Player->TSlideShowPlayer::ShowEnded(true);
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerTest, AFrameRestoresWhatTheLastOneDrewAndFlushesBoth) {
+  auto* a = PlayerItem(Top(), "a", 10000);
+  a->Areas = {Rect(10, 10, 20, 20), Rect(30, 30, 40, 40)};
+  Start();
+  // The first step finds nothing on screen yet and takes "a" into play.
+  Player->IdleStep();
+  ASSERT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"a"});
+  Player->IdleStep();
+  EXPECT_EQ(Player->Buffer.Pixel(15, 15), 0xFFFFFFFFu);
+  Player->Flushed.clear();
+  Player->ShowTime = 40;
+  Player->IdleStep();
+  EXPECT_EQ(Player->Buffer.Pixel(15, 15), 0xFF000000u);
+  EXPECT_EQ(Player->Buffer.Pixel(35, 35), 0xFFFFFFFFu);
+  ASSERT_EQ(Player->Flushed.size(), 2u);
+  EXPECT_EQ(Player->Flushed[0], Rect(10, 10, 20, 20));
+  EXPECT_EQ(Player->Flushed[1], Rect(30, 30, 40, 40));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"play a", "play a"}));
+}
+
+TEST_F(PlayerTest, AnEmptyShowEndsOnceItsTimeHasPassed) {
+  Show->SlideShowProperties()->EndAction = 1;
+  Start();
+  Player->IdleStep();
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  Player->ShowTime = 1;
+  Player->IdleStep();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"ShowEnded 0", "Close"}));
+  EXPECT_TRUE(Player->Closing);
+}
+
+TEST_F(PlayerTest, StartTimesFollowTheCollections) {
+  PlayerItem(Top(), "a", 5000);
+  PlayerItem(Top(), "b", 3000);
+  auto* p = PlayerItem<TPlayerTestParallel>(Top(), "p", 3000);
+  PlayerItem(p->CreateChildList(), "p1", 2000, 0);
+  auto* p2 = PlayerItem<TPlayerTestSequence>(p->GetChildList(), "p2", 2000, 1000);
+  PlayerItem(p2->CreateChildList(), "p2a", 500);
+  PlayerItem(p2->GetChildList(), "p2b", 500);
+  auto* s = PlayerItem<TPlayerTestSequence>(Top(), "s", 2000);
+  PlayerItem(s->CreateChildList(), "s1", 1000);
+  PlayerItem(s->GetChildList(), "s2", 1000);
+  auto* off = PlayerItem(Top(), "off", 9000);
+  off->SetActive(false);
+  auto* c = PlayerItem<TPlayerTestClosed>(Top(), "c", 4000);
+  PlayerItem(c->CreateChildList(), "c1", 1000, 300);
+  PlayerItem(c->GetChildList(), "c2", 1000);
+  Start();
+  std::vector<std::tuple<std::string, std::int32_t>> starts;
+  for (TSlideShowObject* obj = Show->GetNextObject(nullptr); obj; obj = Show->GetNextObject(obj)) {
+    auto* item = static_cast<TPlayerTestObject*>(obj);
+    if (item->GetActive()) starts.emplace_back(item->Name, item->GetStartTime());
+  }
+  using S = std::tuple<std::string, std::int32_t>;
+  EXPECT_EQ(starts, (std::vector<S>{S{"a", 0}, S{"b", 5000}, S{"p", 8000}, S{"p1", 8000}, S{"p2", 9000},
+                                    S{"p2a", 9000}, S{"p2b", 9500}, S{"s", 11000}, S{"s1", 11000},
+                                    S{"s2", 12000}, S{"c", 13000}, S{"c1", 13000}, S{"c2", 13000}}));
+}
+
+TEST_F(PlayerTest, ObjectsArePreparedAheadAndAFailingStepDropsOnlyItsObject) {
+  auto* a = PlayerItem(Top(), "a", 5000);
+  a->Stages = 1;
+  a->FailStage = 1;
+  auto* b = PlayerItem(Top(), "b", 5000);
+  b->Stages = 0;
+  PlayerItem(Top(), "later", 5000)->Stages = 0;
+  Player->Properties->LookAheadTime = 9000;
+  Player->SetSlideShow(Show.get(), false);
+  Player->StartPlayback(false, nullptr);
+  // Without a limit everything within the look-ahead time is prepared; the
+  // object starting at 10000 lies beyond it.
+  EXPECT_EQ(Log(), (std::vector<std::string>{"prepare a 0", "prepare b 0", "prepare a 1"}));
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"b"});
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{});
+  // Time passes: "later" comes within reach; a budget of 0 prepares only
+  // what is due.
+  Player->ShowTime = 5000;
+  Player->IdleStep();
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"b"});
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"later"});
+  Player->ShowTime = 10000;
+  Player->IdleStep();
+  Player->IdleStep();
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "prepare later 0"), log.end());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "play a"), 0);
+}
+
+TEST_F(PlayerTest, WhileNothingMovesTheNextObjectPreparesAhead) {
+  PlayerItem(Top(), "still", 5000)->Delay = -1;
+  auto* next = PlayerItem(Top(), "next", 5000);
+  next->Stages = 1;
+  Player->Properties->LookAheadTime = 4000;
+  Start();
+  // "next" comes within reach at 1000; the still picture wants no frame, so
+  // the 4 s until "next" starts are free for preparing it.
+  Player->ShowTime = 1000;
+  Player->IdleStep();
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"still"});
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"next"});
+  EXPECT_TRUE(next->IsInitialized());
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "prepare next 1"), log.end());
+}
+
+TEST_F(PlayerTest, SeekingIntoAParallelCollectionTakesItsRunningChildren) {
+  PlayerItem(Top(), "a", 4000);
+  auto* p = PlayerItem<TPlayerTestParallel>(Top(), "p", 6000);
+  PlayerItem(p->CreateChildList(), "p1", 6000, 0);
+  PlayerItem(p->GetChildList(), "p2", 1000, 1000);
+  auto* p3 = PlayerItem(p->GetChildList(), "p3", 3000, 3000);
+  PlayerItem(Top(), "z", 1000);
+  Start();
+  Player->GoToTime(7500, true);
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), (std::vector<std::string>{"p", "p1", "p3"}));
+  EXPECT_EQ(Player->ShowTime, 7500);
+  std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "seek p3 7500"), log.end());
+
+  // Starting from a child in the middle collects every child not yet ended.
+  TOwnedObject<TTestPlayer> second(NewObject<TTestPlayer>());
+  second->SetSlideShow(Show.get(), false);
+  second->StartPlayback(false, p3);
+  EXPECT_EQ(second->ShowTime, 7000);
+  second->IdleStep();
+  EXPECT_EQ(NamesOf(second->PlayingObjects), (std::vector<std::string>{"p", "p1", "p3"}));
+  second->StopPlayback();
+}
+
+TEST_F(PlayerTest, NextSlideWhilePausedPlaysOneSlide) {
+  PlayerItem(Top(), "a", 5000);
+  PlayerItem(Top(), "b", 5000);
+  PlayerItem(Top(), "c", 5000);
+  Start();
+  Player->IdleStep();
+  Player->Pause(false);
+  Player->NextSlide(false);
+  EXPECT_EQ(Player->ShowTime, 5000);
+  EXPECT_EQ(Player->PauseAt, 9999);
+  EXPECT_TRUE(Player->Paused);
+  EXPECT_TRUE(Player->Stepping);
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"b"});
+  Player->ShowTime = 9000;
+  Player->IdleStep();
+  EXPECT_TRUE(Player->Stepping);
+  Player->ShowTime = 9999;
+  Player->IdleStep();
+  EXPECT_FALSE(Player->Stepping);
+  EXPECT_TRUE(Player->Paused);
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"b"});
+  // Back: the slide before "b" is "a"; after it, "b" again.
+  Player->PreviousSlide();
+  EXPECT_EQ(Player->ShowTime, 0);
+  EXPECT_EQ(Player->PauseAt, 4999);
+}
+
+TEST_F(PlayerTest, StartingPausedPlaysTheFirstSlide) {
+  PlayerItem(Top(), "a", 5000);
+  PlayerItem(Top(), "b", 5000);
+  Player->StartPaused = true;
+  Start();
+  EXPECT_TRUE(Player->Paused);
+  EXPECT_TRUE(Player->Stepping);
+  EXPECT_EQ(Player->PauseAt, 4999);
+}
+
+TEST_F(PlayerTest, ThePlayerLeavesTheCallersDocumentAsItWas) {
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) PlayerItem(Top(), name, 1000);
+  Show->SlideShowProperties()->Shuffle = true;
+  Show->MusicProperties()->PlayList->Add(NewObject<TMusicPlayListItem>());
+  Player->SetSlideShow(Show.get(), false);
+  // A shuffled show plays a copy.
+  EXPECT_TRUE(Player->OwnsSlideShow);
+  EXPECT_NE(Player->SlideShow, Show.get());
+  Player->SetSlideShow(nullptr, false);
+  Show->SlideShowProperties()->Shuffle = false;
+  Start();
+  // The closing fade follows the show's objects while it plays, and goes.
+  ASSERT_EQ(Top()->GetCount(), 7);
+  EXPECT_EQ(Top()->Items(6), Player->ClosingObject);
+  EXPECT_EQ(Player->ClosingObject->GetDuration(), 2000);
+  Player->StopPlayback();
+  EXPECT_EQ(Top()->GetCount(), 6);
+  EXPECT_EQ(Player->ClosingObject, nullptr);
+}
+
+TEST_F(PlayerTest, FontsComeFromTheFolderBesideTheShowFile) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "needs fonts-dejavu-core";
+  TTempFolder folder;
+  std::filesystem::create_directory(folder.Path() + "Fonts");
+  std::filesystem::copy_file(font, folder.Path() + "Fonts/Show.ttf");
+  std::ofstream(folder.Path() + "Fonts/readme.txt") << "no font";
+  PlayerItem(Top(), "a", 1000);
+  Start();
+  // A show without a file name has no folder to look in.
+  EXPECT_TRUE(Player->Fonts.empty());
+  Player->StopPlayback();
+  Show->SetFileName(folder.Path() + "show.bvs");
+  Start();
+  EXPECT_EQ(Player->Fonts.size(), 1u);
+  Player->StopPlayback();
+  // They stay until the next start or the player's end.
+  EXPECT_EQ(Player->Fonts.size(), 1u);
+}
+
+TEST_F(PlayerTest, ListFadesFollowTheMusicTime) {
+  TSoundSystem* system = PullSystem();
+  Player->SetSlideShow(Show.get(), false);
+  // Events run from the start of the clocks on.
+  Player->FadeMusic(0, 1000);
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(Player->MusicFadeEvent->FadeStart, -1);
+  Player->StartClocks(0);
+  Player->ProcessHighPriorityEvents();
+  Player->MusicTime = 250;
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(system->MusicList->Volume, 191);
+  Player->MusicTime = 1000;
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(system->MusicList->Volume, 0);
+  EXPECT_FALSE(Player->HighPriorityEvents.Contains(Player->MusicFadeEvent));
+  // A fade of length 0 is there on its first run; one of both lists replaces
+  // both others.
+  Player->FadeSounds(100, 0);
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(system->SoundList->Volume, 100);
+  Player->FadeAll(255, 0);
+  EXPECT_EQ(Player->MusicFadeEvent, nullptr);
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(system->SoundList->Volume, 255);
+  EXPECT_EQ(system->MusicList->Volume, 255);
+  Player->StopPlayback();
+  EXPECT_EQ(Player->SoundFadeEvent, nullptr);
+  EXPECT_EQ(Player->HighPriorityEvents.Count(), 0u);
+}
+
+TEST_F(PlayerTest, TheMusicTimelineStartsFadesAndEndsTheItems) {
+  TSoundSystem* system = PullSystem();
+  TTempFolder folder;
+  const std::string tone = WriteToneWav(folder, "tone.wav", 8000, 1, 6000);
+  TMusicProperties* music = Show->MusicProperties();
+  music->MusicVolume = 128;
+  music->LoopPlayList = false;
+  auto addItem = [&](std::int32_t delay, std::int32_t end, std::int32_t gap, std::int32_t fadeIn, std::int32_t fadeOut) {
+    auto* item = NewObject<TMusicPlayListItem>();
+    item->FileName = tone;
+    item->Volume = 200;
+    item->Delay = delay;
+    item->EndPosition = end;
+    item->Gap = gap;
+    item->FadeIn = fadeIn;
+    item->FadeOut = fadeOut;
+    music->PlayList->Add(item);
+    return item;
+  };
+  TMusicPlayListItem* first = addItem(1000, 5000, 500, 0, 0);
+  TMusicPlayListItem* second = addItem(0, 3000, 1000, 2000, 1000);
+  Start();
+  auto* firstData = static_cast<TBackgroundMusicRuntimeData*>(first->RuntimeData.get());
+  auto* secondData = static_cast<TBackgroundMusicRuntimeData*>(second->RuntimeData.get());
+  EXPECT_EQ(firstData->TimelineStart, 1000);
+  EXPECT_EQ(secondData->TimelineStart, 6500);
+  auto at = [&](std::int64_t t) {
+    Player->MusicTime = t;
+    Player->ProcessHighPriorityEvents();
+  };
+  at(0);
+  EXPECT_FALSE(first->Sound && first->Sound->IsPlaying());
+  // Without a fade-in at once at music volume × item volume.
+  at(1000);
+  ASSERT_TRUE(first->Sound);
+  EXPECT_EQ(first->Sound->Volume, 100);
+  EXPECT_EQ(system->MusicList->GetCount(), 1);
+  EXPECT_EQ(music->PlayList->CurrentIndex, 0);
+  // The first ends; the second fades in from silence.
+  at(6000);
+  EXPECT_FALSE(first->Sound);
+  at(6500);
+  ASSERT_TRUE(second->Sound);
+  EXPECT_EQ(second->Sound->Volume, 0);
+  EXPECT_TRUE(secondData->FadeInActive);
+  // The fade counts from its first run.
+  at(6600);
+  at(7100);
+  EXPECT_EQ(second->Sound->Volume, 25);
+  // Its fade-out is due before the fade-in ends: it replaces it.
+  at(8500);
+  EXPECT_FALSE(secondData->FadeInActive);
+  EXPECT_TRUE(secondData->FadeOutActive);
+  ASSERT_NE(secondData->FadeEvent, nullptr);
+  EXPECT_EQ(secondData->FadeEvent->TargetVolume, 0);
+  at(9500);
+  EXPECT_FALSE(second->Sound);
+  // Not repeating: past the list's length the scheduler is done.
+  at(9600);
+  EXPECT_EQ(Player->HighPriorityEvents.Count(), 0u);
+  at(10500);
+  EXPECT_EQ(system->MusicList->GetCount(), 0);
+  Player->StopPlayback();
+}
+
+TEST_F(PlayerTest, ARepeatingPlayListStartsOverAtItsLength) {
+  PullSystem();
+  TTempFolder folder;
+  TMusicProperties* music = Show->MusicProperties();
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = WriteToneWav(folder, "tone.wav", 8000, 1, 3000);
+  item->EndPosition = 2000;
+  music->PlayList->Add(item);
+  Start();
+  auto at = [&](std::int64_t t) {
+    Player->MusicTime = t;
+    Player->ProcessHighPriorityEvents();
+  };
+  at(100);
+  ASSERT_TRUE(item->Sound);
+  // Its curve's time origin: the music time at which it would have started.
+  EXPECT_EQ(item->Sound->StartOffset, 0);
+  at(2050);
+  ASSERT_TRUE(item->Sound);
+  EXPECT_EQ(item->Sound->StartOffset, 2000);
+  Player->StopPlayback();
+}
+
+// --- the real-time player ---
+
+class RealTimePlayerTest : public PlayerTest {
+protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    SetTestClock(100000);
+    RealTime.reset(NewObject<TRealTimeSlideShowPlayer>());
+  }
+  void TearDown() override {
+    RealTime.reset();
+    ClearTestClock();
+    PlayerTest::TearDown();
+  }
+  TOwnedObject<TRealTimeSlideShowPlayer> RealTime;
+};
+
+TEST_F(RealTimePlayerTest, TheShowTimeIsFixedForAFrameStep) {
+  RealTime->StartClocks(1000);
+  EXPECT_EQ(RealTime->GetShowTime(), 1000);
+  AdvanceTestClock(30);
+  EXPECT_EQ(RealTime->GetShowTime(), 1000);
+  EXPECT_EQ(RealTime->GetExactShowTime(), 1030);
+  RealTime->IdleStep();
+  EXPECT_EQ(RealTime->GetShowTime(), 1030);
+  // Set while paused: the next reading is exactly that.
+  RealTime->PauseShowClock();
+  RealTime->SetShowClock(7000);
+  AdvanceTestClock(500);
+  EXPECT_EQ(RealTime->GetShowTime(), 7000);
+  RealTime->ResumeShowClock();
+  AdvanceTestClock(20);
+  EXPECT_EQ(RealTime->GetShowTime(), 7020);
+  RealTime->StopPlayback();
+}
+
+TEST_F(RealTimePlayerTest, SeekingWhilePausedKeepsTheClockStill) {
+  PlayerItem(Top(), "a", 10000);
+  RealTime->SetSlideShow(Show.get(), false);
+  RealTime->StartPlayback(false, nullptr);
+  RealTime->StartClocks(0);
+  RealTime->Pause(false);
+  RealTime->GoToTime(3000, false);
+  AdvanceTestClock(500);
+  RealTime->IdleStep();
+  EXPECT_EQ(RealTime->GetShowTime(), 3000);
+  RealTime->Resume(false);
+  AdvanceTestClock(40);
+  RealTime->IdleStep();
+  EXPECT_EQ(RealTime->GetShowTime(), 3040);
+  RealTime->StopPlayback();
+}
+
+TEST_F(RealTimePlayerTest, PausingStopsTheMusicOnlyWhenItFollowsTheShow) {
+  PlayerItem(Top(), "a", 5000);
+  for (bool follows : {false, true}) {
+    SCOPED_TRACE(follows);
+    Show->MusicProperties()->MusicClock = follows;
+    RealTime->SetSlideShow(Show.get(), false);
+    RealTime->StartPlayback(false, nullptr);
+    RealTime->StartClocks(0);
+    EXPECT_TRUE(RealTime->EventsThreadRunning());
+    RealTime->Pause(false);
+    EXPECT_EQ(RealTime->EventsThreadRunning(), !follows);
+    AdvanceTestClock(100);
+    RealTime->IdleStep();
+    // The own music clock runs on through the pause.
+    EXPECT_EQ(RealTime->GetMusicTime(), follows ? 0 : 100);
+    RealTime->Resume(false);
+    EXPECT_TRUE(RealTime->EventsThreadRunning());
+    RealTime->StopPlayback();
+    EXPECT_FALSE(RealTime->EventsThreadRunning());
+  }
+}
+
+TEST_F(RealTimePlayerTest, TheEventsThreadRunsOnTheTestClock) {
+  PullSystem();
+  PlayerItem(Top(), "a", 60000);
+  RealTime->SetSlideShow(Show.get(), false);
+  RealTime->StartPlayback(false, nullptr);
+  RealTime->StartClocks(0);
+  ASSERT_TRUE(RealTime->EventsThreadRunning());
+  RealTime->FadeMusic(0, 100);
+  // Each move of the clock wakes the thread for its next pass.
+  for (int i = 0; i < 200 && RealTime->HighPriorityEvents.Contains(RealTime->MusicFadeEvent); ++i) {
+    AdvanceTestClock(50);
+    RealTime->IdleStep();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(RealTime->HighPriorityEvents.Contains(RealTime->MusicFadeEvent));
+  EXPECT_EQ(GetSoundSystem()->MusicList->Volume, 0);
+  RealTime->StopPlayback();
+}
+
+// --- the player window, without its modal run ---
+
+class PlayerWindowTest : public PlayerTest {
+protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    RegisterClass(ClassOf<TWindowTestPlayer>());
+    SetTestClock(5000);
+    WindowPlayer.reset(NewObject<TWindowTestPlayer>());
+  }
+  void TearDown() override {
+    if (WindowPlayer->Window) {
+      WindowPlayer->StopPlayback();
+      delete WindowPlayer->Window;
+      WindowPlayer->Window = nullptr;
+    }
+    WindowPlayer.reset();
+    ClearTestClock();
+    UnRegisterClass(ClassOf<TWindowTestPlayer>());
+    PlayerTest::TearDown();
+  }
+  TPlayerWindowForm* OpenWindow(bool fullScreen, int width = 800, int height = 600) {
+    WindowPlayer->Properties->FullScreen = fullScreen;
+    WindowPlayer->Properties->WindowWidth = width;
+    WindowPlayer->Properties->WindowHeight = height;
+    WindowPlayer->Window = TPlayerWindowForm::CreateForm();
+    WindowPlayer->SetSlideShow(Show.get(), false);
+    WindowPlayer->Window->Init(WindowPlayer.get(), Show.get(), 0, 0, WindowPlayer->Properties.get());
+    return WindowPlayer->Window;
+  }
+  TOwnedObject<TWindowTestPlayer> WindowPlayer;
+};
+
+TEST_F(PlayerWindowTest, TheWindowCoversTheScreenOrFitsTheWorkArea) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  TPlayerWindowForm* window = OpenWindow(true);
+  EXPECT_EQ(window->geometry(), screen->geometry());
+  delete window;
+  WindowPlayer->Window = nullptr;
+
+  const QRect work = screen->availableGeometry();
+  window = OpenWindow(false, 5000, 4000);
+  EXPECT_EQ(window->geometry(), work);
+  delete window;
+  WindowPlayer->Window = nullptr;
+
+  window = OpenWindow(false, 400, 300);
+  EXPECT_EQ(window->geometry(), QRect(work.left() + (work.width() - 400) / 2,
+                                      work.top() + (work.height() - 300) / 2, 400, 300));
+  // The paint box: the largest 4 : 3 area, centred; all of it without an
+  // aspect. The background is opaque black.
+  window->resize(1000, 600);
+  window->LayoutPaintBox();
+  EXPECT_EQ(window->PaintBox->geometry(), QRect(100, 0, 800, 600));
+  Show->SlideShowProperties()->AspectX = 0;
+  window->LayoutPaintBox();
+  EXPECT_EQ(window->PaintBox->geometry(), QRect(0, 0, 1000, 600));
+  EXPECT_EQ(window->Background->Width(), 400);
+  EXPECT_EQ(window->Background->Pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(window->Background->Pixel(399, 299), 0xFF000000u);
+}
+
+TEST_F(PlayerWindowTest, TheClocksStartAtTheFirstIdleCall) {
+  PlayerItem(Top(), "a", 5000)->Areas = {Rect(0, 0, 10, 10)};
+  TPlayerWindowForm* window = OpenWindow(false, 400, 300);
+  WindowPlayer->StartPlayback(false, nullptr);
+  window->SetIdleStep([this] { WindowPlayer->IdleStep(); });
+  AdvanceTestClock(1000);
+  EXPECT_EQ(WindowPlayer->ClockStarts, 0);
+  window->OnIdle();
+  window->OnIdle();
+  EXPECT_EQ(WindowPlayer->ClockStarts, 1);
+  AdvanceTestClock(100);
+  window->OnIdle();
+  EXPECT_EQ(WindowPlayer->GetShowTime(), 100);
+  EXPECT_EQ(NamesOf(WindowPlayer->PlayingObjects), std::vector<std::string>{"a"});
+  // The back buffer is the paint box's; output rectangle its bounds.
+  EXPECT_EQ(WindowPlayer->GetBackBuffer(), window->PaintBox->Buffer());
+  EXPECT_EQ(WindowPlayer->GetOutputRect(), Rect(0, 0, 400, 300));
+}
+
+TEST_F(PlayerWindowTest, MessagesReachThePlayerThroughTheWindow) {
+  PlayerItem(Top(), "a", 5000);
+  TPlayerWindowForm* window = OpenWindow(false, 400, 300);
+  WindowPlayer->StartPlayback(false, nullptr);
+  window->SetMessageHook([this](const TPlayerMessage& m) { return WindowPlayer->HandleMessage(m); });
+  WindowPlayer->PostWindowMessage(PlayerGoToTimeMessage, 3000, 0);
+  QCoreApplication::sendPostedEvents(window);
+  EXPECT_EQ(WindowPlayer->GetExactShowTime(), 3000);
+  // Escape ends the show; the end closes the window through a message.
+  Show->SlideShowProperties()->EndFlag = false;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &escape);
+  EXPECT_TRUE(WindowPlayer->Closing);
+  window->show();
+  QCoreApplication::sendPostedEvents(window);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(WindowPlayer->PlayingObjects.empty());
+}
+
+TEST_F(PlayerWindowTest, PlayingNeedsAWindowClass) {
+  PlayerItem(Top(), "a", 5000);
+  // The core has none: nothing plays, nothing changes.
+  Player->Play(Show.get(), false);
+  EXPECT_EQ(Player->SlideShow, nullptr);
+  EXPECT_EQ(Top()->GetCount(), 1);
+}
+
+// --- a show on the screen (Xvfb) ---
+
+namespace {
+
+// The real-time player in its window, counting its frame steps.
+class TScreenTestPlayer : public TRealTimeSlideShowPlayer {
+  BV_CLASS(TScreenTestPlayer, TRealTimeSlideShowPlayer)
+public:
+  TScreenTestPlayer() = default;
+  static TPlayerWindowFormClass GetWindowClass() { return &TPlayerWindowForm::CreateForm; }
+  void IdleStep() override {
+    Inherited::IdleStep();
+    ++Steps;
+  }
+  std::int64_t Steps = 0;
+};
+
+std::string WriteSolidPicture(const TTempFolder& folder, const std::string& name, QRgb color) {
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(color);
+  const std::string path = folder.Path() + name;
+  image.save(QString::fromStdString(path), "PNG");
+  return path;
+}
+
+int ScreenChannel(QRgb pixel, int shift) { return int((pixel >> shift) & 0xFF); }
+
+}  // namespace
+
+TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsAndMusic) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  TTempFolder folder;
+  RegisterClass(ClassOf<TScreenTestPlayer>());
+  AcquireSoundSystem(false, false, 13, 32, "", 8000, false, true);
+  SetTestClock(1000);
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  // The logo window would wait for its time on the test clock.
+  show->LogoProperties()->LogoKind = lkNone;
+  const QRgb colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (int i = 0; i < 3; ++i) {
+    auto* picture = NewObject<TExtPicSlideShowObject>();
+    picture->SetFileName(WriteSolidPicture(folder, "p" + std::to_string(i) + ".png", colors[i]));
+    picture->SetDuration(3000);
+    TTransitionPlugin* transition = nullptr;
+    if (i == 1) transition = NewObject<TAlphablendingTransitionPlugin>();
+    if (i == 2) transition = NewObject<TBlindTransitionPlugin>();
+    if (transition) transition->Duration = 1000;
+    picture->SetTransition(transition);
+    show->Objects()->Add(picture);
+  }
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = WriteToneWav(folder, "music.wav", 8000, 1, 12000);
+  show->MusicProperties()->PlayList->Add(item);
+
+  TOwnedObject<TScreenTestPlayer> player(NewObject<TScreenTestPlayer>());
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen->geometry();
+  // The 4 : 3 area of the screen, centred.
+  const int showHeight = std::min(area.height(), area.width() * 3 / 4);
+  const int band = (area.height() - showHeight) / 2;
+  const QPoint centre = area.center();
+  std::map<std::int64_t, QImage> shots;
+  bool musicPlayed = false;
+  std::int64_t lastSteps = 0;
+  int ticks = 0;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = player->Window;
+    if (window == nullptr || !window->isVisible()) return;
+    if (++ticks > 2000) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &escape);
+      return;
+    }
+    // One frame step after each move of the clock; then the screen.
+    if (player->Steps == lastSteps) return;
+    lastSteps = player->Steps;
+    const std::int64_t time = player->GetExactShowTime();
+    if (time == 1000 || time == 3500 || time == 4500 || time == 6300 || time == 8000) {
+      window->PaintBox->repaint();
+      shots[time] = screen->grabWindow(0).toImage();
+    }
+    if (item->Sound && item->Sound->IsPlaying()) musicPlayed = true;
+    if (time >= 8000) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &escape);
+      return;
+    }
+    AdvanceTestClock(100);
+  });
+  driver.start();
+  player->Play(show.get(), false);
+  driver.stop();
+
+  EXPECT_EQ(player->Window, nullptr);
+  EXPECT_EQ(show->Objects()->GetCount(), 3) << "the closing fade left the document";
+  EXPECT_TRUE(musicPlayed);
+  ASSERT_EQ(shots.size(), 5u);
+  const QImage& first = shots[1000];
+  EXPECT_EQ(first.pixel(centre) & 0xFFFFFF, 0xFF0000u);
+  if (band > 2) {
+    EXPECT_EQ(first.pixel(centre.x(), area.top() + band / 2) & 0xFFFFFF, 0u) << "black band above";
+    EXPECT_EQ(first.pixel(centre.x(), area.bottom() - band / 2) & 0xFFFFFF, 0u) << "black band below";
+  }
+  // Halfway through the alpha blend: red and green mixed.
+  const QRgb mixed = shots[3500].pixel(centre);
+  EXPECT_GT(ScreenChannel(mixed, 16), 0x40);
+  EXPECT_LT(ScreenChannel(mixed, 16), 0xC0);
+  EXPECT_GT(ScreenChannel(mixed, 8), 0x40);
+  EXPECT_LT(ScreenChannel(mixed, 8), 0xC0);
+  EXPECT_EQ(shots[4500].pixel(centre) & 0xFFFFFF, 0x00FF00u);
+  // The blinds part-drawn (slats either way): blue and green along the middle
+  // row or column.
+  bool blue = false, green = false;
+  const QImage& blinds = shots[6300];
+  const auto look = [&](int x, int y) {
+    const QRgb pixel = blinds.pixel(x, y) & 0xFFFFFF;
+    blue = blue || pixel == 0x0000FF;
+    green = green || pixel == 0x00FF00;
+  };
+  for (int y = area.top() + band; y < area.bottom() - band; ++y) look(centre.x(), y);
+  for (int x = area.left(); x <= area.right(); ++x) look(x, centre.y());
+  EXPECT_TRUE(blue && green);
+  EXPECT_EQ(shots[8000].pixel(centre) & 0xFFFFFF, 0x0000FFu);
+
+  player.reset();
+  ClearTestClock();
+  ReleaseSoundSystem(true);
+  UnRegisterClass(ClassOf<TScreenTestPlayer>());
+}

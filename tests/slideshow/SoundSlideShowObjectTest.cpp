@@ -1,0 +1,395 @@
+// Sound objects, placeholders, fades and ducking on the recording player's
+// clock, through the shared sound system in pull mode.
+#include "PlayerTestObjects.h"
+#include "SettingsTestObjects.h"
+#include "framework/TempFolder.h"
+#include "platform/sound/SoundFixtures.h"
+
+#include "slideshow/FileKinds.h"
+#include "slideshow/MusicProperties.h"
+#include "slideshow/SoundLists.h"
+#include "slideshow/SoundSlideShowObject.h"
+#include "slideshow/SoundSystem.h"
+#include "slideshow/TimeToValue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string SoundObjectBytes(TSlideShowObject* object, std::int32_t version) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbedded));
+  stream->SetFileType(SlideShowFileType);
+  stream->SetFileVersion(version);
+  EXPECT_TRUE(object->WriteData(stream.get()));
+  stream.reset();
+  return std::string(static_cast<const char*>(memory->Memory()), std::size_t(memory->GetSize()));
+}
+
+bool ReadSoundObjectAs(TSlideShowObject* object, const std::string& bytes, std::int32_t version) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  memory->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
+  memory->SetPosition(0);
+  TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbeddedRead));
+  stream->SetFileType(SlideShowFileType);
+  stream->SetFileVersion(version);
+  return object->ReadData(stream.get());
+}
+
+std::string AsText(const TBytes& bytes) { return std::string(bytes.Data.begin(), bytes.Data.end()); }
+
+}  // namespace
+
+class SoundObjectTest : public SettingsTest {
+protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    Show.reset(NewObject<TSlideShow>());
+    Show->SetFileName(Folder.Path() + "show.qelt");
+    Player.Show = Show.get();
+  }
+  void TearDown() override {
+    Show.reset();
+    if (FSystemAcquired) ReleaseSoundSystem(true);
+    SettingsTest::TearDown();
+  }
+
+  // The shared system in pull mode: no device, mixed only when asked.
+  TSoundSystem* SharedSystem() {
+    TSoundSystem* system = AcquireSoundSystem(false, false, 13, 32, "", 8000, false, true);
+    FSystemAcquired = true;
+    Player.SoundSystem = system;
+    return system;
+  }
+  // A sound object of the document, started at 0.
+  TSoundSlideShowObject* AddSound(const std::string& file) {
+    auto* sound = NewObject<TSoundSlideShowObject>();
+    sound->FileName = file;
+    Show->Objects()->Add(sound);
+    sound->SetStartTime(0);
+    return sound;
+  }
+  std::int32_t FrameAt(TSoundSlideShowObject* sound, std::int64_t time) {
+    Player.ShowTime = time;
+    Player.RunEvents();
+    const std::int32_t next = sound->PlayFrame(&Player, false);
+    // The events thread runs on while the frame is shown.
+    Player.RunEvents();
+    return next;
+  }
+
+  struct TShowPlayer : TRecordingPlayer {
+    TSlideShow* GetSlideShow() override { return Show; }
+    TSlideShow* Show = nullptr;
+  };
+
+  TTempFolder Folder;
+  TOwnedObject<TSlideShow> Show;
+  TShowPlayer Player;
+
+private:
+  bool FSystemAcquired = false;
+};
+
+TEST_F(SoundObjectTest, DurationsFollowTheSoundTheStartAndTheDuck) {
+  struct Case {
+    std::int32_t SoundLength, Start, Own;
+    bool UseSoundLength, Duck;
+    std::int32_t Expected;
+  };
+  for (const Case& c : {Case{10000, 2000, 5000, true, false, 8000}, Case{10000, 2000, 5000, true, true, 8600},
+                        Case{7500, 0, 5000, true, true, 8100}, Case{10000, 0, 4000, false, false, 4000},
+                        Case{10000, 9000, 4000, false, false, 1000}, Case{-1, 0, 4000, true, false, 4000},
+                        Case{3000, 5000, 4000, true, false, 0}}) {
+    TSoundSlideShowObject* sound = AddSound("x.wav");
+    sound->SoundLength = c.SoundLength;
+    sound->StartPosition = c.Start;
+    sound->SetDuration(c.Own);
+    sound->UseSoundLength = c.UseSoundLength;
+    sound->DuckMusic = c.Duck;
+    EXPECT_EQ(sound->GetDuration(), c.Expected) << c.SoundLength << " " << c.Start << " " << c.Own;
+  }
+
+  // The end modes stretch the time of a run only; the stored duration and
+  // the stored form stay.
+  for (const auto& [mode, during] : std::vector<std::pair<std::uint8_t, std::int32_t>>{{0, 5000}, {2, 6000}, {1, 4000}}) {
+    TSoundSlideShowObject* sound = AddSound("missing.wav");
+    sound->SoundLength = 6000;
+    sound->UseSoundLength = false;
+    sound->DuckMusic = false;
+    sound->SetDuration(4000);
+    sound->EndMode = mode;
+    const std::string stored = SoundObjectBytes(sound, SlideShowFileVersion);
+    EXPECT_FALSE(sound->OpenSound());  // no shared system: silent
+    EXPECT_EQ(sound->GetDuration(), during) << int(mode);
+    EXPECT_EQ(SoundObjectBytes(sound, SlideShowFileVersion), stored);
+    sound->StopPlaying();
+    EXPECT_EQ(sound->GetDuration(), 4000);
+  }
+}
+
+TEST_F(SoundObjectTest, StoredFormsOfSoundsAndPlaceholders) {
+  TSoundSlideShowObject* sound = AddSound("music/song.ogg");
+  sound->SoundLength = 9000;
+  sound->UseSoundLength = false;
+  sound->DuckMusic = false;
+  sound->Volume = 200;
+  sound->EndMode = 0;
+  sound->FadeOutTime = 700;
+  sound->StartPosition = 1500;
+  auto* key = NewObject<TTimeIntegerValue>();
+  key->Time = 10;
+  key->Value = 99;
+  sound->CreateVolumeCurve()->AddKey(key);
+  const std::string bytes = SoundObjectBytes(sound, SlideShowFileVersion);
+  TOwnedObject<TSoundSlideShowObject> read(NewObject<TSoundSlideShowObject>());
+  ASSERT_TRUE(ReadSoundObjectAs(read.get(), bytes, SlideShowFileVersion));
+  EXPECT_EQ(read->FileName, "music/song.ogg");
+  EXPECT_EQ(read->SoundLength, 9000);
+  EXPECT_FALSE(read->UseSoundLength);
+  EXPECT_FALSE(read->DuckMusic);
+  EXPECT_EQ(read->Volume, 200);
+  EXPECT_EQ(read->EndMode, 0);
+  EXPECT_EQ(read->FadeOutTime, 700);
+  EXPECT_EQ(read->StartPosition, 1500);
+  ASSERT_NE(read->VolumeCurve, nullptr);
+  EXPECT_EQ(read->VolumeCurve->GetCount(), 1);
+  TOwnedObject<TSlideShowObject> copy = read->Clone();
+  EXPECT_EQ(static_cast<TSoundSlideShowObject*>(copy.get())->VolumeCurve->GetCount(), 1);
+  TOwnedObject<TPlayableSlideShowObject> plain(NewObject<TPlayableSlideShowObject>());
+  const std::string baseOnly = SoundObjectBytes(plain.get(), SlideShowFileVersion);
+  const std::string copied = SoundObjectBytes(copy.get(), SlideShowFileVersion);
+  // The copy has a GUID of its own; the rest is the same.
+  const std::size_t own = bytes.size() - bytes.find("music/song.ogg") + 4;
+  ASSERT_EQ(copied.size(), bytes.size());
+  EXPECT_EQ(copied.substr(copied.size() - own), bytes.substr(bytes.size() - own));
+
+  // Older documents: no fade-out time before 770, no start position and
+  // curve before 772. Their base starts at the active flag (no metadata and
+  // GUID before 776): the first byte that a change of the flag changes.
+  plain->SetActive(false);
+  const std::string inactive = SoundObjectBytes(plain.get(), SlideShowFileVersion);
+  std::size_t activeAt = 0;
+  while (activeAt < baseOnly.size() && baseOnly[activeAt] == inactive[activeAt]) ++activeAt;
+  ASSERT_LT(activeAt, baseOnly.size());
+  const std::string oldBase = baseOnly.substr(activeAt);
+  struct Case {
+    std::int32_t Version;
+    TBytes Own;
+    std::int32_t FadeOut, Start;
+  };
+  const TBytes common = TBytes().Str("old.wav").I32(3000).Byte(1).Byte(0).I32(128).Byte(2);
+  for (const Case& c : {Case{769, TBytes(common), 1000, 0}, Case{771, TBytes(common).I32(400), 400, 0},
+                        Case{772, TBytes(common).I32(400).I32(250).Add(SubChunk(TBytes())), 400, 250}}) {
+    TOwnedObject<TSoundSlideShowObject> old(NewObject<TSoundSlideShowObject>());
+    old->CreateVolumeCurve();
+    ASSERT_TRUE(ReadSoundObjectAs(old.get(), oldBase + AsText(c.Own), c.Version)) << c.Version;
+    EXPECT_EQ(old->FileName, "old.wav");
+    EXPECT_EQ(old->Volume, 128);
+    EXPECT_EQ(old->EndMode, 2);
+    EXPECT_EQ(old->FadeOutTime, c.FadeOut);
+    EXPECT_EQ(old->StartPosition, c.Start);
+    EXPECT_EQ(old->VolumeCurve, nullptr);
+  }
+
+  // A placeholder's title: one line, stored in a sub-chunk read from 773 on.
+  TOwnedObject<TDummySlideShowObject> dummy(NewObject<TDummySlideShowObject>());
+  IPtr<IText> text = Query<IText>(static_cast<IText*>(dummy.get()));
+  ASSERT_TRUE(text);
+  text->SetText("a\r\nb");
+  EXPECT_EQ(dummy->Title, "a b");
+  EXPECT_EQ(dummy->GetDisplayName(), "a b");
+  EXPECT_EQ(dummy->GetDefaultCaption(), "Platzhalter-Titel");
+  const std::string dummyBytes = SoundObjectBytes(dummy.get(), SlideShowFileVersion);
+  TOwnedObject<TDummySlideShowObject> dummyRead(NewObject<TDummySlideShowObject>());
+  ASSERT_TRUE(ReadSoundObjectAs(dummyRead.get(), dummyBytes, SlideShowFileVersion));
+  EXPECT_EQ(dummyRead->Title, "a b");
+  TOwnedObject<TDummySlideShowObject> dummyOld(NewObject<TDummySlideShowObject>());
+  ASSERT_TRUE(ReadSoundObjectAs(dummyOld.get(), oldBase, 772));
+  EXPECT_EQ(dummyOld->Title, "");
+  dummyRead->SetDuration(1234);
+  EXPECT_EQ(dummyRead->PlayFrame(&Player, false), 1234);
+}
+
+TEST_F(SoundObjectTest, FadesMoveVolumesAlongTheLineOfTheShowClock) {
+  TSoundSystem* system = SharedSystem();
+  ASSERT_NE(system, nullptr);
+  // 255 → 0 over 1000 ms: 128 after 500 ms, 0 at the end, then done.
+  Player.ShowTime = 100;
+  Player.FadeMusic(0, 1000);
+  Player.RunEvents();
+  EXPECT_EQ(system->MusicList->Volume, 255);
+  Player.ShowTime = 600;
+  Player.RunEvents();
+  EXPECT_EQ(system->MusicList->Volume, 128);
+  EXPECT_EQ(Player.Events.Count(), 1u);
+  Player.ShowTime = 1100;
+  Player.RunEvents();
+  EXPECT_EQ(system->MusicList->Volume, 0);
+  EXPECT_EQ(Player.Events.Count(), 0u);
+
+  // Duration 0 counts as 1 ms: the first run takes the start, the next one,
+  // later, ends at the target.
+  Player.FadeSounds(40, 0);
+  Player.RunEvents();
+  EXPECT_EQ(system->SoundList->Volume, 255);
+  EXPECT_EQ(Player.Events.Count(), 1u);
+  Player.ShowTime = 1101;
+  Player.RunEvents();
+  EXPECT_EQ(system->SoundList->Volume, 40);
+  EXPECT_EQ(Player.Events.Count(), 0u);
+
+  // Both lists, each from its own volume; a new fade of both replaces the
+  // running ones.
+  Player.FadeMusic(255, 10000);
+  Player.FadeAll(200, 1000);
+  EXPECT_EQ(Player.Events.Count(), 1u);
+  Player.RunEvents();
+  Player.ShowTime = 1601;
+  Player.RunEvents();
+  EXPECT_EQ(system->SoundList->Volume, 120);  // 40 → 200
+  EXPECT_EQ(system->MusicList->Volume, 100);  // 0 → 200
+
+  // A fade of an object without a sound is done at once; so is any fade of
+  // a player without a sound system.
+  TSoundSlideShowObject* sound = AddSound("none.wav");
+  sound->StartFade(&Player, 0, 1000);
+  ASSERT_NE(sound->GetFadeEvent(), nullptr);
+  EXPECT_TRUE(sound->GetFadeEvent()->Execute());
+  Player.SoundSystem = nullptr;
+  THighPriorityFadeSoundEvent loose(&Player);
+  EXPECT_TRUE(loose.Execute());
+  sound->StopFade();
+  EXPECT_EQ(sound->GetFadeEvent(), nullptr);
+}
+
+TEST_F(SoundObjectTest, APlayingSoundDucksTheMusicAndBringsItBack) {
+  TSoundSystem* system = SharedSystem();
+  const std::string tone = WriteToneWav(Folder, "tone.wav", 8000, 1, 1000);
+  TMusicProperties* music = Show->MusicProperties();
+  ASSERT_NE(music, nullptr);
+  music->DuckFadeTime = 200;
+  music->DuckVolume = 40;
+  TSoundSlideShowObject* sound = AddSound("tone.wav");
+  sound->SetSoundFile("tone.wav");  // unchanged name: nothing learnt
+  sound->FileName = "";
+  sound->SetSoundFile("tone.wav");
+  EXPECT_EQ(sound->SoundLength, 1000);
+  ASSERT_EQ(sound->GetDuration(), 1400);
+  ASSERT_TRUE(sound->Initialize(&Player.BackBuffer, &Player));
+  ASSERT_NE(sound->GetSound(), nullptr);
+  {
+    IPtr<ISoundListLock> lock = system->LockSoundLists();
+    EXPECT_EQ(lock->GetSoundList()->GetCount(), 1);
+  }
+
+  // Down over the first 200 ms.
+  EXPECT_EQ(FrameAt(sound, 0), 200);
+  EXPECT_EQ(sound->SavedMusicVolume, 255);
+  EXPECT_EQ(FrameAt(sound, 100), 100);
+  Player.RunEvents();
+  EXPECT_EQ(GetListItemVolume(system->MusicList), 148);  // 255 → 40, halfway
+  // The sound plays between the leads, the music stays down.
+  EXPECT_EQ(FrameAt(sound, 200), 1000);
+  EXPECT_EQ(GetListItemVolume(system->MusicList), 40);
+  EXPECT_TRUE(sound->Started);
+  EXPECT_TRUE(sound->GetSound()->IsPlaying());
+  EXPECT_EQ(system->MusicList->Volume, 255);  // the list's own volume is not touched
+  // Up over the last 200 ms, then finished.
+  EXPECT_EQ(FrameAt(sound, 1200), 200);
+  EXPECT_EQ(sound->SavedMusicVolume, -2);
+  EXPECT_FALSE(sound->GetSound()->IsPlaying());
+  EXPECT_EQ(FrameAt(sound, 1300), 100);
+  Player.RunEvents();
+  EXPECT_EQ(GetListItemVolume(system->MusicList), 148);
+  EXPECT_EQ(FrameAt(sound, 1400), -1);
+  EXPECT_EQ(sound->GetPlayState(), psFinishedItself);
+  EXPECT_EQ(GetListItemVolume(system->MusicList), 255);
+
+  // Stopped halfway through the duck, the music comes back at once and the
+  // sound leaves the list.
+  sound->StopPlaying();
+  ASSERT_TRUE(sound->OpenSound());
+  EXPECT_EQ(FrameAt(sound, 0), 200);
+  FrameAt(sound, 150);
+  Player.RunEvents();
+  EXPECT_LT(GetListItemVolume(system->MusicList), 255);
+  sound->StopPlaying();
+  EXPECT_EQ(GetListItemVolume(system->MusicList), 255);
+  EXPECT_EQ(Player.Events.Count(), 0u);
+  IPtr<ISoundListLock> lock = system->LockSoundLists();
+  EXPECT_EQ(lock->GetSoundList()->GetCount(), 0);
+}
+
+TEST_F(SoundObjectTest, TheBackgroundMusicObjectOpensItsItem) {
+  SharedSystem();
+  WriteToneWav(Folder, "song.wav", 8000, 1, 500);
+  TMusicProperties* music = Show->MusicProperties();
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = "song.wav";
+  music->PlayList->Add(item);
+  TOwnedObject<TBackgroundMusicSlideShowObject> player(NewObject<TBackgroundMusicSlideShowObject>());
+  player->Item = item;
+  player->Music = music;
+  EXPECT_FALSE(player->IsInitialized());
+  ASSERT_TRUE(player->Initialize(&Player.BackBuffer, &Player));
+  EXPECT_TRUE(player->IsInitialized());
+  EXPECT_EQ(item->Length, 500);
+  EXPECT_EQ(item->GetPlayLength(), 500);
+
+  // A file that does not open fails the preparation.
+  item->FileName = "gone.wav";
+  item->CloseSound();
+  TOwnedObject<TBackgroundMusicSlideShowObject> failing(NewObject<TBackgroundMusicSlideShowObject>());
+  failing->Item = item;
+  failing->Music = music;
+  EXPECT_FALSE(failing->Initialize(&Player.BackBuffer, &Player));
+  EXPECT_FALSE(failing->IsInitialized());
+}
+
+TEST_F(SoundObjectTest, SoundFilesFindTheSoundClass) {
+  // Registered at start-up.
+  ASSERT_TRUE(PluginRegistry->ContainsPlugin(ClassOf<TSoundSlideShowObject>()));
+  BuildExtensionClassTable();
+  for (const char* name : {"a.wav", "b.MP3", "c.ogg", "d.xm", "e.mid", "f.rmi", "g.wma"})
+    EXPECT_EQ(FindObjectClassForFile(name, nullptr), ClassOf<TSoundSlideShowObject>()) << name;
+  EXPECT_EQ(FindObjectClassForFile("h.txt", nullptr), nullptr);
+  TSoundSlideShowObject* sound = AddSound("/music/lied.ogg");
+  EXPECT_EQ(sound->GetDisplayName(), "lied.ogg");
+  EXPECT_EQ(sound->GetLongDisplayName(), "Sound: /music/lied.ogg");
+}
+
+TEST_F(SoundObjectTest, TheFadeActionFadesTheTargetItNames) {
+  SharedSystem();
+  TSoundSlideShowObject* sound = AddSound("none.wav");
+  TOwnedObject<TFadeSoundAction> action(NewObject<TFadeSoundAction>());
+  ASSERT_NE(action->Settings(), nullptr);
+  EXPECT_EQ(action->Settings()->Volume, 255);
+  EXPECT_EQ(action->Settings()->Duration, 2000);
+  EXPECT_EQ(action->Settings()->Target, 3);
+  for (std::uint8_t target : {1, 2, 3}) {
+    action->Settings()->Target = target;
+    action->Settings()->Volume = 10 * target;
+    action->Execute(&Player, sound, nullptr);
+  }
+  EXPECT_EQ(Player.Log, (std::vector<std::string>{"FadeSounds 10 2000", "FadeMusic 20 2000", "FadeAll 30 2000"}));
+  action->Settings()->Target = 0;
+  action->Settings()->Duration = 50;
+  action->Execute(&Player, sound, nullptr);
+  ASSERT_NE(sound->GetFadeEvent(), nullptr);
+  EXPECT_EQ(sound->GetFadeEvent()->Kind, fkObjectSound);
+  EXPECT_EQ(sound->GetFadeEvent()->Duration, 50);
+  EXPECT_TRUE(Player.Events.Contains(sound->GetFadeEvent()));
+
+  // Its settings: the volume was a byte before 772.
+  TOwnedObject<TFadeSoundProperties> settings(NewObject<TFadeSoundProperties>());
+  TOwnedObject<TMemoryStream> old = StreamOf(TBytes().Byte(77).I32(900).Byte(2));
+  ASSERT_TRUE(settings->LoadFromStream(old.get(), SlideShowFileType, 771));
+  EXPECT_EQ(settings->Volume, 77);
+  EXPECT_EQ(settings->Duration, 900);
+  EXPECT_EQ(settings->Target, 2);
+  EXPECT_EQ(StoredForm(settings.get()), TBytes().I32(77).I32(900).Byte(2).Data);
+}
