@@ -1,5 +1,6 @@
 #include "playback/SlideShowPlayer.h"
 
+#include "framework/GlobalPaths.h"
 #include "framework/StringListImp.h"
 #include "framework/ui/MessageEvents.h"
 #include "framework/vcl/ClassRegistry.h"
