@@ -29,7 +29,9 @@ constexpr std::int64_t kTransitionEstimate = 20;
 bool CaptionExtentEmpty(const TFixedRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 // Whole pixels, rounded.
-std::int32_t RoundFixedToPixels(TFixed value) { return static_cast<std::int32_t>((std::int64_t(value) + 0x8000) >> 16); }
+std::int32_t RoundFixedToPixels(TFixed value) {
+  return static_cast<std::int32_t>((std::int64_t(value) + 0x8000) >> 16);
+}
 
 TRect CompositeWholeRect(const TBitmap32* bitmap) { return Rect(0, 0, bitmap->Width(), bitmap->Height()); }
 
@@ -509,8 +511,8 @@ bool TPicTextSoundCompositeSlideShowObject::PrepareBitmap(const TRect& targetRec
   if (FPlayState) FPlayState->CurrentRect = GetLayoutRect();
   const bool caption = CaptionShown();
   const TRect output = Rect(0, 0, targetRect.Width(), targetRect.Height());
-  const TRect placed = PlaceRect(bmp->Width(), bmp->Height(), GetLayoutRect(), GetKeepAspect(), GetScaleToLayout(),
-                           GetAlignment(), output);
+  const TRect placed = PlaceRect(bmp->Width(), bmp->Height(), GetLayoutRect(), GetKeepAspect(),
+                                 GetScaleToLayout(), GetAlignment(), output);
   if (caption) BuildCaption(placed, output);
   // The picture scaled (and with FillBackground on its background) as any
   // picture; the caption goes onto that.
@@ -540,9 +542,11 @@ bool TPicTextSoundCompositeSlideShowObject::PrepareBitmap(const TRect& targetRec
       FCaptionRenderer->DrawInRect(ShiftedCaptionBox(box, -joined.Left, -joined.Top), prepared.get(), false);
       prepared->SetCombineMode(cmBlend);
       if (FPlayState && output.Width() > 0 && output.Height() > 0) {
-        // Each edge half a pixel in: mapping the rectangle back onto the
-        // output truncates, and must land on the same pixels.
-        const auto relative = [](std::int32_t pixel, std::int32_t size) { return (pixel + 0.5) / size; };
+        // Each edge half a pixel away from 0: mapping the rectangle back onto
+        // the output truncates toward 0, and must land on the same pixels.
+        const auto relative = [](std::int32_t pixel, std::int32_t size) {
+          return (pixel < 0 ? pixel - 0.5 : pixel + 0.5) / size;
+        };
         FPlayState->CurrentRect =
             TDoubleRect{relative(joined.Left, output.Width()), relative(joined.Top, output.Height()),
                         relative(joined.Right, output.Width()), relative(joined.Bottom, output.Height())};

@@ -238,62 +238,82 @@ TEST_F(CompositeObjectTest, CaptionPixelsAreThoseOfTheRendererInEveryPlacement) 
 }
 
 TEST_F(CompositeObjectTest, ACaptionOutsideThePictureBlendsForTheRunOnly) {
-  TOwnedObject<TPicTextSoundCompositeSlideShowObject> composite(
-      Composite(Folder / "bild.bmp", "Unter dem Bild", cpBottom));
-  composite->SetFillBackground(false);
-  int changes = 0;
-  composite->OnChange = [&changes](TObject*, std::uint16_t, TObject*) { ++changes; };
-  const std::string stored = CompositeBytes(composite.get(), SlideShowFileVersion);
-  TRecordingPlayer player;
-  player.OutputRect = Rect(0, 0, 512, 384);
-  PlayAt(composite.get(), player, 1000);
+  constexpr std::int32_t W = 512, H = 384;
+  struct Case {
+    std::uint8_t Placement;
+    TDoubleRect CaptionRect;
+  };
+  // At the bottom of the output, and in a rectangle that reaches left of it.
+  for (const Case& c : {Case{cpBottom, TDoubleRect{0.25, 0.25, 0.75, 0.75}},
+                        Case{cpCaptionRect, TDoubleRect{-0.05, 0.7, 0.35, 0.95}}}) {
+    SCOPED_TRACE(int(c.Placement));
+    TOwnedObject<TPicTextSoundCompositeSlideShowObject> composite(
+        Composite(Folder / "bild.bmp", "Neben dem Bild", c.Placement));
+    composite->SetFillBackground(false);
+    composite->SetCaptionRect(c.CaptionRect);
+    int changes = 0;
+    composite->OnChange = [&changes](TObject*, std::uint16_t, TObject*) { ++changes; };
+    const std::string stored = CompositeBytes(composite.get(), SlideShowFileVersion);
+    TRecordingPlayer player;
+    player.OutputRect = Rect(0, 0, W, H);
+    PlayAt(composite.get(), player, 1000);
 
-  EXPECT_TRUE(composite->GetCaptionBlends());
-  EXPECT_EQ(composite->GetDrawMode(), bdmOpaque);
-  // Around picture and caption the frame keeps what lay under the object.
-  EXPECT_EQ(player.BackBuffer.Pixel(5, 5), kCompositeBlue);
-  EXPECT_EQ(player.BackBuffer.Pixel(256, 300), kCompositeBlue);
-  EXPECT_EQ(player.BackBuffer.Pixel(256, 100), kCompositeRed);
-  // The caption's edges blend as the renderer's do drawn straight onto the
-  // frame.
-  TBitmap32 direct;
-  direct.SetSize(512, 384);
-  direct.Clear(kCompositeBlue);
-  direct.FillRectS(PlaceRect(64, 48, TDoubleRect{0.25, 0.1, 0.75, 0.6}, true, true, 0, Rect(0, 0, 512, 384)),
-                   kCompositeRed);
-  TVectorText renderer;
-  renderer.SetFontName("Arial");
-  renderer.SetFontSize(20);
-  renderer.SetStyle(vtsPlain);
-  renderer.SetScale(0.5f);
-  renderer.SetText("Unter dem Bild");
-  TOwnedObject<TRectList> measured = renderer.DrawInRect(TFixedRect{0, Fixed(384), Fixed(512), Fixed(384)}, nullptr, true);
-  TRect bounds;
-  measured->GetBounds(bounds);
-  renderer.DrawInRect(TFixedRect{0, Fixed(384 - bounds.Height()), Fixed(512), Fixed(384)}, &direct, false);
-  int ink = 0;
-  for (int x = 0; x < 512; ++x)
-    for (int y = 384 - bounds.Height(); y < 384; ++y) ink += player.BackBuffer.Pixel(x, y) != kCompositeBlue;
-  ASSERT_GT(ink, 20);
-  EXPECT_LE(CompositeChannelDifference(direct, player.BackBuffer, Rect(0, 0, 512, 384)), 2);
+    EXPECT_TRUE(composite->GetCaptionBlends());
+    EXPECT_EQ(composite->GetDrawMode(), bdmOpaque);
+    // Around picture and caption the frame keeps what lay under the object.
+    EXPECT_EQ(player.BackBuffer.Pixel(W - 5, 5), kCompositeBlue);
+    EXPECT_EQ(player.BackBuffer.Pixel(W / 2, 250), kCompositeBlue);
+    EXPECT_EQ(player.BackBuffer.Pixel(W / 2, 100), kCompositeRed);
+    // The caption's edges blend as the renderer's do drawn straight onto the
+    // frame.
+    TBitmap32 direct;
+    direct.SetSize(W, H);
+    direct.Clear(kCompositeBlue);
+    direct.FillRectS(PlaceRect(64, 48, TDoubleRect{0.25, 0.1, 0.75, 0.6}, true, true, 0, Rect(0, 0, W, H)),
+                     kCompositeRed);
+    TVectorText renderer;
+    renderer.SetFontName("Arial");
+    renderer.SetFontSize(20);
+    renderer.SetStyle(vtsPlain);
+    renderer.SetScale(0.5f);
+    renderer.SetText("Neben dem Bild");
+    const TFixedRect inRect{Fixed(c.CaptionRect.Left * W), Fixed(c.CaptionRect.Top * H),
+                            Fixed(c.CaptionRect.Right * W), Fixed(c.CaptionRect.Bottom * H)};
+    TOwnedObject<TRectList> measured = renderer.DrawInRect(
+        c.Placement == cpBottom ? TFixedRect{0, Fixed(H), Fixed(W), Fixed(H)} : inRect, nullptr, true);
+    TRect bounds;
+    measured->GetBounds(bounds);
+    renderer.DrawInRect(
+        c.Placement == cpBottom ? TFixedRect{0, Fixed(H - bounds.Height()), Fixed(W), Fixed(H)} : inRect, &direct,
+        false);
+    TBitmap32 background;
+    background.Assign(&direct);
+    background.Clear(kCompositeBlue);
+    ASSERT_GT(CompositeDifferingPixels(player.BackBuffer, background), 20 + 256 * 192);
+    EXPECT_LE(CompositeChannelDifference(direct, player.BackBuffer, Rect(0, 0, W, H)), 2);
 
-  // The still picture while playing is the frame's, and drawing it changes
-  // nothing stored.
-  TBitmap32 still;
-  still.SetSize(512, 384);
-  still.Clear(kCompositeBlue);
-  composite->DrawTo(&still, false, false);
-  EXPECT_EQ(CompositeDifferingPixels(still, player.BackBuffer), 0);
-  EXPECT_EQ(changes, 0);
-  EXPECT_EQ(CompositeBytes(composite.get(), SlideShowFileVersion), stored);
+    // The still picture while playing is the frame's, and drawing it changes
+    // nothing stored.
+    TBitmap32 still;
+    still.SetSize(W, H);
+    still.Clear(kCompositeBlue);
+    composite->DrawTo(&still, false, false);
+    EXPECT_EQ(CompositeDifferingPixels(still, player.BackBuffer), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(CompositeBytes(composite.get(), SlideShowFileVersion), stored);
 
-  composite->StopPlaying();
-  EXPECT_FALSE(composite->GetCaptionBlends());
+    composite->StopPlaying();
+    EXPECT_FALSE(composite->GetCaptionBlends());
+  }
   // A caption inside the picture needs no blending.
-  composite->SetCaptionPlacement(cpCaptionRect);
-  composite->SetCaptionRect(TDoubleRect{0.3, 0.3, 0.7, 0.5});
-  PlayAt(composite.get(), player, 1000);
-  EXPECT_FALSE(composite->GetCaptionBlends());
+  TOwnedObject<TPicTextSoundCompositeSlideShowObject> inside(
+      Composite(Folder / "bild.bmp", "Im Bild", cpCaptionRect));
+  inside->SetFillBackground(false);
+  inside->SetCaptionRect(TDoubleRect{0.3, 0.3, 0.7, 0.5});
+  TRecordingPlayer player;
+  player.OutputRect = Rect(0, 0, W, H);
+  PlayAt(inside.get(), player, 1000);
+  EXPECT_FALSE(inside->GetCaptionBlends());
 }
 
 // --- sound ---
