@@ -27,6 +27,8 @@
 // never choose a file to read. Text objects are played as copies too, on a
 // small output: prepared, laid out and drawn in frames and as the preview, with
 // an entry and exit effect class of the target's own in their effect slots.
+// Picture-text-sound objects play like pictures, with their caption baked in,
+// their sound part built and released, and their still pictures drawn.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed documents
 // into that folder and exits (fuzz/seeds/SlideShowDocumentFuzzer/ holds
@@ -54,6 +56,7 @@
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/HighPriorityEvent.h"
 #include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/PlayableSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowInfoProperties.h"
@@ -429,6 +432,29 @@ void DescribeText(TSlideShowObject* obj, std::string& out) {
   out += "}";
 }
 
+// What the picture-text-sound objects keep besides the picture's data.
+void DescribeComposite(TSlideShowObject* obj, std::string& out) {
+  auto* composite = static_cast<TPicTextSoundCompositeSlideShowObject*>(obj);
+  TOwnedObject<TMemoryStream> font(NewObject<TMemoryStream>());
+  {
+    TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(font.get(), omEmbedded));
+    stream->WriteFont(composite->GetFont());
+  }
+  TVectorText* renderer = composite->GetCaptionRenderer();
+  const TDoubleRect& rect = composite->GetCaptionRect();
+  out += "{composite transition ";
+  out += composite->GetTransition() ? composite->GetTransition()->ClassName() : std::string("none");
+  out += ",caption" + Quoted(composite->GetCaption()) + ",font " + Hex(font->Memory(), font->GetSize()) + "," +
+         std::to_string(renderer->TextColor) + "," + std::to_string(renderer->EffectColor) + "," +
+         std::to_string(renderer->Style) + "," + std::to_string(renderer->Alignment) + "," +
+         (renderer->Antialiased ? "aa" : "noaa") + "," + std::to_string(composite->GetCaptionPlacement()) + ",rect " +
+         Hex(&rect, sizeof rect) + (composite->GetShowCaption() ? ",shown" : ",hidden") + ",sound" +
+         Quoted(composite->GetSoundFileName()) + "," + std::to_string(composite->SoundLength) + "," +
+         (composite->UseSoundLength ? "own" : "notown") + "," + (composite->DuckMusic ? "duck" : "noduck") + "," +
+         std::to_string(composite->Volume) + "," + std::to_string(composite->EndMode) + "," +
+         std::to_string(composite->FadeOutTime) + "}";
+}
+
 void DescribeList(TSlideShowObjectList* list, std::string& out) {
   for (int i = 0; i < list->GetCount(); ++i) {
     TSlideShowObject* obj = list->Items(i);
@@ -451,6 +477,7 @@ void DescribeList(TSlideShowObjectList* list, std::string& out) {
       out += "thumb" + Quoted(static_cast<TDocFuzzThumbObject*>(obj)->Thumbnail);
     if (obj->InheritsFrom(ClassOf<TBaseBitmapSlideShowObject>())) DescribePicture(obj, out);
     if (obj->InheritsFrom(ClassOf<TTextSlideShowObject>())) DescribeText(obj, out);
+    if (obj->InheritsFrom(ClassOf<TPicTextSoundCompositeSlideShowObject>())) DescribeComposite(obj, out);
     DescribeMetaData(obj->GetMetaData(), out);
     if (TSlideShowObjectList* children = obj->GetChildList()) {
       out += "[";
@@ -631,6 +658,9 @@ bool RenameCopy(TSlideShowObject* copy, const std::string& name) {
   return true;
 }
 
+// Longer captions are played cut to this many bytes, as texts are.
+constexpr std::size_t kMaxPlayedCaption = 64;
+
 // A picture object is played as a copy in a document of its own, naming the
 // fixture picture (or the missing one): loading, preparation for a small
 // output with the stored layout, pan-and-zoom and transparency, frames at a
@@ -655,6 +685,12 @@ void PlayPicture(TSlideShowObject* obj, bool missing) {
   bool playableLayout = true;
   for (double edge : {layout.Left, layout.Top, layout.Right, layout.Bottom})
     if (!(std::abs(edge) <= 8)) playableLayout = false;
+  TPicTextSoundCompositeSlideShowObject* composite =
+      copy->InheritsFrom(ClassOf<TPicTextSoundCompositeSlideShowObject>())
+          ? static_cast<TPicTextSoundCompositeSlideShowObject*>(copy)
+          : nullptr;
+  if (composite != nullptr && composite->GetCaption().size() > kMaxPlayedCaption)
+    composite->SetCaption(composite->GetCaption().substr(0, kMaxPlayedCaption));
   // A picture that failed to load plays as the placeholder.
   const bool initialized = playableLayout && playable->Initialize(&output, &player);
   if (initialized || (playableLayout && static_cast<TBaseBitmapSlideShowObject*>(copy)->GetLoadFailed()))
@@ -662,7 +698,17 @@ void PlayPicture(TSlideShowObject* obj, bool missing) {
       player.ShowTime = time;
       playable->PlayFrame(&player, false);
     }
+  if (composite != nullptr) {
+    composite->BuildParts();
+    composite->DrawTo(&output, false, false);
+    composite->ReleasePlayback();
+  }
   playable->StopPlaying();
+  if (composite != nullptr && playableLayout) {
+    composite->PrepareOutput(&output);
+    composite->DrawTo(&output, true, true);
+    composite->ReleaseOutput();
+  }
   TSlideShowThumbnailInfo info(copy);
   try {
     static_cast<TBaseBitmapSlideShowObject*>(copy)->MakeThumbnail(&info);
@@ -1114,7 +1160,53 @@ std::vector<std::uint8_t> SaveTextWithPointMovement(TFuzzDocument& doc) {
   return BytesOf(memory.get());
 }
 
+// Picture-text-sound objects: every caption placement, a sound, a caption
+// reaching outside its picture, a hidden caption and no transition.
+void AddComposites(TSlideShowObjectList* list) {
+  const char* captions[] = {"Ganz %dateiname%", "Mitte\r\nzweite Zeile", "Unten",
+                            "Im Rechteck \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "Unter dem Bild"};
+  for (std::uint8_t placement = cpWholeOutput; placement <= cpBelowPicture; ++placement) {
+    auto* composite = NewObject<TPicTextSoundCompositeSlideShowObject>();
+    composite->SetFileName(placement % 2 == 0 ? "bilder/a.jpg" : FixturePicture);
+    composite->SetCaption(captions[placement]);
+    composite->SetCaptionPlacement(placement);
+    composite->SetPosition(TDoubleRect{0.2, 0.1, 0.8, 0.6});
+    composite->SetFillBackground(placement % 2 == 0);
+    list->Add(composite);
+  }
+  auto* sounding = static_cast<TPicTextSoundCompositeSlideShowObject*>(list->Items(list->GetCount() - 2));
+  sounding->SetCaptionRect(TDoubleRect{0.6, 0.7, 0.95, 0.95});
+  sounding->SetSoundFileName("musik/ton.wav");
+  sounding->SoundLength = 7500;
+  sounding->UseSoundLength = false;
+  sounding->Volume = 180;
+  sounding->EndMode = 2;
+  sounding->FadeOutTime = 600;
+  TFont font = *sounding->GetFont();
+  font.Name = "Courier New";
+  font.Size = 28;
+  sounding->SetCaptionFont(font);
+  sounding->SetCaptionStyle(vtsEmbossed);
+  sounding->SetCaptionAlignment(vtaCenter);
+  sounding->SetCaptionTextColor(0xFFFFCC00);
+  sounding->SetCaptionAntialiased(false);
+  auto* hidden = NewObject<TPicTextSoundCompositeSlideShowObject>();
+  hidden->SetFileName(FixturePicture);
+  hidden->SetCaption("versteckt");
+  hidden->SetShowCaption(false);
+  hidden->SetTransition(nullptr);
+  hidden->DuckMusic = false;
+  list->Add(hidden);
+}
+
 void WriteSeeds(const std::string& folder) {
+  {
+    TFuzzDocument doc;
+    AddComposites(doc.Show->Objects());
+    WriteFile(folder, "composites.qelt", Save(doc, "a seed document does not write"));
+    WriteFile(folder, "composites-version-777.qelt", SaveAsVersion(doc, 777));
+    WriteFile(folder, "list-composites.qelk", ClipboardBytes(doc.Show->Objects()));
+  }
   {
     TFuzzDocument doc;
     AddTexts(doc.Show->Objects());

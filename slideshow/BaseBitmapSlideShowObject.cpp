@@ -472,31 +472,36 @@ bool TBaseBitmapSlideShowObject::DrawAtTime(TBitmap32* target, std::int32_t widt
                                             std::int32_t /*editorMode*/, bool merge, bool editorQuality,
                                             std::int32_t time, std::int32_t top, std::int32_t left,
                                             std::int32_t height) {
-  if (FFillBackground) target->FillRectS(WholeRect(target), FBackgroundColor);
   TDoubleRect rel{0, 0, 1, 1};
   if (TOwnedObject<TTimeValue> key = FPosition->Evaluate(time))
     rel = RectKeyToRelative(static_cast<TTimeRectValue*>(key.get()));
-  const TRect area = Rect(left, top, left + width, top + height);
+  DrawAtRect(target, rel, Rect(left, top, left + width, top + height), alpha, merge, editorQuality);
+  return true;
+}
+
+void TBaseBitmapSlideShowObject::DrawAtRect(TBitmap32* target, const TDoubleRect& rel, const TRect& area,
+                                            std::uint8_t alpha, bool merge, bool editorQuality) {
+  if (FFillBackground) target->FillRectS(WholeRect(target), FBackgroundColor);
   if (!FBitmap || FBitmap->Empty() || FLoadFailed) {
     TRect rect;
     RelativeToAbsoluteRect(rel, area, rect);
     DrawPlaceholder(target, rect);
-    return true;
+    return;
   }
   const TRect placed =
       PlaceRect(FBitmap->Width(), FBitmap->Height(), rel, FKeepAspect, FScaleToLayout, FAlignment, area);
-  if (FDrawMode == bdmBlend || (FDrawMode == bdmOpaque && alpha != 255)) {
+  const std::uint8_t drawMode = GetPlayDrawMode();
+  if (drawMode == bdmBlend || (drawMode == bdmOpaque && alpha != 255)) {
     FBitmap->SetDrawMode(dmBlend);
     if (merge) FBitmap->SetCombineMode(cmMerge);
   } else {
-    ApplyDrawMode(FBitmap.get(), FDrawMode);
+    ApplyDrawMode(FBitmap.get(), drawMode);
   }
   SetBitmap32Resampler(FBitmap.get(), editorQuality ? FastResampler() : StillResampler());
   FBitmap->SetMasterAlpha(alpha);
   target->Draw(placed, WholeRect(FBitmap.get()), FBitmap.get());
   FBitmap->SetCombineMode(cmBlend);
   FBitmap->SetMasterAlpha(255);
-  return true;
 }
 
 std::int32_t TBaseBitmapSlideShowObject::DrawTo(TBitmap32* target, bool preview, bool merge) {
@@ -506,7 +511,7 @@ std::int32_t TBaseBitmapSlideShowObject::DrawTo(TBitmap32* target, bool preview,
 
 bool TBaseBitmapSlideShowObject::NeedsBackground(std::int32_t width, std::int32_t height) {
   if (FFillBackground) return false;
-  if (FDrawMode != bdmOpaque) return true;
+  if (GetPlayDrawMode() != bdmOpaque) return true;
   TDoubleRect current;
   GetCurrentPosition(current);
   if (current.Left > 0 || current.Top > 0 || current.Right < 1 || current.Bottom < 1) return true;
@@ -589,7 +594,7 @@ std::int32_t TBaseBitmapSlideShowObject::PlayFrame(TSlideShowPlayerInterface* pl
   } else {
     const TRect placed =
         PlaceRect(FBitmap->Width(), FBitmap->Height(), current, FKeepAspect, FScaleToLayout, FAlignment, output);
-    ApplyDrawMode(FBitmap.get(), FDrawMode);
+    ApplyDrawMode(FBitmap.get(), GetPlayDrawMode());
     FBitmap->SetMasterAlpha(255);
     back->Draw(placed.Left, placed.Top, FBitmap.get());
     if (layer) layer->Draw(placed.Left, placed.Top, FBitmap.get());

@@ -214,6 +214,12 @@ protected:
   void AttachEditor(TPreviewEditorBase* editor) override;
   void FreeEditor() override;
   virtual void OnEditorChange() {}
+  // The draw mode frames and still pictures use: the stored DrawMode here; a
+  // class may switch it for a run without touching what is stored.
+  virtual std::uint8_t GetPlayDrawMode() { return FDrawMode; }
+  // DrawAtTime's picture (or placeholder) at the layout rectangle rel of area.
+  void DrawAtRect(TBitmap32* target, const TDoubleRect& rel, const TRect& area, std::uint8_t alpha, bool merge,
+                  bool editorQuality);
   void SetLoadFailed(bool value) { FLoadFailed = value; }
   // The slideshow settings' resamplers; 0 outside a document.
   std::int32_t StillResampler();

@@ -67,13 +67,6 @@ std::uint8_t KeyFlagAt(const TTimeToRectValue* curve, std::int32_t time) {
   return flag;
 }
 
-const TClass* FindTransitionClass(const std::string& name) {
-  const TClass* cls = PluginRegistry ? PluginRegistry->FindPluginClass(name) : nullptr;
-  if (cls == nullptr) cls = GetClass(name);
-  if (cls == nullptr || !cls->InheritsFrom(ClassOf<TTransitionPlugin>())) return nullptr;
-  return cls;
-}
-
 }  // namespace
 
 TBaseExtBitmapSlideShowObject::TBaseExtBitmapSlideShowObject()

@@ -203,6 +203,9 @@ struct IUntimedCollection : IInterface {
 // Builds the part objects that play a composite object.
 struct IComposite : IInterface {
   BV_GUID(IComposite, "{82715B8F-3BE1-4E73-A42E-000000000184}")
+  // Frees the parts built before and makes them again for a play; the list
+  // belongs to the object (until its next build or ReleasePlayback).
+  virtual TSlideShowObjectList* BuildParts() = 0;
 };
 
 // The layout editor of an object.

@@ -4,6 +4,7 @@
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/MovementPath.h"
 #include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideShowProperties.h"
@@ -30,6 +31,7 @@ void InitializeSlideshow() {
   RegisterPicSlideShowObjectClasses();
   RegisterTextSlideShowObjectClasses();
   RegisterSoundSlideShowObjectClasses();
+  RegisterPicTextSoundCompositeSlideShowObjectClasses();
   InitializeFileKinds();
   InitializeSlideShowObjectClipboardFormat();
   InitializeTextVariables();
@@ -41,6 +43,7 @@ void FinalizeSlideshow() {
   FinalizeTextVariables();
   FinalizeSlideShowObjectClipboardFormat();
   FinalizeFileKinds();
+  UnregisterPicTextSoundCompositeSlideShowObjectClasses();
   UnregisterSoundSlideShowObjectClasses();
   UnregisterTextSlideShowObjectClasses();
   UnregisterPicSlideShowObjectClasses();

@@ -257,10 +257,7 @@ TMusicProperties* TSoundSlideShowObject::Music() {
   return show ? show->MusicProperties() : nullptr;
 }
 
-std::int32_t TSoundSlideShowObject::DuckFadeTime() {
-  TMusicProperties* music = Music();
-  return music ? music->DuckFadeTime : kDefaultDuckFadeTime;
-}
+std::int32_t TSoundSlideShowObject::DuckFadeTime() { return GetDuckFadeTime(GetSlideShow()); }
 
 std::int32_t TSoundSlideShowObject::PlayableDuration() {
   return FPlayDuration >= 0 ? FPlayDuration : Inherited::GetDuration();
@@ -551,11 +548,8 @@ void TSoundSlideShowObject::CloseSound() {
 }
 
 TOwnedObject<TSlideShowSound> TSoundSlideShowObject::CreateSound() {
-  TSoundSystem* system = GetSoundSystem();
-  TOwnedObject<TSlideShowSound> sound(NewObject<TSlideShowSound>());
-  sound->FMOD = system ? system->GetFMOD() : nullptr;
-  sound->VolumeCurve = VolumeCurve.get();
-  if (!sound->Open(GetFileName(), false)) return nullptr;
+  TOwnedObject<TSlideShowSound> sound = OpenProgramSound(GetFileName());
+  if (sound) sound->VolumeCurve = VolumeCurve.get();
   return sound;
 }
 
@@ -702,6 +696,20 @@ bool TBackgroundMusicSlideShowObject::ExecuteInitializationStep(TBitmap32* sourc
 }
 
 // --- registration ---
+
+std::int32_t GetDuckFadeTime(TSlideShow* show) {
+  TMusicProperties* music = show ? show->MusicProperties() : nullptr;
+  return music ? music->DuckFadeTime : kDefaultDuckFadeTime;
+}
+
+TOwnedObject<TSlideShowSound> OpenProgramSound(const std::string& fileName) {
+  TSoundSystem* system = GetSoundSystem();
+  if (system == nullptr) return nullptr;
+  TOwnedObject<TSlideShowSound> sound(NewObject<TSlideShowSound>());
+  sound->FMOD = system->GetFMOD();
+  if (!sound->Open(fileName, false)) return nullptr;
+  return sound;
+}
 
 void RegisterSoundSlideShowObjectClasses() {
   RegisterClass(ClassOf<TSoundSlideShowObject>());

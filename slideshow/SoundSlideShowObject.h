@@ -298,5 +298,11 @@ public:
   TMusicProperties* Music = nullptr;
 };
 
+// The music settings' DuckFadeTime of show; 300 without a show or settings.
+std::int32_t GetDuckFadeTime(TSlideShow* show);
+// A sound opened on fileName through the shared sound system; nil when there
+// is no shared system or the file does not open.
+TOwnedObject<TSlideShowSound> OpenProgramSound(const std::string& fileName);
+
 void RegisterSoundSlideShowObjectClasses();
 void UnregisterSoundSlideShowObjectClasses();

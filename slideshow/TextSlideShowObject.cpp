@@ -34,19 +34,6 @@ constexpr TResourceString STextPrefix{"TextSlideShowObject.STextPrefix", "Text: 
 
 std::atomic<TPixelsPerInchSource> gPixelsPerInchSource{nullptr};
 
-TFixed ClampToFixed(std::int64_t value) {
-  return static_cast<TFixed>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-// Pixels as fixed, held within the fixed range.
-TFixed PixelsToFixed(std::int64_t pixels) { return ClampToFixed(pixels * FixedOne); }
-
-TFixed RelativeToFixed(double relative, std::int64_t pixels) {
-  const double value = std::round(relative * double(pixels) * FixedOne);
-  if (!std::isfinite(value)) return 0;
-  return static_cast<TFixed>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
-}
-
 bool IsEmptyBox(const TFixedRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 std::int32_t ClampDuration(std::int64_t value) {
@@ -79,6 +66,37 @@ std::int32_t ScreenPixelsPerInch() {
 }
 
 void SetPixelsPerInchSource(TPixelsPerInchSource source) { gPixelsPerInchSource.store(source); }
+
+double ReferenceOutputScale(std::int32_t width, std::int32_t height) {
+  const std::int32_t ppi = std::max(1, ScreenPixelsPerInch());
+  return std::max(height / kReferenceHeight, width / kReferenceWidth) * TFont::kPixelsPerInch / ppi;
+}
+
+TFixed ClampToFixed(std::int64_t value) {
+  return static_cast<TFixed>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+TFixed PixelsToFixed(std::int64_t pixels) { return ClampToFixed(pixels * FixedOne); }
+
+TFixed RelativeToFixed(double relative, std::int64_t pixels) {
+  const double value = std::round(relative * double(pixels) * FixedOne);
+  if (!std::isfinite(value)) return 0;
+  return static_cast<TFixed>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
+std::string ReplaceTextVariables(const std::string& text, IInterface* object, TSlideShow* show) {
+  IPtr<IVariableList> variables = TryCreateInterface<IVariableList>();
+  if (!variables) return text;
+  IPtr<IInterfaceList> context = MakeInterfaceList({object, show ? static_cast<ISlideShowDocument*>(show) : nullptr});
+  std::string result = text;
+  try {
+    ReplaceVariables(variables.get(), text, context.get(), result, true);
+  } catch (...) {
+    // A variable that fails leaves the text as entered.
+    result = text;
+  }
+  return result;
+}
 
 // --- TBaseSimpleTextSlideShowObject ---
 
@@ -243,8 +261,7 @@ void TBaseSimpleTextSlideShowObject::ComputeTextBox(const TRect& outputRect, TFi
 }
 
 double TBaseSimpleTextSlideShowObject::GetScaleFactor(std::int32_t width, std::int32_t height) {
-  const std::int32_t ppi = std::max(1, ScreenPixelsPerInch());
-  return std::max(height / kReferenceHeight, width / kReferenceWidth) * TFont::kPixelsPerInch / ppi;
+  return ReferenceOutputScale(width, height);
 }
 
 std::int32_t TBaseSimpleTextSlideShowObject::GetScaledFontHeight(std::int32_t width, std::int32_t height) {
@@ -259,19 +276,7 @@ TSlideShowProperties* TBaseSimpleTextSlideShowObject::ShowProperties() {
 
 bool TBaseSimpleTextSlideShowObject::BuildText(const TRect& bounds) {
   FRenderer->SetScale(static_cast<float>(GetScaleFactor(bounds.Width(), bounds.Height())));
-  std::string text = FText;
-  if (IPtr<IVariableList> variables = TryCreateInterface<IVariableList>()) {
-    TSlideShow* show = GetSlideShow();
-    IPtr<IInterfaceList> context =
-        MakeInterfaceList({static_cast<IText*>(this), show ? static_cast<ISlideShowDocument*>(show) : nullptr});
-    try {
-      ReplaceVariables(variables.get(), FText, context.get(), text, true);
-    } catch (...) {
-      // A variable that fails leaves the text as entered.
-      text = FText;
-    }
-  }
-  FRenderer->SetText(text);
+  FRenderer->SetText(ReplaceTextVariables(FText, static_cast<IText*>(this), GetSlideShow()));
   FRenderer->InvalidateLayout();
   FRenderer->LayoutWidth = 0;
   TFixedRect box{0, 0, PixelsToFixed(bounds.Width()), PixelsToFixed(bounds.Height())};

@@ -41,6 +41,23 @@ using TPixelsPerInchSource = std::int32_t (*)();
 std::int32_t ScreenPixelsPerInch();
 void SetPixelsPerInchSource(TPixelsPerInchSource source);
 
+// The scale of texts laid out for the reference output on an output of
+// width × height: the larger of height / 768 and width / 1024, times 96 /
+// the screen's pixels per inch.
+double ReferenceOutputScale(std::int32_t width, std::int32_t height);
+
+// Fixed-point boxes of texts and captions, held within the fixed range:
+// a value, whole pixels, and a relative edge times a pixel size.
+TFixed ClampToFixed(std::int64_t value);
+TFixed PixelsToFixed(std::int64_t pixels);
+// 0 for a value that is not finite.
+TFixed RelativeToFixed(double relative, std::int64_t pixels);
+
+// text with its variables replaced, recursively, in the context of object
+// and its document (either may be nil); text itself when the interface
+// factory offers no variable list or a variable fails.
+std::string ReplaceTextVariables(const std::string& text, IInterface* object, TSlideShow* show);
+
 class TBaseSimpleTextSlideShowObject : public TPreviewEditorSlideShowObject,
                                        public IDefaultCaption,
                                        public IFontObject,

@@ -396,6 +396,13 @@ TTransitionPlugin* CreateOldTransition(const std::string& name) {
   return nullptr;
 }
 
+const TClass* FindTransitionClass(const std::string& name) {
+  const TClass* cls = PluginRegistry ? PluginRegistry->FindPluginClass(name) : nullptr;
+  if (cls == nullptr) cls = GetClass(name);
+  if (cls == nullptr || !cls->InheritsFrom(ClassOf<TTransitionPlugin>())) return nullptr;
+  return cls;
+}
+
 void RegisterTransitionPlugins() {
   if (PluginRegistry) PluginRegistry->RegisterPlugin(ClassOf<TRandomTransitionPlugin>());
 }

@@ -195,6 +195,11 @@ private:
 // caller owns it.
 TTransitionPlugin* CreateOldTransition(const std::string& name);
 
+// The transition class stored under name: the plug-in registry's class of
+// that name, else the class registry's; nil unless it derives from
+// TTransitionPlugin.
+const TClass* FindTransitionClass(const std::string& name);
+
 // Registers (and removes) the random transition with the plug-in registry.
 void RegisterTransitionPlugins();
 void UnregisterTransitionPlugins();

@@ -10,6 +10,7 @@
 #include "platform/StringConv.h"
 #include "slideshow/MainPropertiesInt.h"
 #include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/ToolBoxPreset.h"
@@ -338,11 +339,14 @@ TEST_F(FileKinds, TableListsEachExtensionsClassesInRegistryOrder) {
   const std::vector<TFileFormatInfo> table = ExtensionClassTable();
   for (std::size_t i = 1; i < table.size(); ++i)
     EXPECT_LE(AnsiCompareText(table[i - 1].Ext, table[i].Ext), 0) << table[i - 1].Ext << " before " << table[i].Ext;
+  // The program's picture classes (plug-ins registered at start), then the
+  // test's in registry order.
   const std::vector<const TClass*> jpg = ClassesOf("JPG");
-  ASSERT_EQ(jpg.size(), 3u);
+  ASSERT_EQ(jpg.size(), 4u);
   EXPECT_EQ(jpg[0], ClassOf<TExtPicSlideShowObject>());
-  EXPECT_EQ(jpg[1], ClassOf<TKindsFileObject>());
-  EXPECT_EQ(jpg[2], ClassOf<TKindsSecondObject>());
+  EXPECT_EQ(jpg[1], ClassOf<TPicTextSoundCompositeSlideShowObject>());
+  EXPECT_EQ(jpg[2], ClassOf<TKindsFileObject>());
+  EXPECT_EQ(jpg[3], ClassOf<TKindsSecondObject>());
   EXPECT_EQ(ClassesOf("QXT"), (std::vector<const TClass*>{ClassOf<TKindsFileObject>(), ClassOf<TKindsSecondObject>()}));
 
   std::unique_ptr<TStringList> supported = SupportedExtensions();

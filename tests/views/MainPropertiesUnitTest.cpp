@@ -7,6 +7,8 @@
 #include "framework/Plugins.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "slideshow/FileKinds.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/SlideShowObject.h"
 #include "views/MainPropertiesUnit.h"
 
@@ -316,13 +318,14 @@ TEST_F(MainPropertiesTest, TheFileKindsMakeThePictureClassTheRegisteredSettingsP
   const std::string oldPicture = registered->PictureObjectClassName;
   AddPlugin(ClassOf<TViewsTestJpegObject>());
   BuildExtensionClassTable();
-  const TClass* first = FindObjectClassForFile("bild.jpg");
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(first, ClassOf<TViewsTestJpegObject>()) << "registered after the program's picture classes";
+  // By default a picture becomes a picture-text-sound object.
+  EXPECT_EQ(FindObjectClassForFile("bild.jpg"), ClassOf<TPicTextSoundCompositeSlideShowObject>());
   registered->SetPictureObjectClass(ClassOf<TViewsTestJpegObject>());
   EXPECT_EQ(FindObjectClassForFile("bild.jpg"), ClassOf<TViewsTestJpegObject>());
+  // A preferred class that is not registered leaves the first class of the
+  // table, registered before the test's.
   registered->PictureObjectClassName = "TViewsTestUnregistered";
-  EXPECT_EQ(FindObjectClassForFile("bild.jpg"), first);
+  EXPECT_EQ(FindObjectClassForFile("bild.jpg"), ClassOf<TExtPicSlideShowObject>());
   registered->PictureObjectClassName = oldPicture;
   TearDown();
   BuildExtensionClassTable();
