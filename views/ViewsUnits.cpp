@@ -3,6 +3,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/FileKindProperties.h"
+#include "views/FileTreePreviewFormUnit.h"
 #include "views/JoinViewUnit.h"
 #include "views/LanguagePropertiesUnit.h"
 #include "views/LanguagePropertyEditorFrameUnit.h"
@@ -48,9 +49,11 @@ void InitializeViews() {
   InitializePropertiesFileKindFrame();
   InitializePropertiesRecentDirEditorFrame();
   InitializeProgramOptions();
+  InitializeFileTreePreviewForm();
 }
 
 void FinalizeViews() {
+  FinalizeFileTreePreviewForm();
   FinalizeProgramOptions();
   FinalizePropertiesRecentDirEditorFrame();
   FinalizePropertiesFileKindFrame();

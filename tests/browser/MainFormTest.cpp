@@ -165,12 +165,12 @@ TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
       {"HelpContentAction", "F1"}};
   for (const auto& [name, keys] : shortcuts)
     EXPECT_EQ(Form->FindAction(name)->shortcut(), QKeySequence(keys)) << name;
-  for (const char* later : {"PlayAction", "PlayAtAction", "Action1", "Action2", "Action3", "Action4", "Action5",
+  for (const char* later : {"PlayAction", "PlayAtAction", "Action1", "Action2", "Action4", "Action5",
                             "HelpContentAction"})
     EXPECT_FALSE(Form->FindAction(later)->isEnabled()) << later;
   for (const char* ready : {"DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
                             "SaveViewAction", "LoadViewAction", "CloseAction", "Action7", "CopyToAction",
-                            "CutToAction", "ProgrammOptionenAction"})
+                            "CutToAction", "ProgrammOptionenAction", "Action3"})
     EXPECT_TRUE(Form->FindAction(ready)->isEnabled()) << ready;
   EXPECT_TRUE(Form->FolderWatchAction->isChecked());
 }
