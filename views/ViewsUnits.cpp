@@ -1,4 +1,5 @@
 #include "views/ViewsUnits.h"
+#include "playback/SlideShowPreviewWindowView.h"
 
 #include "framework/vcl/ClassRegistry.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
@@ -50,9 +51,11 @@ void InitializeViews() {
   InitializePropertiesRecentDirEditorFrame();
   InitializeProgramOptions();
   InitializeFileTreePreviewForm();
+  InitializeSlideShowPreviewWindowView();
 }
 
 void FinalizeViews() {
+  FinalizeSlideShowPreviewWindowView();
   FinalizeFileTreePreviewForm();
   FinalizeProgramOptions();
   FinalizePropertiesRecentDirEditorFrame();

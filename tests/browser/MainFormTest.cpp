@@ -16,6 +16,8 @@
 #include "browser/frmGenericAbout.h"
 #include "browser/HostServices.h"
 #include "browser/MainUnit.h"
+#include "playback/SlideShowPreviewWindowView.h"
+#include "views/SlideShowPreviewWindowProperties.h"
 #include "browser/ParameterParser.h"
 #include "browser/ThumbnailCacheManager.h"
 #include "framework/InterfaceFactoryTools.h"
@@ -173,6 +175,16 @@ TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
                             "CutToAction", "ProgrammOptionenAction", "Action3"})
     EXPECT_TRUE(Form->FindAction(ready)->isEnabled()) << ready;
   EXPECT_TRUE(Form->FolderWatchAction->isChecked());
+}
+
+// The browser's preview shows the focused object alone: the window narrows
+// the preview settings when it is made.
+TEST_F(MainFormTest, PreviewSettingsShowTheFocusedObjectAlone) {
+  TSlideShowPreviewWindowProperties* preview = GetPreviewWindowProperties();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->ObjectLimit, 1);
+  EXPECT_FALSE(preview->PreviewOption);
+  EXPECT_EQ(preview->RunTimeSwitches, (std::array<bool, 2>{true, true}));
 }
 
 TEST_F(MainFormTest, StatusTextsGroupDigitsAndNameTheSize) {
