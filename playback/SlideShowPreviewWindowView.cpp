@@ -243,6 +243,10 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   PaintBox->setObjectName("PaintBox");
   PaintBox->setMouseTracking(true);
   ScrollBox->setWidget(PaintBox);
+  QObject::connect(PaintBox, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (IPreviewEditor* editor = GetEditor(GetCurrentObject()))
+      if (QMenu* menu = editor->GetPopupMenu()) menu->popup(PaintBox->mapToGlobal(at));
+  });
   PaintBox->installEventFilter(this);
   ScrollBox->viewport()->installEventFilter(this);
   EditorModePanel = new QLabel(ScrollBox);
@@ -861,11 +865,6 @@ void TPreviewWindowView::CurrentObjectChanged() {
     if (IPtr<IItemPreviewEditor> item = Query<IItemPreviewEditor>(editor)) item->ResetSelection();
     if (IPtr<IRectItemPreviewEditor> rect = Query<IRectItemPreviewEditor>(editor))
       if (PreviewWindowHooks().ManualInputFollow) PreviewWindowHooks().ManualInputFollow(rect.get());
-    if (IPtr<IMoveablePreviewEditor> moveable = Query<IMoveablePreviewEditor>(editor)) {
-      moveable->SetOnCopyPath([](IPreviewEditor*) {});
-      moveable->SetOnPastePath([](IPreviewEditor*) {});
-      moveable->SetOnCanPastePath([](IPreviewEditor*) { return false; });
-    }
   }
   UpdatePaintBoxMenu();
   UpdateEditControls();
