@@ -1,5 +1,6 @@
 #include "playback/SlideShowPreviewWindowView.h"
 
+#include "browser/TemporaryClipboardInt.h"
 #include "browser/VantoSpinEdit.h"
 #include "framework/AfterInitializationInt.h"
 #include "framework/Plugins.h"
@@ -23,6 +24,7 @@
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/TimeToValue.h"
 #include "slideshow/FileKinds.h"
+#include "slideshow/MovementPath.h"
 #include "slideshow/UpdateList.h"
 #include "views/SlideShowPreviewWindowProperties.h"
 
@@ -865,9 +867,65 @@ void TPreviewWindowView::CurrentObjectChanged() {
     if (IPtr<IItemPreviewEditor> item = Query<IItemPreviewEditor>(editor)) item->ResetSelection();
     if (IPtr<IRectItemPreviewEditor> rect = Query<IRectItemPreviewEditor>(editor))
       if (PreviewWindowHooks().ManualInputFollow) PreviewWindowHooks().ManualInputFollow(rect.get());
+    if (IPtr<IMoveablePreviewEditor> moveable = Query<IMoveablePreviewEditor>(editor)) {
+      moveable->SetOnCopyPath([this](IPreviewEditor* sender) { CopyMovementPath(sender); });
+      moveable->SetOnPastePath([this](IPreviewEditor* sender) { PasteMovementPath(sender); });
+      moveable->SetOnCanPastePath([this](IPreviewEditor* sender) { return CanPasteMovementPath(sender); });
+    }
   }
   UpdatePaintBoxMenu();
   UpdateEditControls();
+}
+
+// --- the copied movement path ---
+
+namespace {
+constexpr const char* CopiedMovementPathKey = "TemporaryCopiedMovementPath";
+}  // namespace
+
+TMovementPath* TPreviewWindowView::CopiedMovementPath() {
+  try {
+    TObject* obj = GetTemporaryClipboard()->GetObject(CopiedMovementPathKey, nullptr);
+    return obj != nullptr && obj->InheritsFrom(ClassOf<TMovementPath>()) ? static_cast<TMovementPath*>(obj) : nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void TPreviewWindowView::CopyMovementPath(IPreviewEditor*) {
+  const IPtr<IItemPreviewEditor> editor = GetItemEditor(GetCurrentObject());
+  if (!editor) return;
+  TMovementPath* copied = CopiedMovementPath();
+  if (copied != nullptr) {
+    copied->Clear();
+  } else {
+    copied = NewObject<TMovementPath>();
+    GetTemporaryClipboard()->SetObject(CopiedMovementPathKey, copied, true);
+  }
+  if (TTimeToRectValue* path = editor->GetPath()) copied->Curve->Assign(path);
+}
+
+void TPreviewWindowView::PasteMovementPath(IPreviewEditor*) {
+  TMovementPath* copied = CopiedMovementPath();
+  TSlideShowObjectList* selection = GetSelection();
+  if (copied == nullptr || selection == nullptr || selection->GetCount() == 0) return;
+  BeginChange("");
+  try {
+    for (int i = 0; i < selection->GetCount(); ++i)
+      if (IPtr<IItemPreviewEditor> editor = GetItemEditor(selection->Items(i)))
+        editor->SetMovementPath(copied->Curve.get());
+    RenderPreview();
+  } catch (...) {
+    EndChange();
+    throw;
+  }
+  EndChange();
+}
+
+bool TPreviewWindowView::CanPasteMovementPath(IPreviewEditor*) { return CopiedMovementPath() != nullptr; }
+
+void TPreviewWindowView::ClearCopiedMovementPath() {
+  if (TMovementPath* copied = CopiedMovementPath()) copied->Clear();
 }
 
 // --- zoom, raster, editor mode ---

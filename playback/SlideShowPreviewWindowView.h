@@ -29,6 +29,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TBitmap32Imp;
+class TMovementPath;
 class TSlideShowPreviewWindowProperties;
 class TVantoSpinEdit;
 class TWinPaintBox32;
@@ -82,6 +83,15 @@ public:
   virtual void SetEditorMode(std::uint8_t mode, bool announce);
   virtual void PostRender();
   void RequestRelayout();
+
+  // The copied movement path lives in the program's temporary clipboard, so
+  // every preview view sees the same one and it outlives them.
+  virtual void CopyMovementPath(IPreviewEditor* sender);
+  virtual void PasteMovementPath(IPreviewEditor* sender);
+  virtual bool CanPasteMovementPath(IPreviewEditor* sender);
+  virtual void ClearCopiedMovementPath();
+  // Nil when none was copied (or there is no clipboard).
+  static TMovementPath* CopiedMovementPath();
 
   // Drawing and the shown objects.
   void RenderPreview();

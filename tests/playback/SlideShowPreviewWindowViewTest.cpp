@@ -1,14 +1,18 @@
 #include "playback/SlideShowPreviewWindowView.h"
 
+#include "browser/TemporaryClipboardImp.h"
+#include "framework/InterfaceFactoryTools.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/MessageEvents.h"
 #include "pictures/Bitmap32.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
+#include "slideshow/MovementPath.h"
 #include "slideshow/PreviewEditorSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/TimeToValue.h"
 #include "views/SlideShowPreviewWindowProperties.h"
 
 #include <QAction>
@@ -303,4 +307,26 @@ TEST_F(PreviewWindowViewTest, DeletedCurrentObjectIsDroppedBySerial) {
   EXPECT_TRUE(View->ShownObjects().empty());
   Select({below});
   EXPECT_EQ(View->ShownObjects(), std::vector<TSlideShowObject*>{below});
+}
+
+// The copied path is the program's temporary clipboard's: without it
+// nothing can be pasted; with one, pasting is offered and clearing empties
+// it; pasting brackets the edit in one change.
+TEST_F(PreviewWindowViewTest, CopiedPathLivesInTheTemporaryClipboard) {
+  EXPECT_FALSE(View->CanPasteMovementPath(nullptr));
+  IPtr<TTemporaryClipboard> clipboard = MakeRef<TTemporaryClipboard>();
+  GetInterfaceFactory()->RegisterSingleton(IIDOf<ITemporaryClipboard>(),
+                                           static_cast<ITemporaryClipboard*>(clipboard.get()), HInstance());
+  EXPECT_FALSE(View->CanPasteMovementPath(nullptr));
+  auto* path = NewObject<TMovementPath>();
+  path->Curve->AddKey(NewObject<TTimeRectValue>());
+  clipboard->SetObject("TemporaryCopiedMovementPath", path, true);
+  EXPECT_TRUE(View->CanPasteMovementPath(nullptr));
+  EXPECT_EQ(TPreviewWindowView::CopiedMovementPath(), path);
+  Select({Add(Show->Objects())});
+  View->PasteMovementPath(nullptr);
+  EXPECT_EQ(View->GetChangeNesting(), 0);
+  View->ClearCopiedMovementPath();
+  EXPECT_EQ(path->Curve->GetCount(), 0);
+  GetInterfaceFactory()->UnregisterInterface(IIDOf<ITemporaryClipboard>());
 }
