@@ -1,4 +1,6 @@
 #include "browser/MainUnit.h"
+#include "playback/SlideShowPreviewWindowView.h"
+#include "views/SlideShowPreviewWindowProperties.h"
 
 #include "browser/ActionBandPluginManager.h"
 #include "browser/ActionManagerTools.h"
@@ -275,6 +277,12 @@ void TMainForm::FormCreate() {
   SetNotifyHintOwner(this);
 
   BuildExtensionClassTable();
+  // The browser's preview shows the focused picture alone.
+  if (TSlideShowPreviewWindowProperties* preview = GetPreviewWindowProperties()) {
+    preview->ObjectLimit = 1;
+    preview->PreviewOption = false;
+    preview->RunTimeSwitches = {true, true};
+  }
 
   const double dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
   MenuWidth = ComputeMenuWidth(dpi);
@@ -413,6 +421,8 @@ void TMainForm::FirstActivation() {
   AdvertisementFrame->Start();
 
   if (update) update->Start(false, false);
+  for (TView* view : std::vector<TView*>(ViewManager->Views().ToVector()))
+    if (view->InheritsFrom(ClassOf<TPreviewWindowView>())) view->SetCaption(TPreviewWindowView::DefaultCaption());
 
   UpdateViewActionChecks();
   PlaceBanner();

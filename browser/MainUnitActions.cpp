@@ -153,8 +153,8 @@ std::string FileNameOf(TSlideShowObject* obj) {
 
 // Waits for the later work that brings these commands.
 bool IsLaterCommand(const QString& name) {
-  static const QSet<QString> later{"PlayAction", "PlayAtAction", "Action1", "Action2", "Action3", "Action4",
-                                   "Action5", "HelpContentAction"};
+  static const QSet<QString> later{"PlayAction", "PlayAtAction", "Action1", "Action2", "Action4", "Action5",
+                                   "HelpContentAction"};
   return later.contains(name);
 }
 
@@ -292,6 +292,9 @@ void TMainForm::CreateActions() {
     if (IPtr<IMainInfoDialog> about = TryCreateInterface<IMainInfoDialog>()) about->Execute();
   });
   QObject::connect(Action7, &QAction::triggered, this, [this] { OutputWizardActionExecute(); });
+  QObject::connect(Action3, &QAction::triggered, this, [this] {
+    if (BrowserApplication) BrowserApplication->ShowFullSize();
+  });
   QObject::connect(CloseAction, &QAction::triggered, this, [this] { close(); });
 
   // The anchors: invisible actions plug-ins place their entries after.

@@ -1,5 +1,6 @@
 #include "slideshow/PreviewEditorSlideShowObject.h"
 
+#include "framework/ChangeNotifierImp.h"
 #include "framework/vcl/ClassRegistry.h"
 
 std::int32_t TPreviewEditorBase::Subscribe(TChangeHandler handler) {
@@ -15,6 +16,20 @@ void TPreviewEditorBase::NotifyChange() {
   const auto handlers = FHandlers;
   for (const auto& [handle, handler] : handlers)
     if (handler) handler();
+}
+
+IPtr<IChangeNotifier> TPreviewEditorBase::GetChangeNotifier() {
+  if (!FChangeNotifier) FChangeNotifier = NewChangeNotifier();
+  return FChangeNotifier;
+}
+
+IPtr<IChangeNotifier> TPreviewEditorBase::GetDestroyNotifier() {
+  if (!FDestroyNotifier) FDestroyNotifier = NewChangeNotifier();
+  return FDestroyNotifier;
+}
+
+void TPreviewEditorBase::DoChange(std::int32_t code) {
+  if (OnChange) OnChange(this, code);
 }
 
 TOwnedObject<TPreviewEditorBase> CreatePreviewEditorByName(const std::string& className) {

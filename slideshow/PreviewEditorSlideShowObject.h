@@ -10,6 +10,7 @@
 #include "framework/InterfaceImp.h"
 #include "framework/vcl/Interface.h"
 #include "framework/vcl/OwnedObject.h"
+#include "slideshow/PreviewEditorInt.h"
 #include "slideshow/VisibleSlideShowObject.h"
 
 #include <cstdint>
@@ -29,8 +30,8 @@ public:
 
   // Set while the editor holds what it prepared for the current output;
   // cleared when the object stops playing.
-  virtual void SetPrepared(bool value) { FPrepared = value; }
-  virtual bool GetPrepared() { return FPrepared; }
+  void SetPrepared(bool value) override { FPrepared = value; }
+  bool GetPrepared() override { return FPrepared; }
   // The object being edited (not owned).
   virtual void SetEditedObject(TSlideShowObject* value) { FEditedObject = value; }
   virtual TSlideShowObject* GetEditedObject() { return FEditedObject; }
@@ -53,7 +54,54 @@ public:
   // Runs the handlers.
   virtual void NotifyChange();
 
+  // IPreviewEditor, with the answers of an editor that edits nothing: the
+  // mouse is taken, nothing is drawn, the object has no rectangle.
+  bool MouseMove(TPreviewEditorInfo&) override { return true; }
+  bool MouseDown(TPreviewEditorInfo&) override { return true; }
+  bool MouseUp(TPreviewEditorInfo&) override { return true; }
+  bool QueryOptionA() override { return true; }
+  bool QueryOptionB() override { return true; }
+  std::int16_t GetCursor(TPreviewEditorInfo&) override { return 0; }
+  void GetObjectRect(TPreviewEditorInfo&, TRect& R) override { R = TRect{}; }
+  void GetContentSize(std::int32_t&, std::int32_t&) override {}
+  void PaintBeforeObject(TPreviewEditorInfo&) override {}
+  void Paint(TPreviewEditorInfo&) override {}
+  bool DrawsObject() override { return false; }
+  void DrawObject(TPreviewEditorInfo&) override {}
+  void SetObject(TSlideShowObject* Value) override { SetEditedObject(Value); }
+  TSlideShowObject* GetObject() override { return GetEditedObject(); }
+  void SetDisplaySize(std::int32_t Width, std::int32_t Height) override {
+    DisplayWidth = Width;
+    DisplayHeight = Height;
+  }
+  QMenu* GetPopupMenu() override { return nullptr; }
+  void PreparePopupMenu() override {}
+  IInterface* QueryReserved() override { return nullptr; }
+  void ObjectChanged() override {}
+  void SetOnChange(TPreviewEditorChangeEvent Value) override { OnChange = std::move(Value); }
+  TPreviewEditorChangeEvent GetOnChange() override { return OnChange; }
+  void SetOnBeginUpdate(TPreviewEditorEvent Value) override { OnBeginUpdate = std::move(Value); }
+  TPreviewEditorEvent GetOnBeginUpdate() override { return OnBeginUpdate; }
+  void SetOnEndUpdate(TPreviewEditorEvent Value) override { OnEndUpdate = std::move(Value); }
+  TPreviewEditorEvent GetOnEndUpdate() override { return OnEndUpdate; }
+  void SetCannotAddPointHandler(TPreviewEditorEvent Value) override { OnCannotAddPoint = std::move(Value); }
+  TPreviewEditorEvent GetCannotAddPointHandler() override { return OnCannotAddPoint; }
+  IPtr<IChangeNotifier> GetChangeNotifier() override;
+  IPtr<IChangeNotifier> GetDestroyNotifier() override;
+
+  // Fires OnChange with the editor and code.
+  virtual void DoChange(std::int32_t code);
+
+  TPreviewEditorChangeEvent OnChange;
+  TPreviewEditorEvent OnBeginUpdate;
+  TPreviewEditorEvent OnEndUpdate;
+  TPreviewEditorEvent OnCannotAddPoint;
+  std::int32_t DisplayWidth = 0;
+  std::int32_t DisplayHeight = 0;
+
 private:
+  IPtr<IChangeNotifier> FChangeNotifier;
+  IPtr<IChangeNotifier> FDestroyNotifier;
   bool FPrepared = false;
   TSlideShowObject* FEditedObject = nullptr;
   TTimeToRectValue* FMovementPath = nullptr;

@@ -208,21 +208,11 @@ struct IComposite : IInterface {
   virtual TSlideShowObjectList* BuildParts() = 0;
 };
 
-// The layout editor of an object.
-struct IPreviewEditor : IInterface {
-  BV_GUID(IPreviewEditor, "{82715B8F-3BE1-4E73-A42E-0000000001A1}")
-};
-
 // The property frame of an object.
 struct IObjectPropertyFrame : ISlideShowObject {
   BV_GUID(IObjectPropertyFrame, "{82715B8F-3BE1-4E73-A42E-0000000001A2}")
   virtual std::int32_t PropertyFrameHook() = 0;
   virtual std::string GetPropertyFrameClassName() = 0;
-};
-
-// An item inside a layout editor.
-struct IItemPreviewEditor : IPreviewEditor {
-  BV_GUID(IItemPreviewEditor, "{82715B8F-3BE1-4E73-A42E-0000000001A3}")
 };
 
 // Sound settings, sound creation, fades and the sound file of an object.

@@ -107,6 +107,11 @@ public:
 
   void SelectionChanged(ISlideShowControl* sender) override;
 
+protected:
+  // One nesting level more without recording, for a descendant that records
+  // the outermost change its own way.
+  void CountChange() { ++FChangeNesting; }
+
 private:
   std::int32_t FChangeNesting = 0;
 };

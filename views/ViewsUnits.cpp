@@ -1,4 +1,5 @@
 #include "views/ViewsUnits.h"
+#include "playback/SlideShowPreviewWindowView.h"
 
 #include "framework/vcl/ClassRegistry.h"
 #include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
@@ -11,6 +12,7 @@
 #include "views/InternetTools.h"
 #include "views/VantoraRegistrationUpdate.h"
 #include "views/GenerateTranslationFile.h"
+#include "views/FileTreePreviewFormUnit.h"
 #include "views/JoinViewUnit.h"
 #include "views/LanguagePropertiesUnit.h"
 #include "views/LanguagePropertyEditorFrameUnit.h"
@@ -72,9 +74,13 @@ void InitializeViews() {
   InitializeAutoUpdatePropertiesEditorFrame();
   InitializeBrisvueRegistrationUpdate();
   InitializeProgramOptions();
+  InitializeFileTreePreviewForm();
+  InitializeSlideShowPreviewWindowView();
 }
 
 void FinalizeViews() {
+  FinalizeSlideShowPreviewWindowView();
+  FinalizeFileTreePreviewForm();
   FinalizeProgramOptions();
   FinalizeBrisvueRegistrationUpdate();
   FinalizeAutoUpdatePropertiesEditorFrame();

@@ -17,6 +17,8 @@
 #include "browser/frmGenericAbout.h"
 #include "browser/HostServices.h"
 #include "browser/MainUnit.h"
+#include "playback/SlideShowPreviewWindowView.h"
+#include "views/SlideShowPreviewWindowProperties.h"
 #include "browser/ParameterParser.h"
 #include "browser/ThumbnailCacheManager.h"
 #include "framework/InterfaceFactoryTools.h"
@@ -218,14 +220,24 @@ TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
       {"HelpContentAction", "F1"}};
   for (const auto& [name, keys] : shortcuts)
     EXPECT_EQ(Form->FindAction(name)->shortcut(), QKeySequence(keys)) << name;
-  for (const char* later : {"PlayAction", "PlayAtAction", "Action1", "Action2", "Action3", "Action4", "Action5",
+  for (const char* later : {"PlayAction", "PlayAtAction", "Action1", "Action2", "Action4", "Action5",
                             "HelpContentAction"})
     EXPECT_FALSE(Form->FindAction(later)->isEnabled()) << later;
   for (const char* ready : {"DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
                             "SaveViewAction", "LoadViewAction", "CloseAction", "Action7", "CopyToAction",
-                            "CutToAction", "ProgrammOptionenAction"})
+                            "CutToAction", "ProgrammOptionenAction", "Action3"})
     EXPECT_TRUE(Form->FindAction(ready)->isEnabled()) << ready;
   EXPECT_TRUE(Form->FolderWatchAction->isChecked());
+}
+
+// The browser's preview shows the focused object alone: the window narrows
+// the preview settings when it is made.
+TEST_F(MainFormTest, PreviewSettingsShowTheFocusedObjectAlone) {
+  TSlideShowPreviewWindowProperties* preview = GetPreviewWindowProperties();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->ObjectLimit, 1);
+  EXPECT_FALSE(preview->PreviewOption);
+  EXPECT_EQ(preview->RunTimeSwitches, (std::array<bool, 2>{true, true}));
 }
 
 TEST_F(MainFormTest, StatusTextsGroupDigitsAndNameTheSize) {

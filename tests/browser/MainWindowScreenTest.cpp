@@ -2,8 +2,9 @@
 // test, then a grab of the screen, whose catalog area must show the colours
 // of the pictures; then Ctrl+A and the branch view, as a user drives them.
 // Then the output wizard from its menu, with Vitrine in the program's plug-in
-// folder, and the options dialog from its menu. Runs only on the xcb platform; CTest starts it through xvfb-run (see
-// tests/CMakeLists.txt) and skips it where xvfb-run is missing.
+// folder, the options dialog from its menu, and the full-size preview of the
+// focused picture. Runs only on the xcb platform; CTest starts it through
+// xvfb-run (see tests/CMakeLists.txt) and skips it where xvfb-run is missing.
 #include "StartFixture.h"
 
 #include "browser/BrowserCatalogViewUnit.h"
@@ -22,6 +23,8 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "views/CatalogTree.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
+#include "views/FileTreePreviewFormUnit.h"
+#include "views/FileTreePreviewFrameUnit.h"
 #include "views/OutputWizardPluginFormUnit.h"
 #include "views/ProgramOptions.h"
 #include "views/PropertiesListFrameUnit.h"
@@ -420,4 +423,100 @@ TEST_F(MainWindowScreenTest, AnUpdateOnTheServerShowsTheNoticeAndTheMenusShowThe
   PluginRegistry->UnregisterPlugin(ClassOf<TBuyPluginsMenuItemPlugin>());
   ASSERT_TRUE(WaitFor([] { return TDownloadThread::RunningCount() == 0; }));
   settings->ResetToDefaults();
+}
+
+namespace {
+
+// Pixels of the grab inside a widget's area that are near colour.
+int PixelsNear(const QImage& shot, QWidget* widget, QRgb colour) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
+  const QRect area =
+      QRect((widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft()) * scale, widget->size() * scale)
+          .intersected(shot.rect());
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) count += Near(shot.pixel(x, y), colour) ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+// "Originalansicht ..." on the focused picture with a 2 x 2 grid in the
+// registry: the four colours on the first page, the picture with a clear
+// half over the checkerboard on the next, keypad plus zooms and names the
+// percentage in the caption, Esc closes.
+TEST_F(MainWindowScreenTest, OriginalViewPagesAndZoomsThePictures) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  const QRgb magenta = qRgb(200, 0, 200);
+  {
+    QImage image(64, 48, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 0, 0));
+    for (int y = 0; y < 48; ++y)
+      for (int x = 32; x < 64; ++x) image.setPixel(x, y, magenta);
+    ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "zclear.png").string()), "PNG"));
+  }
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(RegistryKey() + "TFileTreePreviewForm", true));
+    registry.WriteInteger("Rows", 2);
+    registry.WriteInteger("Cols", 2);
+  }
+  TMainForm form;
+  form.UserViewsFolderOverride = (Root / "data/views/").string();
+  form.resize(1000, 720);
+  form.move(0, 0);
+  form.show();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size()) + 1;
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  form.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
+  ASSERT_TRUE(form.Action3->isEnabled());
+
+  bool checked = false;
+  QTimer::singleShot(0, &form, [&] {
+    auto* preview = dynamic_cast<TFileTreePreviewForm*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    checked = true;
+    TFileTreePreviewFrame* frame = preview->Frame;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto loaded = [&](std::size_t count) {
+      return frame->Frames().size() == count && frame->LoadIndex() == static_cast<int>(count);
+    };
+    ASSERT_TRUE(WaitFor([&] { return loaded(4); }));
+    std::vector<std::string> missing;
+    EXPECT_TRUE(WaitFor([&] {
+      const QImage shot = screen->grabWindow(0).toImage();
+      missing.clear();
+      for (const auto& [name, colour] : start_fixture::FixtureColours())
+        if (PixelsNear(shot, frame, colour) < 100) missing.push_back(name);
+      return missing.empty();
+    })) << ::testing::PrintToString(missing);
+
+    QTest::keyClick(frame, Qt::Key_PageDown);
+    ASSERT_TRUE(WaitFor([&] { return loaded(1); }));
+    EXPECT_TRUE(WaitFor([&] {
+      const QImage shot = screen->grabWindow(0).toImage();
+      return PixelsNear(shot, frame, magenta) > 100 && PixelsNear(shot, frame, qRgb(0xBF, 0xBF, 0xBF)) > 50;
+    }));
+    EXPECT_FALSE(preview->NextAction->isEnabled());
+
+    QTest::keyClick(frame, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(preview->windowTitle(), "Vorschau (200%)");
+    QTest::keyClick(frame, Qt::Key_Escape);
+  });
+  form.Action3->trigger();
+  EXPECT_TRUE(checked);
+  form.close();
 }

@@ -7,6 +7,7 @@
 // to the same layout and folder. A termination signal quits the same way.
 #include "StartFixture.h"
 
+
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserThread.h"
 #include "browser/BrowserXPStyleActnCtrls.h"
@@ -41,6 +42,7 @@
 #include "views/VETDirectoryBox.h"
 #include "views/ViewManager.h"
 #include "framework/ui/ModalDialogDriver.h"
+#include "views/ViewPlugin.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -111,8 +113,12 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     TBrowserCatalogView* view = CatalogOf(form);
     ASSERT_NE(view, nullptr);
     // Its view action in "Steuerelemente", ticked while the view is there.
-    ASSERT_FALSE(form.ViewActions().isEmpty());
-    QAction* catalogAction = form.ViewActions().first();
+    QAction* catalogAction = nullptr;
+    for (QAction* action : form.ViewActions())
+      if (TViewPlugin* plugin = ViewPluginOfAction(action);
+          plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TBrowserCatalogView>())
+        catalogAction = action;
+    ASSERT_NE(catalogAction, nullptr);
     EXPECT_TRUE(form.ControlsMenuAction->menu()->actions().contains(catalogAction));
     EXPECT_TRUE(catalogAction->isChecked());
     EXPECT_EQ(form.GetBrowserApplication()->GetLastFolder(), Pictures.string() + "/");

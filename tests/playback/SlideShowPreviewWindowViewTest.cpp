@@ -1,0 +1,332 @@
+#include "playback/SlideShowPreviewWindowView.h"
+
+#include "browser/TemporaryClipboardImp.h"
+#include "framework/InterfaceFactoryTools.h"
+#include "framework/ui/MessageBoxes.h"
+#include "framework/ui/MessageEvents.h"
+#include "pictures/Bitmap32.h"
+#include "pictures/ui/WinPntBx32.h"
+#include "platform/Clock.h"
+#include "slideshow/MovementPath.h"
+#include "slideshow/PreviewEditorSlideShowObject.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowProperties.h"
+#include "slideshow/TimeToValue.h"
+#include "views/SlideShowPreviewWindowProperties.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// An editor that answers a fixed rectangle and records what it was asked.
+class TFakePreviewEditor : public TPreviewEditorBase {
+  BV_CLASS(TFakePreviewEditor, TPreviewEditorBase)
+public:
+  TFakePreviewEditor() = default;
+  void GetObjectRect(TPreviewEditorInfo&, TRect& r) override { r = Rect; }
+  bool MouseDown(TPreviewEditorInfo&) override {
+    ++Presses;
+    return TakesPress;
+  }
+  void Paint(TPreviewEditorInfo&) override { ++Paints; }
+  TRect Rect;
+  bool TakesPress = false;
+  int Presses = 0;
+  int Paints = 0;
+};
+
+// A visible object of one colour with an editor over a rectangle of the
+// show area (in show-area pixels), that may hide what lies below it.
+class TFakeVisibleObject : public TPreviewEditorSlideShowObject {
+  BV_CLASS(TFakeVisibleObject, TPreviewEditorSlideShowObject)
+public:
+  TFakeVisibleObject() = default;
+  std::int32_t DrawTo(TBitmap32* target, bool, bool) override {
+    target->FillRectS(0, 0, target->Width() / 2, target->Height() / 2, Color);
+    return 0;
+  }
+  bool NeedsBackground(std::int32_t, std::int32_t) override { return LetsLowerShow; }
+  TColor32 Color = 0xFFFF0000;
+  bool LetsLowerShow = true;
+  TRect EditorRect;
+
+protected:
+  TOwnedObject<TPreviewEditorBase> CreateEditor() override {
+    auto* editor = NewObject<TFakePreviewEditor>();
+    editor->Rect = EditorRect;
+    return TOwnedObject<TPreviewEditorBase>(editor);
+  }
+};
+
+class PreviewWindowViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Show.reset(NewObject<TSlideShow>());
+    Selection.reset(NewObject<TSlideShowObjectList>(nullptr, false));
+    View = new TPreviewWindowView(nullptr);
+    View->resize(1000, 600 + View->ToolBar->sizeHint().height());
+    View->layout()->activate();
+    View->SetSlideShow(Show.get(), Selection.get());
+    View->OnSelectionChanged = [this](ISlideShowControl*) { ++SelectionEvents; };
+    KeptBox = SetMessageBoxHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      Boxes.push_back(text);
+      return mrOk;
+    });
+    // The main window narrows these for the browser; the view's own defaults here.
+    if (TSlideShowPreviewWindowProperties* settings = GetPreviewWindowProperties()) {
+      KeptLimit = settings->ObjectLimit;
+      KeptOption = settings->PreviewOption;
+      settings->ObjectLimit = 10;
+      settings->PreviewOption = true;
+    }
+  }
+  void TearDown() override {
+    if (TSlideShowPreviewWindowProperties* settings = GetPreviewWindowProperties()) {
+      settings->ObjectLimit = KeptLimit;
+      settings->PreviewOption = KeptOption;
+    }
+    SetMessageBoxHandler(KeptBox);
+    delete View;
+    Selection.reset();
+    Show.reset();
+  }
+
+  TFakeVisibleObject* Add(TSlideShowObjectList* list, TRect editorRect = TRect{}, bool active = true) {
+    auto* obj = NewObject<TFakeVisibleObject>();
+    obj->EditorRect = editorRect;
+    obj->SetActive(active);
+    list->Add(obj);
+    return obj;
+  }
+  void Select(std::vector<TSlideShowObject*> objects) {
+    Selection->Clear();
+    for (TSlideShowObject* obj : objects) Selection->Add(obj);
+    View->SelectionChanged(nullptr);
+  }
+  void Click(QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), View->PaintBox->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(View->PaintBox, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), View->PaintBox->mapToGlobal(QPointF(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(View->PaintBox, &release);
+  }
+
+  TOwnedObject<TSlideShow> Show;
+  TOwnedObject<TSlideShowObjectList> Selection;
+  TPreviewWindowView* View = nullptr;
+  int SelectionEvents = 0;
+  std::vector<std::string> Boxes;
+  TMessageBoxHandler KeptBox;
+  std::int32_t KeptLimit = 10;
+  bool KeptOption = true;
+};
+
+}  // namespace
+
+// 1000 x 600 at the show's 4 : 3 gives an 800 x 600 area in the middle;
+// zooming out from 1 goes to -1.5 (two thirds), in from there back to 1,
+// and the steps stop at 4 and -1000.
+TEST_F(PreviewWindowViewTest, LaysOutTheAreaAndZoomsInSteps) {
+  ASSERT_EQ(View->ScrollBox->maximumViewportSize(), QSize(1000, 600));
+  View->LayoutPreviewArea();
+  EXPECT_EQ(View->Info().ShowRect, Rect(100, 0, 900, 600));
+  EXPECT_EQ(View->Info().ShowBitmap->Width(), 800);
+
+  View->ZoomOutAction->trigger();
+  EXPECT_DOUBLE_EQ(View->Zoom(), -1.5);
+  EXPECT_FALSE(View->FitToWindow());
+  EXPECT_EQ(View->Info().ShowRect.Width(), 533);  // 4 : 3 in 667 x 400
+  View->ZoomInAction->trigger();
+  EXPECT_DOUBLE_EQ(View->Zoom(), 1.0);
+  for (int i = 0; i < 10; ++i) View->ZoomInAction->trigger();
+  EXPECT_DOUBLE_EQ(View->Zoom(), 4.0);
+  EXPECT_FALSE(View->ZoomInAction->isEnabled());
+  for (int i = 0; i < 2100; ++i) View->ZoomOutActionExecute();
+  EXPECT_DOUBLE_EQ(View->Zoom(), -1000.0);
+  EXPECT_FALSE(View->ZoomOutAction->isEnabled());
+  View->ZoomNormalAction->trigger();
+  EXPECT_TRUE(View->FitToWindow());
+  EXPECT_EQ(View->Info().ShowRect, Rect(100, 0, 900, 600));
+}
+
+// What the walk from the current object collects: the limit, objects that
+// hide what lies below, and inactive objects (the current one always shows).
+TEST_F(PreviewWindowViewTest, CollectsTheObjectsBelowTheCurrentOne) {
+  std::vector<TFakeVisibleObject*> objects;
+  for (int i = 0; i < 20; ++i) objects.push_back(Add(Show->Objects()));
+  TSlideShowPreviewWindowProperties* settings = GetPreviewWindowProperties();
+  ASSERT_NE(settings, nullptr);
+  struct TCase {
+    std::int32_t Limit;
+    std::size_t Shown;
+  };
+  for (const TCase& c : std::vector<TCase>{{1, 1}, {10, 10}}) {
+    settings->ObjectLimit = c.Limit;
+    Select({objects[19]});
+    EXPECT_EQ(View->ShownObjects().size(), c.Shown) << c.Limit;
+    EXPECT_EQ(View->ShownObjects().back(), objects[19]);
+  }
+  settings->ObjectLimit = 10;
+  objects[19]->LetsLowerShow = false;
+  Select({objects[19]});
+  EXPECT_EQ(View->ShownObjects(), std::vector<TSlideShowObject*>{objects[19]});
+  objects[19]->LetsLowerShow = true;
+  objects[18]->LetsLowerShow = false;  // opaque over the whole area
+  Select({objects[19]});
+  EXPECT_EQ(View->ShownObjects(), (std::vector<TSlideShowObject*>{objects[18], objects[19]}));
+  objects[18]->LetsLowerShow = true;
+  objects[19]->SetActive(false);
+  objects[18]->SetActive(false);
+  objects[16]->LetsLowerShow = false;
+  Select({objects[19]});
+  EXPECT_EQ(View->ShownObjects(), (std::vector<TSlideShowObject*>{objects[16], objects[17], objects[19]}));
+}
+
+// A click picks the topmost object under the mouse by its editor's
+// rectangle: an unselected one becomes the selection (with the event), a
+// selected one moves to the front (without), empty area changes nothing.
+TEST_F(PreviewWindowViewTest, ClickPicksByTheEditorsRectangle) {
+  TFakeVisibleObject* lower = Add(Show->Objects(), Rect(0, 0, 400, 300));
+  TFakeVisibleObject* upper = Add(Show->Objects(), Rect(200, 150, 400, 300));
+  TFakeVisibleObject* other = Add(Show->Objects());
+  View->LayoutPreviewArea();
+  Select({upper});
+  ASSERT_EQ(View->ShownObjects().size(), 2u);
+  const int left = View->Info().ShowRect.Left;
+
+  Click(QPoint(left + 700, 500));  // nothing there
+  EXPECT_EQ(View->GetCurrentObject(), upper);
+  EXPECT_EQ(SelectionEvents, 0);
+
+  Click(QPoint(left + 50, 50));  // only the lower one
+  EXPECT_EQ(View->GetCurrentObject(), lower);
+  EXPECT_EQ(Selection->GetCount(), 1);
+  EXPECT_EQ(Selection->Items(0), lower);
+  EXPECT_EQ(SelectionEvents, 1);
+
+  Selection->Clear();
+  Selection->Add(lower);
+  Selection->Add(other);
+  Selection->Add(upper);
+  Click(QPoint(left + 250, 200));  // both: the upper one wins, already selected
+  EXPECT_EQ(Selection->Items(0), upper);
+  EXPECT_EQ(Selection->GetCount(), 3);
+  EXPECT_EQ(SelectionEvents, 1);
+  EXPECT_EQ(View->GetCurrentObject(), upper);
+
+  auto* editor = static_cast<TFakePreviewEditor*>(upper->GetEditor());
+  editor->TakesPress = true;
+  Click(QPoint(left + 50, 50));
+  EXPECT_EQ(View->GetCurrentObject(), upper) << "the editor took the press";
+}
+
+// The picture: the show area on the checkerboard, the objects drawn in
+// order, the current editor painting last, the raster's centre lines.
+TEST_F(PreviewWindowViewTest, RendersObjectsOnTheCheckerboardWithTheRaster) {
+  TFakeVisibleObject* obj = Add(Show->Objects(), Rect(0, 0, 10, 10));
+  Select({obj});
+  View->LayoutPreviewArea();
+  View->Raster()->Visible = true;
+  View->RenderPreview();
+  const TRect show = View->Info().ShowRect;
+  TBitmap32* buffer = View->PaintBox->Buffer();
+  EXPECT_EQ(buffer->Pixel(show.Left + 10, show.Top + 10), 0xFFFF0000u);
+  // Off the raster lines (every 33 1/3 pixels): cells (88, 63) and (89, 63).
+  EXPECT_EQ(buffer->Pixel(show.Left + 705, show.Top + 510), 0xFFFFFFFFu);
+  EXPECT_EQ(buffer->Pixel(show.Left + 713, show.Top + 510), 0xFFBFBFBFu);
+  // The vertical centre line starts with three white, then three black.
+  const int centre = show.Left + 400;
+  EXPECT_EQ(buffer->Pixel(centre, show.Top + 3), 0xFF000000u);
+  EXPECT_EQ(buffer->Pixel(centre, show.Top + 6), 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<TFakePreviewEditor*>(obj->GetEditor())->Paints, 1);
+}
+
+// Five relayout requests in a burst are served by one message; a redraw
+// follows 500 ms after the last request on the program's clock.
+TEST_F(PreviewWindowViewTest, BurstsAreServedOnceAndRedrawsWait) {
+  for (int i = 0; i < 5; ++i) View->RequestRelayout();
+  const int before = View->RenderCount();
+  QCoreApplication::sendPostedEvents(View, MessageEventType(PreviewRelayoutMessage));
+  EXPECT_EQ(View->RenderCount(), before + 1);
+
+  SetTestClock(5000);
+  View->RestartUpdateTimer(false);
+  const int waiting = View->RenderCount();
+  AdvanceTestClock(500);
+  View->UpdateTimerTimer();
+  EXPECT_EQ(View->RenderCount(), waiting);
+  AdvanceTestClock(1);
+  View->UpdateTimerTimer();
+  EXPECT_EQ(View->RenderCount(), waiting + 1);
+  EXPECT_FALSE(View->UpdateTimer->isActive());
+  ClearTestClock();
+}
+
+// Camera pan asked for an object whose editor cannot pan: the message, the
+// movement button pressed, and the mode kept for the next object.
+TEST_F(PreviewWindowViewTest, PanOnAnObjectThatCannotPanExplains) {
+  TFakeVisibleObject* obj = Add(Show->Objects(), Rect(0, 0, 10, 10));
+  Select({obj});
+  EXPECT_FALSE(View->PanningEditorAction->isEnabled());
+  View->SetEditorMode(1, true);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].rfind("Das ausgewählte Objekt \"", 0), 0u);
+  EXPECT_NE(Boxes[0].find("\" unterstützt keinen Kameraschwenk.\n\nHinweis: Folgende Objekte aus der Toolbox "
+                          "unterstützen den Kameraschwenk: "),
+            std::string::npos);
+  EXPECT_EQ(View->EditorMode(), 1);
+  EXPECT_TRUE(View->MovingEditorAction->isChecked());
+  EXPECT_FALSE(View->PanningEditorAction->isChecked());
+}
+
+// A deleted current object: the records carry it after it is gone; the
+// view lets go of it by serial and shows nothing.
+TEST_F(PreviewWindowViewTest, DeletedCurrentObjectIsDroppedBySerial) {
+  TFakeVisibleObject* below = Add(Show->Objects());
+  TFakeVisibleObject* obj = Add(Show->Objects());
+  Select({obj});
+  ASSERT_EQ(View->ShownObjects().size(), 2u);
+  Show->ClearChanges();
+  Selection->Clear();
+  const TPath path = obj->GetPath();
+  Show->AddChange(nullptr, obj, &path, ccStructure, ckRemoved);
+  Show->Objects()->Remove(obj);
+  View->ChangesApplied();
+  EXPECT_EQ(View->GetCurrentObject(), nullptr);
+  EXPECT_TRUE(View->ShownObjects().empty());
+  Select({below});
+  EXPECT_EQ(View->ShownObjects(), std::vector<TSlideShowObject*>{below});
+}
+
+// The copied path is the program's temporary clipboard's: without it
+// nothing can be pasted; with one, pasting is offered and clearing empties
+// it; pasting brackets the edit in one change.
+TEST_F(PreviewWindowViewTest, CopiedPathLivesInTheTemporaryClipboard) {
+  EXPECT_FALSE(View->CanPasteMovementPath(nullptr));
+  IPtr<TTemporaryClipboard> clipboard = MakeRef<TTemporaryClipboard>();
+  GetInterfaceFactory()->RegisterSingleton(IIDOf<ITemporaryClipboard>(),
+                                           static_cast<ITemporaryClipboard*>(clipboard.get()), HInstance());
+  EXPECT_FALSE(View->CanPasteMovementPath(nullptr));
+  auto* path = NewObject<TMovementPath>();
+  path->Curve->AddKey(NewObject<TTimeRectValue>());
+  clipboard->SetObject("TemporaryCopiedMovementPath", path, true);
+  EXPECT_TRUE(View->CanPasteMovementPath(nullptr));
+  EXPECT_EQ(TPreviewWindowView::CopiedMovementPath(), path);
+  Select({Add(Show->Objects())});
+  View->PasteMovementPath(nullptr);
+  EXPECT_EQ(View->GetChangeNesting(), 0);
+  View->ClearCopiedMovementPath();
+  EXPECT_EQ(path->Curve->GetCount(), 0);
+  GetInterfaceFactory()->UnregisterInterface(IIDOf<ITemporaryClipboard>());
+}
