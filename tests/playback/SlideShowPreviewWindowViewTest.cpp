@@ -20,6 +20,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
