@@ -48,6 +48,16 @@ std::string M3UFileName(const std::string& folder, std::string line) {
   return line.front() == '/' ? line : folder + line;
 }
 
+// Whether an M3U line reads back as this very name: not blank, no comment,
+// no line break, nothing the reader trims at either end.
+bool ReadsBackAsM3ULine(const std::string& line) {
+  if (line.empty() || line.find('\n') != std::string::npos || line.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] == '#') return false;
+  const char last = line.back();
+  return last != ' ' && last != '\t' && last != '\r';
+}
+
 }  // namespace
 
 // --- TMusicPlayListItem ---
@@ -226,10 +236,15 @@ bool TMusicPlayList::SaveToM3U(const std::string& fileName) {
     std::string text = "#EXTM3U\r\n";
     for (int i = 0; i < GetCount(); ++i) {
       const std::string& name = GetItem(i)->FileName;
-      if (!name.empty() && name.front() == '/' && !IsMusicWebAddress(name))
-        text += std::filesystem::path(name).lexically_normal().lexically_relative(folder).generic_string();
-      else
-        text += name;
+      std::string line = name;
+      if (!name.empty() && name.front() == '/' && !IsMusicWebAddress(name)) {
+        // A relative form that would read back as a comment, or trimmed,
+        // loses the file: such names stay absolute.
+        const std::string relative =
+            std::filesystem::path(name).lexically_normal().lexically_relative(folder).generic_string();
+        if (ReadsBackAsM3ULine(relative)) line = relative;
+      }
+      text += line;
       text += "\r\n";
     }
     WriteFileAtomically(fileName, text);

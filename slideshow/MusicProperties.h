@@ -90,8 +90,9 @@ public:
   // when the file cannot be read.
   virtual bool LoadFromM3U(const std::string& fileName);
   // "#EXTM3U", then per item its file relative to the M3U file's folder
-  // (web addresses and names relative to the document unchanged), with CR LF
-  // line ends. Written whole or not at all; False on failure.
+  // (web addresses and names relative to the document unchanged; absolute
+  // where the relative line would read back as a comment or trimmed), with
+  // CR LF line ends. Written whole or not at all; False on failure.
   virtual bool SaveToM3U(const std::string& fileName);
   virtual bool WriteList(TOrvStream* stream);
   // Appends every item read, also one that failed; True only when all read.

@@ -1,12 +1,16 @@
 #include "slideshow/SoundSlideShowObject.h"
 
 #include "framework/FilenameTools.h"
+#include "framework/GlobalPaths.h"
 #include "framework/Localizer.h"
 #include "framework/ObjectInterface.h"
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/Plugins.h"
 #include "framework/StringListImp.h"
 #include "framework/vcl/ClassRegistry.h"
+#include "pictures/Bitmap32Imp.h"
+#include "pictures/SoundWaveData.h"
+#include "pictures/SystemColors.h"
 #include "slideshow/Benchmark.h"
 #include "slideshow/FileFilterTools.h"
 #include "slideshow/FileKinds.h"
@@ -14,8 +18,11 @@
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerInterface.h"
+#include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSystem.h"
+#include "slideshow/SoundWaveViewer.h"
+#include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TimeToValue.h"
 
 #include <algorithm>
@@ -250,6 +257,10 @@ void TSoundSlideShowObject::AssignBase(TSlideShowObject* source) {
   StartPosition = sound->StartPosition;
   FreeVolumeCurve();
   if (sound->VolumeCurve) CreateVolumeCurve()->Assign(sound->VolumeCurve.get());
+  if (sound->FThumbnail)
+    SoundThumbnail()->Assign(sound->FThumbnail.get());
+  else
+    FThumbnail.reset();
 }
 
 TMusicProperties* TSoundSlideShowObject::Music() {
@@ -596,6 +607,101 @@ void TSoundSlideShowObject::ReplaceFileName(const std::string& oldName, const st
 
 IPtr<IStringList> TSoundSlideShowObject::GetStoredFileNames() { return SoundFileNameList(FileName); }
 
+// --- the waveform thumbnail ---
+
+namespace {
+
+TSlideShowThumbnailInfo* AsSlideShowThumbnailInfo(TThumbnailInfo* info) {
+  return info != nullptr && info->InheritsFrom(ClassOf<TSlideShowThumbnailInfo>())
+             ? static_cast<TSlideShowThumbnailInfo*>(info)
+             : nullptr;
+}
+
+}  // namespace
+
+TSoundThumbnailHelper* TSoundSlideShowObject::SoundThumbnail() {
+  if (!FThumbnail) FThumbnail.reset(NewObject<TSoundThumbnailHelper>());
+  return FThumbnail.get();
+}
+
+TOwnedObject<TBitmap32Imp> TSoundSlideShowObject::GetThumbnailBitmap(std::int32_t width, std::int32_t height) {
+  if (!FThumbnail || FThumbnail->GetWaveData() == nullptr) return nullptr;
+  if (width <= 0 || height <= 0) {
+    TSlideShowThumbnailInfo document(this);
+    width = document.Settings()->GetThumbnailWidth();
+    height = document.Settings()->GetThumbnailHeight();
+  }
+  TOwnedObject<TBitmap32Imp> bitmap(NewObject<TBitmap32Imp>());
+  bitmap->SetSize(width, height);
+  bitmap->Clear(ColorToColor32(clWindow));
+  TSoundWaveViewer viewer;
+  viewer.WaveData = FThumbnail->GetWaveData();
+  viewer.Draw(bitmap.get(), Rect(0, 0, width, height));
+  bitmap->DeleteCanvas();
+  return bitmap;
+}
+
+void TSoundSlideShowObject::GetThumbnailInterface(std::int32_t width, std::int32_t height,
+                                                  IPtr<IBitmap32>& bitmap) {
+  bitmap = GetBitmap32Interface(GetThumbnailBitmap(width, height).release());
+}
+
+void TSoundSlideShowObject::InvalidateThumbnail() {
+  if (FThumbnail) FThumbnail->ResetStamp();
+}
+
+bool TSoundSlideShowObject::MakeThumbnail(TThumbnailInfo* info) {
+  TSoundThumbnailHelper* data = SoundThumbnail();
+  try {
+    data->Clear();
+    data->ResetStamp();
+    TSlideShowThumbnailInfo* slideInfo = AsSlideShowThumbnailInfo(info);
+    if (slideInfo == nullptr) return false;
+    const std::string resolved = ::ResolveFileName(FileName, slideInfo->DocumentFileName);
+    if (resolved.empty()) return false;
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    if (!wave->Compute(resolved, DefaultSoundLibraryPath(), true, -1)) return false;
+    data->SetWaveData(wave.release());
+    data->UpdateStamp(resolved, slideInfo->Settings()->GetThumbnailWidth(),
+                      slideInfo->Settings()->GetThumbnailHeight());
+    return true;
+  } catch (...) {
+    data->Clear();
+    data->ResetStamp();
+    return false;
+  }
+}
+
+bool TSoundSlideShowObject::IsThumbnailValid(TThumbnailInfo* info) {
+  TSlideShowThumbnailInfo* slideInfo = AsSlideShowThumbnailInfo(info);
+  if (!FThumbnail || slideInfo == nullptr) return false;
+  const std::string resolved = ::ResolveFileName(FileName, slideInfo->DocumentFileName);
+  return FThumbnail->IsCurrent(resolved, slideInfo->Settings()->GetThumbnailWidth(),
+                               slideInfo->Settings()->GetThumbnailHeight());
+}
+
+bool TSoundSlideShowObject::WriteThumbnail(TOrvStream* stream) {
+  try {
+    stream->BeginWriteSubChunk();
+    const bool result = FThumbnail ? FThumbnail->SaveToStream(stream) : true;
+    stream->EndWriteSubChunk();
+    return result;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TSoundSlideShowObject::ReadThumbnail(TOrvStream* stream) {
+  try {
+    bool result = true;
+    if (stream->BeginReadSubChunk() > 0) result = SoundThumbnail()->LoadFromStream(stream);
+    stream->EndReadSubChunk();
+    return result;
+  } catch (...) {
+    return false;
+  }
+}
+
 // --- TDummySlideShowObject ---
 
 std::string TDummySlideShowObject::PluginCaption() {
@@ -616,6 +722,12 @@ void TDummySlideShowObject::AssignBase(TSlideShowObject* source) {
 
 std::string TDummySlideShowObject::GetCategory() {
   return ResourceString("SoundSlideShowObject.SZusaetzlich", "Zusätzlich");
+}
+
+TOwnedObject<TBitmap32Imp> TDummySlideShowObject::GetIcon() {
+  TOwnedObject<TBitmap32Imp> icon = Inherited::GetIcon();
+  if (icon) icon->SetDrawMode(dmBlend);
+  return icon;
 }
 
 std::string TDummySlideShowObject::GetDisplayName() { return Title.empty() ? Inherited::GetDisplayName() : Title; }

@@ -133,6 +133,16 @@ TEST_F(MusicPropertiesTest, M3UFilesReadAndWrite) {
   EXPECT_EQ(std::filesystem::path(back->GetItem(0)->FileName).lexically_normal(), Folder + "a.mp3");
   EXPECT_EQ(back->GetItem(1)->FileName, Folder + "sub/b.mp3");
   EXPECT_FALSE(music->SaveToM3U(Folder + "nowhere/x.m3u"));
+
+  // Names whose relative line would read back as a comment or trimmed stay
+  // absolute.
+  TOwnedObject<TMusicPlayList> odd(NewObject<TMusicPlayList>());
+  for (const std::string& name : {Folder + "#1 hit.mp3", Folder + " #2.mp3", Folder + "\xEF\xBB\xBF" "bom.mp3"})
+    AddMusicItem(odd.get(), name, 1);
+  ASSERT_TRUE(odd->SaveToM3U(Folder + "odd.m3u"));
+  TOwnedObject<TMusicPlayList> oddBack(NewObject<TMusicPlayList>());
+  ASSERT_TRUE(oddBack->LoadFromM3U(Folder + "odd.m3u"));
+  EXPECT_EQ(ItemFileNames(oddBack.get()), ItemFileNames(odd.get()));
 }
 
 TEST_F(MusicPropertiesTest, PlayListFilesKeepEveryItemField) {

@@ -5,11 +5,16 @@
 #include "framework/TempFolder.h"
 #include "platform/sound/SoundFixtures.h"
 
+#include "pictures/Bitmap32Imp.h"
+#include "pictures/SoundWaveData.h"
+#include "pictures/SystemColors.h"
 #include "slideshow/FileKinds.h"
 #include "slideshow/MusicProperties.h"
+#include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/SoundSystem.h"
+#include "slideshow/SoundWaveViewer.h"
 #include "slideshow/TimeToValue.h"
 
 #include <gtest/gtest.h>
@@ -392,4 +397,150 @@ TEST_F(SoundObjectTest, TheFadeActionFadesTheTargetItNames) {
   EXPECT_EQ(settings->Duration, 900);
   EXPECT_EQ(settings->Target, 2);
   EXPECT_EQ(StoredForm(settings.get()), TBytes().I32(77).I32(900).Byte(2).Data);
+}
+
+namespace {
+
+TColor32 WavePixel(TBitmap32& bitmap, int x, int y) { return bitmap.Pixel(x, y) | 0xFF000000; }
+
+}  // namespace
+
+TEST(SoundWaveViewerTest, DrawsPeaksTheCentreAndTheVolumeLine) {
+  // 40 × 20: the wave lies inside the frame (38 × 18 from (1, 1)), its
+  // centre at row 10; a peak of 100 lies 100 × 9 / 128 = 7 rows from it.
+  TOwnedObject<TSoundWaveData> few(NewObject<TSoundWaveData>());
+  few->SetSize(4);
+  few->SetTotalMs(1000);
+  few->SetPeak(1, 100);
+  few->SetPeak(2, -100);
+  TOwnedObject<TSoundWaveData> many(NewObject<TSoundWaveData>());
+  many->SetSize(200);
+  many->SetTotalMs(1000);
+  for (int i = 0; i < 100; ++i) many->SetPeak(i, i % 2 == 0 ? 64 : -64);
+  const TColor32 wave = ColorToColor32(clWindowText);
+  const TColor32 shadow = ColorToColor32(clBtnShadow);
+  const TColor32 orange = 0xFFFF8F00;
+
+  TBitmap32 bitmap;
+  bitmap.SetSize(40, 20);
+  TSoundWaveViewer viewer;
+  // Fewer peaks than pixels: a line through them, at x 1, 13, 25 and 38.
+  viewer.WaveData = few.get();
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  EXPECT_EQ(WavePixel(bitmap, 0, 0), shadow);
+  EXPECT_EQ(WavePixel(bitmap, 39, 19), shadow);
+  EXPECT_EQ(WavePixel(bitmap, 13, 3), wave);
+  EXPECT_EQ(WavePixel(bitmap, 25, 17), wave);
+  EXPECT_NE(WavePixel(bitmap, 13, 17), wave);
+  // The centre line tints what lies under it orange.
+  const TColor32 centre = WavePixel(bitmap, 33, 10);
+  EXPECT_GT(int(RedComponent(centre)), int(BlueComponent(centre)) + 30) << std::hex << centre;
+
+  // More peaks than pixels: each column from its lowest to its highest peak
+  // (64 → 4 rows); the silent half only marks the centre.
+  viewer.WaveData = many.get();
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  for (int y : {6, 8, 12, 14}) EXPECT_EQ(WavePixel(bitmap, 5, y), wave) << y;
+  EXPECT_NE(WavePixel(bitmap, 5, 5), wave);
+  EXPECT_NE(WavePixel(bitmap, 30, 8), wave);
+  EXPECT_NE(WavePixel(bitmap, 30, 10), wave);
+
+  // Selected: highlight behind highlight text. A part of the sound: only
+  // its peaks, spread over the width.
+  viewer.Selected = true;
+  viewer.StartMs = 500;
+  viewer.EndMs = 1000;
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  EXPECT_EQ(WavePixel(bitmap, 5, 3), ColorToColor32(clHighlight));
+  EXPECT_NE(WavePixel(bitmap, 5, 8), ColorToColor32(clHighlightText));
+  viewer.StartMs = 0;
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  EXPECT_EQ(WavePixel(bitmap, 5, 8), ColorToColor32(clHighlightText));
+
+  // The volume line: keys at 250 and 750 ms (x 10 and 28) with value 51
+  // (row 18 − 51 × 17 / 255 = 15), carried on to both edges, a marker on
+  // each key.
+  TOwnedObject<TTimeToIntegerValue> curve(NewObject<TTimeToIntegerValue>());
+  for (std::int32_t time : {250, 750}) {
+    auto* key = NewObject<TTimeIntegerValue>();
+    key->Time = time;
+    key->Value = 51;
+    curve->AddKey(key);
+  }
+  viewer.Selected = false;
+  viewer.WaveData = few.get();
+  viewer.VolumeCurve = curve.get();
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  EXPECT_EQ(WavePixel(bitmap, 2, 15), orange);
+  EXPECT_EQ(WavePixel(bitmap, 19, 15), orange);
+  EXPECT_EQ(WavePixel(bitmap, 37, 15), orange);
+  EXPECT_NE(WavePixel(bitmap, 10, 15), orange);
+  EXPECT_NE(WavePixel(bitmap, 28, 15), orange);
+  EXPECT_NE(WavePixel(bitmap, 7, 15), orange);  // the marker's frame
+}
+
+TEST_F(SoundObjectTest, TheThumbnailIsTheWaveformOfTheFile) {
+  WriteToneWav(Folder, "tone.wav", 8000, 1, 1000);
+  TSoundSlideShowObject* sound = AddSound("tone.wav");
+  EXPECT_TRUE(sound->CanMakeThumbnailInThread());
+  EXPECT_FALSE(sound->HasThumbnail());
+  EXPECT_EQ(sound->GetThumbnailBitmap(100, 40), nullptr);
+  IPtr<ISoundObject2> second = Query<ISoundObject2>(static_cast<ISoundObject*>(sound));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->GetReserved1(), 0);
+  EXPECT_EQ(second->GetReserved2(), 0);
+
+  TSlideShowThumbnailInfo info(sound);
+  EXPECT_FALSE(sound->IsThumbnailValid(&info));
+  ASSERT_TRUE(sound->MakeThumbnail(&info));
+  EXPECT_TRUE(sound->IsThumbnailValid(&info));
+  EXPECT_TRUE(sound->HasThumbnail());
+  TOwnedObject<TBitmap32Imp> bitmap = sound->GetThumbnailBitmap(100, 40);
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_EQ(bitmap->Width(), 100);
+  ASSERT_EQ(bitmap->Height(), 40);
+  // A sine at half level: every column reaches about 9 rows above and below
+  // the centre (row 20).
+  const TColor32 wave = ColorToColor32(clWindowText);
+  EXPECT_EQ(WavePixel(*bitmap, 0, 0), ColorToColor32(clBtnShadow));
+  for (int x : {10, 50, 90}) {
+    EXPECT_EQ(WavePixel(*bitmap, x, 13), wave) << x;
+    EXPECT_EQ(WavePixel(*bitmap, x, 27), wave) << x;
+    EXPECT_NE(WavePixel(*bitmap, x, 5), wave) << x;
+  }
+  // Without a size: the document's thumbnail size.
+  TOwnedObject<TBitmap32Imp> own = sound->GetThumbnailBitmap(0, 0);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->Width(), info.Settings()->GetThumbnailWidth());
+  EXPECT_EQ(own->Height(), info.Settings()->GetThumbnailHeight());
+
+  // Stored in a sub-chunk of its own and read back; copies carry it.
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  {
+    TOwnedObject<TOrvStreamWinTypes> out(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbedded));
+    ASSERT_TRUE(sound->WriteThumbnail(out.get()));
+  }
+  memory->SetPosition(0);
+  TSoundSlideShowObject* read = AddSound("tone.wav");
+  {
+    TOwnedObject<TOrvStreamWinTypes> in(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbeddedRead));
+    ASSERT_TRUE(read->ReadThumbnail(in.get()));
+  }
+  EXPECT_TRUE(read->IsThumbnailValid(&info));
+  ASSERT_NE(read->SoundThumbnail()->GetWaveData(), nullptr);
+  EXPECT_EQ(read->SoundThumbnail()->GetWaveData()->GetCount(), sound->SoundThumbnail()->GetWaveData()->GetCount());
+  TOwnedObject<TBitmap32Imp> again = read->GetThumbnailBitmap(100, 40);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::vector<TColor32>(again->Bits(), again->Bits() + 4000),
+            std::vector<TColor32>(bitmap->Bits(), bitmap->Bits() + 4000));
+  TOwnedObject<TSlideShowObject> copy = sound->Clone();
+  EXPECT_TRUE(static_cast<TSoundSlideShowObject*>(copy.get())->IsThumbnailValid(&info));
+  sound->InvalidateThumbnail();
+  EXPECT_FALSE(sound->IsThumbnailValid(&info));
+
+  // A file that cannot be analysed leaves no thumbnail.
+  read->FileName = "gone.wav";
+  EXPECT_FALSE(read->MakeThumbnail(&info));
+  EXPECT_EQ(read->GetThumbnailBitmap(100, 40), nullptr);
+  EXPECT_FALSE(read->IsThumbnailValid(&info));
 }
