@@ -367,8 +367,16 @@ bool TSoundSlideShowObject::ExecuteInitializationStep(TBitmap32* source, TSlideS
   }
 }
 
+void TSoundSlideShowObject::StopSound() {
+  if (!FSound) return;
+  // The events thread sets the sound's volume under the same lock.
+  TSoundSystem* system = GetSoundSystem();
+  IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
+  FSound->Stop();
+}
+
 std::int32_t TSoundSlideShowObject::FinishPlaying() {
-  if (FSound) FSound->Stop();
+  StopSound();
   SetPlayState(psFinishedItself);
   RestoreMusicVolume();
   return -1;
@@ -394,7 +402,7 @@ std::int32_t TSoundSlideShowObject::SoundEnd(std::int32_t duration) {
 
 std::int32_t TSoundSlideShowObject::EndSound(TSlideShowPlayerInterface* player) {
   if (UseSoundLength || EndMode != 0) {
-    if (FSound) FSound->Stop();
+    StopSound();
     return -1;
   }
   if (!FadeOutStarted) {
@@ -429,10 +437,11 @@ std::int32_t TSoundSlideShowObject::PlayFrame(TSlideShowPlayerInterface* player,
   TMusicProperties* music = Music();
 
   const auto startSound = [&] {
-    if (Started || FSound->IsPlaying()) return;
+    if (Started) return;
     if (DuckMusic) StopMusicFade();
     const bool ownList = music && music->OwnSoundLists;
     IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
+    if (FSound->IsPlaying()) return;
     FSound->Play();
     FSound->SetPosition(elapsed + StartPosition - lead);
     FSound->SetVolume(DuckMusic && ownList ? 255 : Volume);
@@ -471,7 +480,7 @@ std::int32_t TSoundSlideShowObject::PlayFrame(TSlideShowPlayerInterface* player,
   }
   if (SavedMusicVolume >= 0) {
     StopMusicFade();
-    FSound->Stop();
+    StopSound();
     FMusicFadeEvent = NewListItemFade(player, 255, duration - elapsed);
     SavedMusicVolume = -2;
     return duration - elapsed;
@@ -482,7 +491,10 @@ std::int32_t TSoundSlideShowObject::PlayFrame(TSlideShowPlayerInterface* player,
 
 void TSoundSlideShowObject::SeekTo(std::int64_t showTime) {
   Inherited::SeekTo(showTime);
-  if (FSound) FSound->SetPosition(static_cast<std::int32_t>(showTime + StartPosition - GetStartTime()));
+  if (!FSound) return;
+  TSoundSystem* system = GetSoundSystem();
+  IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
+  FSound->SetPosition(static_cast<std::int32_t>(showTime + StartPosition - GetStartTime()));
 }
 
 void TSoundSlideShowObject::StopPlaying() {

@@ -267,6 +267,8 @@ private:
   // The playable duration, or the play-time one while it plays.
   std::int32_t PlayableDuration();
   std::int32_t DuckFadeTime();
+  // Stops the sound under the sound-list lock.
+  void StopSound();
   // Stops the sound and marks the object finished.
   std::int32_t FinishPlaying();
   // The time the sound stops or starts fading out, for an end at duration.

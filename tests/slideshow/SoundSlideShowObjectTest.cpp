@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -543,4 +545,145 @@ TEST_F(SoundObjectTest, TheThumbnailIsTheWaveformOfTheFile) {
   EXPECT_FALSE(read->MakeThumbnail(&info));
   EXPECT_EQ(read->GetThumbnailBitmap(100, 40), nullptr);
   EXPECT_FALSE(read->IsThumbnailValid(&info));
+}
+
+// The events thread runs fades (the objects' own, their ducking, the
+// player's list fades) while the main thread plays frames, starts fades and
+// stops the objects halfway or at their end.
+TEST_F(SoundObjectTest, FadesRunOnTheEventsThreadWhileFramesPlayAndObjectsStop) {
+  TSoundSystem* system = SharedSystem();
+  WriteToneWav(Folder, "tone.wav", 8000, 1, 400);
+  TMusicProperties* music = Show->MusicProperties();
+  music->DuckFadeTime = 50;
+  TSoundSlideShowObject* ducking = AddSound("tone.wav");
+  ducking->SoundLength = 400;
+  TSoundSlideShowObject* fading = AddSound("tone.wav");
+  fading->SoundLength = 400;
+  fading->DuckMusic = false;
+  fading->UseSoundLength = false;
+  fading->EndMode = 0;
+  fading->FadeOutTime = 100;
+  fading->SetDuration(300);
+
+  // The show clock is read on the events thread.
+  struct TThreadedPlayer : TShowPlayer {
+    std::int64_t GetShowTime() override { return Clock.load(); }
+    std::atomic<std::int64_t> Clock{0};
+  } player;
+  player.Show = Show.get();
+  player.SoundSystem = system;
+  std::atomic<bool> stop{false};
+  std::atomic<int> passes{0};
+  std::thread events([&] {
+    while (!stop.load()) {
+      RunHighPriorityEvents(&player.Events);
+      ++passes;
+      std::this_thread::yield();
+    }
+  });
+  const auto awaitPass = [&] {
+    for (const int seen = passes.load(); passes.load() < seen + 2;) std::this_thread::yield();
+  };
+  for (int round = 0; round < 12; ++round) {
+    music->OwnSoundLists = round % 2 == 1;
+    const std::int64_t stopAt = round % 3 == 2 ? 175 : 600;
+    for (TSoundSlideShowObject* sound : {ducking, fading})
+      ASSERT_TRUE(sound->Initialize(&player.BackBuffer, &player)) << round;
+    for (std::int64_t time = 0; time <= stopAt; time += 25) {
+      player.Clock = time;
+      for (TSoundSlideShowObject* sound : {ducking, fading})
+        if (sound->GetPlayState() != psFinishedItself) sound->PlayFrame(&player, false);
+      if (time == 75) player.FadeAll(128, 200);
+      if (time == 100) fading->StartFade(&player, 60, 100);
+      if (time == 150) player.FadeMusic(255, 100);
+      if (time == 200) ducking->SeekTo(200);
+      awaitPass();
+    }
+    for (TSoundSlideShowObject* sound : {ducking, fading}) sound->StopPlaying();
+    player.Fades.StopAll();
+    awaitPass();
+  }
+  stop = true;
+  events.join();
+
+  EXPECT_EQ(player.Events.Count(), 0u);
+  EXPECT_EQ(GetListItemVolume(system->MusicList), 255);
+  IPtr<ISoundListLock> lock = system->LockSoundLists();
+  EXPECT_EQ(lock->GetSoundList()->GetCount(), 0);
+}
+
+namespace {
+
+// Every mixed buffer a DSP unit of the shared system sees.
+struct TSoundObjectMixCapture {
+  std::vector<std::int16_t> Frames;
+  static void* Take(void*, void* buffer, int length, void* param) {
+    auto* capture = static_cast<TSoundObjectMixCapture*>(param);
+    const auto* samples = static_cast<const std::int16_t*>(buffer);
+    capture->Frames.insert(capture->Frames.end(), samples, samples + std::size_t(length) * 2);
+    return buffer;
+  }
+};
+
+}  // namespace
+
+// Through the mixer: the object's sound starts at its start position, plays
+// at its volume and fades out on the show clock; what comes out is ffmpeg's
+// decode of the file scaled by that envelope.
+TEST_F(SoundObjectTest, TheMixerPlaysTheSoundFromItsStartAlongItsFade) {
+  SKIP_WITHOUT_SOUND_TOOLS("ffmpeg");
+  TSoundSystem* system = SharedSystem();
+  TSoundLibrary* library = system->GetFMOD()->Library();
+  ASSERT_NE(library, nullptr);
+  constexpr int kRate = 8000;
+  const std::string file = WriteToneWav(Folder, "tone.wav", kRate, 1, 2000, 313.0, 0.6);
+  const std::vector<std::int16_t> reference = ReferenceDecode(file, kRate, true);
+  ASSERT_EQ(reference.size(), std::size_t(2 * 2 * kRate));
+
+  // 1000 ms of its own at 200, stretched by the 400 ms fade-out, from 250 ms
+  // into the file.
+  TSoundSlideShowObject* sound = AddSound("tone.wav");
+  sound->SoundLength = 2000;
+  sound->StartPosition = 250;
+  sound->UseSoundLength = false;
+  sound->DuckMusic = false;
+  sound->EndMode = 0;
+  sound->FadeOutTime = 400;
+  sound->Volume = 200;
+  sound->SetDuration(1000);
+  ASSERT_TRUE(sound->Initialize(&Player.BackBuffer, &Player));
+  ASSERT_EQ(sound->GetDuration(), 1400);
+
+  TSoundObjectMixCapture capture;
+  const TSoundHandle unit = library->FSOUND_DSP_Create(&TSoundObjectMixCapture::Take, 500, &capture);
+  library->FSOUND_DSP_SetActive(unit, true);
+  // A frame every 50 ms, and 50 ms of sound mixed after each.
+  constexpr int kStep = 50;
+  constexpr int kFrames = kRate * kStep / 1000;
+  std::vector<std::int16_t> mixed(std::size_t(kFrames) * 2);
+  std::vector<std::int32_t> volumes;
+  for (std::int64_t time = 0; time <= 1500; time += kStep) {
+    if (sound->GetPlayState() != psFinishedItself) FrameAt(sound, time);
+    volumes.push_back(sound->GetSound()->IsPlaying() ? sound->GetSound()->GetPlayingVolume() : 0);
+    library->Mix(mixed.data(), kFrames);
+  }
+  library->FSOUND_DSP_Free(unit);
+  EXPECT_EQ(sound->GetPlayState(), psFinishedItself);
+
+  const std::size_t start = std::size_t(250) * kRate / 1000 * 2;
+  ASSERT_EQ(capture.Frames.size(), volumes.size() * kFrames * 2);
+  int largest = 0;
+  for (std::size_t step = 0; step < volumes.size(); ++step) {
+    // 255 → 0 over 400 ms from 1000 ms on: 200 · (400 − e) / 400.
+    const std::int64_t time = std::int64_t(step) * kStep;
+    const std::int32_t expected =
+        time < 1000 ? 200 : time >= 1400 ? 0 : static_cast<std::int32_t>(std::lround(200.0 * (1400 - time) / 400));
+    ASSERT_EQ(volumes[step], expected) << time;
+    for (std::size_t i = 0; i < std::size_t(kFrames) * 2; ++i) {
+      const std::size_t at = step * kFrames * 2 + i;
+      const double want = reference[start + at] * (expected / 255.0);
+      largest = std::max(largest, int(std::lround(std::abs(capture.Frames[at] - want))));
+    }
+  }
+  EXPECT_LE(largest, 1);
 }
