@@ -35,9 +35,11 @@ bool IsMusicWebAddress(const std::string& line) {
 }
 
 // A play-list line as a file name: UTF-8 as it is; other bytes are a Linux
-// name when that file exists, else text of a Windows-era list.
+// name when that file exists, else text of a Windows-era list (web addresses
+// always).
 std::string M3UFileName(const std::string& folder, std::string line) {
-  if (IsMusicWebAddress(line)) return line;
+  // Web addresses as they are, but in UTF-8 like every name.
+  if (IsMusicWebAddress(line)) return IsValidUtf8(line) ? line : AnsiToUtf8(line);
   if (!IsValidUtf8(line)) {
     const std::string raw = line.front() == '/' ? line : folder + line;
     if (EntryExists(raw)) return raw;
@@ -214,12 +216,14 @@ bool TMusicPlayList::LoadFromM3U(const std::string& fileName) {
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(start, end - start);
       start = end + 1;
+      // A byte-order mark belongs to no name; the line it starts may be a
+      // comment ("#EXTM3U").
+      if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
       while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
       const std::size_t first = line.find_first_not_of(" \t");
       if (first == std::string::npos || line[first] == '#') continue;
-      // A byte-order mark before the first line belongs to no name.
-      if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-      if (line.empty()) continue;
+      // No file name holds a NUL byte (a list in UTF-16 has them everywhere).
+      if (line.find('\0') != std::string::npos) continue;
       TOwnedObject<TMusicPlayListItem> item(NewObject<TMusicPlayListItem>());
       item->FileName = M3UFileName(folder, line);
       Add(item.release());

@@ -84,7 +84,8 @@ class TMusicPlayList : public TObjectList {
 public:
   TMusicPlayList() : TObjectList(true) {}
 
-  // Appends one item per line that is neither blank nor a comment ("#…").
+  // Appends one item per line that is neither blank nor a comment ("#…",
+  // also after a byte-order mark) and holds no NUL byte.
   // Web addresses and absolute paths are taken as they are, other lines
   // relative to the M3U file's folder. The list is not cleared first. False
   // when the file cannot be read.

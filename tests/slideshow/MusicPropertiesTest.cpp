@@ -90,18 +90,19 @@ TEST_F(MusicPropertiesTest, M3UFilesReadAndWrite) {
   const std::string m3u = Folder + "sub/list.m3u";
   // CR LF and LF lines, track information, blank lines and comments, web
   // addresses in any case, absolute, relative, parent-folder and Windows
-  // lines, and a name in Windows-1252.
+  // lines, and a name and a web address in Windows-1252.
   std::ofstream(m3u, std::ios::binary) << "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\none.mp3\r\n\r\n"
                                           "#EXTINF:5,Other\n# a comment\n/abs/two.ogg\n../three.wav\n"
                                           "Http://radio.example/stream\nhttps://x.example/a.mp3\r\n"
-                                          "folder\\four.mp3\nm\xFCsik.mp3";
+                                          "folder\\four.mp3\nm\xFCsik.mp3\nhttp://radio.example/caf\xE9";
   TOwnedObject<TMusicPlayList> list(NewObject<TMusicPlayList>());
   AddMusicItem(list.get(), "kept.mp3", 1);
   ASSERT_TRUE(list->LoadFromM3U(m3u));
   EXPECT_EQ(ItemFileNames(list.get()),
             (std::vector<std::string>{"kept.mp3", Folder + "sub/one.mp3", "/abs/two.ogg", Folder + "sub/../three.wav",
                                       "Http://radio.example/stream", "https://x.example/a.mp3",
-                                      Folder + "sub/folder/four.mp3", Folder + "sub/m\xC3\xBCsik.mp3"}));
+                                      Folder + "sub/folder/four.mp3", Folder + "sub/m\xC3\xBCsik.mp3",
+                                      "http://radio.example/caf\xC3\xA9"}));
   EXPECT_FALSE(list->GetItem(1)->IsAvailable());
 
   // A name that is no UTF-8 but names an existing file is that file.
@@ -110,6 +111,11 @@ TEST_F(MusicPropertiesTest, M3UFilesReadAndWrite) {
   TOwnedObject<TMusicPlayList> raw(NewObject<TMusicPlayList>());
   ASSERT_TRUE(raw->LoadFromM3U(Folder + "raw.m3u"));
   EXPECT_EQ(ItemFileNames(raw.get()), std::vector<std::string>{Folder + "sub/raw\xE9.mp3"});
+  // A byte-order mark before the header, a line with a NUL byte.
+  std::ofstream(Folder + "bom.m3u", std::ios::binary) << std::string("\xEF\xBB\xBF#EXTM3U\r\nbom.mp3\r\nn\0.mp3\r\n", 29);
+  TOwnedObject<TMusicPlayList> marked(NewObject<TMusicPlayList>());
+  ASSERT_TRUE(marked->LoadFromM3U(Folder + "bom.m3u"));
+  EXPECT_EQ(ItemFileNames(marked.get()), std::vector<std::string>{Folder + "bom.mp3"});
   EXPECT_FALSE(raw->LoadFromM3U(Folder + "missing.m3u"));
   EXPECT_FALSE(raw->LoadFromM3U(Folder + "sub"));
 
