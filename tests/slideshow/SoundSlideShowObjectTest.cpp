@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -686,4 +688,73 @@ TEST_F(SoundObjectTest, TheMixerPlaysTheSoundFromItsStartAlongItsFade) {
     }
   }
   EXPECT_LE(largest, 1);
+}
+
+// Through the mixer: a music sound in the music list goes down to the duck
+// volume over the duck time, stays there while the object's sound plays and
+// comes back up over the last duck time.
+TEST_F(SoundObjectTest, TheMixerLowersTheMusicWhileTheSoundPlays) {
+  SKIP_WITHOUT_SOUND_TOOLS("ffmpeg");
+  TSoundSystem* system = SharedSystem();
+  TSoundLibrary* library = system->GetFMOD()->Library();
+  ASSERT_NE(library, nullptr);
+  constexpr int kRate = 8000;
+  const std::string songFile = WriteToneWav(Folder, "song.wav", kRate, 1, 2000, 220.0, 0.3);
+  const std::string toneFile = WriteToneWav(Folder, "tone.wav", kRate, 1, 600, 660.0, 0.3);
+  const std::vector<std::int16_t> songReference = ReferenceDecode(songFile, kRate, true);
+  const std::vector<std::int16_t> toneReference = ReferenceDecode(toneFile, kRate, true);
+  ASSERT_EQ(toneReference.size(), std::size_t(2 * 600 * kRate / 1000));
+
+  TOwnedObject<TSlideShowSound> song(NewObject<TSlideShowSound>());
+  song->FMOD = system->GetFMOD();
+  ASSERT_TRUE(song->Open(songFile, false));
+  {
+    IPtr<ISoundListLock> lock = system->LockSoundLists();
+    lock->GetMusicList()->Add(song.get());
+    song->Play();
+  }
+  TMusicProperties* music = Show->MusicProperties();
+  music->DuckFadeTime = 200;
+  music->DuckVolume = 40;
+  TSoundSlideShowObject* sound = AddSound("tone.wav");
+  sound->SoundLength = 600;
+  ASSERT_TRUE(sound->Initialize(&Player.BackBuffer, &Player));
+  ASSERT_EQ(sound->GetDuration(), 1000);
+
+  TSoundObjectMixCapture capture;
+  const TSoundHandle unit = library->FSOUND_DSP_Create(&TSoundObjectMixCapture::Take, 500, &capture);
+  library->FSOUND_DSP_SetActive(unit, true);
+  constexpr int kStep = 50;
+  constexpr int kFrames = kRate * kStep / 1000;
+  std::vector<std::int16_t> mixed(std::size_t(kFrames) * 2);
+  std::vector<std::int32_t> musicVolumes;
+  for (std::int64_t time = 0; time <= 1100; time += kStep) {
+    if (sound->GetPlayState() != psFinishedItself) FrameAt(sound, time);
+    musicVolumes.push_back(GetListItemVolume(system->MusicList));
+    library->Mix(mixed.data(), kFrames);
+  }
+  library->FSOUND_DSP_Free(unit);
+  EXPECT_EQ(sound->GetPlayState(), psFinishedItself);
+
+  ASSERT_EQ(capture.Frames.size(), musicVolumes.size() * kFrames * 2);
+  int largest = 0;
+  for (std::size_t step = 0; step < musicVolumes.size(); ++step) {
+    const std::int64_t time = std::int64_t(step) * kStep;
+    // 255 → 40 over the first 200 ms, 40 → 255 over the last.
+    const double down = std::clamp<double>(time, 0, 200);
+    const double up = std::clamp<double>(time - 800, 0, 200);
+    const std::int32_t expected = static_cast<std::int32_t>(
+        time < 800 ? std::lround(((200 - down) * 255 + down * 40) / 200) : std::lround(((200 - up) * 40 + up * 255) / 200));
+    ASSERT_EQ(musicVolumes[step], expected) << time;
+    const bool sounding = time >= 200 && time < 800;
+    for (std::size_t i = 0; i < std::size_t(kFrames) * 2; ++i) {
+      const std::size_t at = step * kFrames * 2 + i;
+      double want = songReference[at] * (expected / 255.0);
+      if (sounding) want += toneReference[std::size_t(time - 200) * kRate / 1000 * 2 + i];
+      largest = std::max(largest, int(std::lround(std::abs(capture.Frames[at] - want))));
+    }
+  }
+  EXPECT_LE(largest, 1);
+  IPtr<ISoundListLock> lock = system->LockSoundLists();
+  lock->GetMusicList()->Remove(song.get());
 }
