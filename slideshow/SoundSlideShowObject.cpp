@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -53,6 +54,13 @@ void FreeFadeEvent(THighPriorityFadeSoundEvent*& event) {
   }
   std::lock_guard<std::recursive_mutex> hold(events->Lock());
   old->Free();
+}
+
+// Times of a document are int32 values of any size: sums and differences of
+// them are taken in 64 bits and brought back into range.
+std::int32_t ClampSoundTime(std::int64_t value) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 void AddFadeEvent(TSlideShowPlayerInterface* player, THighPriorityFadeSoundEvent* event) {
@@ -270,7 +278,7 @@ TMusicProperties* TSoundSlideShowObject::Music() {
 
 std::int32_t TSoundSlideShowObject::DuckFadeTime() {
   TMusicProperties* music = Music();
-  return music ? music->DuckFadeTime : kDefaultDuckFadeTime;
+  return std::max(0, music ? music->DuckFadeTime : kDefaultDuckFadeTime);
 }
 
 std::int32_t TSoundSlideShowObject::PlayableDuration() {
@@ -278,12 +286,12 @@ std::int32_t TSoundSlideShowObject::PlayableDuration() {
 }
 
 std::int32_t TSoundSlideShowObject::GetDuration() {
-  const std::int32_t playable = PlayableDuration();
-  const std::int32_t a = SoundLength == -1 ? playable : SoundLength;
-  const std::int32_t b = UseSoundLength ? a : playable;
-  std::int32_t duration = std::min(b, std::max(0, a - StartPosition));
-  if (DuckMusic) duration += 2 * DuckFadeTime();
-  return duration;
+  const std::int64_t playable = PlayableDuration();
+  const std::int64_t a = SoundLength == -1 ? playable : SoundLength;
+  const std::int64_t b = UseSoundLength ? a : playable;
+  std::int64_t duration = std::min(b, std::max<std::int64_t>(0, a - StartPosition));
+  if (DuckMusic) duration += 2 * std::int64_t(DuckFadeTime());
+  return ClampSoundTime(duration);
 }
 
 std::string TSoundSlideShowObject::GetDisplayName() { return ExtractFileName(FileName); }
@@ -395,7 +403,7 @@ void TSoundSlideShowObject::RestoreMusicVolume() {
   SavedMusicVolume = -1;
 }
 
-std::int32_t TSoundSlideShowObject::SoundEnd(std::int32_t duration) {
+std::int64_t TSoundSlideShowObject::SoundEnd(std::int64_t duration) {
   if (!UseSoundLength && EndMode == 0) duration -= FadeOutTime;
   return duration;
 }
@@ -429,10 +437,10 @@ THighPriorityFadeSoundEvent* TSoundSlideShowObject::NewListItemFade(TSlideShowPl
 std::int32_t TSoundSlideShowObject::PlayFrame(TSlideShowPlayerInterface* player, bool drawStatic) {
   const std::int32_t base = Inherited::PlayFrame(player, drawStatic);
   if (!FSound || player == nullptr) return base;
-  const std::int32_t elapsed = static_cast<std::int32_t>(player->GetShowTime() - GetStartTime());
-  const std::int32_t duration = GetDuration();
-  const std::int32_t lead = DuckMusic ? DuckFadeTime() : 0;
-  const std::int32_t soundEnd = SoundEnd(duration - lead);
+  const std::int64_t elapsed = player->GetShowTime() - GetStartTime();
+  const std::int64_t duration = GetDuration();
+  const std::int64_t lead = DuckMusic ? DuckFadeTime() : 0;
+  const std::int64_t soundEnd = SoundEnd(duration - lead);
   TSoundSystem* system = GetSoundSystem();
   TMusicProperties* music = Music();
 
@@ -443,7 +451,7 @@ std::int32_t TSoundSlideShowObject::PlayFrame(TSlideShowPlayerInterface* player,
     IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
     if (FSound->IsPlaying()) return;
     FSound->Play();
-    FSound->SetPosition(elapsed + StartPosition - lead);
+    FSound->SetPosition(ClampSoundTime(elapsed + StartPosition - lead));
     FSound->SetVolume(DuckMusic && ownList ? 255 : Volume);
     Started = true;
   };
@@ -451,42 +459,42 @@ std::int32_t TSoundSlideShowObject::PlayFrame(TSlideShowPlayerInterface* player,
   if (!DuckMusic) {
     if (elapsed < soundEnd) {
       startSound();
-      return soundEnd - elapsed;
+      return ClampSoundTime(soundEnd - elapsed);
     }
     if (UseSoundLength || EndMode != 0 || (FadeOutStarted && elapsed >= duration)) return FinishPlaying();
     if (!FadeOutStarted) return EndSound(player);
-    return duration - elapsed;
+    return ClampSoundTime(duration - elapsed);
   }
 
   // Ducking: the music goes down over the lead, the sound plays between the
   // two leads, the music comes back up over the last one.
   if (elapsed < lead) {
-    if (SavedMusicVolume != -1) return lead - elapsed;
+    if (SavedMusicVolume != -1) return ClampSoundTime(lead - elapsed);
     if (system) {
       IPtr<ISoundListLock> lock = system->LockSoundLists();
       SavedMusicVolume = lock->GetMusicList()->Volume;
     }
     StopMusicFade();
-    FMusicFadeEvent = NewListItemFade(player, music ? music->DuckVolume : 40, lead - elapsed);
-    return lead - elapsed;
+    FMusicFadeEvent = NewListItemFade(player, music ? music->DuckVolume : 40, ClampSoundTime(lead - elapsed));
+    return ClampSoundTime(lead - elapsed);
   }
   if (elapsed < duration - lead) {
     if (elapsed < soundEnd) {
       startSound();
-      return soundEnd - elapsed;
+      return ClampSoundTime(soundEnd - elapsed);
     }
     const std::int32_t fade = EndSound(player);
-    return fade > 0 ? fade : duration - lead - elapsed;
+    return fade > 0 ? fade : ClampSoundTime(duration - lead - elapsed);
   }
   if (SavedMusicVolume >= 0) {
     StopMusicFade();
     StopSound();
-    FMusicFadeEvent = NewListItemFade(player, 255, duration - elapsed);
+    FMusicFadeEvent = NewListItemFade(player, 255, ClampSoundTime(duration - elapsed));
     SavedMusicVolume = -2;
-    return duration - elapsed;
+    return ClampSoundTime(duration - elapsed);
   }
   if (elapsed >= duration) return FinishPlaying();
-  return duration - elapsed;
+  return ClampSoundTime(duration - elapsed);
 }
 
 void TSoundSlideShowObject::SeekTo(std::int64_t showTime) {
@@ -494,7 +502,7 @@ void TSoundSlideShowObject::SeekTo(std::int64_t showTime) {
   if (!FSound) return;
   TSoundSystem* system = GetSoundSystem();
   IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
-  FSound->SetPosition(static_cast<std::int32_t>(showTime + StartPosition - GetStartTime()));
+  FSound->SetPosition(ClampSoundTime(showTime + StartPosition - GetStartTime()));
 }
 
 void TSoundSlideShowObject::StopPlaying() {
@@ -536,7 +544,7 @@ bool TSoundSlideShowObject::OpenSound() {
   FPlayDuration = -1;
   if (!UseSoundLength && SoundLength >= 0) {
     if (EndMode == 0)
-      FPlayDuration = Inherited::GetDuration() + FadeOutTime;
+      FPlayDuration = std::max(0, ClampSoundTime(std::int64_t(Inherited::GetDuration()) + FadeOutTime));
     else if (EndMode == 2)
       FPlayDuration = std::max(GetDuration(), SoundLength);
   }

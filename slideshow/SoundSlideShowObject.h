@@ -272,7 +272,7 @@ private:
   // Stops the sound and marks the object finished.
   std::int32_t FinishPlaying();
   // The time the sound stops or starts fading out, for an end at duration.
-  std::int32_t SoundEnd(std::int32_t duration);
+  std::int64_t SoundEnd(std::int64_t duration);
   // Past the end of sounding: stop (-1), or start the fade-out once (its
   // time; 0 once it runs).
   std::int32_t EndSound(TSlideShowPlayerInterface* player);

@@ -112,7 +112,10 @@ TEST_F(SoundObjectTest, DurationsFollowTheSoundTheStartAndTheDuck) {
   for (const Case& c : {Case{10000, 2000, 5000, true, false, 8000}, Case{10000, 2000, 5000, true, true, 8600},
                         Case{7500, 0, 5000, true, true, 8100}, Case{10000, 0, 4000, false, false, 4000},
                         Case{10000, 9000, 4000, false, false, 1000}, Case{-1, 0, 4000, true, false, 4000},
-                        Case{3000, 5000, 4000, true, false, 0}}) {
+                        Case{3000, 5000, 4000, true, false, 0},
+                        // Stored values of any size: the sums stay in range.
+                        Case{2147483647, 0, 5000, true, true, 2147483647},
+                        Case{2147483647, -2147483647, 5000, true, false, 2147483647}}) {
     TSoundSlideShowObject* sound = AddSound("x.wav");
     sound->SoundLength = c.SoundLength;
     sound->StartPosition = c.Start;
