@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 const char* const SlideShowPropertiesMusicPropertiesFrameName = "TSlideShowPropertiesMusicPropertiesFrame";
 const char* const SlideShowPropertiesMusicEditorFrameName = "TSlideShowPropertiesMusicEditorFrame";
@@ -195,8 +196,11 @@ void TMusicPlayListItem::FreeVolumeCurve() {
 
 std::int32_t TMusicPlayListItem::GetPlayLength() {
   const std::int32_t length = GetLength();
-  if (length != -1) return (EndPosition != 0 ? EndPosition : length) - StartPosition;
-  return EndPosition != 0 ? EndPosition - StartPosition : -1;
+  if (length == -1 && EndPosition == 0) return -1;
+  // Stored positions of any size: the difference is taken in 64 bits.
+  const std::int64_t end = EndPosition != 0 ? EndPosition : length;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(end - StartPosition, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 TSoundThumbnailHelper* TMusicPlayListItem::GetThumbnail() {

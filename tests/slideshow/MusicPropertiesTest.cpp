@@ -64,7 +64,8 @@ TEST_F(MusicPropertiesTest, PlayLengthsAndTheListsTotal) {
   };
   // -2 (never determined) and -1 (none given) both count as unknown.
   for (const Case& c : {Case{60000, 5000, 0, 55000}, Case{60000, 5000, 20000, 15000}, Case{-1, 5000, 20000, 15000},
-                        Case{-1, 5000, 0, -1}, Case{-2, 0, 0, -1}, Case{0, 0, 0, 0}}) {
+                        Case{-1, 5000, 0, -1}, Case{-2, 0, 0, -1}, Case{0, 0, 0, 0},
+                        Case{60000, -2000000000, 500000000, 2147483647}}) {
     TOwnedObject<TMusicPlayListItem> item(NewObject<TMusicPlayListItem>());
     item->Length = c.Length;
     item->StartPosition = c.Start;
