@@ -10,6 +10,8 @@
 // pasted at the end of the top list of a document that holds a collection
 // already. The document must then write and read back the same, and undoing
 // the paste must leave the document as it was before.
+// (c) The bytes as a music play-list file: what was read must write, read
+// back the same and write the same bytes again.
 //
 // Small object classes of the target's own make reading reach object code:
 // an object with a number and a text after the base data (it offers
@@ -29,6 +31,10 @@
 // an entry and exit effect class of the target's own in their effect slots.
 // Picture-text-sound objects play like pictures, with their caption baked in,
 // their sound part built and released, and their still pictures drawn.
+// Sound objects, placeholders, the music settings and the sound-fade action
+// are the library's own; a sound object prepares without a sound system (so
+// no stored name opens a file) and draws the waveform it read as its
+// thumbnail.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed documents
 // into that folder and exits (fuzz/seeds/SlideShowDocumentFuzzer/ holds
@@ -52,6 +58,8 @@
 #include "pictures/Bitmap32.h"
 #include "pictures/MetaDataInt.h"
 #include "pictures/PicturesUnits.h"
+#include "pictures/SoundWaveData.h"
+#include "pictures/ThumbnailHelper.h"
 #include "platform/MainThread.h"
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/HighPriorityEvent.h"
@@ -65,6 +73,7 @@
 #include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowThumbnailInfo.h"
+#include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/TextSlideShowObject.h"
@@ -455,6 +464,22 @@ void DescribeComposite(TSlideShowObject* obj, std::string& out) {
          std::to_string(composite->FadeOutTime) + "}";
 }
 
+// What the sound classes keep besides the base data.
+void DescribeSound(TSlideShowObject* obj, std::string& out) {
+  auto* sound = static_cast<TSoundSlideShowObject*>(obj);
+  out += "{sound" + Quoted(sound->FileName) + "," + std::to_string(sound->SoundLength) + "," +
+         (sound->UseSoundLength ? "own" : "set") + "," + (sound->DuckMusic ? "duck" : "noduck") + "," +
+         std::to_string(sound->Volume) + "," + std::to_string(sound->EndMode) + "," +
+         std::to_string(sound->FadeOutTime) + "," + std::to_string(sound->StartPosition) + ",volume ";
+  DescribeKeys(sound->VolumeCurve.get(), out);
+  TOwnedObject<TMemoryStream> thumbnail(NewObject<TMemoryStream>());
+  {
+    TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(thumbnail.get(), omEmbedded));
+    Check(sound->WriteThumbnail(stream.get()), "a sound's thumbnail does not write");
+  }
+  out += ",wave " + Hex(thumbnail->Memory(), thumbnail->GetSize()) + "}";
+}
+
 void DescribeList(TSlideShowObjectList* list, std::string& out) {
   for (int i = 0; i < list->GetCount(); ++i) {
     TSlideShowObject* obj = list->Items(i);
@@ -478,6 +503,9 @@ void DescribeList(TSlideShowObjectList* list, std::string& out) {
     if (obj->InheritsFrom(ClassOf<TBaseBitmapSlideShowObject>())) DescribePicture(obj, out);
     if (obj->InheritsFrom(ClassOf<TTextSlideShowObject>())) DescribeText(obj, out);
     if (obj->InheritsFrom(ClassOf<TPicTextSoundCompositeSlideShowObject>())) DescribeComposite(obj, out);
+    if (obj->InheritsFrom(ClassOf<TSoundSlideShowObject>())) DescribeSound(obj, out);
+    if (obj->InheritsFrom(ClassOf<TDummySlideShowObject>()))
+      out += "{title" + Quoted(static_cast<TDummySlideShowObject*>(obj)->Title) + "}";
     DescribeMetaData(obj->GetMetaData(), out);
     if (TSlideShowObjectList* children = obj->GetChildList()) {
       out += "[";
@@ -775,6 +803,8 @@ void Play(TSlideShow* show) {
       continue;
     }
     if (!obj->InheritsFrom(ClassOf<TPlayableSlideShowObject>())) continue;
+    if (obj->InheritsFrom(ClassOf<TSoundSlideShowObject>()))
+      static_cast<TSoundSlideShowObject*>(obj)->GetThumbnailBitmap(32, 16);
     auto* playable = static_cast<TPlayableSlideShowObject*>(obj);
     playable->ComputeStartTime();
     playable->Initialize(nullptr, &player);
@@ -842,6 +872,58 @@ void CheckPaste(const std::uint8_t* data, std::size_t size) {
     const std::string after = Describe(doc);
     if (after != before) FuzzMismatch(kTarget, "undoing the paste leaves another document", before, after);
   }
+}
+
+// --- play-list files ---
+
+std::string DescribePlayList(TMusicPlayList* list) {
+  std::string out;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    TOwnedObject<TMemoryStream> stored(NewObject<TMemoryStream>());
+    TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(stored.get(), omEmbedded));
+    stream->SetFileType(MusicPlayListFileType);
+    Check(list->GetItem(i)->SaveToStream(stream.get()), "a play-list item does not write");
+    stream.reset();
+    out += Hex(stored->Memory(), stored->GetSize()) + "\n";
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> SavePlayList(TMusicPlayList* list, const char* failure) {
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  {
+    TOwnedObject<TOrvStreamWinTypes> container(NewObject<TOrvStreamWinTypes>(memory.get(), omCreate));
+    Check(list->SaveToContainer(container.get()), failure);
+    container->Close();
+  }
+  const auto* data = static_cast<const std::uint8_t*>(memory->Memory());
+  return std::vector<std::uint8_t>(data, data + memory->GetSize());
+}
+
+bool LoadPlayList(TMusicPlayList* list, const std::uint8_t* data, std::size_t size) {
+  try {
+    TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+    if (size > 0) memory->WriteBuffer(data, std::int64_t(size));
+    memory->SetPosition(0);
+    TOwnedObject<TOrvStreamWinTypes> container(NewObject<TOrvStreamWinTypes>(memory.get(), omRead));
+    return list->LoadFromContainer(container.get());
+  } catch (const Exception&) {
+    return false;  // no container at all
+  }
+}
+
+void CheckPlayList(const std::uint8_t* data, std::size_t size) {
+  TOwnedObject<TMusicPlayList> list(NewObject<TMusicPlayList>());
+  LoadPlayList(list.get(), data, size);
+  list->GetTotalDuration();
+  const std::vector<std::uint8_t> written = SavePlayList(list.get(), "a play list read does not write");
+  TOwnedObject<TMusicPlayList> again(NewObject<TMusicPlayList>());
+  Check(LoadPlayList(again.get(), written.data(), written.size()), "a written play list does not read back");
+  const std::string before = DescribePlayList(list.get());
+  const std::string after = DescribePlayList(again.get());
+  if (before != after) FuzzMismatch(kTarget, "a written play list reads back differently", before, after);
+  Check(SavePlayList(again.get(), "a play list read back does not write") == written,
+        "a play list read back writes other bytes");
 }
 
 // --- seeds ---
@@ -1199,6 +1281,97 @@ void AddComposites(TSlideShowObjectList* list) {
   list->Add(hidden);
 }
 
+TOwnedObject<TSoundWaveData> SeedWave(std::int32_t count, std::int32_t totalMs) {
+  TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+  wave->SetSize(count);
+  wave->SetTotalMs(totalMs);
+  for (std::int32_t i = 0; i < count; ++i) wave->SetPeak(i, std::int8_t((i * 37) % 256 - 128));
+  return wave;
+}
+
+TTimeToIntegerValue* SeedVolumeLine(TTimeToIntegerValue* curve) {
+  for (auto [time, value] : {std::pair{0, 255}, std::pair{1500, 80}, std::pair{4000, 200}}) {
+    auto* key = NewObject<TTimeIntegerValue>();
+    key->Time = time;
+    key->Value = value;
+    curve->AddKey(key);
+  }
+  return curve;
+}
+
+TFadeSoundAction* SeedFade(std::uint8_t target, std::int32_t volume, std::int32_t duration) {
+  auto* action = NewObject<TFadeSoundAction>();
+  action->Settings()->Target = target;
+  action->Settings()->Volume = volume;
+  action->Settings()->Duration = duration;
+  return action;
+}
+
+// Background music away from the defaults, with a play list of a file and a
+// web address; sound objects with and without ducking, a volume line and a
+// waveform; a placeholder; sound fades of every target on their events.
+void AddSounds(TFuzzDocument& doc) {
+  TMusicProperties* music = doc.Show->MusicProperties();
+  Check(music != nullptr, "a new document lacks music settings");
+  music->EndFadeTime = 1500;
+  music->LoopPlayList = false;
+  music->MusicVolume = 200;
+  music->MusicClock = true;
+  music->DuckFadeTime = 250;
+  music->DuckVolume = 60;
+  music->OwnSoundLists = true;
+  auto* song = NewObject<TMusicPlayListItem>();
+  song->FileName = "musik/lied.mp3";
+  song->Volume = 180;
+  song->StartPosition = 1000;
+  song->EndPosition = 20000;
+  song->FadeIn = 500;
+  song->FadeOut = 800;
+  song->Gap = 0;
+  song->Length = 30000;
+  song->Delay = 200;
+  SeedVolumeLine(song->CreateVolumeCurve());
+  song->GetThumbnail()->SetWaveData(SeedWave(40, 30000).release());
+  music->PlayList->Add(song);
+  auto* radio = NewObject<TMusicPlayListItem>();
+  radio->FileName = "https://radio.example/strom.ogg";
+  radio->Length = -1;
+  music->PlayList->Add(radio);
+
+  TSlideShowObjectList* list = doc.Show->Objects();
+  auto* sound = NewObject<TSoundSlideShowObject>();
+  sound->FileName = "klang.wav";
+  sound->SoundLength = 10000;
+  sound->StartPosition = 2000;
+  sound->UseSoundLength = false;
+  sound->Volume = 200;
+  sound->EndMode = 0;
+  sound->FadeOutTime = 700;
+  sound->SetDuration(6000);
+  SeedVolumeLine(sound->CreateVolumeCurve());
+  sound->SoundThumbnail()->SetWaveData(SeedWave(120, 10000).release());
+  auto* started = NewObject<TSlideShowObjectEventObjectStarted>();
+  started->CreateActions()->Add(SeedFade(0, 100, 500));
+  started->CreateActions()->Add(SeedFade(3, 255, 0));
+  sound->CreateEvents()->Add(started);
+  list->Add(sound);
+
+  auto* midi = NewObject<TSoundSlideShowObject>();
+  midi->FileName = "/musik/stück.mid";
+  midi->DuckMusic = false;
+  midi->EndMode = 2;
+  list->Add(midi);
+
+  auto* dummy = NewObject<TDummySlideShowObject>();
+  dummy->Title = "Pause";
+  dummy->SetDuration(2500);
+  auto* timer = NewObject<TSlideShowObjectEventTimer>();
+  timer->CreateActions()->Add(SeedFade(1, 40, 1000));
+  timer->CreateActions()->Add(SeedFade(2, 0, 3000));
+  dummy->CreateEvents()->Add(timer);
+  list->Add(dummy);
+}
+
 void WriteSeeds(const std::string& folder) {
   {
     TFuzzDocument doc;
@@ -1206,6 +1379,16 @@ void WriteSeeds(const std::string& folder) {
     WriteFile(folder, "composites.qelt", Save(doc, "a seed document does not write"));
     WriteFile(folder, "composites-version-777.qelt", SaveAsVersion(doc, 777));
     WriteFile(folder, "list-composites.qelk", ClipboardBytes(doc.Show->Objects()));
+  }
+  {
+    TFuzzDocument doc;
+    AddSounds(doc);
+    WriteFile(folder, "sounds.qelt", Save(doc, "a seed document does not write"));
+    WriteFile(folder, "sounds-version-772.qelt", SaveAsVersion(doc, 772));
+    WriteFile(folder, "sounds-version-771.qelt", SaveAsVersion(doc, 771));
+    WriteFile(folder, "list-sounds.qelk", ClipboardBytes(doc.Show->Objects()));
+    WriteFile(folder, "play-list-file.bin",
+              SavePlayList(doc.Show->MusicProperties()->PlayList.get(), "a seed play list does not write"));
   }
   {
     TFuzzDocument doc;
@@ -1398,5 +1581,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CheckDocument(data, size);
   CheckPaste(data, size);
+  CheckPlayList(data, size);
   return 0;
 }

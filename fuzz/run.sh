@@ -11,7 +11,7 @@
 # SoundThumbnailBlockFuzzer, SoundWaveDataFuzzer, SoundTagDataFuzzer, MP3MetaDataFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
 # TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
-# VectorTextEffectFuzzer, VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes,
+# VectorTextEffectFuzzer, M3UPlayListFuzzer, VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes,
 # SoundFileFuzzer (sound files on every decoder path; seeds by fuzz/SoundFileSeeds.sh),
 # BrowserSettingsFuzzer,
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
@@ -57,6 +57,7 @@ case "$target" in
   PackFileFuzzer) options=(-max_len=65536) ;;
   ToolBoxPresetFuzzer) options=(-dict=fuzz/ToolBoxPreset.dict -max_len=16384) ;;
   VectorTextEffectFuzzer) options=(-max_len=4096) ;;
+  M3UPlayListFuzzer) options=(-max_len=4096) ;;
   ClipboardFormatsFuzzer) options=(-dict=fuzz/ClipboardFormats.dict -max_len=8192) ;;
   # FFmpeg's own messages would flood the log: stderr closed (libFuzzer keeps its own).
   VideoFirstFrameFuzzer) options=(-max_len=32768 -close_fd_mask=2) ;;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 const char* const SlideShowPropertiesMusicPropertiesFrameName = "TSlideShowPropertiesMusicPropertiesFrame";
 const char* const SlideShowPropertiesMusicEditorFrameName = "TSlideShowPropertiesMusicEditorFrame";
@@ -35,9 +36,11 @@ bool IsMusicWebAddress(const std::string& line) {
 }
 
 // A play-list line as a file name: UTF-8 as it is; other bytes are a Linux
-// name when that file exists, else text of a Windows-era list.
+// name when that file exists, else text of a Windows-era list (web addresses
+// always).
 std::string M3UFileName(const std::string& folder, std::string line) {
-  if (IsMusicWebAddress(line)) return line;
+  // Web addresses as they are, but in UTF-8 like every name.
+  if (IsMusicWebAddress(line)) return IsValidUtf8(line) ? line : AnsiToUtf8(line);
   if (!IsValidUtf8(line)) {
     const std::string raw = line.front() == '/' ? line : folder + line;
     if (EntryExists(raw)) return raw;
@@ -46,6 +49,16 @@ std::string M3UFileName(const std::string& folder, std::string line) {
   // Lists written on Windows separate folders with backslashes.
   std::replace(line.begin(), line.end(), '\\', '/');
   return line.front() == '/' ? line : folder + line;
+}
+
+// Whether an M3U line reads back as this very name: not blank, no comment,
+// no line break, nothing the reader trims at either end.
+bool ReadsBackAsM3ULine(const std::string& line) {
+  if (line.empty() || line.find('\n') != std::string::npos || line.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] == '#') return false;
+  const char last = line.back();
+  return last != ' ' && last != '\t' && last != '\r';
 }
 
 }  // namespace
@@ -183,8 +196,11 @@ void TMusicPlayListItem::FreeVolumeCurve() {
 
 std::int32_t TMusicPlayListItem::GetPlayLength() {
   const std::int32_t length = GetLength();
-  if (length != -1) return (EndPosition != 0 ? EndPosition : length) - StartPosition;
-  return EndPosition != 0 ? EndPosition - StartPosition : -1;
+  if (length == -1 && EndPosition == 0) return -1;
+  // Stored positions of any size: the difference is taken in 64 bits.
+  const std::int64_t end = EndPosition != 0 ? EndPosition : length;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(end - StartPosition, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 TSoundThumbnailHelper* TMusicPlayListItem::GetThumbnail() {
@@ -204,12 +220,14 @@ bool TMusicPlayList::LoadFromM3U(const std::string& fileName) {
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(start, end - start);
       start = end + 1;
+      // A byte-order mark belongs to no name; the line it starts may be a
+      // comment ("#EXTM3U").
+      if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
       while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
       const std::size_t first = line.find_first_not_of(" \t");
       if (first == std::string::npos || line[first] == '#') continue;
-      // A byte-order mark before the first line belongs to no name.
-      if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-      if (line.empty()) continue;
+      // No file name holds a NUL byte (a list in UTF-16 has them everywhere).
+      if (line.find('\0') != std::string::npos) continue;
       TOwnedObject<TMusicPlayListItem> item(NewObject<TMusicPlayListItem>());
       item->FileName = M3UFileName(folder, line);
       Add(item.release());
@@ -226,10 +244,15 @@ bool TMusicPlayList::SaveToM3U(const std::string& fileName) {
     std::string text = "#EXTM3U\r\n";
     for (int i = 0; i < GetCount(); ++i) {
       const std::string& name = GetItem(i)->FileName;
-      if (!name.empty() && name.front() == '/' && !IsMusicWebAddress(name))
-        text += std::filesystem::path(name).lexically_normal().lexically_relative(folder).generic_string();
-      else
-        text += name;
+      std::string line = name;
+      if (!name.empty() && name.front() == '/' && !IsMusicWebAddress(name)) {
+        // A relative form that would read back as a comment, or trimmed,
+        // loses the file: such names stay absolute.
+        const std::string relative =
+            std::filesystem::path(name).lexically_normal().lexically_relative(folder).generic_string();
+        if (ReadsBackAsM3ULine(relative)) line = relative;
+      }
+      text += line;
       text += "\r\n";
     }
     WriteFileAtomically(fileName, text);

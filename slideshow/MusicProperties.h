@@ -84,14 +84,16 @@ class TMusicPlayList : public TObjectList {
 public:
   TMusicPlayList() : TObjectList(true) {}
 
-  // Appends one item per line that is neither blank nor a comment ("#…").
+  // Appends one item per line that is neither blank nor a comment ("#…",
+  // also after a byte-order mark) and holds no NUL byte.
   // Web addresses and absolute paths are taken as they are, other lines
   // relative to the M3U file's folder. The list is not cleared first. False
   // when the file cannot be read.
   virtual bool LoadFromM3U(const std::string& fileName);
   // "#EXTM3U", then per item its file relative to the M3U file's folder
-  // (web addresses and names relative to the document unchanged), with CR LF
-  // line ends. Written whole or not at all; False on failure.
+  // (web addresses and names relative to the document unchanged; absolute
+  // where the relative line would read back as a comment or trimmed), with
+  // CR LF line ends. Written whole or not at all; False on failure.
   virtual bool SaveToM3U(const std::string& fileName);
   virtual bool WriteList(TOrvStream* stream);
   // Appends every item read, also one that failed; True only when all read.

@@ -229,6 +229,14 @@ struct ISoundObject : ISlideShowObject {
   virtual void SetSoundFile(const std::string& fileName) = 0;
 };
 
+// A second interface of sound objects, outside the family; its two methods
+// answer 0.
+struct ISoundObject2 : ISlideShowObject {
+  BV_GUID(ISoundObject2, "{8B694A45-C777-43AA-B61B-515F710D44D7}")
+  virtual std::int32_t GetReserved1() = 0;
+  virtual std::int32_t GetReserved2() = 0;
+};
+
 // An object's thumbnail: made (possibly in a thumbnail thread), stored with
 // the document, freed by it.
 struct IThumbnail : IInterface {

@@ -1,12 +1,16 @@
 #include "slideshow/SoundSlideShowObject.h"
 
 #include "framework/FilenameTools.h"
+#include "framework/GlobalPaths.h"
 #include "framework/Localizer.h"
 #include "framework/ObjectInterface.h"
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/Plugins.h"
 #include "framework/StringListImp.h"
 #include "framework/vcl/ClassRegistry.h"
+#include "pictures/Bitmap32Imp.h"
+#include "pictures/SoundWaveData.h"
+#include "pictures/SystemColors.h"
 #include "slideshow/Benchmark.h"
 #include "slideshow/FileFilterTools.h"
 #include "slideshow/FileKinds.h"
@@ -14,12 +18,16 @@
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerInterface.h"
+#include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSystem.h"
+#include "slideshow/SoundWaveViewer.h"
+#include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TimeToValue.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -46,6 +54,13 @@ void FreeFadeEvent(THighPriorityFadeSoundEvent*& event) {
   }
   std::lock_guard<std::recursive_mutex> hold(events->Lock());
   old->Free();
+}
+
+// Times of a document are int32 values of any size: sums and differences of
+// them are taken in 64 bits and brought back into range.
+std::int32_t ClampSoundTime(std::int64_t value) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 void AddFadeEvent(TSlideShowPlayerInterface* player, THighPriorityFadeSoundEvent* event) {
@@ -250,6 +265,10 @@ void TSoundSlideShowObject::AssignBase(TSlideShowObject* source) {
   StartPosition = sound->StartPosition;
   FreeVolumeCurve();
   if (sound->VolumeCurve) CreateVolumeCurve()->Assign(sound->VolumeCurve.get());
+  if (sound->FThumbnail)
+    SoundThumbnail()->Assign(sound->FThumbnail.get());
+  else
+    FThumbnail.reset();
 }
 
 TMusicProperties* TSoundSlideShowObject::Music() {
@@ -264,12 +283,12 @@ std::int32_t TSoundSlideShowObject::PlayableDuration() {
 }
 
 std::int32_t TSoundSlideShowObject::GetDuration() {
-  const std::int32_t playable = PlayableDuration();
-  const std::int32_t a = SoundLength == -1 ? playable : SoundLength;
-  const std::int32_t b = UseSoundLength ? a : playable;
-  std::int32_t duration = std::min(b, std::max(0, a - StartPosition));
-  if (DuckMusic) duration += 2 * DuckFadeTime();
-  return duration;
+  const std::int64_t playable = PlayableDuration();
+  const std::int64_t a = SoundLength == -1 ? playable : SoundLength;
+  const std::int64_t b = UseSoundLength ? a : playable;
+  std::int64_t duration = std::min(b, std::max<std::int64_t>(0, a - StartPosition));
+  if (DuckMusic) duration += 2 * std::int64_t(DuckFadeTime());
+  return ClampSoundTime(duration);
 }
 
 std::string TSoundSlideShowObject::GetDisplayName() { return ExtractFileName(FileName); }
@@ -353,8 +372,16 @@ bool TSoundSlideShowObject::ExecuteInitializationStep(TBitmap32* source, TSlideS
   }
 }
 
+void TSoundSlideShowObject::StopSound() {
+  if (!FSound) return;
+  // The events thread sets the sound's volume under the same lock.
+  TSoundSystem* system = GetSoundSystem();
+  IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
+  FSound->Stop();
+}
+
 std::int32_t TSoundSlideShowObject::FinishPlaying() {
-  if (FSound) FSound->Stop();
+  StopSound();
   SetPlayState(psFinishedItself);
   RestoreMusicVolume();
   return -1;
@@ -373,14 +400,14 @@ void TSoundSlideShowObject::RestoreMusicVolume() {
   SavedMusicVolume = -1;
 }
 
-std::int32_t TSoundSlideShowObject::SoundEnd(std::int32_t duration) {
+std::int64_t TSoundSlideShowObject::SoundEnd(std::int64_t duration) {
   if (!UseSoundLength && EndMode == 0) duration -= FadeOutTime;
   return duration;
 }
 
 std::int32_t TSoundSlideShowObject::EndSound(TSlideShowPlayerInterface* player) {
   if (UseSoundLength || EndMode != 0) {
-    if (FSound) FSound->Stop();
+    StopSound();
     return -1;
   }
   if (!FadeOutStarted) {
@@ -407,20 +434,21 @@ THighPriorityFadeSoundEvent* TSoundSlideShowObject::NewListItemFade(TSlideShowPl
 std::int32_t TSoundSlideShowObject::PlayFrame(TSlideShowPlayerInterface* player, bool drawStatic) {
   const std::int32_t base = Inherited::PlayFrame(player, drawStatic);
   if (!FSound || player == nullptr) return base;
-  const std::int32_t elapsed = static_cast<std::int32_t>(player->GetShowTime() - GetStartTime());
-  const std::int32_t duration = GetDuration();
-  const std::int32_t lead = DuckMusic ? DuckFadeTime() : 0;
-  const std::int32_t soundEnd = SoundEnd(duration - lead);
+  const std::int64_t elapsed = player->GetShowTime() - GetStartTime();
+  const std::int64_t duration = GetDuration();
+  const std::int64_t lead = DuckMusic ? DuckFadeTime() : 0;
+  const std::int64_t soundEnd = SoundEnd(duration - lead);
   TSoundSystem* system = GetSoundSystem();
   TMusicProperties* music = Music();
 
   const auto startSound = [&] {
-    if (Started || FSound->IsPlaying()) return;
+    if (Started) return;
     if (DuckMusic) StopMusicFade();
     const bool ownList = music && music->OwnSoundLists;
     IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
+    if (FSound->IsPlaying()) return;
     FSound->Play();
-    FSound->SetPosition(elapsed + StartPosition - lead);
+    FSound->SetPosition(ClampSoundTime(elapsed + StartPosition - lead));
     FSound->SetVolume(DuckMusic && ownList ? 255 : Volume);
     Started = true;
   };
@@ -428,47 +456,50 @@ std::int32_t TSoundSlideShowObject::PlayFrame(TSlideShowPlayerInterface* player,
   if (!DuckMusic) {
     if (elapsed < soundEnd) {
       startSound();
-      return soundEnd - elapsed;
+      return ClampSoundTime(soundEnd - elapsed);
     }
     if (UseSoundLength || EndMode != 0 || (FadeOutStarted && elapsed >= duration)) return FinishPlaying();
     if (!FadeOutStarted) return EndSound(player);
-    return duration - elapsed;
+    return ClampSoundTime(duration - elapsed);
   }
 
   // Ducking: the music goes down over the lead, the sound plays between the
   // two leads, the music comes back up over the last one.
   if (elapsed < lead) {
-    if (SavedMusicVolume != -1) return lead - elapsed;
+    if (SavedMusicVolume != -1) return ClampSoundTime(lead - elapsed);
     if (system) {
       IPtr<ISoundListLock> lock = system->LockSoundLists();
       SavedMusicVolume = lock->GetMusicList()->Volume;
     }
     StopMusicFade();
-    FMusicFadeEvent = NewListItemFade(player, music ? music->DuckVolume : 40, lead - elapsed);
-    return lead - elapsed;
+    FMusicFadeEvent = NewListItemFade(player, music ? music->DuckVolume : 40, ClampSoundTime(lead - elapsed));
+    return ClampSoundTime(lead - elapsed);
   }
   if (elapsed < duration - lead) {
     if (elapsed < soundEnd) {
       startSound();
-      return soundEnd - elapsed;
+      return ClampSoundTime(soundEnd - elapsed);
     }
     const std::int32_t fade = EndSound(player);
-    return fade > 0 ? fade : duration - lead - elapsed;
+    return fade > 0 ? fade : ClampSoundTime(duration - lead - elapsed);
   }
   if (SavedMusicVolume >= 0) {
     StopMusicFade();
-    FSound->Stop();
-    FMusicFadeEvent = NewListItemFade(player, 255, duration - elapsed);
+    StopSound();
+    FMusicFadeEvent = NewListItemFade(player, 255, ClampSoundTime(duration - elapsed));
     SavedMusicVolume = -2;
-    return duration - elapsed;
+    return ClampSoundTime(duration - elapsed);
   }
   if (elapsed >= duration) return FinishPlaying();
-  return duration - elapsed;
+  return ClampSoundTime(duration - elapsed);
 }
 
 void TSoundSlideShowObject::SeekTo(std::int64_t showTime) {
   Inherited::SeekTo(showTime);
-  if (FSound) FSound->SetPosition(static_cast<std::int32_t>(showTime + StartPosition - GetStartTime()));
+  if (!FSound) return;
+  TSoundSystem* system = GetSoundSystem();
+  IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
+  FSound->SetPosition(ClampSoundTime(showTime + StartPosition - GetStartTime()));
 }
 
 void TSoundSlideShowObject::StopPlaying() {
@@ -510,7 +541,7 @@ bool TSoundSlideShowObject::OpenSound() {
   FPlayDuration = -1;
   if (!UseSoundLength && SoundLength >= 0) {
     if (EndMode == 0)
-      FPlayDuration = Inherited::GetDuration() + FadeOutTime;
+      FPlayDuration = std::max(0, ClampSoundTime(std::int64_t(Inherited::GetDuration()) + FadeOutTime));
     else if (EndMode == 2)
       FPlayDuration = std::max(GetDuration(), SoundLength);
   }
@@ -590,6 +621,101 @@ void TSoundSlideShowObject::ReplaceFileName(const std::string& oldName, const st
 
 IPtr<IStringList> TSoundSlideShowObject::GetStoredFileNames() { return SoundFileNameList(FileName); }
 
+// --- the waveform thumbnail ---
+
+namespace {
+
+TSlideShowThumbnailInfo* AsSlideShowThumbnailInfo(TThumbnailInfo* info) {
+  return info != nullptr && info->InheritsFrom(ClassOf<TSlideShowThumbnailInfo>())
+             ? static_cast<TSlideShowThumbnailInfo*>(info)
+             : nullptr;
+}
+
+}  // namespace
+
+TSoundThumbnailHelper* TSoundSlideShowObject::SoundThumbnail() {
+  if (!FThumbnail) FThumbnail.reset(NewObject<TSoundThumbnailHelper>());
+  return FThumbnail.get();
+}
+
+TOwnedObject<TBitmap32Imp> TSoundSlideShowObject::GetThumbnailBitmap(std::int32_t width, std::int32_t height) {
+  if (!FThumbnail || FThumbnail->GetWaveData() == nullptr) return nullptr;
+  if (width <= 0 || height <= 0) {
+    TSlideShowThumbnailInfo document(this);
+    width = document.Settings()->GetThumbnailWidth();
+    height = document.Settings()->GetThumbnailHeight();
+  }
+  TOwnedObject<TBitmap32Imp> bitmap(NewObject<TBitmap32Imp>());
+  bitmap->SetSize(width, height);
+  bitmap->Clear(ColorToColor32(clWindow));
+  TSoundWaveViewer viewer;
+  viewer.WaveData = FThumbnail->GetWaveData();
+  viewer.Draw(bitmap.get(), Rect(0, 0, width, height));
+  bitmap->DeleteCanvas();
+  return bitmap;
+}
+
+void TSoundSlideShowObject::GetThumbnailInterface(std::int32_t width, std::int32_t height,
+                                                  IPtr<IBitmap32>& bitmap) {
+  bitmap = GetBitmap32Interface(GetThumbnailBitmap(width, height).release());
+}
+
+void TSoundSlideShowObject::InvalidateThumbnail() {
+  if (FThumbnail) FThumbnail->ResetStamp();
+}
+
+bool TSoundSlideShowObject::MakeThumbnail(TThumbnailInfo* info) {
+  TSoundThumbnailHelper* data = SoundThumbnail();
+  try {
+    data->Clear();
+    data->ResetStamp();
+    TSlideShowThumbnailInfo* slideInfo = AsSlideShowThumbnailInfo(info);
+    if (slideInfo == nullptr) return false;
+    const std::string resolved = ::ResolveFileName(FileName, slideInfo->DocumentFileName);
+    if (resolved.empty()) return false;
+    TOwnedObject<TSoundWaveData> wave(NewObject<TSoundWaveData>());
+    if (!wave->Compute(resolved, DefaultSoundLibraryPath(), true, -1)) return false;
+    data->SetWaveData(wave.release());
+    data->UpdateStamp(resolved, slideInfo->Settings()->GetThumbnailWidth(),
+                      slideInfo->Settings()->GetThumbnailHeight());
+    return true;
+  } catch (...) {
+    data->Clear();
+    data->ResetStamp();
+    return false;
+  }
+}
+
+bool TSoundSlideShowObject::IsThumbnailValid(TThumbnailInfo* info) {
+  TSlideShowThumbnailInfo* slideInfo = AsSlideShowThumbnailInfo(info);
+  if (!FThumbnail || slideInfo == nullptr) return false;
+  const std::string resolved = ::ResolveFileName(FileName, slideInfo->DocumentFileName);
+  return FThumbnail->IsCurrent(resolved, slideInfo->Settings()->GetThumbnailWidth(),
+                               slideInfo->Settings()->GetThumbnailHeight());
+}
+
+bool TSoundSlideShowObject::WriteThumbnail(TOrvStream* stream) {
+  try {
+    stream->BeginWriteSubChunk();
+    const bool result = FThumbnail ? FThumbnail->SaveToStream(stream) : true;
+    stream->EndWriteSubChunk();
+    return result;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TSoundSlideShowObject::ReadThumbnail(TOrvStream* stream) {
+  try {
+    bool result = true;
+    if (stream->BeginReadSubChunk() > 0) result = SoundThumbnail()->LoadFromStream(stream);
+    stream->EndReadSubChunk();
+    return result;
+  } catch (...) {
+    return false;
+  }
+}
+
 // --- TDummySlideShowObject ---
 
 std::string TDummySlideShowObject::PluginCaption() {
@@ -610,6 +736,12 @@ void TDummySlideShowObject::AssignBase(TSlideShowObject* source) {
 
 std::string TDummySlideShowObject::GetCategory() {
   return ResourceString("SoundSlideShowObject.SZusaetzlich", "Zusätzlich");
+}
+
+TOwnedObject<TBitmap32Imp> TDummySlideShowObject::GetIcon() {
+  TOwnedObject<TBitmap32Imp> icon = Inherited::GetIcon();
+  if (icon) icon->SetDrawMode(dmBlend);
+  return icon;
 }
 
 std::string TDummySlideShowObject::GetDisplayName() { return Title.empty() ? Inherited::GetDisplayName() : Title; }
@@ -699,7 +831,7 @@ bool TBackgroundMusicSlideShowObject::ExecuteInitializationStep(TBitmap32* sourc
 
 std::int32_t GetDuckFadeTime(TSlideShow* show) {
   TMusicProperties* music = show ? show->MusicProperties() : nullptr;
-  return music ? music->DuckFadeTime : kDefaultDuckFadeTime;
+  return std::max(0, music ? music->DuckFadeTime : kDefaultDuckFadeTime);
 }
 
 TOwnedObject<TSlideShowSound> OpenProgramSound(const std::string& fileName) {

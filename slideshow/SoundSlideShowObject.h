@@ -17,6 +17,7 @@
 
 #include "framework/FileNameInt.h"
 #include "framework/Properties.h"
+#include "pictures/ThumbnailHelper.h"
 #include "slideshow/PlayableSlideShowObject.h"
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/TextInterfaces.h"
@@ -126,11 +127,15 @@ public:
   TFadeSoundProperties* Settings() const { return static_cast<TFadeSoundProperties*>(GetProperties()); }
 };
 
-class TSoundSlideShowObject : public TPlayableSlideShowObject, public IFilename, public ISoundObject {
+class TSoundSlideShowObject : public TPlayableSlideShowObject,
+                              public IFilename,
+                              public ISoundObject,
+                              public ISoundObject2,
+                              public IThumbnail {
   BV_CLASS(TSoundSlideShowObject, TPlayableSlideShowObject)
-  BV_INTERFACES(TPlayableSlideShowObject, IFilename, ISoundObject)
+  BV_INTERFACES(TPlayableSlideShowObject, IFilename, ISoundObject, ISoundObject2, IThumbnail)
 public:
-  // ISoundObject reaches these on a second path.
+  // ISoundObject and ISoundObject2 reach these on further paths.
   TSlideShowObject* GetObject() override { return Inherited::GetObject(); }
   TSlideShow* GetSlideShow() override { return Inherited::GetSlideShow(); }
   TOwnedObject<TBitmap32Imp> GetIcon() override { return Inherited::GetIcon(); }
@@ -206,6 +211,35 @@ public:
   void SetStoredFileName(const std::string& name) override { SetFileName(name); }
   bool IsDocumentFile() override { return true; }
 
+  // --- ISoundObject2 ---
+  std::int32_t GetReserved1() override { return 0; }
+  std::int32_t GetReserved2() override { return 0; }
+
+  // --- IThumbnail: the waveform ---
+  bool CanHaveThumbnail() override { return true; }
+  bool IsStillPicture() override { return true; }
+  // Nil without wave data; else a new bitmap of width × height (the size of
+  // the document's thumbnail settings when either is 0) showing the whole
+  // waveform, without the volume line.
+  TOwnedObject<TBitmap32Imp> GetThumbnailBitmap(std::int32_t width, std::int32_t height) override;
+  void GetThumbnailInterface(std::int32_t width, std::int32_t height, IPtr<IBitmap32>& bitmap) override;
+  void InvalidateThumbnail() override;
+  // Analyses the whole file resolved against the info's document and stamps
+  // the result for the file and the settings' size; False (and no wave
+  // data, no stamp) when the file cannot be analysed.
+  bool MakeThumbnail(TThumbnailInfo* info) override;
+  bool IsThumbnailValid(TThumbnailInfo* info) override;
+  bool HasThumbnail() override { return FThumbnail && FThumbnail->GetLastUsed() != 0; }
+  TThumbnailHelper* GetThumbnailData() override { return SoundThumbnail(); }
+  bool WriteThumbnail(TOrvStream* stream) override;
+  bool ReadThumbnail(TOrvStream* stream) override;
+  void FreeThumbnail() override { FThumbnail.reset(); }
+  std::uint32_t GetThumbnailLastUsed() override { return SoundThumbnail()->GetLastUsed(); }
+  // The analysis opens a sound library object of its own and touches
+  // nothing the main thread uses: it runs on the thumbnail threads.
+  bool CanMakeThumbnailInThread() override { return true; }
+  TSoundThumbnailHelper* SoundThumbnail();
+
   std::string FileName;
   std::int32_t SoundLength = -1;
   bool UseSoundLength = true;
@@ -233,10 +267,12 @@ private:
   // The playable duration, or the play-time one while it plays.
   std::int32_t PlayableDuration();
   std::int32_t DuckFadeTime();
+  // Stops the sound under the sound-list lock.
+  void StopSound();
   // Stops the sound and marks the object finished.
   std::int32_t FinishPlaying();
   // The time the sound stops or starts fading out, for an end at duration.
-  std::int32_t SoundEnd(std::int32_t duration);
+  std::int64_t SoundEnd(std::int64_t duration);
   // Past the end of sounding: stop (-1), or start the fade-out once (its
   // time; 0 once it runs).
   std::int32_t EndSound(TSlideShowPlayerInterface* player);
@@ -246,6 +282,7 @@ private:
   void RestoreMusicVolume();
 
   TOwnedObject<TSlideShowSound> FSound;
+  TOwnedObject<TSoundThumbnailHelper> FThumbnail;
   THighPriorityFadeSoundEvent* FFadeEvent = nullptr;
   THighPriorityFadeSoundEvent* FMusicFadeEvent = nullptr;
   // -1: the stored duration counts.
@@ -262,6 +299,8 @@ public:
 
   void AssignBase(TSlideShowObject* source) override;
   std::string GetCategory() override;
+  // The class's icon, drawn blended.
+  TOwnedObject<TBitmap32Imp> GetIcon() override;
   // Title, or the base's name without one.
   std::string GetDisplayName() override;
   bool WriteData(TOrvStreamWinTypes* stream) override;

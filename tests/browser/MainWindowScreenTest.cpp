@@ -21,6 +21,7 @@
 #include "framework/ui/PropertyEditorFrame.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SoundSlideShowObject.h"
 #include "views/CatalogTree.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/FileTreePreviewFormUnit.h"
@@ -38,6 +39,7 @@
 #include "platform/Registry.h"
 
 #include "RecordingXdgOpen.h"
+#include "platform/sound/SoundFixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -160,6 +162,97 @@ TEST_F(MainWindowScreenTest, CatalogShowsThePicturesOnTheScreen) {
     if (IPtr<IFilename> file = Query<IFilename>(static_cast<ISlideShowObject*>(top->Items(i))))
       subPicture = subPicture || file->GetFileName() == (Pictures / "sub" / "purple.jpg").string();
   EXPECT_TRUE(subPicture);
+  form.close();
+}
+
+namespace {
+
+// The dark runs of a column of the grab between two rows: pairs of first and
+// last row, counted from top. Dark is what the wave's text colour gives, against the light
+// window and button colours behind it.
+std::vector<std::pair<int, int>> DarkRuns(const QImage& shot, int x, int top, int bottom) {
+  std::vector<std::pair<int, int>> runs;
+  for (int y = top; y <= bottom; ++y) {
+    const QRgb pixel = shot.pixel(x, y);
+    if (qGray(pixel) >= 140) continue;
+    if (!runs.empty() && runs.back().second == y - top - 1)
+      runs.back().second = y - top;
+    else
+      runs.emplace_back(y - top, y - top);
+  }
+  return runs;
+}
+
+}  // namespace
+
+TEST_F(MainWindowScreenTest, ASoundFileShowsItsWaveformInTheCatalog) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  SKIP_WITHOUT_SOUND_TOOLS("sox");
+  // One second of a tone at half level, then one second of silence.
+  ASSERT_TRUE(RunSoundTool("sox", {"-n", "-r", "8000", "-c", "1", (Pictures / "tone.wav").string(), "synth", "1",
+                                   "sine", "440", "vol", "0.5", "pad", "0", "1"}));
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  form.UserViewsFolderOverride = (Root / "data/views/").string();
+  form.resize(1000, 720);
+  form.move(0, 0);
+  form.show();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  const int objects = static_cast<int>(start_fixture::FixtureColours().size()) + 1;
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, objects); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  TSlideShowObjectList* top = form.GetBrowserApplication()->GetSlideShow()->Objects();
+  TSlideShowObject* sound = nullptr;
+  for (int i = 0; i < top->GetCount(); ++i)
+    if (top->Items(i)->InheritsFrom(ClassOf<TSoundSlideShowObject>())) sound = top->Items(i);
+  ASSERT_NE(sound, nullptr) << "the WAV file made no sound object";
+  TSlideShowCatalog* catalog = view->Catalog;
+  TSlideShowCatalogNode* node = catalog->FindNodeOfObject(sound);
+  ASSERT_NE(node, nullptr);
+  const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(node));
+
+  // In the grab: the silent half of the cell shows the centre line alone,
+  // the tone's half peaks reaching above and below it.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  std::string finding;
+  const bool shown = WaitFor([&] {
+    const QImage shot = screen->grabWindow(0).toImage();
+    const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
+    const QRect area = QRect((catalog->mapToGlobal(QPoint(cell.Left, cell.Top)) - screen->geometry().topLeft()) * scale,
+                             QSize(cell.Width(), cell.Height()) * scale)
+                           .intersected(shot.rect());
+    if (area.width() < 40 || area.height() < 40) {
+      finding = "the cell is not on the screen";
+      return false;
+    }
+    // Rows inside the thumbnail's frame, above the caption.
+    const int rowsTop = area.top() + area.height() / 5;
+    const int rowsBottom = area.top() + area.height() * 2 / 3;
+    int centre = -1;
+    for (int x : {area.left() + area.width() * 7 / 10, area.left() + area.width() * 8 / 10}) {
+      const std::vector<std::pair<int, int>> runs = DarkRuns(shot, x, rowsTop, rowsBottom);
+      if (runs.size() != 1 || runs[0].second - runs[0].first > 2) {
+        finding = "no single centre line in the silent half at x " + std::to_string(x - area.left()) + ": " +
+                  ::testing::PrintToString(runs);
+        return false;
+      }
+      centre = runs[0].first;
+    }
+    for (int x : {area.left() + area.width() * 2 / 10, area.left() + area.width() * 3 / 10}) {
+      const std::vector<std::pair<int, int>> runs = DarkRuns(shot, x, rowsTop, rowsBottom);
+      const bool peaks = runs.size() == 1 && runs[0].first <= centre - 4 && runs[0].second >= centre + 4;
+      if (!peaks) {
+        finding = "no peaks around the centre line (row " + std::to_string(centre) + ") at x " +
+                  std::to_string(x - area.left()) + ": " + ::testing::PrintToString(runs);
+        return false;
+      }
+    }
+    return true;
+  });
+  EXPECT_TRUE(shown) << finding;
   form.close();
 }
 

@@ -64,7 +64,8 @@ TEST_F(MusicPropertiesTest, PlayLengthsAndTheListsTotal) {
   };
   // -2 (never determined) and -1 (none given) both count as unknown.
   for (const Case& c : {Case{60000, 5000, 0, 55000}, Case{60000, 5000, 20000, 15000}, Case{-1, 5000, 20000, 15000},
-                        Case{-1, 5000, 0, -1}, Case{-2, 0, 0, -1}, Case{0, 0, 0, 0}}) {
+                        Case{-1, 5000, 0, -1}, Case{-2, 0, 0, -1}, Case{0, 0, 0, 0},
+                        Case{60000, -2000000000, 500000000, 2147483647}}) {
     TOwnedObject<TMusicPlayListItem> item(NewObject<TMusicPlayListItem>());
     item->Length = c.Length;
     item->StartPosition = c.Start;
@@ -90,18 +91,19 @@ TEST_F(MusicPropertiesTest, M3UFilesReadAndWrite) {
   const std::string m3u = Folder + "sub/list.m3u";
   // CR LF and LF lines, track information, blank lines and comments, web
   // addresses in any case, absolute, relative, parent-folder and Windows
-  // lines, and a name in Windows-1252.
+  // lines, and a name and a web address in Windows-1252.
   std::ofstream(m3u, std::ios::binary) << "#EXTM3U\r\n#EXTINF:123,Artist - Title\r\none.mp3\r\n\r\n"
                                           "#EXTINF:5,Other\n# a comment\n/abs/two.ogg\n../three.wav\n"
                                           "Http://radio.example/stream\nhttps://x.example/a.mp3\r\n"
-                                          "folder\\four.mp3\nm\xFCsik.mp3";
+                                          "folder\\four.mp3\nm\xFCsik.mp3\nhttp://radio.example/caf\xE9";
   TOwnedObject<TMusicPlayList> list(NewObject<TMusicPlayList>());
   AddMusicItem(list.get(), "kept.mp3", 1);
   ASSERT_TRUE(list->LoadFromM3U(m3u));
   EXPECT_EQ(ItemFileNames(list.get()),
             (std::vector<std::string>{"kept.mp3", Folder + "sub/one.mp3", "/abs/two.ogg", Folder + "sub/../three.wav",
                                       "Http://radio.example/stream", "https://x.example/a.mp3",
-                                      Folder + "sub/folder/four.mp3", Folder + "sub/m\xC3\xBCsik.mp3"}));
+                                      Folder + "sub/folder/four.mp3", Folder + "sub/m\xC3\xBCsik.mp3",
+                                      "http://radio.example/caf\xC3\xA9"}));
   EXPECT_FALSE(list->GetItem(1)->IsAvailable());
 
   // A name that is no UTF-8 but names an existing file is that file.
@@ -110,6 +112,11 @@ TEST_F(MusicPropertiesTest, M3UFilesReadAndWrite) {
   TOwnedObject<TMusicPlayList> raw(NewObject<TMusicPlayList>());
   ASSERT_TRUE(raw->LoadFromM3U(Folder + "raw.m3u"));
   EXPECT_EQ(ItemFileNames(raw.get()), std::vector<std::string>{Folder + "sub/raw\xE9.mp3"});
+  // A byte-order mark before the header, a line with a NUL byte.
+  std::ofstream(Folder + "bom.m3u", std::ios::binary) << std::string("\xEF\xBB\xBF#EXTM3U\r\nbom.mp3\r\nn\0.mp3\r\n", 29);
+  TOwnedObject<TMusicPlayList> marked(NewObject<TMusicPlayList>());
+  ASSERT_TRUE(marked->LoadFromM3U(Folder + "bom.m3u"));
+  EXPECT_EQ(ItemFileNames(marked.get()), std::vector<std::string>{Folder + "bom.mp3"});
   EXPECT_FALSE(raw->LoadFromM3U(Folder + "missing.m3u"));
   EXPECT_FALSE(raw->LoadFromM3U(Folder + "sub"));
 
@@ -133,6 +140,16 @@ TEST_F(MusicPropertiesTest, M3UFilesReadAndWrite) {
   EXPECT_EQ(std::filesystem::path(back->GetItem(0)->FileName).lexically_normal(), Folder + "a.mp3");
   EXPECT_EQ(back->GetItem(1)->FileName, Folder + "sub/b.mp3");
   EXPECT_FALSE(music->SaveToM3U(Folder + "nowhere/x.m3u"));
+
+  // Names whose relative line would read back as a comment or trimmed stay
+  // absolute.
+  TOwnedObject<TMusicPlayList> odd(NewObject<TMusicPlayList>());
+  for (const std::string& name : {Folder + "#1 hit.mp3", Folder + " #2.mp3", Folder + "\xEF\xBB\xBF" "bom.mp3"})
+    AddMusicItem(odd.get(), name, 1);
+  ASSERT_TRUE(odd->SaveToM3U(Folder + "odd.m3u"));
+  TOwnedObject<TMusicPlayList> oddBack(NewObject<TMusicPlayList>());
+  ASSERT_TRUE(oddBack->LoadFromM3U(Folder + "odd.m3u"));
+  EXPECT_EQ(ItemFileNames(oddBack.get()), ItemFileNames(odd.get()));
 }
 
 TEST_F(MusicPropertiesTest, PlayListFilesKeepEveryItemField) {

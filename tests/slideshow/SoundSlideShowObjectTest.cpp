@@ -5,16 +5,25 @@
 #include "framework/TempFolder.h"
 #include "platform/sound/SoundFixtures.h"
 
+#include "pictures/Bitmap32Imp.h"
+#include "pictures/SoundWaveData.h"
+#include "pictures/SystemColors.h"
 #include "slideshow/FileKinds.h"
 #include "slideshow/MusicProperties.h"
+#include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/SoundSystem.h"
+#include "slideshow/SoundWaveViewer.h"
 #include "slideshow/TimeToValue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,7 +112,10 @@ TEST_F(SoundObjectTest, DurationsFollowTheSoundTheStartAndTheDuck) {
   for (const Case& c : {Case{10000, 2000, 5000, true, false, 8000}, Case{10000, 2000, 5000, true, true, 8600},
                         Case{7500, 0, 5000, true, true, 8100}, Case{10000, 0, 4000, false, false, 4000},
                         Case{10000, 9000, 4000, false, false, 1000}, Case{-1, 0, 4000, true, false, 4000},
-                        Case{3000, 5000, 4000, true, false, 0}}) {
+                        Case{3000, 5000, 4000, true, false, 0},
+                        // Stored values of any size: the sums stay in range.
+                        Case{2147483647, 0, 5000, true, true, 2147483647},
+                        Case{2147483647, -2147483647, 5000, true, false, 2147483647}}) {
     TSoundSlideShowObject* sound = AddSound("x.wav");
     sound->SoundLength = c.SoundLength;
     sound->StartPosition = c.Start;
@@ -392,4 +404,360 @@ TEST_F(SoundObjectTest, TheFadeActionFadesTheTargetItNames) {
   EXPECT_EQ(settings->Duration, 900);
   EXPECT_EQ(settings->Target, 2);
   EXPECT_EQ(StoredForm(settings.get()), TBytes().I32(77).I32(900).Byte(2).Data);
+}
+
+namespace {
+
+TColor32 WavePixel(TBitmap32& bitmap, int x, int y) { return bitmap.Pixel(x, y) | 0xFF000000; }
+
+}  // namespace
+
+TEST(SoundWaveViewerTest, DrawsPeaksTheCentreAndTheVolumeLine) {
+  // 40 × 20: the wave lies inside the frame (38 × 18 from (1, 1)), its
+  // centre at row 10; a peak of 100 lies 100 × 9 / 128 = 7 rows from it.
+  TOwnedObject<TSoundWaveData> few(NewObject<TSoundWaveData>());
+  few->SetSize(4);
+  few->SetTotalMs(1000);
+  few->SetPeak(1, 100);
+  few->SetPeak(2, -100);
+  TOwnedObject<TSoundWaveData> many(NewObject<TSoundWaveData>());
+  many->SetSize(200);
+  many->SetTotalMs(1000);
+  for (int i = 0; i < 100; ++i) many->SetPeak(i, i % 2 == 0 ? 64 : -64);
+  const TColor32 wave = ColorToColor32(clWindowText);
+  const TColor32 shadow = ColorToColor32(clBtnShadow);
+  const TColor32 orange = 0xFFFF8F00;
+
+  TBitmap32 bitmap;
+  bitmap.SetSize(40, 20);
+  TSoundWaveViewer viewer;
+  // Fewer peaks than pixels: a line through them, at x 1, 13, 25 and 38.
+  viewer.WaveData = few.get();
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  EXPECT_EQ(WavePixel(bitmap, 0, 0), shadow);
+  EXPECT_EQ(WavePixel(bitmap, 39, 19), shadow);
+  EXPECT_EQ(WavePixel(bitmap, 13, 3), wave);
+  EXPECT_EQ(WavePixel(bitmap, 25, 17), wave);
+  EXPECT_NE(WavePixel(bitmap, 13, 17), wave);
+  // The centre line tints what lies under it orange.
+  const TColor32 centre = WavePixel(bitmap, 33, 10);
+  EXPECT_GT(int(RedComponent(centre)), int(BlueComponent(centre)) + 30) << std::hex << centre;
+
+  // More peaks than pixels: each column from its lowest to its highest peak
+  // (64 → 4 rows); the silent half only marks the centre.
+  viewer.WaveData = many.get();
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  for (int y : {6, 8, 12, 14}) EXPECT_EQ(WavePixel(bitmap, 5, y), wave) << y;
+  EXPECT_NE(WavePixel(bitmap, 5, 5), wave);
+  EXPECT_NE(WavePixel(bitmap, 30, 8), wave);
+  EXPECT_NE(WavePixel(bitmap, 30, 10), wave);
+
+  // Selected: highlight behind highlight text. A part of the sound: only
+  // its peaks, spread over the width.
+  viewer.Selected = true;
+  viewer.StartMs = 500;
+  viewer.EndMs = 1000;
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  EXPECT_EQ(WavePixel(bitmap, 5, 3), ColorToColor32(clHighlight));
+  EXPECT_NE(WavePixel(bitmap, 5, 8), ColorToColor32(clHighlightText));
+  viewer.StartMs = 0;
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  EXPECT_EQ(WavePixel(bitmap, 5, 8), ColorToColor32(clHighlightText));
+
+  // The volume line: keys at 250 and 750 ms (x 10 and 28) with value 51
+  // (row 18 − 51 × 17 / 255 = 15), carried on to both edges, a marker on
+  // each key.
+  TOwnedObject<TTimeToIntegerValue> curve(NewObject<TTimeToIntegerValue>());
+  for (std::int32_t time : {250, 750}) {
+    auto* key = NewObject<TTimeIntegerValue>();
+    key->Time = time;
+    key->Value = 51;
+    curve->AddKey(key);
+  }
+  viewer.Selected = false;
+  viewer.WaveData = few.get();
+  viewer.VolumeCurve = curve.get();
+  viewer.Draw(&bitmap, Rect(0, 0, 40, 20));
+  EXPECT_EQ(WavePixel(bitmap, 2, 15), orange);
+  EXPECT_EQ(WavePixel(bitmap, 19, 15), orange);
+  EXPECT_EQ(WavePixel(bitmap, 37, 15), orange);
+  EXPECT_NE(WavePixel(bitmap, 10, 15), orange);
+  EXPECT_NE(WavePixel(bitmap, 28, 15), orange);
+  EXPECT_NE(WavePixel(bitmap, 7, 15), orange);  // the marker's frame
+}
+
+TEST_F(SoundObjectTest, TheThumbnailIsTheWaveformOfTheFile) {
+  WriteToneWav(Folder, "tone.wav", 8000, 1, 1000);
+  TSoundSlideShowObject* sound = AddSound("tone.wav");
+  EXPECT_TRUE(sound->CanMakeThumbnailInThread());
+  EXPECT_FALSE(sound->HasThumbnail());
+  EXPECT_EQ(sound->GetThumbnailBitmap(100, 40), nullptr);
+  IPtr<ISoundObject2> second = Query<ISoundObject2>(static_cast<ISoundObject*>(sound));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->GetReserved1(), 0);
+  EXPECT_EQ(second->GetReserved2(), 0);
+
+  TSlideShowThumbnailInfo info(sound);
+  EXPECT_FALSE(sound->IsThumbnailValid(&info));
+  ASSERT_TRUE(sound->MakeThumbnail(&info));
+  EXPECT_TRUE(sound->IsThumbnailValid(&info));
+  EXPECT_TRUE(sound->HasThumbnail());
+  TOwnedObject<TBitmap32Imp> bitmap = sound->GetThumbnailBitmap(100, 40);
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_EQ(bitmap->Width(), 100);
+  ASSERT_EQ(bitmap->Height(), 40);
+  // A sine at half level: every column reaches about 9 rows above and below
+  // the centre (row 20).
+  const TColor32 wave = ColorToColor32(clWindowText);
+  EXPECT_EQ(WavePixel(*bitmap, 0, 0), ColorToColor32(clBtnShadow));
+  for (int x : {10, 50, 90}) {
+    EXPECT_EQ(WavePixel(*bitmap, x, 13), wave) << x;
+    EXPECT_EQ(WavePixel(*bitmap, x, 27), wave) << x;
+    EXPECT_NE(WavePixel(*bitmap, x, 5), wave) << x;
+  }
+  // Without a size: the document's thumbnail size.
+  TOwnedObject<TBitmap32Imp> own = sound->GetThumbnailBitmap(0, 0);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->Width(), info.Settings()->GetThumbnailWidth());
+  EXPECT_EQ(own->Height(), info.Settings()->GetThumbnailHeight());
+
+  // Stored in a sub-chunk of its own and read back; copies carry it.
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  {
+    TOwnedObject<TOrvStreamWinTypes> out(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbedded));
+    ASSERT_TRUE(sound->WriteThumbnail(out.get()));
+  }
+  memory->SetPosition(0);
+  TSoundSlideShowObject* read = AddSound("tone.wav");
+  {
+    TOwnedObject<TOrvStreamWinTypes> in(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbeddedRead));
+    ASSERT_TRUE(read->ReadThumbnail(in.get()));
+  }
+  EXPECT_TRUE(read->IsThumbnailValid(&info));
+  ASSERT_NE(read->SoundThumbnail()->GetWaveData(), nullptr);
+  EXPECT_EQ(read->SoundThumbnail()->GetWaveData()->GetCount(), sound->SoundThumbnail()->GetWaveData()->GetCount());
+  TOwnedObject<TBitmap32Imp> again = read->GetThumbnailBitmap(100, 40);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::vector<TColor32>(again->Bits(), again->Bits() + 4000),
+            std::vector<TColor32>(bitmap->Bits(), bitmap->Bits() + 4000));
+  TOwnedObject<TSlideShowObject> copy = sound->Clone();
+  EXPECT_TRUE(static_cast<TSoundSlideShowObject*>(copy.get())->IsThumbnailValid(&info));
+  sound->InvalidateThumbnail();
+  EXPECT_FALSE(sound->IsThumbnailValid(&info));
+
+  // A file that cannot be analysed leaves no thumbnail.
+  read->FileName = "gone.wav";
+  EXPECT_FALSE(read->MakeThumbnail(&info));
+  EXPECT_EQ(read->GetThumbnailBitmap(100, 40), nullptr);
+  EXPECT_FALSE(read->IsThumbnailValid(&info));
+}
+
+// The events thread runs fades (the objects' own, their ducking, the
+// player's list fades) while the main thread plays frames, starts fades and
+// stops the objects halfway or at their end.
+TEST_F(SoundObjectTest, FadesRunOnTheEventsThreadWhileFramesPlayAndObjectsStop) {
+  TSoundSystem* system = SharedSystem();
+  WriteToneWav(Folder, "tone.wav", 8000, 1, 400);
+  TMusicProperties* music = Show->MusicProperties();
+  music->DuckFadeTime = 50;
+  TSoundSlideShowObject* ducking = AddSound("tone.wav");
+  ducking->SoundLength = 400;
+  TSoundSlideShowObject* fading = AddSound("tone.wav");
+  fading->SoundLength = 400;
+  fading->DuckMusic = false;
+  fading->UseSoundLength = false;
+  fading->EndMode = 0;
+  fading->FadeOutTime = 100;
+  fading->SetDuration(300);
+
+  // The show clock is read on the events thread.
+  struct TThreadedPlayer : TShowPlayer {
+    std::int64_t GetShowTime() override { return Clock.load(); }
+    std::atomic<std::int64_t> Clock{0};
+  } player;
+  player.Show = Show.get();
+  player.SoundSystem = system;
+  std::atomic<bool> stop{false};
+  std::atomic<int> passes{0};
+  std::thread events([&] {
+    while (!stop.load()) {
+      RunHighPriorityEvents(&player.Events);
+      ++passes;
+      std::this_thread::yield();
+    }
+  });
+  const auto awaitPass = [&] {
+    for (const int seen = passes.load(); passes.load() < seen + 2;) std::this_thread::yield();
+  };
+  for (int round = 0; round < 12; ++round) {
+    music->OwnSoundLists = round % 2 == 1;
+    const std::int64_t stopAt = round % 3 == 2 ? 175 : 600;
+    for (TSoundSlideShowObject* sound : {ducking, fading})
+      ASSERT_TRUE(sound->Initialize(&player.BackBuffer, &player)) << round;
+    for (std::int64_t time = 0; time <= stopAt; time += 25) {
+      player.Clock = time;
+      for (TSoundSlideShowObject* sound : {ducking, fading})
+        if (sound->GetPlayState() != psFinishedItself) sound->PlayFrame(&player, false);
+      if (time == 75) player.FadeAll(128, 200);
+      if (time == 100) fading->StartFade(&player, 60, 100);
+      if (time == 150) player.FadeMusic(255, 100);
+      if (time == 200) ducking->SeekTo(200);
+      awaitPass();
+    }
+    for (TSoundSlideShowObject* sound : {ducking, fading}) sound->StopPlaying();
+    player.Fades.StopAll();
+    awaitPass();
+  }
+  stop = true;
+  events.join();
+
+  EXPECT_EQ(player.Events.Count(), 0u);
+  EXPECT_EQ(GetListItemVolume(system->MusicList), 255);
+  IPtr<ISoundListLock> lock = system->LockSoundLists();
+  EXPECT_EQ(lock->GetSoundList()->GetCount(), 0);
+}
+
+namespace {
+
+// Every mixed buffer a DSP unit of the shared system sees.
+struct TSoundObjectMixCapture {
+  std::vector<std::int16_t> Frames;
+  static void* Take(void*, void* buffer, int length, void* param) {
+    auto* capture = static_cast<TSoundObjectMixCapture*>(param);
+    const auto* samples = static_cast<const std::int16_t*>(buffer);
+    capture->Frames.insert(capture->Frames.end(), samples, samples + std::size_t(length) * 2);
+    return buffer;
+  }
+};
+
+}  // namespace
+
+// Through the mixer: the object's sound starts at its start position, plays
+// at its volume and fades out on the show clock; what comes out is ffmpeg's
+// decode of the file scaled by that envelope.
+TEST_F(SoundObjectTest, TheMixerPlaysTheSoundFromItsStartAlongItsFade) {
+  SKIP_WITHOUT_SOUND_TOOLS("ffmpeg");
+  TSoundSystem* system = SharedSystem();
+  TSoundLibrary* library = system->GetFMOD()->Library();
+  ASSERT_NE(library, nullptr);
+  constexpr int kRate = 8000;
+  const std::string file = WriteToneWav(Folder, "tone.wav", kRate, 1, 2000, 313.0, 0.6);
+  const std::vector<std::int16_t> reference = ReferenceDecode(file, kRate, true);
+  ASSERT_EQ(reference.size(), std::size_t(2 * 2 * kRate));
+
+  // 1000 ms of its own at 200, stretched by the 400 ms fade-out, from 250 ms
+  // into the file.
+  TSoundSlideShowObject* sound = AddSound("tone.wav");
+  sound->SoundLength = 2000;
+  sound->StartPosition = 250;
+  sound->UseSoundLength = false;
+  sound->DuckMusic = false;
+  sound->EndMode = 0;
+  sound->FadeOutTime = 400;
+  sound->Volume = 200;
+  sound->SetDuration(1000);
+  ASSERT_TRUE(sound->Initialize(&Player.BackBuffer, &Player));
+  ASSERT_EQ(sound->GetDuration(), 1400);
+
+  TSoundObjectMixCapture capture;
+  const TSoundHandle unit = library->FSOUND_DSP_Create(&TSoundObjectMixCapture::Take, 500, &capture);
+  library->FSOUND_DSP_SetActive(unit, true);
+  // A frame every 50 ms, and 50 ms of sound mixed after each.
+  constexpr int kStep = 50;
+  constexpr int kFrames = kRate * kStep / 1000;
+  std::vector<std::int16_t> mixed(std::size_t(kFrames) * 2);
+  std::vector<std::int32_t> volumes;
+  for (std::int64_t time = 0; time <= 1500; time += kStep) {
+    if (sound->GetPlayState() != psFinishedItself) FrameAt(sound, time);
+    volumes.push_back(sound->GetSound()->IsPlaying() ? sound->GetSound()->GetPlayingVolume() : 0);
+    library->Mix(mixed.data(), kFrames);
+  }
+  library->FSOUND_DSP_Free(unit);
+  EXPECT_EQ(sound->GetPlayState(), psFinishedItself);
+
+  const std::size_t start = std::size_t(250) * kRate / 1000 * 2;
+  ASSERT_EQ(capture.Frames.size(), volumes.size() * kFrames * 2);
+  int largest = 0;
+  for (std::size_t step = 0; step < volumes.size(); ++step) {
+    // 255 → 0 over 400 ms from 1000 ms on: 200 · (400 − e) / 400.
+    const std::int64_t time = std::int64_t(step) * kStep;
+    const std::int32_t expected =
+        time < 1000 ? 200 : time >= 1400 ? 0 : static_cast<std::int32_t>(std::lround(200.0 * (1400 - time) / 400));
+    ASSERT_EQ(volumes[step], expected) << time;
+    for (std::size_t i = 0; i < std::size_t(kFrames) * 2; ++i) {
+      const std::size_t at = step * kFrames * 2 + i;
+      const double want = reference[start + at] * (expected / 255.0);
+      largest = std::max(largest, int(std::lround(std::abs(capture.Frames[at] - want))));
+    }
+  }
+  EXPECT_LE(largest, 1);
+}
+
+// Through the mixer: a music sound in the music list goes down to the duck
+// volume over the duck time, stays there while the object's sound plays and
+// comes back up over the last duck time.
+TEST_F(SoundObjectTest, TheMixerLowersTheMusicWhileTheSoundPlays) {
+  SKIP_WITHOUT_SOUND_TOOLS("ffmpeg");
+  TSoundSystem* system = SharedSystem();
+  TSoundLibrary* library = system->GetFMOD()->Library();
+  ASSERT_NE(library, nullptr);
+  constexpr int kRate = 8000;
+  const std::string songFile = WriteToneWav(Folder, "song.wav", kRate, 1, 2000, 220.0, 0.3);
+  const std::string toneFile = WriteToneWav(Folder, "tone.wav", kRate, 1, 600, 660.0, 0.3);
+  const std::vector<std::int16_t> songReference = ReferenceDecode(songFile, kRate, true);
+  const std::vector<std::int16_t> toneReference = ReferenceDecode(toneFile, kRate, true);
+  ASSERT_EQ(toneReference.size(), std::size_t(2 * 600 * kRate / 1000));
+
+  TOwnedObject<TSlideShowSound> song(NewObject<TSlideShowSound>());
+  song->FMOD = system->GetFMOD();
+  ASSERT_TRUE(song->Open(songFile, false));
+  {
+    IPtr<ISoundListLock> lock = system->LockSoundLists();
+    lock->GetMusicList()->Add(song.get());
+    song->Play();
+  }
+  TMusicProperties* music = Show->MusicProperties();
+  music->DuckFadeTime = 200;
+  music->DuckVolume = 40;
+  TSoundSlideShowObject* sound = AddSound("tone.wav");
+  sound->SoundLength = 600;
+  ASSERT_TRUE(sound->Initialize(&Player.BackBuffer, &Player));
+  ASSERT_EQ(sound->GetDuration(), 1000);
+
+  TSoundObjectMixCapture capture;
+  const TSoundHandle unit = library->FSOUND_DSP_Create(&TSoundObjectMixCapture::Take, 500, &capture);
+  library->FSOUND_DSP_SetActive(unit, true);
+  constexpr int kStep = 50;
+  constexpr int kFrames = kRate * kStep / 1000;
+  std::vector<std::int16_t> mixed(std::size_t(kFrames) * 2);
+  std::vector<std::int32_t> musicVolumes;
+  for (std::int64_t time = 0; time <= 1100; time += kStep) {
+    if (sound->GetPlayState() != psFinishedItself) FrameAt(sound, time);
+    musicVolumes.push_back(GetListItemVolume(system->MusicList));
+    library->Mix(mixed.data(), kFrames);
+  }
+  library->FSOUND_DSP_Free(unit);
+  EXPECT_EQ(sound->GetPlayState(), psFinishedItself);
+
+  ASSERT_EQ(capture.Frames.size(), musicVolumes.size() * kFrames * 2);
+  int largest = 0;
+  for (std::size_t step = 0; step < musicVolumes.size(); ++step) {
+    const std::int64_t time = std::int64_t(step) * kStep;
+    // 255 → 40 over the first 200 ms, 40 → 255 over the last.
+    const double down = std::clamp<double>(time, 0, 200);
+    const double up = std::clamp<double>(time - 800, 0, 200);
+    const std::int32_t expected = static_cast<std::int32_t>(
+        time < 800 ? std::lround(((200 - down) * 255 + down * 40) / 200) : std::lround(((200 - up) * 40 + up * 255) / 200));
+    ASSERT_EQ(musicVolumes[step], expected) << time;
+    const bool sounding = time >= 200 && time < 800;
+    for (std::size_t i = 0; i < std::size_t(kFrames) * 2; ++i) {
+      const std::size_t at = step * kFrames * 2 + i;
+      double want = songReference[at] * (expected / 255.0);
+      if (sounding) want += toneReference[std::size_t(time - 200) * kRate / 1000 * 2 + i];
+      largest = std::max(largest, int(std::lround(std::abs(capture.Frames[at] - want))));
+    }
+  }
+  EXPECT_LE(largest, 1);
+  IPtr<ISoundListLock> lock = system->LockSoundLists();
+  lock->GetMusicList()->Remove(song.get());
 }
