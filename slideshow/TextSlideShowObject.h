@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <string>
 
+class TSlideShowProperties;
+
 // Placement modes.
 inline constexpr std::uint8_t tpmTop = 0;
 inline constexpr std::uint8_t tpmCentered = 1;
