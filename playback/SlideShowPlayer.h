@@ -36,7 +36,7 @@ class TMusicPlayListItem;
 class TMusicProperties;
 class TPlayerLogoForm;
 class TPlayerWindowForm;
-class TPropertiesClass;
+struct TPropertiesClass;
 class TSlideShow;
 class TSlideShowObject;
 class TSlideShowPlayer;
