@@ -388,3 +388,25 @@ void TSoundThumbnailHelper::SetWaveData(TSoundWaveData* Data) {
   FWaveData.reset(Data);
   MarkUsed();
 }
+
+bool WriteThumbnailSubChunk(TOrvStream* stream, TThumbnailHelper* thumbnail) {
+  try {
+    stream->BeginWriteSubChunk();
+    const bool result = thumbnail ? thumbnail->SaveToStream(stream) : true;
+    stream->EndWriteSubChunk();
+    return result;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ReadThumbnailSubChunk(TOrvStream* stream, const std::function<TThumbnailHelper*()>& data) {
+  try {
+    bool result = true;
+    if (stream->BeginReadSubChunk() > 0) result = data()->LoadFromStream(stream);
+    stream->EndReadSubChunk();
+    return result;
+  } catch (...) {
+    return false;
+  }
+}

@@ -20,6 +20,7 @@
 #include "framework/vcl/OwnedObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -176,3 +177,9 @@ class TThumbnailInfo : public TObject {
  private:
   TOwnedObject<TObject> FObj;
 };
+
+// An object's thumbnail as one sub-chunk of its stored form, empty when the
+// object has none. Reading asks `data` for the helper to fill only when the
+// chunk holds something. Both answer False on a stream error.
+bool WriteThumbnailSubChunk(TOrvStream* stream, TThumbnailHelper* thumbnail);
+bool ReadThumbnailSubChunk(TOrvStream* stream, const std::function<TThumbnailHelper*()>& data);

@@ -669,26 +669,10 @@ TThumbnailHelper* TBaseBitmapSlideShowObject::GetThumbnailData() {
   return FThumbnail.get();
 }
 
-bool TBaseBitmapSlideShowObject::WriteThumbnail(TOrvStream* stream) {
-  try {
-    stream->BeginWriteSubChunk();
-    const bool result = FThumbnail ? FThumbnail->SaveToStream(stream) : true;
-    stream->EndWriteSubChunk();
-    return result;
-  } catch (...) {
-    return false;
-  }
-}
+bool TBaseBitmapSlideShowObject::WriteThumbnail(TOrvStream* stream) { return WriteThumbnailSubChunk(stream, FThumbnail.get()); }
 
 bool TBaseBitmapSlideShowObject::ReadThumbnail(TOrvStream* stream) {
-  try {
-    bool result = true;
-    if (stream->BeginReadSubChunk() > 0) result = GetThumbnailData()->LoadFromStream(stream);
-    stream->EndReadSubChunk();
-    return result;
-  } catch (...) {
-    return false;
-  }
+  return ReadThumbnailSubChunk(stream, [this] { return GetThumbnailData(); });
 }
 
 // --- editor ---

@@ -308,44 +308,23 @@ void TPicTextSoundCompositeSlideShowObject::SetShowCaption(bool value) {
 
 void TPicTextSoundCompositeSlideShowObject::ComputeCaptionBox(const TRect& pictureRect, const TRect& outputRect,
                                                               TFixedRect& box, const TFixedRect& extent) {
-  const std::int64_t width = outputRect.Width(), height = outputRect.Height();
-  const TFixed w = PixelsToFixed(width), h = PixelsToFixed(height);
-  const bool empty = CaptionExtentEmpty(extent);
-  const std::int64_t extentHeight = std::int64_t(extent.Bottom) - extent.Top;
-  switch (FCaptionPlacement) {
-    case cpWholeOutput:
-      box = {0, 0, w, h};
-      break;
-    case cpCentred:
-      box = empty ? TFixedRect{0, 0, w, h} : TFixedRect{0, ClampToFixed((h - extentHeight) / 2), w, h};
-      break;
-    case cpBottom:
-      box = empty ? TFixedRect{0, h, w, h} : TFixedRect{0, ClampToFixed(h - extentHeight), w, h};
-      break;
-    case cpCaptionRect: {
-      TDoubleRect rel = FCaptionRect;
-      if (rel.Right <= rel.Left || rel.Bottom <= rel.Top) rel = TDoubleRect{0, 0, 1, 1};
-      box = {RelativeToFixed(rel.Left, width), RelativeToFixed(rel.Top, height), RelativeToFixed(rel.Right, width),
-             RelativeToFixed(rel.Bottom, height)};
-      break;
-    }
-    case cpBelowPicture: {
-      const TFixed left = PixelsToFixed(pictureRect.Left), right = PixelsToFixed(pictureRect.Right);
-      const std::int64_t top = std::int64_t(pictureRect.Bottom) * FixedOne;
-      if (empty) {
-        box = {left, ClampToFixed(top), right, h};
-        break;
-      }
-      std::int64_t bottom = top + extentHeight;
-      // A caption taller than the room below the picture ends at the
-      // output's bottom edge.
-      const std::int64_t shift = std::max<std::int64_t>(0, bottom - h);
-      box = {left, ClampToFixed(top - shift), right, ClampToFixed(bottom - shift)};
-      break;
-    }
-    default:
-      break;
+  // The first four placements are the text objects' own.
+  if (FCaptionPlacement != cpBelowPicture) {
+    PlaceTextBox(FCaptionPlacement, outputRect, extent, FCaptionRect, box);
+    return;
   }
+  // Below the picture: a caption taller than the room there ends at the
+  // output's bottom edge.
+  const TFixed h = PixelsToFixed(outputRect.Height());
+  const TFixed left = PixelsToFixed(pictureRect.Left), right = PixelsToFixed(pictureRect.Right);
+  const std::int64_t top = std::int64_t(pictureRect.Bottom) * FixedOne;
+  if (CaptionExtentEmpty(extent)) {
+    box = {left, ClampToFixed(top), right, h};
+    return;
+  }
+  const std::int64_t bottom = top + (std::int64_t(extent.Bottom) - extent.Top);
+  const std::int64_t shift = std::max<std::int64_t>(0, bottom - h);
+  box = {left, ClampToFixed(top - shift), right, ClampToFixed(bottom - shift)};
 }
 
 double TPicTextSoundCompositeSlideShowObject::GetScaleFactor(std::int32_t width, std::int32_t height) {

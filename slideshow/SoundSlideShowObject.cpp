@@ -694,26 +694,10 @@ bool TSoundSlideShowObject::IsThumbnailValid(TThumbnailInfo* info) {
                                slideInfo->Settings()->GetThumbnailHeight());
 }
 
-bool TSoundSlideShowObject::WriteThumbnail(TOrvStream* stream) {
-  try {
-    stream->BeginWriteSubChunk();
-    const bool result = FThumbnail ? FThumbnail->SaveToStream(stream) : true;
-    stream->EndWriteSubChunk();
-    return result;
-  } catch (...) {
-    return false;
-  }
-}
+bool TSoundSlideShowObject::WriteThumbnail(TOrvStream* stream) { return WriteThumbnailSubChunk(stream, FThumbnail.get()); }
 
 bool TSoundSlideShowObject::ReadThumbnail(TOrvStream* stream) {
-  try {
-    bool result = true;
-    if (stream->BeginReadSubChunk() > 0) result = SoundThumbnail()->LoadFromStream(stream);
-    stream->EndReadSubChunk();
-    return result;
-  } catch (...) {
-    return false;
-  }
+  return ReadThumbnailSubChunk(stream, [this] { return SoundThumbnail(); });
 }
 
 // --- TDummySlideShowObject ---

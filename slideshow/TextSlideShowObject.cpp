@@ -232,31 +232,36 @@ void TBaseSimpleTextSlideShowObject::SetPlacementMode(std::uint8_t value) {
 
 void TBaseSimpleTextSlideShowObject::ComputeTextBox(const TRect& outputRect, TFixedRect& box,
                                                     const TFixedRect& extent) {
+  PlaceTextBox(FPlacementMode, outputRect, extent, GetLayoutRect(), box);
+}
+
+bool PlaceTextBox(std::uint8_t placement, const TRect& outputRect, const TFixedRect& extent,
+                  const TDoubleRect& layoutRect, TFixedRect& box) {
   const std::int64_t width = outputRect.Width(), height = outputRect.Height();
   const TFixed w = PixelsToFixed(width), h = PixelsToFixed(height);
   const bool empty = IsEmptyBox(extent);
   const std::int64_t extentHeight = std::int64_t(extent.Bottom) - extent.Top;
-  switch (FPlacementMode) {
+  switch (placement) {
     case tpmTop:
       box = {0, 0, w, h};
-      break;
+      return true;
     case tpmCentered:
       box = empty ? TFixedRect{0, 0, w, h} : TFixedRect{0, ClampToFixed((h - extentHeight) / 2), w, h};
-      break;
+      return true;
     case tpmBottom:
       box = empty ? TFixedRect{0, h, w, h} : TFixedRect{0, ClampToFixed(h - extentHeight), w, h};
-      break;
+      return true;
     case tpmLayoutRect: {
-      const TDoubleRect rel = GetLayoutRect();
+      const TDoubleRect& rel = layoutRect;
       if (rel.Right <= rel.Left || rel.Bottom <= rel.Top)
         box = {0, 0, w, h};
       else
         box = {RelativeToFixed(rel.Left, width), RelativeToFixed(rel.Top, height), RelativeToFixed(rel.Right, width),
                RelativeToFixed(rel.Bottom, height)};
-      break;
+      return true;
     }
     default:
-      break;
+      return false;
   }
 }
 

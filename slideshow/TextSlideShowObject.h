@@ -55,6 +55,14 @@ TFixed PixelsToFixed(std::int64_t pixels);
 // 0 for a value that is not finite.
 TFixed RelativeToFixed(double relative, std::int64_t pixels);
 
+// The box of a text laid out in outputRect at one of the placements texts
+// and captions share (the placement modes below: whole output, centred and
+// bottom by the laid-out extent, or layoutRect relative to the output, which
+// counts as the whole output when it is empty). Other placements leave box
+// as it is and answer False.
+bool PlaceTextBox(std::uint8_t placement, const TRect& outputRect, const TFixedRect& extent,
+                  const TDoubleRect& layoutRect, TFixedRect& box);
+
 // text with its variables replaced, recursively, in the context of object
 // and its document (either may be nil); text itself when the interface
 // factory offers no variable list or a variable fails.
