@@ -18,6 +18,7 @@
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSystem.h"
 #include "slideshow/TextSlideShowObject.h"
+#include "tests/slideshow/ObjectDataBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -42,26 +43,6 @@ std::string CompositeBmp(std::int32_t width, std::int32_t height, TColor32 color
   TMemoryStream stream;
   bitmap.SaveToStream(stream);
   return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.GetSize()));
-}
-
-std::string CompositeBytes(TSlideShowObject* object, std::int32_t version) {
-  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
-  TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbedded));
-  stream->SetFileType(SlideShowFileType);
-  stream->SetFileVersion(version);
-  EXPECT_TRUE(object->WriteData(stream.get()));
-  stream.reset();
-  return std::string(static_cast<const char*>(memory->Memory()), std::size_t(memory->GetSize()));
-}
-
-bool ReadCompositeAs(TSlideShowObject* object, const std::string& bytes, std::int32_t version) {
-  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
-  memory->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
-  memory->SetPosition(0);
-  TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbeddedRead));
-  stream->SetFileType(SlideShowFileType);
-  stream->SetFileVersion(version);
-  return object->ReadData(stream.get());
 }
 
 std::string CompositeText(const TBytes& bytes) { return std::string(bytes.Data.begin(), bytes.Data.end()); }
@@ -253,7 +234,7 @@ TEST_F(CompositeObjectTest, ACaptionOutsideThePictureBlendsForTheRunOnly) {
     composite->SetCaptionRect(c.CaptionRect);
     int changes = 0;
     composite->OnChange = [&changes](TObject*, std::uint16_t, TObject*) { ++changes; };
-    const std::string stored = CompositeBytes(composite.get(), SlideShowFileVersion);
+    const std::string stored = StoredObjectData(composite.get(), SlideShowFileVersion);
     TRecordingPlayer player;
     player.OutputRect = Rect(0, 0, W, H);
     PlayAt(composite.get(), player, 1000);
@@ -300,7 +281,7 @@ TEST_F(CompositeObjectTest, ACaptionOutsideThePictureBlendsForTheRunOnly) {
     composite->DrawTo(&still, false, false);
     EXPECT_EQ(CompositeDifferingPixels(still, player.BackBuffer), 0);
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(CompositeBytes(composite.get(), SlideShowFileVersion), stored);
+    EXPECT_EQ(StoredObjectData(composite.get(), SlideShowFileVersion), stored);
 
     composite->StopPlaying();
     EXPECT_FALSE(composite->GetCaptionBlends());
@@ -455,7 +436,7 @@ TEST_F(CompositeObjectTest, TheTransitionPlaysUnlessTheShowHasNone) {
     composite->SetStartTime(0);
     composite->DuckMusic = false;
     composite->SetTransition(NewObject<TAlphablendingTransitionPlugin>());
-    const std::string stored = CompositeBytes(composite, SlideShowFileVersion);
+    const std::string stored = StoredObjectData(composite, SlideShowFileVersion);
     const std::int32_t next = PlayAt(composite, player, 500);
     if (none) {
       // Drawn at once; the object keeps its transition for other runs.
@@ -468,7 +449,7 @@ TEST_F(CompositeObjectTest, TheTransitionPlaysUnlessTheShowHasNone) {
       EXPECT_EQ(player.BackBuffer.Pixel(80, 60), kCompositeRed);
     }
     ASSERT_NE(composite->GetTransition(), nullptr);
-    EXPECT_EQ(CompositeBytes(composite, SlideShowFileVersion), stored);
+    EXPECT_EQ(StoredObjectData(composite, SlideShowFileVersion), stored);
     composite->StopPlaying();
   }
 }
@@ -528,9 +509,9 @@ TEST_F(CompositeObjectTest, StoredFormsOfTodayAndOfOlderVersions) {
     EXPECT_EQ(read->FadeOutTime, 450);
     EXPECT_EQ(read->GetStoredName(), "bild.bmp");
   };
-  const std::string bytes = CompositeBytes(composite, SlideShowFileVersion);
+  const std::string bytes = StoredObjectData(composite, SlideShowFileVersion);
   TOwnedObject<TPicTextSoundCompositeSlideShowObject> read(NewObject<TPicTextSoundCompositeSlideShowObject>());
-  ASSERT_TRUE(ReadCompositeAs(read.get(), bytes, SlideShowFileVersion));
+  ASSERT_TRUE(ReadObjectDataAs(read.get(), bytes, SlideShowFileVersion));
   expectSame(read.get());
   TOwnedObject<TSlideShowObject> copy = composite->Clone();
   expectSame(static_cast<TPicTextSoundCompositeSlideShowObject*>(copy.get()));
@@ -542,11 +523,11 @@ TEST_F(CompositeObjectTest, StoredFormsOfTodayAndOfOlderVersions) {
   // before 776 the base starts at the active flag.
   TOwnedObject<TPicSlideShowObject> plainPicture(NewObject<TPicSlideShowObject>());
   plainPicture->SetFileName("alt.bmp");
-  const std::string picture777 = CompositeBytes(plainPicture.get(), SlideShowFileVersion);
+  const std::string picture777 = StoredObjectData(plainPicture.get(), SlideShowFileVersion);
   TOwnedObject<TPlayableSlideShowObject> playable(NewObject<TPlayableSlideShowObject>());
-  const std::string playableBytes = CompositeBytes(playable.get(), SlideShowFileVersion);
+  const std::string playableBytes = StoredObjectData(playable.get(), SlideShowFileVersion);
   playable->SetActive(false);
-  const std::string inactive = CompositeBytes(playable.get(), SlideShowFileVersion);
+  const std::string inactive = StoredObjectData(playable.get(), SlideShowFileVersion);
   std::size_t activeAt = 0;
   while (activeAt < playableBytes.size() && playableBytes[activeAt] == inactive[activeAt]) ++activeAt;
   ASSERT_LT(activeAt, playableBytes.size());
@@ -599,7 +580,7 @@ TEST_F(CompositeObjectTest, StoredFormsOfTodayAndOfOlderVersions) {
                 400, true, TDoubleRect{0, 0, 1, 1}}}) {
     SCOPED_TRACE(c.Version);
     TOwnedObject<TPicTextSoundCompositeSlideShowObject> old(NewObject<TPicTextSoundCompositeSlideShowObject>());
-    ASSERT_TRUE(ReadCompositeAs(old.get(), c.Picture + CompositeText(c.Own), c.Version));
+    ASSERT_TRUE(ReadObjectDataAs(old.get(), c.Picture + CompositeText(c.Own), c.Version));
     EXPECT_EQ(old->GetStoredName(), "alt.bmp");
     EXPECT_EQ(old->GetTransition() != nullptr, c.Transition);
     if (c.Transition) {
@@ -625,7 +606,7 @@ TEST_F(CompositeObjectTest, StoredFormsOfTodayAndOfOlderVersions) {
   }
   // A caption cut short fails the read.
   TOwnedObject<TPicTextSoundCompositeSlideShowObject> cut(NewObject<TPicTextSoundCompositeSlideShowObject>());
-  EXPECT_FALSE(ReadCompositeAs(
+  EXPECT_FALSE(ReadObjectDataAs(
       cut.get(), picture777 + CompositeText(TBytes().Add(SubChunk(TBytes().I32(0))).Add(SubChunk(TBytes().I32(3)))),
       777));
 }

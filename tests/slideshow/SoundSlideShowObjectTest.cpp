@@ -16,6 +16,7 @@
 #include "slideshow/SoundSystem.h"
 #include "slideshow/SoundWaveViewer.h"
 #include "slideshow/TimeToValue.h"
+#include "tests/slideshow/ObjectDataBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +28,6 @@
 #include <vector>
 
 namespace {
-
-std::string SoundObjectBytes(TSlideShowObject* object, std::int32_t version) {
-  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
-  TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbedded));
-  stream->SetFileType(SlideShowFileType);
-  stream->SetFileVersion(version);
-  EXPECT_TRUE(object->WriteData(stream.get()));
-  stream.reset();
-  return std::string(static_cast<const char*>(memory->Memory()), std::size_t(memory->GetSize()));
-}
-
-bool ReadSoundObjectAs(TSlideShowObject* object, const std::string& bytes, std::int32_t version) {
-  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
-  memory->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
-  memory->SetPosition(0);
-  TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbeddedRead));
-  stream->SetFileType(SlideShowFileType);
-  stream->SetFileVersion(version);
-  return object->ReadData(stream.get());
-}
 
 std::string AsText(const TBytes& bytes) { return std::string(bytes.Data.begin(), bytes.Data.end()); }
 
@@ -134,10 +115,10 @@ TEST_F(SoundObjectTest, DurationsFollowTheSoundTheStartAndTheDuck) {
     sound->DuckMusic = false;
     sound->SetDuration(4000);
     sound->EndMode = mode;
-    const std::string stored = SoundObjectBytes(sound, SlideShowFileVersion);
+    const std::string stored = StoredObjectData(sound, SlideShowFileVersion);
     EXPECT_FALSE(sound->OpenSound());  // no shared system: silent
     EXPECT_EQ(sound->GetDuration(), during) << int(mode);
-    EXPECT_EQ(SoundObjectBytes(sound, SlideShowFileVersion), stored);
+    EXPECT_EQ(StoredObjectData(sound, SlideShowFileVersion), stored);
     sound->StopPlaying();
     EXPECT_EQ(sound->GetDuration(), 4000);
   }
@@ -156,9 +137,9 @@ TEST_F(SoundObjectTest, StoredFormsOfSoundsAndPlaceholders) {
   key->Time = 10;
   key->Value = 99;
   sound->CreateVolumeCurve()->AddKey(key);
-  const std::string bytes = SoundObjectBytes(sound, SlideShowFileVersion);
+  const std::string bytes = StoredObjectData(sound, SlideShowFileVersion);
   TOwnedObject<TSoundSlideShowObject> read(NewObject<TSoundSlideShowObject>());
-  ASSERT_TRUE(ReadSoundObjectAs(read.get(), bytes, SlideShowFileVersion));
+  ASSERT_TRUE(ReadObjectDataAs(read.get(), bytes, SlideShowFileVersion));
   EXPECT_EQ(read->FileName, "music/song.ogg");
   EXPECT_EQ(read->SoundLength, 9000);
   EXPECT_FALSE(read->UseSoundLength);
@@ -172,8 +153,8 @@ TEST_F(SoundObjectTest, StoredFormsOfSoundsAndPlaceholders) {
   TOwnedObject<TSlideShowObject> copy = read->Clone();
   EXPECT_EQ(static_cast<TSoundSlideShowObject*>(copy.get())->VolumeCurve->GetCount(), 1);
   TOwnedObject<TPlayableSlideShowObject> plain(NewObject<TPlayableSlideShowObject>());
-  const std::string baseOnly = SoundObjectBytes(plain.get(), SlideShowFileVersion);
-  const std::string copied = SoundObjectBytes(copy.get(), SlideShowFileVersion);
+  const std::string baseOnly = StoredObjectData(plain.get(), SlideShowFileVersion);
+  const std::string copied = StoredObjectData(copy.get(), SlideShowFileVersion);
   // The copy has a GUID of its own; the rest is the same.
   const std::size_t own = bytes.size() - bytes.find("music/song.ogg") + 4;
   ASSERT_EQ(copied.size(), bytes.size());
@@ -183,7 +164,7 @@ TEST_F(SoundObjectTest, StoredFormsOfSoundsAndPlaceholders) {
   // curve before 772. Their base starts at the active flag (no metadata and
   // GUID before 776): the first byte that a change of the flag changes.
   plain->SetActive(false);
-  const std::string inactive = SoundObjectBytes(plain.get(), SlideShowFileVersion);
+  const std::string inactive = StoredObjectData(plain.get(), SlideShowFileVersion);
   std::size_t activeAt = 0;
   while (activeAt < baseOnly.size() && baseOnly[activeAt] == inactive[activeAt]) ++activeAt;
   ASSERT_LT(activeAt, baseOnly.size());
@@ -198,7 +179,7 @@ TEST_F(SoundObjectTest, StoredFormsOfSoundsAndPlaceholders) {
                         Case{772, TBytes(common).I32(400).I32(250).Add(SubChunk(TBytes())), 400, 250}}) {
     TOwnedObject<TSoundSlideShowObject> old(NewObject<TSoundSlideShowObject>());
     old->CreateVolumeCurve();
-    ASSERT_TRUE(ReadSoundObjectAs(old.get(), oldBase + AsText(c.Own), c.Version)) << c.Version;
+    ASSERT_TRUE(ReadObjectDataAs(old.get(), oldBase + AsText(c.Own), c.Version)) << c.Version;
     EXPECT_EQ(old->FileName, "old.wav");
     EXPECT_EQ(old->Volume, 128);
     EXPECT_EQ(old->EndMode, 2);
@@ -215,12 +196,12 @@ TEST_F(SoundObjectTest, StoredFormsOfSoundsAndPlaceholders) {
   EXPECT_EQ(dummy->Title, "a b");
   EXPECT_EQ(dummy->GetDisplayName(), "a b");
   EXPECT_EQ(dummy->GetDefaultCaption(), "Platzhalter-Titel");
-  const std::string dummyBytes = SoundObjectBytes(dummy.get(), SlideShowFileVersion);
+  const std::string dummyBytes = StoredObjectData(dummy.get(), SlideShowFileVersion);
   TOwnedObject<TDummySlideShowObject> dummyRead(NewObject<TDummySlideShowObject>());
-  ASSERT_TRUE(ReadSoundObjectAs(dummyRead.get(), dummyBytes, SlideShowFileVersion));
+  ASSERT_TRUE(ReadObjectDataAs(dummyRead.get(), dummyBytes, SlideShowFileVersion));
   EXPECT_EQ(dummyRead->Title, "a b");
   TOwnedObject<TDummySlideShowObject> dummyOld(NewObject<TDummySlideShowObject>());
-  ASSERT_TRUE(ReadSoundObjectAs(dummyOld.get(), oldBase, 772));
+  ASSERT_TRUE(ReadObjectDataAs(dummyOld.get(), oldBase, 772));
   EXPECT_EQ(dummyOld->Title, "");
   dummyRead->SetDuration(1234);
   EXPECT_EQ(dummyRead->PlayFrame(&Player, false), 1234);

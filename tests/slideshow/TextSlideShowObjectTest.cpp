@@ -13,6 +13,7 @@
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/TextSlideShowObject.h"
 #include "slideshow/VariableImp.h"
+#include "tests/slideshow/ObjectDataBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -165,25 +166,6 @@ protected:
     }
     Player.ShowTime = time;
     return object->PlayFrame(&Player, false);
-  }
-
-  static std::string Stored(TSlideShowObject* object, std::int32_t version) {
-    TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
-    TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbedded));
-    stream->SetFileType(SlideShowFileType);
-    stream->SetFileVersion(version);
-    EXPECT_TRUE(object->WriteData(stream.get()));
-    stream.reset();
-    return std::string(static_cast<const char*>(memory->Memory()), std::size_t(memory->GetSize()));
-  }
-  static bool ReadAs(TSlideShowObject* object, const std::string& bytes, std::int32_t version) {
-    TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
-    memory->WriteBuffer(bytes.data(), std::int64_t(bytes.size()));
-    memory->SetPosition(0);
-    TOwnedObject<TOrvStreamWinTypes> stream(NewObject<TOrvStreamWinTypes>(memory.get(), omEmbeddedRead));
-    stream->SetFileType(SlideShowFileType);
-    stream->SetFileVersion(version);
-    return object->ReadData(stream.get());
   }
 
   TRecordingPlayer Player;
@@ -475,9 +457,9 @@ TEST_F(TextObjectTest, StoredAndReadWithCurvesPathAndEffects) {
   effects->EffectA.reset(entry);
   object->SetEffects(effects);
 
-  const std::string bytes = Stored(object.get(), SlideShowFileVersion);
+  const std::string bytes = StoredObjectData(object.get(), SlideShowFileVersion);
   TOwnedObject<TTextSlideShowObject> read(NewObject<TTextSlideShowObject>());
-  ASSERT_TRUE(ReadAs(read.get(), bytes, SlideShowFileVersion));
+  ASSERT_TRUE(ReadObjectDataAs(read.get(), bytes, SlideShowFileVersion));
   EXPECT_EQ(read->GetText(), object->GetText());
   EXPECT_EQ(*read->GetFont(), font);
   EXPECT_EQ(read->GetTextColor(), 0x80FF0000u);
@@ -495,41 +477,41 @@ TEST_F(TextObjectTest, StoredAndReadWithCurvesPathAndEffects) {
   EXPECT_EQ(read->GetEffects()->Name, "Schweif");
   ASSERT_NE(read->GetEffects()->EffectA, nullptr);
   EXPECT_EQ(static_cast<TRecordingTextEffect*>(read->GetEffects()->EffectA.get())->Duration, 900);
-  EXPECT_EQ(Stored(read.get(), SlideShowFileVersion), bytes);
+  EXPECT_EQ(StoredObjectData(read.get(), SlideShowFileVersion), bytes);
 
   // A copy holds the same (under its own identity).
   TOwnedObject<TSlideShowObject> copy = object->Clone();
   EXPECT_NE(copy->GetGuid(), object->GetGuid());
   copy->SetGuid(object->GetGuid());
-  EXPECT_EQ(Stored(copy.get(), SlideShowFileVersion), bytes);
+  EXPECT_EQ(StoredObjectData(copy.get(), SlideShowFileVersion), bytes);
 
   // Without the effect class the container stays, its slot empty; without
   // effects and curve the sub-chunks are empty.
   UnRegisterClass(ClassOf<TRecordingTextEffect>());
-  ASSERT_TRUE(ReadAs(read.get(), bytes, SlideShowFileVersion));
+  ASSERT_TRUE(ReadObjectDataAs(read.get(), bytes, SlideShowFileVersion));
   ASSERT_NE(read->GetEffects(), nullptr);
   EXPECT_EQ(read->GetEffects()->EffectA, nullptr);
   RegisterClass(ClassOf<TRecordingTextEffect>());
   TOwnedObject<TTextSlideShowObject> plain(NewObject<TTextSlideShowObject>());
-  ASSERT_TRUE(ReadAs(read.get(), Stored(plain.get(), SlideShowFileVersion), SlideShowFileVersion));
+  ASSERT_TRUE(ReadObjectDataAs(read.get(), StoredObjectData(plain.get(), SlideShowFileVersion), SlideShowFileVersion));
   EXPECT_EQ(read->GetEffects(), nullptr);
   EXPECT_EQ(read->GetTransparencyCurve(), nullptr);
   EXPECT_EQ(read->GetLayoutRect(), (TDoubleRect{0.25, 0.25, 0.75, 0.75}));
 
   // Cut short: reading fails.
-  EXPECT_FALSE(ReadAs(read.get(), bytes.substr(0, bytes.size() - 9), SlideShowFileVersion));
+  EXPECT_FALSE(ReadObjectDataAs(read.get(), bytes.substr(0, bytes.size() - 9), SlideShowFileVersion));
 }
 
 TEST_F(TextObjectTest, Version777StoresTheTextAsAnsi) {
   TOwnedObject<TTextSlideShowObject> object(NewObject<TTextSlideShowObject>());
   object->SetText("Grüße");
-  const std::string wide = Stored(object.get(), 778);
-  const std::string ansi = Stored(object.get(), 777);
+  const std::string wide = StoredObjectData(object.get(), 778);
+  const std::string ansi = StoredObjectData(object.get(), 777);
   // UTF-16 in the wide form, UTF-8 in the ANSI one.
   EXPECT_NE(wide.find(std::string("G\0r\0\xfc\0", 6)), std::string::npos);
   EXPECT_NE(ansi.find("Grüße"), std::string::npos);
   TOwnedObject<TTextSlideShowObject> read(NewObject<TTextSlideShowObject>());
-  ASSERT_TRUE(ReadAs(read.get(), ansi, 777));
+  ASSERT_TRUE(ReadObjectDataAs(read.get(), ansi, 777));
   EXPECT_EQ(read->GetText(), "Grüße");
   // Files of the Windows era hold Windows-1252 bytes.
   std::string windows = ansi;
@@ -537,14 +519,14 @@ TEST_F(TextObjectTest, Version777StoresTheTextAsAnsi) {
   std::string legacy = "Gr\xfc\xdf" "e";
   windows.replace(at, 7, legacy);
   windows.replace(at - 4, 4, std::string("\x05\0\0\0", 4));
-  ASSERT_TRUE(ReadAs(read.get(), windows, 777));
+  ASSERT_TRUE(ReadObjectDataAs(read.get(), windows, 777));
   EXPECT_EQ(read->GetText(), "Grüße");
 }
 
 TEST_F(TextObjectTest, OlderPointMovementBecomesRectangleKeys) {
   TOwnedObject<TTextSlideShowObject> object(NewObject<TTextSlideShowObject>());
   object->SetLayoutRect(TDoubleRect{0.1, 0.1, 0.5, 0.3});
-  std::string bytes = Stored(object.get(), SlideShowFileVersion);
+  std::string bytes = StoredObjectData(object.get(), SlideShowFileVersion);
   // Sub-chunk 4, empty when written: replaced by a point curve of two keys.
   TOwnedObject<TTimeToVector2DValue> points(NewObject<TTimeToVector2DValue>());
   for (auto [time, x] : {std::pair{0, 200000}, std::pair{1500, 800000}}) {
@@ -567,7 +549,7 @@ TEST_F(TextObjectTest, OlderPointMovementBecomesRectangleKeys) {
   std::string four(reinterpret_cast<const char*>(&length), 4);
   bytes = bytes.substr(0, bytes.size() - 8) + four + pointBytes + std::string("\x04\0\0\0", 4);
   TOwnedObject<TTextSlideShowObject> read(NewObject<TTextSlideShowObject>());
-  ASSERT_TRUE(ReadAs(read.get(), bytes, SlideShowFileVersion));
+  ASSERT_TRUE(ReadObjectDataAs(read.get(), bytes, SlideShowFileVersion));
   TTimeToRectValue* path = read->GetMovementPath();
   ASSERT_EQ(path->GetCount(), 2);
   const auto* first = static_cast<const TTimeRectValue*>(path->GetKey(0));
