@@ -3,7 +3,7 @@
 // and the music scheduler on a player whose time the test sets; the
 // real-time player's clocks and events thread on the test clock; the player
 // window initialised without its modal run; and, under Xvfb, a show played
-// full screen in the modal run with its transitions and music.
+// full screen in the modal run with its transitions, music and a caption.
 #include "framework/TempFolder.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/Bitmap32.h"
@@ -14,6 +14,7 @@
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
 #include "slideshow/MusicProperties.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShow.h"
@@ -868,7 +869,7 @@ int ScreenChannel(QRgb pixel, int shift) { return int((pixel >> shift) & 0xFF); 
 
 }  // namespace
 
-TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsAndMusic) {
+TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsMusicAndACaption) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb"))
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TTempFolder folder;
@@ -879,17 +880,35 @@ TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsAndMusic) {
   // The logo window would wait for its time on the test clock.
   show->LogoProperties()->LogoKind = lkNone;
   const QRgb colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     auto* picture = NewObject<TExtPicSlideShowObject>();
     picture->SetFileName(WriteSolidPicture(folder, "p" + std::to_string(i) + ".png", colors[i]));
     picture->SetDuration(3000);
     TTransitionPlugin* transition = nullptr;
-    if (i == 1) transition = NewObject<TAlphablendingTransitionPlugin>();
-    if (i == 2) transition = NewObject<TBlindTransitionPlugin>();
-    if (transition) transition->Duration = 1000;
+    if (i == 1) {
+      transition = NewObject<TAlphablendingTransitionPlugin>();
+      transition->Duration = 1000;
+    }
     picture->SetTransition(transition);
     show->Objects()->Add(picture);
   }
+  // Picture 3 carries a white caption in the lower part of the output.
+  const TDoubleRect captionRect{0.1, 0.7, 0.9, 0.95};
+  auto* captioned = NewObject<TPicTextSoundCompositeSlideShowObject>();
+  captioned->SetFileName(WriteSolidPicture(folder, "p2.png", colors[2]));
+  captioned->SetDuration(3000);
+  auto* blindsIn = NewObject<TBlindTransitionPlugin>();
+  blindsIn->Duration = 1000;
+  captioned->SetTransition(blindsIn);
+  captioned->SetCaption("Ende der Schau");
+  TFont captionFont = *captioned->GetFont();
+  captionFont.Size = 36;
+  captioned->SetCaptionFont(captionFont);
+  captioned->SetCaptionTextColor(0xFFFFFFFF);
+  captioned->SetCaptionStyle(vtsPlain);
+  captioned->SetCaptionPlacement(cpCaptionRect);
+  captioned->SetCaptionRect(captionRect);
+  show->Objects()->Add(captioned);
   auto* item = NewObject<TMusicPlayListItem>();
   item->FileName = WriteToneWav(folder, "music.wav", 8000, 1, 12000);
   show->MusicProperties()->PlayList->Add(item);
@@ -902,6 +921,7 @@ TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsAndMusic) {
   const int band = (area.height() - showHeight) / 2;
   const QPoint centre = area.center();
   std::map<std::int64_t, QImage> shots;
+  QRect output;
   bool musicPlayed = false;
   std::int64_t lastSteps = 0;
   int ticks = 0;
@@ -922,6 +942,7 @@ TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsAndMusic) {
     if (time == 1000 || time == 3500 || time == 4500 || time == 6300 || time == 8000) {
       window->PaintBox->repaint();
       shots[time] = screen->grabWindow(0).toImage();
+      output = QRect(window->PaintBox->mapToGlobal(QPoint(0, 0)), window->PaintBox->size());
     }
     if (item->Sound && item->Sound->IsPlaying()) musicPlayed = true;
     if (time >= 8000) {
@@ -964,7 +985,25 @@ TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsAndMusic) {
   for (int y = area.top() + band; y < area.bottom() - band; ++y) look(centre.x(), y);
   for (int x = area.left(); x <= area.right(); ++x) look(x, centre.y());
   EXPECT_TRUE(blue && green);
-  EXPECT_EQ(shots[8000].pixel(centre) & 0xFFFFFF, 0x0000FFu);
+  const QImage& last = shots[8000];
+  EXPECT_EQ(last.pixel(centre) & 0xFFFFFF, 0x0000FFu);
+  // The caption: white inside its rectangle of the output, none elsewhere on
+  // the screen (a few pixels' slack for glyph overhang).
+  ASSERT_FALSE(output.isEmpty());
+  const QRect caption(QPoint(output.left() + int(captionRect.Left * output.width()),
+                             output.top() + int(captionRect.Top * output.height())),
+                      QPoint(output.left() + int(captionRect.Right * output.width()) - 1,
+                             output.top() + int(captionRect.Bottom * output.height()) - 1));
+  const QRect slack = caption.adjusted(-4, -4, 4, 4);
+  int whiteInside = 0, whiteOutside = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((last.pixel(x, y) & 0xFFFFFF) == 0xFFFFFFu) {
+        if (caption.contains(x, y)) ++whiteInside;
+        else if (!slack.contains(x, y)) ++whiteOutside;
+      }
+  EXPECT_GT(whiteInside, 50) << "the caption's text";
+  EXPECT_EQ(whiteOutside, 0) << "white outside the caption's rectangle";
 
   player.reset();
   ClearTestClock();
