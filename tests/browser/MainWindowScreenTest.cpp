@@ -3,7 +3,8 @@
 // of the pictures; then Ctrl+A and the branch view, as a user drives them.
 // Then the output wizard from its menu, with Vitrine in the program's plug-in
 // folder, the options dialog from its menu, and the full-size preview of the
-// focused picture. Runs only on the xcb platform; CTest starts it through
+// focused picture and the "Vorschau" view docked beside the catalog. Runs
+// only on the xcb platform; CTest starts it through
 // xvfb-run (see tests/CMakeLists.txt) and skips it where xvfb-run is missing.
 #include "StartFixture.h"
 
@@ -36,6 +37,12 @@
 #include "views/UpdateAvailableDialogUnit.h"
 #include "tests/views/TestHttpServer.h"
 #include "platform/MainThread.h"
+#include "playback/SlideShowPreviewWindowView.h"
+#include "pictures/SystemColors.h"
+#include "pictures/ui/WinPntBx32.h"
+#include "slideshow/SlideShowProperties.h"
+#include "views/ViewManager.h"
+#include "views/ViewPlugin.h"
 #include "platform/Registry.h"
 
 #include "RecordingXdgOpen.h"
@@ -50,6 +57,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -58,11 +66,13 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using start_fixture::WaitFor;
@@ -611,5 +621,160 @@ TEST_F(MainWindowScreenTest, OriginalViewPagesAndZoomsThePictures) {
   });
   form.Action3->trigger();
   EXPECT_TRUE(checked);
+  form.close();
+}
+
+namespace {
+
+// The widest run of a row of the grab that is near colour, inside a widget's
+// area on the screen.
+int WidestRunOfColour(const QImage& shot, QWidget* widget, QRgb colour) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
+  const QRect area =
+      QRect((widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft()) * scale, widget->size() * scale)
+          .intersected(shot.rect());
+  int widest = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(), run = 0; x <= area.right(); ++x) {
+      run = Near(shot.pixel(x, y), colour) ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+  return widest;
+}
+
+// A rectangle of the paint box in the grab's pixels.
+QRect OnTheGrab(const QImage& shot, QWidget* box, const TRect& rect) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
+  return QRect((box->mapToGlobal(QPoint(rect.Left, rect.Top)) - screen->geometry().topLeft()) * scale,
+               QSize(rect.Width(), rect.Height()) * scale);
+}
+
+}  // namespace
+
+// The "Vorschau" view from its view action, docked in the window: the
+// focused narrow picture in the middle of the show's area (at 4 : 3), the checkerboard
+// beside it and the window colour around the area; zoom in enlarges the
+// picture; the raster draws its dashed centre lines.
+TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheFocusedPicture) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  const QRgb magenta = qRgb(200, 0, 200);
+  {
+    // Named to sort first, so it is the first cell.
+    QImage image(24, 96, QImage::Format_RGB32);
+    image.fill(magenta);
+    ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "a-narrow.png").string()), "PNG"));
+  }
+  TMainForm form;
+  form.UserViewsFolderOverride = (Root / "data/views/").string();
+  form.resize(1000, 720);
+  form.move(0, 0);
+  form.show();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size()) + 1;
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* catalogView = CatalogOf(form);
+  ASSERT_NE(catalogView, nullptr);
+
+  QAction* previewAction = nullptr;
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TPreviewWindowView>())
+      previewAction = action;
+  ASSERT_NE(previewAction, nullptr);
+  previewAction->trigger();
+  auto* view = dynamic_cast<TPreviewWindowView*>(form.GetViewManager()->FindView("TPreviewWindowView"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(previewAction->isChecked());
+  // It comes floating; the user docks it beside the catalog.
+  ASSERT_TRUE(view->ManualDock(form.GetViewManager(), catalogView, alRight));
+  ASSERT_TRUE(WaitFor([&] { return view->window() == &form && view->isVisible(); }));
+
+  form.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  TSlideShowCatalog* catalog = catalogView->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return catalogView->GetSelectedCount() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return view->ShownObjects().size() == 1 && view->RenderCount() > 0; }));
+
+  // The browser's show has no aspect of its own: the area fills the view.
+  TSlideShowProperties* show = form.GetBrowserApplication()->GetSlideShow()->SlideShowProperties();
+  ASSERT_NE(show, nullptr);
+  ASSERT_LT(show->AspectX, 0);
+  const QSize client = view->ScrollBox->maximumViewportSize();
+  EXPECT_EQ(view->Info().ShowRect, Rect(0, 0, client.width(), client.height()));
+  // With one the area keeps it.
+  show->AspectX = 4;
+  show->AspectY = 3;
+  view->RefreshView();
+  const TRect area = view->Info().ShowRect;
+  ASSERT_GT(area.Height(), 40);
+  EXPECT_NEAR(area.Width() * show->AspectY / static_cast<double>(show->AspectX), area.Height(), 1.5);
+
+  // On the screen: the picture in the middle, the checkerboard's two
+  // colours at its sides, the window colour outside the area.
+  QWidget* box = view->PaintBox;
+  const QRgb dark = qRgb(0xBF, 0xBF, 0xBF);
+  const QRgb face = ColorToColor32(clBtnFace);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  std::string finding;
+  int fitRun = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    const QImage shot = screen->grabWindow(0).toImage();
+    const QRect r = OnTheGrab(shot, box, area);
+    const int row = r.center().y();
+    const QRgb centre = shot.pixel(r.center());
+    const QRgb left = shot.pixel(r.left() + 2, row), right = shot.pixel(r.right() - 2, row);
+    bool checker = false;
+    for (int x = r.left(); x < r.left() + 20; ++x) checker = checker || Near(shot.pixel(x, row), dark);
+    // The area fills the box in one direction; the margin lies in the other.
+    const QRect all = OnTheGrab(shot, box, Rect(0, 0, box->width(), box->height()));
+    const bool outside = r.left() - all.left() >= 3   ? Near(shot.pixel(r.left() - 2, row), face)
+                         : r.top() - all.top() >= 3 ? Near(shot.pixel(r.center().x(), r.top() - 2), face)
+                                                    : true;
+    fitRun = WidestRunOfColour(shot, box, magenta);
+    finding = "centre " + std::to_string(centre) + ", sides " + std::to_string(left) + " " + std::to_string(right) +
+              ", picture " + std::to_string(fitRun) + " wide";
+    return Near(centre, magenta) && !Near(left, magenta) && !Near(right, magenta) && checker && outside &&
+           std::abs(fitRun - area.Height() / 4) <= 3;
+  })) << finding;
+
+  // Zoom in: one and a half times as wide.
+  view->ZoomInAction->trigger();
+  EXPECT_DOUBLE_EQ(view->Zoom(), 1.5);
+  int zoomedRun = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    zoomedRun = WidestRunOfColour(screen->grabWindow(0).toImage(), view->ScrollBox->viewport(), magenta);
+    return zoomedRun >= fitRun * 14 / 10;
+  })) << fitRun << " -> " << zoomedRun;
+  view->ZoomNormalAction->trigger();
+
+  // The raster: its centre lines dashed in black across the area (nothing
+  // dark lies on them before).
+  ASSERT_FALSE(view->Raster()->Visible);
+  const auto blackOnCentreLines = [&](const QImage& shot) {
+    const QRect r = OnTheGrab(shot, box, view->Info().ShowRect);
+    // The lines lie at the rounded halves of the area's size.
+    const int centreX = r.left() + (r.width() + 1) / 2, centreY = r.top() + (r.height() + 1) / 2;
+    int column = 0, row = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) column += qGray(shot.pixel(centreX, y)) < 40 ? 1 : 0;
+    for (int x = r.left(); x <= r.right(); ++x) row += qGray(shot.pixel(x, centreY)) < 40 ? 1 : 0;
+    return std::make_pair(column, row);
+  };
+  EXPECT_EQ(blackOnCentreLines(screen->grabWindow(0).toImage()), std::make_pair(0, 0));
+  view->EnableRasterAction->trigger();
+  EXPECT_TRUE(view->Raster()->Visible);
+  std::pair<int, int> dashes;
+  EXPECT_TRUE(WaitFor([&] {
+    dashes = blackOnCentreLines(screen->grabWindow(0).toImage());
+    const TRect r = view->Info().ShowRect;
+    return dashes.first >= r.Height() / 3 && dashes.second >= r.Width() / 3;
+  })) << dashes.first << ", " << dashes.second;
+  view->EnableRasterAction->trigger();
   form.close();
 }
