@@ -1,0 +1,6 @@
+#include "playback/PlayerStoryboardChooser.h"
+
+TPlayerStoryboardChooser& PlayerStoryboardChooser() {
+  static TPlayerStoryboardChooser chooser;
+  return chooser;
+}
