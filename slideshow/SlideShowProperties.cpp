@@ -7,6 +7,7 @@
 #include "slideshow/SlideShowInfoProperties.h"
 #include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowPlayerProperties.h"
+#include "slideshow/StandardSlideShowPlayerProperties.h"
 #include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TransitionPlugin.h"
 
@@ -212,9 +213,11 @@ void RegisterSlideShowSettingsClasses() {
   RegisterClass(ClassOf<TThumbnailProperties>());
   RegisterClass(ClassOf<TSlideShowLogoProperties>());
   RegisterClass(ClassOf<TSlideShowPlayerProperties>());
+  RegisterClass(ClassOf<TStandardSlideShowPlayerProperties>());
 }
 
 void UnregisterSlideShowSettingsClasses() {
+  UnRegisterClass(ClassOf<TStandardSlideShowPlayerProperties>());
   UnRegisterClass(ClassOf<TSlideShowPlayerProperties>());
   UnRegisterClass(ClassOf<TSlideShowLogoProperties>());
   UnRegisterClass(ClassOf<TThumbnailProperties>());

@@ -4,6 +4,7 @@
 #include "SettingsTestObjects.h"
 
 #include "slideshow/SlideShowPlayerProperties.h"
+#include "slideshow/StandardSlideShowPlayerProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -387,4 +388,26 @@ TEST_F(SlideShowPropertiesTest, PlayerSettingsAreOneSubChunkOfNineValues) {
   EXPECT_FALSE(LoadStoredForm(damaged.get(), cut));
   // The document makes the class by name.
   EXPECT_EQ(GetClass("TSlideShowPlayerProperties"), ClassOf<TSlideShowPlayerProperties>());
+}
+
+TEST_F(SlideShowPropertiesTest, StandardPlayerSettingsFollowTheBaseAndTheirCopyOfInitialDueOnlyWins) {
+  const TBytes base = SubChunk(TBytes().I32(10000).Byte(0).I32(800).I32(600).I32(800).I32(600).Byte(1).Byte(0).Byte(1));
+  TOwnedObject<TStandardSlideShowPlayerProperties> player(NewObject<TStandardSlideShowPlayerProperties>());
+  EXPECT_EQ(StoredForm(player.get()),
+            TBytes(base).Add(SubChunk(TBytes().Byte(2).Byte(1).Byte(0).Byte(63).Byte(0).Byte(0).Byte(0))).Data);
+
+  // The base says "initial due only" is off, the copy says on: the copy wins.
+  const TBytes stored = TBytes(base).Add(SubChunk(TBytes().Byte(3).Byte(0).Byte(1).Byte(5).Byte(1).Byte(1).Byte(1)));
+  TOwnedObject<TStandardSlideShowPlayerProperties> read(NewObject<TStandardSlideShowPlayerProperties>());
+  ASSERT_TRUE(LoadStoredForm(read.get(), stored));
+  EXPECT_EQ(std::tuple(int(read->NavigationMode), read->BarOverPicture, read->ShowBarInMode3, int(read->Buttons),
+                       read->ClickNavigation, read->StartPaused, read->InitialDueOnly),
+            std::tuple(3, false, true, 5, true, true, true));
+
+  // A file cut before the copy fails to read.
+  TBytes cut;
+  cut.Data.assign(stored.Data.begin(), stored.Data.end() - 1);
+  TOwnedObject<TStandardSlideShowPlayerProperties> damaged(NewObject<TStandardSlideShowPlayerProperties>());
+  EXPECT_FALSE(LoadStoredForm(damaged.get(), cut));
+  EXPECT_EQ(GetClass("TStandardSlideShowPlayerProperties"), ClassOf<TStandardSlideShowPlayerProperties>());
 }
