@@ -8,7 +8,8 @@
 // Printed: ms per frame during the transitions for both and their ratio (aim:
 // the player within 1.2 × the bare loop), frames per second, the median and
 // longest frame interval, frames missed during the transitions (intervals
-// over twice their median, while the next large picture prepares), and the
+// over twice the median of their transition kind, while the next large
+// picture prepares), and the
 // CPU the player takes per second while a still picture shows.
 //
 // Usage: PlayerBench   (bench/player.sh runs it under xvfb-run at
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
   const int height = screen.height();
 
   std::vector<double> intervals, transitionIntervals;
+  // Per transition kind (MakeTransition: odd slides blend, even ones blinds):
+  // a blinds frame costs far less than a blended one, so each kind is
+  // measured against its own median.
+  std::vector<double> kindIntervals[2];
   std::vector<std::vector<std::int64_t>> transitionTimes(files.size());
   for (std::size_t i = 1; i < player->Frames.size(); ++i) {
     const double interval = player->Frames[i].End - player->Frames[i - 1].End;
@@ -198,20 +203,22 @@ int main(int argc, char** argv) {
     const std::int64_t into = show % kSlideDuration;
     if (slide >= 1 && slide < std::int64_t(files.size()) && into < kTransitionDuration) {
       transitionIntervals.push_back(interval);
+      kindIntervals[slide % 2].push_back(interval);
       transitionTimes[std::size_t(slide)].push_back(into);
     }
   }
   const double median = Median(intervals);
   const double longest = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
-  // Missed: a transition frame that came over twice as late as the
-  // transitions' usual interval.
+  // Missed: a transition frame that came over twice as late as the usual
+  // interval of its kind.
   const double transitionMedian = Median(transitionIntervals);
-  int missed = 0;
+  double kindMedian[2] = {Median(kindIntervals[0]), Median(kindIntervals[1])};
+  int kindMissed[2] = {0, 0};
+  for (int kind = 0; kind < 2; ++kind)
+    for (double interval : kindIntervals[kind])
+      if (interval > 2 * kindMedian[kind]) ++kindMissed[kind];
   double transitionLongest = 0;
-  for (double interval : transitionIntervals) {
-    if (interval > 2 * transitionMedian) ++missed;
-    transitionLongest = std::max(transitionLongest, interval);
-  }
+  for (double interval : transitionIntervals) transitionLongest = std::max(transitionLongest, interval);
   double transitionMs = 0;
   for (double interval : transitionIntervals) transitionMs += interval;
   transitionMs = transitionIntervals.empty() ? -1 : transitionMs / double(transitionIntervals.size());
@@ -260,8 +267,11 @@ int main(int argc, char** argv) {
   std::printf("ratio player / bare: %.2f (aim: 1.2 or below)\n", transitionMs / bareMs);
   std::printf("frame interval: median %.2f ms, longest %.2f ms (during transitions: median %.2f, longest %.2f)\n",
               median, longest, transitionMedian, transitionLongest);
-  std::printf("missed frames during transitions (over twice their median): %d of %zu\n", missed,
-              transitionIntervals.size());
+  std::printf("missed frames during transitions (over twice the median of their kind):\n");
+  const char* kindNames[2] = {"blinds", "alpha blend"};
+  for (int kind = 1; kind >= 0; --kind)
+    std::printf("  %-12s median %.2f ms, missed %d of %zu\n", kindNames[kind], kindMedian[kind], kindMissed[kind],
+                kindIntervals[kind].size());
   std::printf("CPU while a still picture shows: %.0f ms per second\n", stillCpu);
 
   player.reset();

@@ -21,7 +21,7 @@
 // event and two actions (one with settings). Documents read are also played
 // a little: start times, preparation, the events' actions, a copy. Every
 // document carries the standard settings (general, info, thumbnail, logo);
-// a stand-in of the player base and a player class let the general settings'
+// a player class derived from the player core lets the general settings'
 // player class be found, the library's transitions their exclusion list.
 // The library's picture objects (plain and with effects) are read and written
 // like every class; they are played as copies that name a picture the target
@@ -35,6 +35,10 @@
 // are the library's own; a sound object prepares without a sound system (so
 // no stored name opens a file) and draws the waveform it read as its
 // thumbnail.
+// Last, a copy of the document is played whole through the player core,
+// headless (a small buffer, its own show time, a pull-mode sound system of
+// its own): every picture, sound and play-list name in the copy is first
+// renamed to the target's own files, so no name in the input opens a file.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seed documents
 // into that folder and exits (fuzz/seeds/SlideShowDocumentFuzzer/ holds
@@ -61,6 +65,7 @@
 #include "pictures/SoundWaveData.h"
 #include "pictures/ThumbnailHelper.h"
 #include "platform/MainThread.h"
+#include "playback/SlideShowPlayer.h"
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/HighPriorityEvent.h"
 #include "slideshow/PicSlideShowObject.h"
@@ -72,6 +77,7 @@
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/SoundSystem.h"
 #include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShowUndoList.h"
@@ -252,18 +258,9 @@ public:
   std::string GetPropertiesCaption() override { return "Fuzz-Einstellungen"; }
 };
 
-namespace fuzzplayer {
-// Stands in for the player core's base class, which registers by this name.
-class TSlideShowPlayer : public TInterfacedPlugin {
-  BV_CLASS(TSlideShowPlayer, TInterfacedPlugin)
-public:
-  TSlideShowPlayer() = default;
-};
-}  // namespace fuzzplayer
-
 // A player plug-in: what the general settings name as their player class.
-class TDocFuzzPlayerPlugin : public fuzzplayer::TSlideShowPlayer {
-  BV_CLASS(TDocFuzzPlayerPlugin, fuzzplayer::TSlideShowPlayer)
+class TDocFuzzPlayerPlugin : public TSlideShowPlayer {
+  BV_CLASS(TDocFuzzPlayerPlugin, TSlideShowPlayer)
 public:
   TDocFuzzPlayerPlugin() = default;
 };
@@ -667,6 +664,8 @@ struct TDocFuzzPlayer : TSlideShowPlayerInterface {
 // name beside it that no file has.
 std::string FixturePicture;
 std::string MissingPicture;
+// A short sound the copies of sound objects and play-list items name.
+std::string FixtureSound;
 
 // A small output with a back buffer, for the picture objects' frames.
 struct TDocFuzzPicturePlayer : TDocFuzzPlayer {
@@ -815,6 +814,100 @@ void Play(TSlideShow* show) {
   }
 }
 
+// The player core, headless: its own show time, a small buffer and
+// background, nothing shown, every end question answered "end", and a sound
+// system of its own in pull mode that no other code sees.
+class TDocFuzzShowPlayer : public TSlideShowPlayer {
+  BV_CLASS(TDocFuzzShowPlayer, TSlideShowPlayer)
+public:
+  TDocFuzzShowPlayer() {
+    Buffer.SetSize(48, 36);
+    Back.SetSize(48, 36);
+  }
+  std::int64_t GetShowTime() override { return ShowTime; }
+  std::int64_t GetOwnMusicTime() override { return ShowTime; }
+  void SetShowClock(std::int64_t t) override { ShowTime = t; }
+  void SetMusicClock(std::int64_t t) override { ShowTime = t; }
+  TBitmap32* GetBackBuffer() override { return &Buffer; }
+  TBitmap32* GetBackground() override { return &Back; }
+  void FlushRect(const TRect&) override {}
+  std::int32_t AskContinue() override { return 1; }
+  // The processor measure only times a loop: not per input.
+  void MeasureCPU() override {}
+  TSoundSystem* GetSoundSystem() override { return Sounds; }
+
+  std::int64_t ShowTime = 0;
+  TBitmap32 Buffer;
+  TBitmap32 Back;
+  static TSoundSystem* Sounds;
+};
+TSoundSystem* TDocFuzzShowPlayer::Sounds = nullptr;
+
+// Shows larger than this are read, written and played per object only.
+constexpr int kMaxPlayedShowObjects = 40;
+
+// Makes a copy of a document safe to play whole: every picture, sound and
+// play-list name becomes one of the target's own files (or the missing
+// one), texts and captions are cut as the per-object path cuts them. False
+// when the show is too large, or holds a picture whose layout lies so far
+// outside the output that preparing it takes seconds.
+bool MakePlayableCopy(TSlideShow* show) {
+  int count = 0;
+  int pictures = 0;
+  for (TSlideShowObject* obj = show->GetNextObject(nullptr); obj; obj = show->GetNextObject(obj)) {
+    if (++count > kMaxPlayedShowObjects) return false;
+    if (obj->InheritsFrom(ClassOf<TBaseBitmapSlideShowObject>())) {
+      const TDoubleRect layout = static_cast<TBaseBitmapSlideShowObject*>(obj)->GetLayoutRect();
+      for (double edge : {layout.Left, layout.Top, layout.Right, layout.Bottom})
+        if (!(std::abs(edge) <= 8)) return false;
+      const std::string& name = ++pictures % 3 == 0 ? MissingPicture : FixturePicture;
+      RenameCopy<TPicSlideShowObject>(obj, name) || RenameCopy<TExtPicSlideShowObject>(obj, name);
+      if (obj->InheritsFrom(ClassOf<TPicTextSoundCompositeSlideShowObject>())) {
+        auto* composite = static_cast<TPicTextSoundCompositeSlideShowObject*>(obj);
+        if (composite->GetCaption().size() > kMaxPlayedCaption)
+          composite->SetCaption(composite->GetCaption().substr(0, kMaxPlayedCaption));
+        if (!composite->GetSoundFileName().empty()) composite->SetSoundFileName(FixtureSound);
+      }
+    } else if (obj->InheritsFrom(ClassOf<TTextSlideShowObject>())) {
+      auto* text = static_cast<TTextSlideShowObject*>(obj);
+      if (text->GetText().size() > kMaxPlayedText) text->SetText(text->GetText().substr(0, kMaxPlayedText));
+    } else if (obj->InheritsFrom(ClassOf<TSoundSlideShowObject>())) {
+      static_cast<TSoundSlideShowObject*>(obj)->SetFileName(FixtureSound);
+    }
+  }
+  if (TMusicProperties* music = show->MusicProperties()) {
+    TMusicPlayList* list = music->PlayList.get();
+    for (int i = 0; i < list->GetCount(); ++i) list->GetItem(i)->FileName = FixtureSound;
+  }
+  return true;
+}
+
+// The document, as written and read back into a copy made safe, played
+// whole through the player core: start, a few frames 40 ms apart, a seek to
+// half its length, the next slide, a few more frames, and the stop.
+void PlayShow(TFuzzDocument& doc) {
+  const std::vector<std::uint8_t> written = Save(doc, "what was read does not write");
+  TFuzzDocument copy;
+  if (Load(copy, written.data(), written.size()) != rsComplete) return;
+  if (!MakePlayableCopy(copy.Show.get())) return;
+  TOwnedObject<TDocFuzzShowPlayer> player(NewObject<TDocFuzzShowPlayer>());
+  player->SetSlideShow(copy.Show.get(), false);
+  player->StartPlayback(false, nullptr);
+  player->StartClocks(0);
+  auto frames = [&player](int count) {
+    for (int i = 0; i < count && !player->Closing; ++i) {
+      player->IdleStep();
+      player->ShowTime += 40;
+    }
+  };
+  frames(4);
+  player->GoToTime(player->TotalDuration / 2, false);
+  frames(3);
+  player->NextSlide(false);
+  frames(3);
+  player->StopPlayback();
+}
+
 // Writes the document and reads what it wrote into again, which must read
 // complete and hold the same.
 std::vector<std::uint8_t> WriteAndReadBack(TFuzzDocument& doc, TFuzzDocument& again, const char* writeFailure) {
@@ -852,6 +945,7 @@ void CheckDocument(const std::uint8_t* data, std::size_t size) {
   Load(doc, data, size);
   Play(doc.Show.get());
   CheckRoundTrip(doc, "what was read does not write");
+  PlayShow(doc);
 }
 
 void CheckPaste(const std::uint8_t* data, std::size_t size) {
@@ -1137,6 +1231,27 @@ void WriteFixturePicture() {
   TJpegEncodeSettings settings;
   settings.Quality = 80;
   std::ofstream(FixturePicture, std::ios::binary) << EncodeJpeg(*picture, settings);
+  // A quarter second of a quiet saw tone: 16-bit mono PCM at 8 kHz.
+  FixtureSound = (folder / "ton.wav").string();
+  std::string wave;
+  auto put = [&wave](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wave.push_back(char((value >> (8 * i)) & 0xFF));
+  };
+  const std::uint32_t samples = 2000;
+  wave += "RIFF";
+  put(36 + samples * 2, 4);
+  wave += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(8000, 4);
+  put(16000, 4);
+  put(2, 2);
+  put(16, 2);
+  wave += "data";
+  put(samples * 2, 4);
+  for (std::uint32_t i = 0; i < samples; ++i) put(std::uint16_t((i % 80) * 100), 2);
+  std::ofstream(FixtureSound, std::ios::binary) << wave;
   static std::string removeAtExit;
   removeAtExit = folder.string();
   std::atexit([] {
@@ -1545,7 +1660,7 @@ void WriteSeeds(const std::string& folder) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetUpSlideshowForFuzzing("SlideShowDocumentFuzzer");
   if (GetClass("TSlideShowProperties") == nullptr) RegisterSlideShowSettingsClasses();
-  RegisterClass(ClassOf<fuzzplayer::TSlideShowPlayer>());
+  if (GetClass("TSlideShowPlayer") == nullptr) RegisterClass(ClassOf<TSlideShowPlayer>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzPlayerPlugin>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzObject>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzSettingsProvider>());
@@ -1561,6 +1676,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                             ClassOf<TPlayableSlideShowObject>(), ClassOf<TVisibleSlideShowObject>()};
   for (const TClass* cls : byName) RegisterClass(cls);
   WriteFixturePicture();
+  TDocFuzzShowPlayer::Sounds =
+      CreateSoundSystemInstance(false, false, 13, 32, DefaultSoundLibraryPath(), 8000, false, true, true);
   {
     // The fonts load with the first text drawn (the placeholder's, a text
     // object's in three scripts): here, not inside a run, where they would
