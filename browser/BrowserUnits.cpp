@@ -11,6 +11,7 @@
 #include "browser/RegisterBrowserSlideShowObjects.h"
 #include "browser/ShellFileOperations.h"
 #include "browser/ThumbnailCacheManager.h"
+#include "browser/WorkingSlideShowMainApplication.h"
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
 
@@ -28,6 +29,7 @@ void InitializeBrowser() {
   InitializeBrowserCatalogViewUnit();
   InitializeDefaultDoubleClickPlugins();
   InitializeShellFileOperations();
+  InitializeWorkingSlideShowMainApplication();
   InitializeBrowserXPStyleActnCtrls();
 }
 
@@ -36,6 +38,7 @@ void FinalizeBrowser() {
   // thumbnail cache: both go below.
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
   FinalizeBrowserXPStyleActnCtrls();
+  FinalizeWorkingSlideShowMainApplication();
   FinalizeShellFileOperations();
   FinalizeDefaultDoubleClickPlugins();
   FinalizeBrowserCatalogViewUnit();

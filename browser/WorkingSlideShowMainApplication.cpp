@@ -11,8 +11,10 @@
 #include "framework/WorkProgressInt.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/StringList.h"
+#include "playback/SlideShowPlayer.h"
 #include "slideshow/ChunkReading.h"
 #include "slideshow/FileKinds.h"
+#include "slideshow/ImportOldSlideShow.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
 #include "slideshow/SlideShowObjectList.h"
@@ -44,6 +46,23 @@ constexpr TResourceString SNichtUnterstuetzt{
 constexpr TResourceString SMehrErfahren{
     "WorkingSlideShowMainApplication.SMehrErfahren",
     "Möchten Sie mehr über die Vollversion erfahren, die solche Dateien vollständig abspielt?"};
+
+// The settings class of a player class, by its class function.
+const TClass* PlayerSettingsClassOf(const TClass* playerClass) {
+  const auto* player = dynamic_cast<const TSlideShowPlayerClass*>(playerClass);
+  return player ? player->GetPropertiesClass() : nullptr;
+}
+
+bool ImportOldSlideShowForOpener(const std::string& fileName, TSlideShow* show) {
+  return ImportOldSlideShowInto(fileName, show, PlayerSettingsClassOf) == OldSlideShowImported;
+}
+
+using TImportOldSlideShowHook = bool (*)(const std::string&, TSlideShow*);
+
+bool IsOwnImportHook() {
+  const auto* target = BrowserCommandHooks().ImportOldSlideShow.target<TImportOldSlideShowHook>();
+  return target != nullptr && *target == &ImportOldSlideShowForOpener;
+}
 
 // The progress text: the first "%d" becomes the percentage and "%%" a "%".
 // Translations are outside text, so nothing else is taken as a directive.
@@ -317,4 +336,13 @@ void TWorkingSlideShowMainApplication::ShowFullSize() {
   TSlideShowObject* obj = GetFocusedObject();
   if (obj == nullptr) return;
   if (const auto& show = BrowserCommandHooks().ShowOriginalView) show(obj);
+}
+
+void InitializeWorkingSlideShowMainApplication() {
+  TBrowserCommandHooks& hooks = BrowserCommandHooks();
+  if (!hooks.ImportOldSlideShow) hooks.ImportOldSlideShow = &ImportOldSlideShowForOpener;
+}
+
+void FinalizeWorkingSlideShowMainApplication() {
+  if (IsOwnImportHook()) BrowserCommandHooks().ImportOldSlideShow = nullptr;
 }

@@ -82,3 +82,8 @@ void HideWorkProgress();
 // query keys moreobjects, app, version and lang, in this order; "" without
 // application information.
 std::string MoreObjectsPageUrl();
+
+// Fills the opener's hook for files of the older slideshow format with the
+// import (when no other hook is set) and takes it out again.
+void InitializeWorkingSlideShowMainApplication();
+void FinalizeWorkingSlideShowMainApplication();

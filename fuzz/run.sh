@@ -10,7 +10,7 @@
 # JpegFuzzer, ExifSaveFuzzer, DropFilesFuzzer, ThumbnailBlockFuzzer,
 # SoundThumbnailBlockFuzzer, SoundWaveDataFuzzer, SoundTagDataFuzzer, MP3MetaDataFuzzer,
 # DecodersFuzzer, BmpFuzzer, PNGFuzzer, TIFFFuzzer, SlideShowDocumentFuzzer,
-# TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer,
+# TimeCurveFuzzer, TransitionFuzzer, PackFileFuzzer, ToolBoxPresetFuzzer, OldSlideShowImportFuzzer,
 # VectorTextEffectFuzzer, M3UPlayListFuzzer, VideoFirstFrameFuzzer, whose seeds the ffmpeg tool makes,
 # SoundFileFuzzer (sound files on every decoder path; seeds by fuzz/SoundFileSeeds.sh),
 # BrowserSettingsFuzzer,
@@ -56,6 +56,7 @@ case "$target" in
   TransitionFuzzer) options=(-dict=fuzz/Transition.dict -max_len=4096) ;;
   PackFileFuzzer) options=(-max_len=65536) ;;
   ToolBoxPresetFuzzer) options=(-dict=fuzz/ToolBoxPreset.dict -max_len=16384) ;;
+  OldSlideShowImportFuzzer) options=(-dict=fuzz/OldSlideShowImport.dict -max_len=16384) ;;
   VectorTextEffectFuzzer) options=(-max_len=4096) ;;
   M3UPlayListFuzzer) options=(-max_len=4096) ;;
   ClipboardFormatsFuzzer) options=(-dict=fuzz/ClipboardFormats.dict -max_len=8192) ;;

@@ -350,11 +350,10 @@ struct TOldTransitionName {
   const TClass* Class;
 };
 
-}  // namespace
-
-TTransitionPlugin* CreateOldTransition(const std::string& name) {
-  // The names of the older file formats; names that differ only in direction
-  // or size give the same class with its defaults.
+// The names of the older file formats, in the order their files number
+// them; names that differ only in direction or size give the same class with
+// its defaults.
+const std::array<TOldTransitionName, 32>& OldTransitionNames() {
   static const std::array<TOldTransitionName, 32> oldNames{{
       {"", nullptr},
       {"TTPRandomTransition", ClassOf<TRandomTransitionPlugin>()},
@@ -389,7 +388,19 @@ TTransitionPlugin* CreateOldTransition(const std::string& name) {
       {"TTPAlphablending", ClassOf<TAlphablendingTransitionPlugin>()},
       {"TTPAlphablendingSmoother", ClassOf<TAlphablendingTransitionPlugin>()},
   }};
-  for (const TOldTransitionName& entry : oldNames) {
+  return oldNames;
+}
+
+}  // namespace
+
+std::string OldTransitionName(std::int32_t index) {
+  const auto& names = OldTransitionNames();
+  if (index < 0 || index >= static_cast<std::int32_t>(names.size())) return std::string();
+  return std::string(names[static_cast<std::size_t>(index)].OldName);
+}
+
+TTransitionPlugin* CreateOldTransition(const std::string& name) {
+  for (const TOldTransitionName& entry : OldTransitionNames()) {
     if (!SameText(entry.OldName, name)) continue;
     return entry.Class ? CreateAs<TTransitionPlugin>(entry.Class) : nullptr;
   }

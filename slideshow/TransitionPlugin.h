@@ -194,6 +194,9 @@ private:
 // settings; nil for an empty or unknown name (letter case ignored). The
 // caller owns it.
 TTransitionPlugin* CreateOldTransition(const std::string& name);
+// The older name the files of the older format number index (0 to 31, 0
+// the empty name); empty for any other index.
+std::string OldTransitionName(std::int32_t index);
 
 // The transition class stored under name: the plug-in registry's class of
 // that name, else the class registry's; nil unless it derives from

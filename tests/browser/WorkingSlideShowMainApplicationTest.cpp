@@ -15,6 +15,9 @@
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/StringList.h"
 #include "slideshow/FileKinds.h"
+#include "slideshow/ImportOldSlideShow.h"
+#include "slideshow/OldSlideShowWriter.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowUndoList.h"
@@ -427,6 +430,52 @@ TEST_F(WorkingSlideShowMainApplicationTest, TheOlderFormatOpensOnlyThroughTheImp
   EXPECT_FALSE(App->GetSlideShow()->GetModified());
   EXPECT_EQ(imported, (std::vector<std::string>{path, path}));
   EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(WorkingSlideShowMainApplicationTest, AnOldFileOpensThroughTheImportAndSavesAsTodaysVersion) {
+  InitializeWorkingSlideShowMainApplication();
+  oldshow::TOldSlideShowWriter writer(513);
+  const std::string path = oldshow::WriteGoldenOldSlideShow(writer).SaveTo(PathOf("alt.qel"));
+  MakeCurrent({"x"});
+  TSlideShow* current = App->GetSlideShow();
+
+  ASSERT_EQ(App->OpenSlideShow(path), 0);
+  TSlideShow* opened = App->GetSlideShow();
+  ASSERT_NE(opened, current);
+  EXPECT_EQ(opened->GetFileName(), path);
+  EXPECT_FALSE(opened->GetModified());
+  EXPECT_TRUE(Boxes.empty());
+  auto captions = [](TSlideShow* show) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < show->Objects()->GetCount(); ++i) {
+      TSlideShowObject* obj = show->Objects()->Items(i);
+      EXPECT_TRUE(obj->InheritsFrom(ClassOf<TPicTextSoundCompositeSlideShowObject>()));
+      auto* picture = static_cast<TPicTextSoundCompositeSlideShowObject*>(obj);
+      texts.push_back(picture->GetCaption() + "|" + picture->GetSoundFileName() + "|" +
+                      std::to_string(picture->GetDuration()) + "|" +
+                      (picture->GetTransition() ? picture->GetTransition()->ClassName() : "-"));
+    }
+    return texts;
+  };
+  const std::vector<std::string> expected = captions(opened);
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_EQ(expected[0].substr(0, 19), "Am Strand|welle.wav");
+
+  // Saved, it is a document of today's version that reads back the same.
+  const std::string saved = PathOf("neu.qelt");
+  ASSERT_TRUE(opened->SaveSlideShowToFile(saved));
+  TOwnedObject<TSlideShow> readBack(NewObject<TSlideShow>());
+  EXPECT_EQ(readBack->LoadFromFile(saved), rsComplete);
+  EXPECT_EQ(captions(readBack.get()), expected);
+  TOwnedObject<TOrvFileWinTypes> file(NewObject<TOrvFileWinTypes>(saved, omRead));
+  EXPECT_EQ(file->GetFileVersion(), SlideShowFileVersion);
+
+  // A damaged old file opens nothing.
+  const std::string damaged = writer.SaveTo(PathOf("kaputt.qel"), 200);
+  EXPECT_EQ(App->OpenSlideShow(damaged), 2);
+  EXPECT_EQ(App->GetSlideShow(), opened);
+  FinalizeWorkingSlideShowMainApplication();
+  EXPECT_FALSE(BrowserCommandHooks().ImportOldSlideShow);
 }
 
 TEST_F(WorkingSlideShowMainApplicationTest, ViewStatesOfTheDocumentReachTheManagerAndAreClearedAfterwards) {
