@@ -10,6 +10,7 @@
 #include "browser/VirtualTreeColumnSizeManager.h"
 #include "framework/DateTimeTools.h"
 #include "framework/FileNameInt.h"
+#include "framework/Plugins.h"
 #include "framework/TempFolder.h"
 #include "framework/vcl/MemoryStream.h"
 #include "pictures/ExifCorpus.h"
@@ -29,6 +30,7 @@
 #include "tests/views/SettingsTestTools.h"
 #include "views/ViewManager.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -106,6 +108,36 @@ protected:
   TOwnedObject<TSlideShow> Show;
   TOwnedObject<TSlideShowObjectList> Selection;
 };
+
+// --- the view menu ---
+
+TEST(InformationViewsMenuTest, TheViewMenuOffersTheFourViews) {
+  QObject owner;
+  QList<QAction*> actions;
+  CreateViewPluginActions("", actions, nullptr, PluginRegistry, [](QAction*) {}, &owner);
+  const struct {
+    const char* Caption;
+    const char* Hint;
+    const TClass* View;
+  } cases[] = {{"Text", "Eingabefeld für Texte", ClassOf<TITextView>()},
+               {"Stichworte", "Eingabefeld für Stichworte", ClassOf<TIKeywordsView>()},
+               {"Meta-Daten", "Auswertung der Meta-Dateien", ClassOf<TIMetaDataView>()},
+               {"Datei - Informationen", "Auswertung der Datei - Informationen ", ClassOf<TFileInfoView>()}};
+  for (const auto& c : cases) {
+    int found = 0;
+    for (QAction* action : actions) {
+      if (action->text().toStdString() != c.Caption) continue;
+      ++found;
+      EXPECT_EQ(action->toolTip().toStdString(), c.Hint);
+      QWidget parent;
+      TView* view = ViewPluginOfAction(action)->ViewPluginClassType()->CreateView(&parent);
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(view->ClassType(), c.View);
+      EXPECT_EQ(view->GetCaption(), c.Caption);
+    }
+    EXPECT_EQ(found, 1) << c.Caption;
+  }
+}
 
 // --- text and keywords ---
 
