@@ -161,9 +161,16 @@ void TVirtualTreeColumnSizeManager::SaveToOrvStream(TOrvStream* stream) { FItems
 
 void TVirtualTreeColumnSizeManager::SaveToStream(TStream* stream) { FItems.SaveToStream(stream); }
 
-bool TVirtualTreeColumnSizeManager::LoadFromOrvStream(TOrvStream* stream) { return FItems.LoadFromOrvStream(stream); }
+bool TVirtualTreeColumnSizeManager::LoadFromOrvStream(TOrvStream* stream) {
+  // Loaded sizes replace a capture still waiting for the tree's first width.
+  FCapturePending = false;
+  return FItems.LoadFromOrvStream(stream);
+}
 
-bool TVirtualTreeColumnSizeManager::LoadFromStream(TStream* stream) { return FItems.LoadFromStream(stream); }
+bool TVirtualTreeColumnSizeManager::LoadFromStream(TStream* stream) {
+  FCapturePending = false;
+  return FItems.LoadFromStream(stream);
+}
 
 void TVirtualTreeColumnSizeManager::CaptureColumns() {
   if (!FVirtualTree) return;

@@ -134,6 +134,32 @@ std::string DateTimeToStr(TDateTime value) {
   return text;
 }
 
+namespace {
+
+bool ReadDateTimeDigits(const std::string& text, std::size_t pos, std::size_t count, int& value) {
+  value = 0;
+  for (std::size_t i = pos; i < pos + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TryStrToDateTime(const std::string& text, TDateTime& result) {
+  if (text.size() != 10 && text.size() != 19) return false;
+  int day, month, year, hour = 0, minute = 0, second = 0;
+  if (!ReadDateTimeDigits(text, 0, 2, day) || text[2] != '.' || !ReadDateTimeDigits(text, 3, 2, month) ||
+      text[5] != '.' || !ReadDateTimeDigits(text, 6, 4, year))
+    return false;
+  if (text.size() == 19 &&
+      (text[10] != ' ' || !ReadDateTimeDigits(text, 11, 2, hour) || text[13] != ':' ||
+       !ReadDateTimeDigits(text, 14, 2, minute) || text[16] != ':' || !ReadDateTimeDigits(text, 17, 2, second)))
+    return false;
+  return TryEncodeDateTime(year, month, day, hour, minute, second, 0, result);
+}
+
 std::string FormatThousands(double value) {
   if (!std::isfinite(value)) return "0";
   char digits[400];

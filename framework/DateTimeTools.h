@@ -42,6 +42,10 @@ std::string DateToStr(TDateTime value);
 std::string TimeToStr(TDateTime value);
 // The date, then a blank and the time unless the time is exactly midnight.
 std::string DateTimeToStr(TDateTime value);
+// The inverse of DateTimeToStr: "dd.mm.yyyy" (midnight) or "dd.mm.yyyy
+// hh:nn:ss", nothing more or less; False for any other text or an
+// impossible date or time (result is then left alone).
+bool TryStrToDateTime(const std::string& text, TDateTime& result);
 
 // A number rounded to a whole number with thousands separators ("1.234.567"),
 // the "%.0n" form.

@@ -144,6 +144,19 @@ std::string FormatByteSize(std::int64_t size, const TNumberSeparators& separator
   return out + Units[unit];
 }
 
+std::string FormatWholeNumber(std::int64_t value) { return FormatWholeNumber(value, LocaleNumberSeparators()); }
+
+std::string FormatWholeNumber(std::int64_t value, const TNumberSeparators& separators) {
+  const std::string digits = std::to_string(value);
+  std::string_view number(digits);
+  std::string out;
+  if (!number.empty() && number.front() == '-') {
+    out += '-';
+    number.remove_prefix(1);
+  }
+  return out + GroupThousands(number, separators.Thousands);
+}
+
 std::int32_t RoundUp(double value) {
   if (std::isnan(value)) return 0;
   const double up = std::ceil(value);

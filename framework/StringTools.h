@@ -51,6 +51,12 @@ TNumberSeparators LocaleNumberSeparators();
 std::string FormatByteSize(std::int64_t size);
 std::string FormatByteSize(std::int64_t size, const TNumberSeparators& separators);
 
+// A whole number with the thousands separator and no decimals, the "%.0n"
+// form: "1.234.567" with German separators. The first form takes the
+// separators of the user's locale.
+std::string FormatWholeNumber(std::int64_t value);
+std::string FormatWholeNumber(std::int64_t value, const TNumberSeparators& separators);
+
 // The smallest integer not below value (the integer part plus 1 when the
 // fractional part is positive); saturates at the int32 range, NaN gives 0.
 std::int32_t RoundUp(double value);

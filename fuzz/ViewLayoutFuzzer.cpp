@@ -1,5 +1,7 @@
 // libFuzzer target: a view layout (container of file type 3073) read into a
-// view manager whose OnNeedView makes a plain view for any class name.
+// view manager whose OnNeedView makes a plain view for any class name but
+// "TIMetaDataView", which gets the metadata view with its own block (the
+// expanded list names and the column sizes).
 //
 // Properties:
 // (a) Reading answers true or false and never raises or crashes, whatever
@@ -24,6 +26,7 @@
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
+#include "views/IMetaDataViewUnit.h"
 #include "views/ViewManager.h"
 #include "views/ViewsUnits.h"
 
@@ -61,10 +64,14 @@ public:
     // Component names are unique among the owner's components: a second
     // view of a name is not made (here every class name gives a TView, so
     // two views of one name could not be told apart in a saved layout).
-    Manager->OnNeedView = [this](TViewManager* sender, const std::string&, const std::string& name, TView*& view) {
+    Manager->OnNeedView = [this](TViewManager* sender, const std::string& className, const std::string& name,
+                                 TView*& view) {
       for (TView* listed : sender->Views().ToVector())
         if (listed->GetName() == name) return;
-      view = NewObject<TView>(FOwner.get());
+      if (className == "TIMetaDataView")
+        view = NewObject<TIMetaDataView>(FOwner.get());
+      else
+        view = NewObject<TView>(FOwner.get());
       view->setObjectName(QString::fromStdString(name));
     };
   }
@@ -103,8 +110,8 @@ public:
     return Load(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
 
-  TView* Dock(const char* name, TView* dropOn, TAlign side) {
-    TView* view = NewObject<TView>(FOwner.get());
+  TView* Dock(const char* name, TView* dropOn, TAlign side, bool metaData = false) {
+    TView* view = metaData ? NewObject<TIMetaDataView>(FOwner.get()) : NewObject<TView>(FOwner.get());
     view->setObjectName(name);
     view->resize(300, 200);
     view->UndockWidth = 300;
@@ -162,6 +169,12 @@ void WriteSeeds(const std::string& folder) {
            s.Manager->Views().Add(view);
            view->ManualDock(tabs->SubViewDockSite(), nullptr, alClient);
          }
+         TManagerSetUp::Settle();
+       }},
+      {"metadata",
+       [](TManagerSetUp& s) {
+         auto* view = static_cast<TIMetaDataView*>(s.Dock("M", s.Dock("A", nullptr, alLeft), alRight, true));
+         view->ExpandedNames().SetText("Exif\r\nDatei-Informationen\r\n");
          TManagerSetUp::Settle();
        }},
       {"join",

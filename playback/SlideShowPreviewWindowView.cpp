@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "slideshow/PreviewEditorSlideShowObject.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/BaseExtBitmapSlideShowObject.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowProperties.h"
@@ -405,7 +406,7 @@ void TPreviewWindowView::ShowNoMovementPathMessage(IPreviewEditor*) {
   const std::string caption = obj != nullptr ? obj->PluginClassType()->PluginCaption() : std::string();
   const TGUID excluded = IIDOf<ICantAddPointsEditor>();
   const auto& names = PreviewWindowHooks().GetObjectPluginNames;
-  const std::string list = names ? names("IMovementPath", ", ", "\"", &excluded) : std::string();
+  const std::string list = names ? names(IIDOf<IMovementPath>(), ", ", "\"", &excluded) : std::string();
   ShowMessageBox(ReplacePlaceholder(LoadResString(SNoMovementPath), caption) + "\n\n" +
                      ReplacePlaceholder(LoadResString(SMovementPathHint), list),
                  mtInformation, MsgDlgButtons(mbOK), this);
@@ -975,7 +976,7 @@ void TPreviewWindowView::SetEditorMode(std::uint8_t mode, bool announce) {
     if (mode == 1) {
       const std::string caption = current != nullptr ? current->PluginClassType()->PluginCaption() : std::string();
       const auto& names = PreviewWindowHooks().GetObjectPluginNames;
-      const std::string list = names ? names("IPanZoomPath", ", ", "\"", nullptr) : std::string();
+      const std::string list = names ? names(IIDOf<IPanZoomPath>(), ", ", "\"", nullptr) : std::string();
       ShowMessageBox(ReplacePlaceholder(LoadResString(SNoPanning), caption) + "\n\n" +
                          ReplacePlaceholder(LoadResString(SPanningHint), list),
                      mtInformation, MsgDlgButtons(mbOK), this);

@@ -206,8 +206,8 @@ public:
 struct TPreviewWindowHooks {
   std::function<void(IRectItemPreviewEditor* editor)> ShowManualInput;
   std::function<void(IRectItemPreviewEditor* editor)> ManualInputFollow;
-  std::function<std::string(const std::string& interfaceName, const std::string& separator,
-                            const std::string& quote, const TGUID* excluded)>
+  std::function<std::string(const TGUID& iid, const std::string& separator, const std::string& quote,
+                            const TGUID* excluded)>
       GetObjectPluginNames;
 };
 TPreviewWindowHooks& PreviewWindowHooks();

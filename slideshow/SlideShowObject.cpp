@@ -414,3 +414,45 @@ std::string TSlideShowObject::GetValue(const std::string& listName, const std::s
 std::string TSlideShowObject::GetDisplayValue(const std::string& listName, const std::string& tagName) {
   return FMetaData->GetDisplayValue(listName, tagName);
 }
+
+// --- plug-in names ---
+
+namespace {
+
+bool PluginInstanceSupports(TPluginListItem* item, const TGUID& iid) {
+  auto* plugin = static_cast<TInterfacedPlugin*>(item->GetInstance());
+  void* found = nullptr;
+  if (plugin == nullptr || plugin->QueryInterface(iid, &found) != S_OK || found == nullptr) return false;
+  static_cast<IInterface*>(found)->Release();
+  return true;
+}
+
+std::string ObjectPluginNames(const TGUID& iid, const TGUID* excluded, const std::string& separator,
+                              const std::string& quote) {
+  std::string names;
+  if (PluginRegistry == nullptr) return names;
+  TOwnedObject<TPlugins> plugins(PluginRegistry->GetPluginsOfClass(ClassOf<TSlideShowObject>()));
+  for (int i = 0; plugins && i < plugins->GetCount(); ++i) {
+    TPluginListItem* item = plugins->GetItem(i);
+    try {
+      if (!PluginInstanceSupports(item, iid) || (excluded && PluginInstanceSupports(item, *excluded))) continue;
+    } catch (const std::exception&) {
+      // A class that cannot make its instance is named nowhere.
+      continue;
+    }
+    if (!names.empty()) names += separator;
+    names += quote + item->PluginClass()->PluginCaption() + quote;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string GetObjectPluginNames(const TGUID& iid, const std::string& separator, const std::string& quote) {
+  return ObjectPluginNames(iid, nullptr, separator, quote);
+}
+
+std::string GetObjectPluginNamesExcept(const TGUID& iid, const TGUID& excluded, const std::string& separator,
+                                       const std::string& quote) {
+  return ObjectPluginNames(iid, &excluded, separator, quote);
+}

@@ -270,3 +270,11 @@ public:                                                                         
   void GetBigIconBitmap(IPtr<IBitmap32>& bitmap) override { Inherited::GetBigIconBitmap(bitmap); } \
                                                                                                \
 private:
+
+// The captions of the registered slideshow-object plug-in classes whose
+// objects support iid, each enclosed in quote and joined by separator, in
+// registry order; the Except form leaves out the classes that also support
+// excluded. The registry's instance of each class answers for it.
+std::string GetObjectPluginNames(const TGUID& iid, const std::string& separator, const std::string& quote);
+std::string GetObjectPluginNamesExcept(const TGUID& iid, const TGUID& excluded, const std::string& separator,
+                                       const std::string& quote);

@@ -7,6 +7,11 @@
 #include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
 #include "views/ExternalPluginPropertiesEditorFrameUnit.h"
 #include "views/FileKindProperties.h"
+#include "views/FileInfoViewUnit.h"
+#include "views/IKeywordsViewUnit.h"
+#include "views/IMetaDataViewUnit.h"
+#include "views/ITextViewUnit.h"
+#include "slideshow/SlideShowObject.h"
 #include "views/AutoUpdatePropertiesEditorFrameUnit.h"
 #include "views/BrisvueRegistrationUpdate.h"
 #include "views/InternetTools.h"
@@ -76,9 +81,24 @@ void InitializeViews() {
   InitializeProgramOptions();
   InitializeFileTreePreviewForm();
   InitializeSlideShowPreviewWindowView();
+  // The information views, and the tool-box names the preview view's hints list.
+  InitializeITextViewUnit();
+  InitializeIKeywordsViewUnit();
+  InitializeIMetaDataViewUnit();
+  InitializeFileInfoViewUnit();
+  PreviewWindowHooks().GetObjectPluginNames = [](const TGUID& iid, const std::string& separator,
+                                                 const std::string& quote, const TGUID* excluded) {
+    return excluded ? GetObjectPluginNamesExcept(iid, *excluded, separator, quote)
+                    : GetObjectPluginNames(iid, separator, quote);
+  };
 }
 
 void FinalizeViews() {
+  PreviewWindowHooks().GetObjectPluginNames = nullptr;
+  FinalizeFileInfoViewUnit();
+  FinalizeIMetaDataViewUnit();
+  FinalizeIKeywordsViewUnit();
+  FinalizeITextViewUnit();
   FinalizeSlideShowPreviewWindowView();
   FinalizeFileTreePreviewForm();
   FinalizeProgramOptions();

@@ -426,4 +426,24 @@ TEST_F(ColumnSizeManagerTest, SavedLayoutAppliesToAFreshManager) {
   EXPECT_EQ(Sections()[2], 280);
 }
 
+TEST_F(ColumnSizeManagerTest, SizesLoadedBeforeTheTreeHasAWidthAreNotCapturedAway) {
+  manager.SetAutoSizeIndex(2);
+  manager.SetVirtualTree(&tree);
+  tree.header()->resizeSection(0, 160);
+  TOwnedObject<TMemoryStream> memory(NewObject<TMemoryStream>());
+  manager.SaveToStream(memory.get());
+
+  // A layout read while the tree is not laid out yet.
+  tree.resize(0, 200);
+  TCountingManager fresh;
+  fresh.SetAutoSizeIndex(2);
+  fresh.SetVirtualTree(&tree);
+  memory->SetPosition(0);
+  ASSERT_TRUE(fresh.LoadFromStream(memory.get()));
+  tree.resize(800, 200);
+  QCoreApplication::sendPostedEvents(&fresh, MessageEventType(TVirtualTreeColumnSizeManager::ApplyMessage));
+  EXPECT_DOUBLE_EQ(fresh.Items()->Items(0)->Value, 0.4);
+  EXPECT_EQ(Sections()[0], 320);
+}
+
 }  // namespace
