@@ -293,6 +293,9 @@ void TPreviewItemEditorBase::DeselectRange(std::int32_t A, std::int32_t B) {
 }
 
 bool TPreviewItemEditorBase::MouseDown(TPreviewEditorInfo& Info) {
+  // A second button pressed during a drag changes no selection: the drag's
+  // next move or its release deals with it.
+  if (Dragging) return true;
   TPreviewEditorBase::MouseDown(Info);
   if (!(Info.Shift & pesLeft)) return false;
   ActiveGrip = nullptr;

@@ -170,6 +170,27 @@ TEST_F(PreviewEditorTest, DragStateMachine) {
          t.Up(TPoint{260, 250}, pesRight);
        },
        200000, 0, 0, 0, 0, 0},
+      {"the right button pressed away from the mark during the drag",
+       [](PreviewEditorTest& t) {
+         t.Down(MarkPixel(1));
+         t.Move(TPoint{240, 250});
+         TPreviewEditorInfo info = EditorInfoAt(TPoint{50, 50}, pesLeft | pesRight);
+         EXPECT_TRUE(t.Editor->MouseDown(info));
+         EXPECT_EQ(t.Editor->GetCurrent(), 1);
+         t.Move(TPoint{50, 50}, pesLeft | pesRight);
+         t.Up(TPoint{50, 50}, pesRight);
+       },
+       200000, 1, 1, 0, 1, 1},
+      {"a press not taken leaves no drag behind",
+       [](PreviewEditorTest& t) {
+         EXPECT_FALSE(t.Down(TPoint{50, 50}, pesCtrl));
+         EXPECT_FALSE(t.Editor->IsDragging());
+         // The view sends nothing more for that press; the next one drags from its own place.
+         t.Down(MarkPixel(1));
+         t.Move(TPoint{210, 250});
+         t.Up(TPoint{210, 250});
+       },
+       210000, 1, 1, 1, 0, 1},
       {"a release with the right button",
        [](PreviewEditorTest& t) {
          t.Down(MarkPixel(1));
@@ -193,7 +214,7 @@ TEST_F(PreviewEditorTest, DragStateMachine) {
     EXPECT_EQ(UndoSteps(), c.UndoSteps);
     // The marks hold the path's keys again after a cancel.
     TPreviewEditorInfo info;
-    EXPECT_EQ(Editor->GetItemAt(info, 200, 250), 1);
+    EXPECT_EQ(Editor->GetItemAt(info, c.KeyX / 1000, 250), 1);
   }
 }
 
