@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -190,6 +193,32 @@ TOwnedObject<TPreviewEditorBase> CreatePreviewEditorByName(const std::string& cl
 
 // --- grip scene objects ---
 
+namespace {
+
+// A mark's time label, "%.1f s" in 8-point Arial, white over a black shadow
+// one pixel down and right, on a clear bitmap drawn blended. Labels are
+// kept by their text: a drag repaints every mark at every step, and the
+// times do not change meanwhile. Main thread only, like the editors.
+TBitmap32* MarkTimeLabel(const std::u16string& text) {
+  static auto* labels = new std::map<std::u16string, std::unique_ptr<TBitmap32>>();
+  if (const auto it = labels->find(text); it != labels->end()) return it->second.get();
+  if (labels->size() >= 4096) labels->clear();
+  auto label = std::make_unique<TBitmap32>();
+  TBitmap32Font& font = label->Font();
+  font.Name = "Arial";
+  font.Size = 8;
+  const TSize extent = label->TextExtent(text);
+  label->SetSize(extent.cx + 1, extent.cy + 1);
+  label->Clear(0);
+  label->SetCombineMode(cmMerge);
+  label->RenderText(1, 1, text, 1, 0xFF000000);
+  label->RenderText(0, 0, text, 1, 0xFFFFFFFF);
+  label->SetDrawMode(dmBlend);
+  return labels->emplace(text, std::move(label)).first->second.get();
+}
+
+}  // namespace
+
 std::string TSceneObject_MovePoint::IconName() const {
   std::string name = Key != nullptr && Key->IsHard() ? "Edge" : "Smooth";
   if (Selected) name += Focused ? "Focused" : "Selected";
@@ -214,16 +243,7 @@ void TSceneObject_MovePoint::Draw(IBitmap32* Target, ICamera* Camera) {
   }
   const QString label = QLocale().toString(Key->Time / 1000.0, 'f', 1) + QStringLiteral(" s");
   const std::u16string text(reinterpret_cast<const char16_t*>(label.utf16()), static_cast<std::size_t>(label.size()));
-  TBitmap32Font& font = target->Font();
-  const TBitmap32Font saved = font;
-  font.Name = "Arial";
-  font.Size = 8;
-  font.Style = {};
-  font.Color = 0x000000;
-  target->Textout(right + 1, top + 1, text);
-  font.Color = 0xFFFFFF;
-  target->Textout(right, top, text);
-  font = saved;
+  MarkTimeLabel(text)->DrawTo(target, right, top);
 }
 
 void TSceneObject_BoundsRect::DrawOutline(const TArrayOfFixedPoint& DevicePoints, TBitmap32& Bitmap) {
