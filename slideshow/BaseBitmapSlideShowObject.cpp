@@ -683,12 +683,16 @@ TOwnedObject<TPreviewEditorBase> TBaseBitmapSlideShowObject::CreateEditor() {
 
 void TBaseBitmapSlideShowObject::AttachEditor(TPreviewEditorBase* editor) {
   Inherited::AttachEditor(editor);
-  editor->SetMovementPath(FPosition.get());
-  FEditorSubscription = editor->Subscribe([this] { OnEditorChange(); });
+  SetEditorPath(editor, FPosition.get());
+  if (const IPtr<IChangeNotifier> notifier = editor->GetChangeNotifier())
+    notifier->Subscribe(TChangeHandler::Of<&TBaseBitmapSlideShowObject::EditorNotified>(this), 0);
 }
 
 void TBaseBitmapSlideShowObject::FreeEditor() {
-  if (Editor() != nullptr && FEditorSubscription != 0) Editor()->Unsubscribe(FEditorSubscription);
-  FEditorSubscription = 0;
+  if (Editor() != nullptr)
+    if (const IPtr<IChangeNotifier> notifier = Editor()->GetChangeNotifier())
+      notifier->Unsubscribe(TChangeHandler::Of<&TBaseBitmapSlideShowObject::EditorNotified>(this));
   Inherited::FreeEditor();
 }
+
+void TBaseBitmapSlideShowObject::EditorNotified(IInterface*, std::intptr_t, std::intptr_t) { OnEditorChange(); }

@@ -210,7 +210,7 @@ protected:
   // A TBaseBitmapPreviewEditor when that class is registered, else nil.
   TOwnedObject<TPreviewEditorBase> CreateEditor() override;
   // Inherited, then the layout curve as the edited path and OnEditorChange
-  // subscribed.
+  // subscribed to the editor's notifications.
   void AttachEditor(TPreviewEditorBase* editor) override;
   void FreeEditor() override;
   virtual void OnEditorChange() {}
@@ -231,6 +231,7 @@ protected:
 
 private:
   void ChangeSetting(bool changed);
+  void EditorNotified(IInterface* sender, std::intptr_t code, std::intptr_t userValue);
 
   bool FLoadFailed = false;
   bool FKeepAspect = true;
@@ -240,5 +241,4 @@ private:
   bool FFillBackground = true;
   TColor32 FBackgroundColor = 0xFF000000;
   std::uint8_t FDrawMode = 0;
-  std::int32_t FEditorSubscription = 0;
 };

@@ -677,9 +677,3 @@ bool TBaseExtBitmapSlideShowObject::DrawAtTime(TBitmap32* target, std::int32_t w
 TOwnedObject<TPreviewEditorBase> TBaseExtBitmapSlideShowObject::CreateEditor() {
   return CreatePreviewEditorByName("TBaseExtBitmapPreviewEditor");
 }
-
-void TBaseExtBitmapSlideShowObject::AttachEditor(TPreviewEditorBase* editor) {
-  Inherited::AttachEditor(editor);
-  editor->SetPanZoomPath(FPanZoomPath.get());
-  editor->SetEditMode(0);
-}

@@ -129,8 +129,6 @@ public:
 protected:
   // A TBaseExtBitmapPreviewEditor when that class is registered, else nil.
   TOwnedObject<TPreviewEditorBase> CreateEditor() override;
-  // Inherited, then the pan path and movement mode.
-  void AttachEditor(TPreviewEditorBase* editor) override;
   // The document's general settings; nil outside a document.
   TSlideShowProperties* ShowProperties();
 

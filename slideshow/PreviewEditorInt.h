@@ -4,55 +4,19 @@
 // The editors themselves (moving rectangles, paths, the camera pan) build on
 // TPreviewEditorBase and answer these interfaces; the preview only asks.
 
-#include "framework/Bitmap32Int.h"
 #include "framework/ChangeNotifierInt.h"
 #include "framework/vcl/Interface.h"
 #include "framework/vcl/Types.h"
+#include "slideshow/FloatMatrix.h"
+#include "slideshow/PreviewEditorTypes.h"
 
 #include <cstdint>
 #include <functional>
 
 class QMenu;
-class TBitmap32;
-class TRaster;
 class TSlideShowObject;
 class TTimeRectValue;
 class TTimeToRectValue;
-
-// The shift-state bits of TPreviewEditorInfo::Shift.
-inline constexpr std::uint32_t pesShift = 1;
-inline constexpr std::uint32_t pesAlt = 2;
-inline constexpr std::uint32_t pesCtrl = 4;
-inline constexpr std::uint32_t pesLeft = 8;
-inline constexpr std::uint32_t pesRight = 16;
-
-struct TPreviewEditorInfo {
-  // The mouse relative to the show area.
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-  // The mouse in the paint box.
-  std::int32_t PaintBoxX = 0;
-  std::int32_t PaintBoxY = 0;
-  std::uint32_t Shift = 0;
-  // The off-screen picture of the show area; its size is the area's.
-  TBitmap32* ShowBitmap = nullptr;
-  TBitmap32* PaintBoxBitmap = nullptr;
-  IPtr<IBitmap32> ShowTarget;
-  IPtr<IBitmap32> PaintBoxTarget;
-  // The show area inside the paint box, and the paint box's client rectangle.
-  TRect ShowRect;
-  TRect PaintBoxRect;
-  TRaster* Raster = nullptr;
-};
-
-// Handed by address as the code of the change notifier, with the editor as
-// sender. Extra other than 0 asks the preview to fire the edited object's
-// change event (code 8).
-struct TPreviewEditorNotification {
-  TPreviewEditorInfo* Event = nullptr;
-  std::uint16_t Code = 0;
-  std::uint8_t Extra = 0;
-};
 
 struct IPreviewEditor;
 using TPreviewEditorChangeEvent = std::function<void(IPreviewEditor* sender, std::int32_t code)>;
@@ -110,7 +74,7 @@ struct IItemPreviewEditor : IPreviewEditor {
   virtual void SetSelection(const std::int32_t* Indexes, std::int32_t Count) = 0;
   virtual void SelectAll() = 0;
   virtual void ScaleTimes(float Factor) = 0;
-  virtual void TransformPath(const float (&Matrix)[4][4]) = 0;
+  virtual void TransformPath(const TMatrix4x4& Matrix) = 0;
   virtual TTimeToRectValue* GetPath() = 0;
   virtual void SetPath(TTimeToRectValue* Path) = 0;
   virtual void ResetSelection() = 0;

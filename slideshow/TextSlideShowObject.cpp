@@ -609,7 +609,7 @@ TOwnedObject<TPreviewEditorBase> TTextSlideShowObject::CreateEditor() {
 
 void TTextSlideShowObject::AttachEditor(TPreviewEditorBase* editor) {
   Inherited::AttachEditor(editor);
-  editor->SetMovementPath(FMovementPath.get());
+  SetEditorPath(editor, FMovementPath.get());
 }
 
 void RegisterTextSlideShowObjectClasses() {

@@ -1,8 +1,11 @@
-// The geometry helpers for drawing (GeometryTools) and the scene toolkit's
-// matrices and fixed-point mappings (Gr32_SceneTypes).
+// The geometry helpers for drawing (GeometryTools), the scene toolkit's
+// matrices and fixed-point mappings (Gr32_SceneTypes), and the scene graph
+// with its rectangle objects (Gr32_Scene, Gr32_SceneObjects).
 #include "pictures/GeometryTools.h"
 
 #include "pictures/Bitmap32.h"
+#include "pictures/Bitmap32Imp.h"
+#include "pictures/Gr32_SceneObjects.h"
 #include "pictures/Gr32_SceneTypes.h"
 #include "pictures/Polygon32.h"
 
@@ -176,6 +179,121 @@ TEST(SceneTypes, FixedTransformsUse64BitProductsAndRoundHalfToEven) {
   TFixedRect bounds;
   TransformRectBounds({Fixed(1), Fixed(2), Fixed(4), Fixed(3)}, FixedMatrixOf(turn), bounds);
   EXPECT_EQ(bounds, (TFixedRect{Fixed(2), -Fixed(4), Fixed(3), -Fixed(1)}));
+}
+
+
+// --- the scene graph ---
+
+// A rectangle object (L, T, R, B) with a white outline and the given fill.
+IPtr<ISceneObject> SceneRectangle(TFloatRect r, TColor32 fill = 0) {
+  auto* rect = NewObject<TSceneObject_Rectangle>();
+  rect->SetRect(r);
+  rect->FillColor = fill;
+  return IPtr<ISceneObject>(rect->AsSceneObject());
+}
+
+IPtr<ISceneObject> SceneNode() {
+  return IPtr<ISceneObject>(NewObject<TSceneObject_Transformation>()->AsSceneObject());
+}
+
+struct SceneCanvas {
+  SceneCanvas() : Bitmap(NewObject<TBitmap32Imp>()) {
+    Bitmap->SetSize(32, 32);
+    Bitmap->Clear(0xFF000000);
+  }
+  TColor32 At(int x, int y) const { return Bitmap->Pixel(x, y); }
+  TOwnedObject<TBitmap32Imp> Bitmap;
+};
+
+TEST(Scene, ANewObjectIsVisibleUntransformedAndContainsNothing) {
+  IPtr<ISceneObject> obj = SceneRectangle(TFloatRect{});
+  EXPECT_TRUE(obj->GetVisible());
+  EXPECT_TRUE(obj->IsVisible(true));
+  TFloatMatrix m;
+  obj->GetTransformation(nullptr, m);
+  EXPECT_EQ(m, IdentityMatrix);
+  EXPECT_FALSE(obj->ContainsPointXY(0, 0));
+}
+
+TEST(Scene, ChildrenFollowTheirParentAndTheCameraActsLast) {
+  IPtr<ISceneGraph> graph = NewSceneGraph();
+  IPtr<ISceneObject> parent = SceneNode();
+  IPtr<ISceneObject> child = SceneRectangle(TFloatRect{0, 0, 4, 4}, 0xFFFF0000);
+  graph->GetScene()->GetItems()->Add(parent.get());
+  parent->GetOrCreateChildren()->Add(child.get());
+
+  // The child's world matrix is cached without a camera first.
+  TFloatMatrix m;
+  child->GetTransformation(nullptr, m);
+  parent->Translate(10, 20);
+  child->GetTransformation(nullptr, m);
+  EXPECT_EQ(Transform(m, 0, 0), (TFloatPoint{10, 20}));
+
+  parent->ResetTransformation();
+  graph->GetCamera()->Translate(-5, -5);
+  SceneCanvas canvas;
+  graph->Render(canvas.Bitmap.get());
+  // The outline over the fill.
+  EXPECT_EQ(canvas.At(5, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(canvas.At(7, 7), 0xFFFF0000u);
+  EXPECT_EQ(canvas.At(4, 4), 0xFF000000u);
+  // The hit test goes through the camera too.
+  EXPECT_TRUE(graph->HitTestXY(child.get(), 5, 5));
+  EXPECT_FALSE(graph->HitTestXY(child.get(), 1, 1));
+  // The cached world matrix does not hold the camera: moving it moves the picture.
+  graph->GetCamera()->ResetTransformation();
+  graph->GetCamera()->Translate(-9, -3);
+  SceneCanvas moved;
+  graph->Render(moved.Bitmap.get());
+  EXPECT_EQ(moved.At(11, 5), 0xFFFF0000u);
+  EXPECT_EQ(moved.At(7, 7), 0xFF000000u);
+}
+
+TEST(Scene, AnInvisibleNodeHidesItsSubtree) {
+  IPtr<ISceneGraph> graph = NewSceneGraph();
+  IPtr<ISceneObject> node = SceneNode();
+  IPtr<ISceneObject> child = SceneRectangle(TFloatRect{2, 2, 8, 8}, 0xFF00FF00);
+  IPtr<ISceneObject> sibling = SceneRectangle(TFloatRect{20, 20, 24, 24}, 0xFF0000FF);
+  graph->GetScene()->GetItems()->Add(node.get());
+  graph->GetScene()->GetItems()->Add(sibling.get());
+  node->GetOrCreateChildren()->Add(child.get());
+  node->SetVisible(false);
+  EXPECT_FALSE(child->IsVisible(true));
+  EXPECT_TRUE(child->IsVisible(false));
+  SceneCanvas canvas;
+  graph->Render(canvas.Bitmap.get());
+  EXPECT_EQ(canvas.At(4, 4), 0xFF000000u);
+  EXPECT_EQ(canvas.At(21, 21), 0xFF0000FFu);
+}
+
+TEST(Scene, HitTestsAtTheRectangleEdges) {
+  IPtr<ISceneGraph> graph = NewSceneGraph();
+  IPtr<ISceneObject> rect = SceneRectangle(TFloatRect{-6, -6, 6, 6});
+  graph->GetScene()->GetItems()->Add(rect.get());
+  rect->Translate(100, 50);
+  struct Case {
+    TFloat X, Y;
+    bool Hit;
+  };
+  for (const Case c : {Case{94, 44, true}, Case{105.9f, 55.9f, true}, Case{106, 50, false}, Case{100, 56, false},
+                       Case{93.9f, 50, false}})
+    EXPECT_EQ(graph->HitTestXY(rect.get(), c.X, c.Y), c.Hit) << c.X << "," << c.Y;
+  // A singular transformation inverts to the identity instead of dividing by zero.
+  rect->ResetTransformation();
+  rect->Scale(0, 0);
+  EXPECT_TRUE(graph->HitTestXY(rect.get(), 0, 0));
+  EXPECT_FALSE(graph->HitTestXY(rect.get(), 100, 50));
+}
+
+TEST(Scene, ARectangleWithoutFillDrawsOnlyItsClosedOutline) {
+  IPtr<ISceneGraph> graph = NewSceneGraph();
+  IPtr<ISceneObject> rect = SceneRectangle(TFloatRect{4, 4, 20, 12});
+  graph->GetScene()->GetItems()->Add(rect.get());
+  SceneCanvas canvas;
+  graph->Render(canvas.Bitmap.get());
+  for (const auto& [x, y] : {std::pair{4, 4}, std::pair{12, 4}, std::pair{20, 8}, std::pair{12, 12}, std::pair{4, 8}})
+    EXPECT_EQ(canvas.At(x, y), 0xFFFFFFFFu) << x << "," << y;
+  EXPECT_EQ(canvas.At(12, 8), 0xFF000000u);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "playback/SlideShowPreviewWindowView.h"
 
+#include "tests/slideshow/TestItemPreviewEditor.h"
+
 #include "browser/TemporaryClipboardImp.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/MessageEvents.h"
 #include "pictures/Bitmap32.h"
 #include "pictures/ui/WinPntBx32.h"
+#include "framework/vcl/ClassRegistry.h"
+#include "slideshow/PicSlideShowObject.h"
 #include "platform/Clock.h"
 #include "slideshow/MovementPath.h"
 #include "slideshow/PreviewEditorSlideShowObject.h"
@@ -24,6 +28,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -251,6 +256,82 @@ TEST_F(PreviewWindowViewTest, RendersObjectsOnTheCheckerboardWithTheRaster) {
   EXPECT_EQ(buffer->Pixel(centre, show.Top + 3), 0xFF000000u);
   EXPECT_EQ(buffer->Pixel(centre, show.Top + 6), 0xFFFFFFFFu);
   EXPECT_EQ(static_cast<TFakePreviewEditor*>(obj->GetEditor())->Paints, 1);
+}
+
+// A picture's movement path edited with the mouse: the editor registered
+// under the name the picture asks for draws the marks; dragging one moves
+// its key by the dragged distance in path units, notifies once per move and
+// is one undo step; the right button pressed during a drag puts it back.
+struct TEditorCodeRecorder {
+  void Heard(IInterface*, std::intptr_t code, std::intptr_t) {
+    Codes.push_back(reinterpret_cast<const TPreviewEditorNotification*>(code)->Code);
+  }
+  std::vector<std::uint16_t> Codes;
+};
+
+TEST_F(PreviewWindowViewTest, DraggingAMarkOfAPicturesPathMovesItsKey) {
+  RegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
+  auto* picture = NewObject<TExtPicSlideShowObject>();
+  Show->Objects()->Add(picture);
+  TTimeToRectValue* path = picture->GetPosition();
+  path->ClearKeys();
+  for (int i = 0; i < 3; ++i) {
+    auto* key = NewObject<TTimeRectValue>();
+    key->Time = i * 2000;
+    key->X = (i + 1) * 250000;
+    key->Y = 500000;
+    key->Width = key->Height = 200000;
+    path->AddKey(key);
+  }
+  View->LayoutPreviewArea();
+  Select({picture});
+  View->RenderPreview();
+  auto* editor = static_cast<TTestItemPreviewEditor*>(picture->GetEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_GE(editor->Paints, 1);
+  TEditorCodeRecorder recorder;
+  editor->GetChangeNotifier()->Subscribe(TChangeHandler::Of<&TEditorCodeRecorder::Heard>(&recorder), 0);
+  const TRect show = View->Info().ShowRect;
+  const auto keyX = [&](int i) { return static_cast<TTimeRectValue*>(path->GetKey(i))->X; };
+  const QPoint mark(show.Left + show.Width() / 2, show.Top + show.Height() / 2);
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), View->PaintBox->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(View->PaintBox, &event);
+  };
+
+  Click(mark);
+  EXPECT_EQ(editor->GetCurrent(), 1);
+  EXPECT_EQ(View->GetCurrentObject(), picture);
+  const int steps = Show->UndoList()->GetStepCount();
+  recorder.Codes.clear();
+  send(QEvent::MouseButtonPress, mark, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, mark + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, mark + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(View->PaintBox->cursor().shape(), Qt::SizeAllCursor);
+  send(QEvent::MouseButtonRelease, mark + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+  const std::int32_t moved = 500000 + static_cast<std::int32_t>(std::lround(40.0 / show.Width() * PathReferenceSize));
+  EXPECT_EQ(keyX(1), moved);
+  EXPECT_EQ(recorder.Codes, (std::vector<std::uint16_t>{pencPositionChanged, pencPositionChanged}));
+  EXPECT_EQ(Show->UndoList()->GetStepCount(), steps + 1);
+
+  // The right button during the next drag.
+  const QPoint movedMark = mark + QPoint(40, 0);
+  send(QEvent::MouseButtonPress, movedMark, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, movedMark + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
+  EXPECT_NE(keyX(1), moved);
+  send(QEvent::MouseButtonPress, movedMark + QPoint(30, 10), Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+  send(QEvent::MouseMove, movedMark + QPoint(35, 10), Qt::NoButton, Qt::LeftButton | Qt::RightButton);
+  EXPECT_EQ(keyX(1), moved);
+  EXPECT_FALSE(editor->IsDragging());
+  send(QEvent::MouseButtonRelease, movedMark + QPoint(35, 10), Qt::RightButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, movedMark + QPoint(35, 10), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(keyX(1), moved);
+
+  editor->GetChangeNotifier()->Unsubscribe(TChangeHandler::Of<&TEditorCodeRecorder::Heard>(&recorder));
+  Selection->Clear();
+  View->SelectionChanged(nullptr);
+  Show->Objects()->Remove(picture);
+  UnRegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
 }
 
 // Five relayout requests in a burst are served by one message; a redraw

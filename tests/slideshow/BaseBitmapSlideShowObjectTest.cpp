@@ -2,6 +2,7 @@
 // drawing, stored data, thumbnails and the editor seam of the bitmap objects.
 #include "PackTestTools.h"
 #include "PlayerTestObjects.h"
+#include "TestItemPreviewEditor.h"
 
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
@@ -36,13 +37,6 @@ public:
   bool IsThumbnailValid(TThumbnailInfo*) override { return false; }
   void OnEditorChange() override { ++EditorChanges; }
   int EditorChanges = 0;
-};
-
-// An editor class for the seam.
-class TBaseBitmapPreviewEditor : public TPreviewEditorBase {
-  BV_CLASS(TBaseBitmapPreviewEditor, TPreviewEditorBase)
-public:
-  TBaseBitmapPreviewEditor() = default;
 };
 
 constexpr TColor32 kRed = 0xFFFF0000;
@@ -639,11 +633,12 @@ TEST_F(BitmapObjectTest, EditorIsMadeByClassNameWhenRegistered) {
   TPreviewEditorBase* editor = Object->GetEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(Object->GetEditor(), editor);
-  EXPECT_EQ(editor->GetEditedObject(), Object.get());
-  EXPECT_EQ(editor->GetMovementPath(), Object->GetPosition());
-  EXPECT_EQ(editor->SubscriberCount(), 1);
-  editor->NotifyChange();
-  EXPECT_EQ(Object->EditorChanges, 1);
+  EXPECT_EQ(editor->GetObject(), Object.get());
+  EXPECT_EQ(static_cast<TTestItemPreviewEditor*>(editor)->GetPath(), Object->GetPosition());
+  // Handing over the path notified once; every notification reaches the object.
+  const int changes = Object->EditorChanges;
+  editor->NotifyCode(pencPathChanged);
+  EXPECT_EQ(Object->EditorChanges, changes + 1);
   editor->SetPrepared(true);
   Object->StopPlaying();
   EXPECT_FALSE(editor->GetPrepared());

@@ -184,7 +184,7 @@ void ModelBoxes(TFrameModel& model, const TBoxTransitionPlugin& settings, const 
 
 // A fixed scene: a 70 × 45 picture whose grids leave cut boxes at the right
 // and bottom edges, placed at (5, 4) in an 80 × 52 frame.
-struct TScene {
+struct TTransitionScene {
   std::unique_ptr<TBitmap32> Picture = MakePicture(70, 45);
   std::unique_ptr<TBitmap32> Frame = MakeFrame(80, 52);
   TRect Target = Rect(5, 4, 75, 49);
@@ -193,7 +193,7 @@ struct TScene {
 };
 
 // Runs a box transition through T = 0, D/2 and D and compares every frame.
-void CheckBoxFrames(const TBoxClassCase& c, TBoxTransitionPlugin& transition, TScene& scene, std::uint32_t seed = 77) {
+void CheckBoxFrames(const TBoxClassCase& c, TBoxTransitionPlugin& transition, TTransitionScene& scene, std::uint32_t seed = 77) {
   TGrid g = GridOf(scene.Target.Width(), scene.Target.Height(), transition.BoxCount);
   SetRandSeed(seed);
   ASSERT_TRUE(transition.Setup(scene.Target, scene.Picture.get(), false));
@@ -253,7 +253,7 @@ TEST(PicTransitionsBoxTest, GridOfTheWorkedExample) {
 TEST(PicTransitionsBoxTest, EveryBoxClassDrawsItsBoxesAtTheThreeTimes) {
   for (const TBoxClassCase& c : BoxClasses()) {
     SCOPED_TRACE(c.Name);
-    TScene scene;
+    TTransitionScene scene;
     TOwnedObject<TBoxTransitionPlugin> transition(c.Create());
     // Coarse enough for boxes cut at both edges and partial boxes at D/2.
     transition->BoxCount = 9;
@@ -265,7 +265,7 @@ TEST(PicTransitionsBoxTest, EveryBoxClassDrawsItsBoxesAtTheThreeTimes) {
 TEST(PicTransitionsBoxTest, DefaultSettingsOfEveryBoxClass) {
   for (const TBoxClassCase& c : BoxClasses()) {
     SCOPED_TRACE(c.Name);
-    TScene scene;
+    TTransitionScene scene;
     TOwnedObject<TBoxTransitionPlugin> transition(c.Create());
     CheckBoxFrames(c, *transition, scene);
   }
@@ -277,7 +277,7 @@ TEST(PicTransitionsBoxTest, StylesFadeAlphaAndReverseOrder) {
     for (bool fade : {false, true})
       for (bool reverse : {false, true}) {
         SCOPED_TRACE("style " + std::to_string(style) + (fade ? " fade" : "") + (reverse ? " reverse" : ""));
-        TScene scene;
+        TTransitionScene scene;
         auto transition = Make<TBoxTopLeftToBottomRightTransitionPlugin>();
         transition->BoxCount = 7;
         transition->BoxStyle = style;
@@ -293,7 +293,7 @@ TEST(PicTransitionsBoxTest, StylesFadeAlphaAndReverseOrder) {
 // A box cut at the frame's edge is cut in its source by the same amount.
 TEST(PicTransitionsBoxTest, BoxesAreCutAtTheFrameEdge) {
   const TBoxClassCase c = BoxClasses()[5];
-  TScene scene;
+  TTransitionScene scene;
   scene.Frame = MakeFrame(60, 40);
   auto transition = Make<TBoxAllSimultaneousTransitionPlugin>();
   transition->BoxCount = 6;
@@ -301,7 +301,7 @@ TEST(PicTransitionsBoxTest, BoxesAreCutAtTheFrameEdge) {
 }
 
 TEST(PicTransitionsBoxTest, FullSourceSqueezesTheWholeBoxIntoTheShapedTarget) {
-  TScene scene;
+  TTransitionScene scene;
   auto transition = Make<TBoxAllSimultaneousTransitionPlugin>();
   transition->BoxCount = 7;  // boxes of 10 pixels
   transition->BoxStyle = 4;  // left edge kept, growing to the right
@@ -318,7 +318,7 @@ TEST(PicTransitionsBoxTest, FullSourceSqueezesTheWholeBoxIntoTheShapedTarget) {
 }
 
 TEST(PicTransitionsBoxTest, AllSimultaneousFadeDrawsTheWholePictureAtTheCommonAlpha) {
-  TScene scene;
+  TTransitionScene scene;
   auto transition = Make<TBoxAllSimultaneousTransitionPlugin>();
   transition->BoxStyle = 0;
   transition->BoxFade = true;
@@ -461,7 +461,7 @@ TEST(PicTransitionsAlphaTest, FadesInAndStopsShortOfOpaque) {
   } cases[] = {{0, 0}, {1000, 127}, {2000, 254}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.t);
-    TScene scene;
+    TTransitionScene scene;
     auto transition = Make<TAlphablendingTransitionPlugin>();
     transition->Setup(scene.Target, scene.Picture.get(), false);
     transition->PrepareFrame(c.t, scene.Frame.get());
@@ -475,7 +475,7 @@ TEST(PicTransitionsAlphaTest, FadesInAndStopsShortOfOpaque) {
 }
 
 TEST(PicTransitionsAlphaTest, DrawsTheSourcePartWithTheObjectsAlpha) {
-  TScene scene;
+  TTransitionScene scene;
   auto transition = Make<TAlphablendingTransitionPlugin>();
   transition->Duration = 0;  // over at once: progress 1, no division
   transition->Setup(Rect(10, 10, 40, 30), scene.Picture.get(), false);
@@ -514,7 +514,7 @@ TEST(PicTransitionsPushTest, PushesFromEachEdge) {
     for (bool fade : {false, true})
       for (std::int32_t t : {0, 375, 750}) {
         SCOPED_TRACE("direction " + std::to_string(direction) + (fade ? " fade" : "") + " T " + std::to_string(t));
-        TScene scene;
+        TTransitionScene scene;
         auto push = Make<TMovePictureTransitionPlugin>();
         push->Direction = direction;
         push->Fade = fade;
@@ -559,7 +559,7 @@ TEST(PicTransitionsPushTest, DirectionFourChoosesAtEverySetupAndStaysStored) {
 }
 
 TEST(PicTransitionsPushTest, SqueezeShowsTheWholeSource) {
-  TScene scene;
+  TTransitionScene scene;
   auto push = Make<TMovePictureTransitionPlugin>();
   push->Direction = 0;
   push->Squeeze = true;
@@ -623,7 +623,7 @@ TEST(PicTransitionsBlindTest, BlindsOpenInEachDirection) {
       for (std::int32_t t : {0, 300, 500, 1000}) {
         SCOPED_TRACE("direction " + std::to_string(direction) + " count " + std::to_string(count) + " T " +
                      std::to_string(t));
-        TScene scene;
+        TTransitionScene scene;
         auto blind = Make<TBlindTransitionPlugin>();
         blind->Direction = direction;
         blind->BlindCount = count;
@@ -654,7 +654,7 @@ TEST(PicTransitionsBlindTest, RandomizeSqueezesFewBlindsAndZeroCountsDraw) {
       EXPECT_TRUE(blind->Squeeze);
     }
   }
-  TScene scene;
+  TTransitionScene scene;
   auto blind = Make<TBlindTransitionPlugin>();
   blind->Direction = 0;
   blind->BlindCount = 0;
@@ -726,7 +726,7 @@ TEST(PicTransitionsStripeTest, StripesAppearInTheirOrder) {
     for (std::int32_t count : {7, 1, 80})
       for (std::int32_t t : {0, 500, 1000}) {
         SCOPED_TRACE("order " + std::to_string(order) + " count " + std::to_string(count) + " T " + std::to_string(t));
-        TScene scene;
+        TTransitionScene scene;
         auto stripe = Make<TStripeTransitionPlugin>();
         stripe->StripeOrder = order;
         stripe->StripeCount = count;
@@ -761,7 +761,7 @@ TEST(PicTransitionsStripeTest, StripesAppearInTheirOrder) {
 
 TEST(PicTransitionsStripeTest, OneStripeWaitsForTheEndOnlyInTheFarEdgeOrders) {
   for (std::uint8_t order = 0; order < 6; ++order) {
-    TScene scene;
+    TTransitionScene scene;
     auto stripe = Make<TStripeTransitionPlugin>();
     stripe->StripeOrder = order;
     stripe->StripeCount = 1;
@@ -814,7 +814,7 @@ namespace {
 // (the new picture over Rect). Two deliberate exceptions: the alpha blend
 // ends at 254 (the object draws itself opaque on the next frame), and the
 // stripe orders that start at an edge show their first stripe at T = 0.
-TFrameModel EndFrame(TTransitionPlugin& transition, bool atEnd, const TScene& scene) {
+TFrameModel EndFrame(TTransitionPlugin& transition, bool atEnd, const TTransitionScene& scene) {
   TFrameModel model(scene.Frame->Width(), scene.Frame->Height());
   const TRect& rect = scene.Target;
   const TBitmap32& picture = *scene.Picture;
@@ -845,7 +845,7 @@ TFrameModel EndFrame(TTransitionPlugin& transition, bool atEnd, const TScene& sc
 }
 
 // One frame at t, drawn as the picture object does, over a fresh frame.
-void DrawFrame(TTransitionPlugin& transition, TScene& scene, std::int32_t t) {
+void DrawFrame(TTransitionPlugin& transition, TTransitionScene& scene, std::int32_t t) {
   scene.Reset();
   scene.Picture->SetMasterAlpha(255);
   scene.Picture->SetDrawMode(dmOpaque);
@@ -856,7 +856,7 @@ void DrawFrame(TTransitionPlugin& transition, TScene& scene, std::int32_t t) {
   transition.Draw(t, scene.Frame.get());
 }
 
-void CheckBothEnds(TTransitionPlugin& transition, TScene& scene) {
+void CheckBothEnds(TTransitionPlugin& transition, TTransitionScene& scene) {
   for (bool atEnd : {false, true}) {
     const std::int32_t t = atEnd ? transition.Duration : 0;
     SCOPED_TRACE("T = " + std::to_string(t));
@@ -923,7 +923,7 @@ TEST_F(PicTransitionsTest, EveryTransitionStartsWithTheOldPictureAndEndsWithTheN
     SCOPED_TRACE(c.Name);
     TOwnedObject<TTransitionPlugin> transition(c.Create());
     covered.insert(transition->ClassType());
-    TScene scene;
+    TTransitionScene scene;
     SetRandSeed(31);
     ASSERT_TRUE(transition->Setup(scene.Target, scene.Picture.get(), false));
     CheckBothEnds(*transition, scene);
@@ -948,7 +948,7 @@ TEST(PicTransitionsBlindTest, EveryRandomCountClosesAtFullHD) {
         for (bool squeeze : {false, true}) {
           SCOPED_TRACE(std::to_string(target.Width()) + " x " + std::to_string(target.Height()) + " direction " +
                        std::to_string(direction) + " count " + std::to_string(count) + (squeeze ? " squeeze" : ""));
-          TScene scene;
+          TTransitionScene scene;
           scene.Picture = MakePicture(target.Width(), target.Height());
           scene.Frame = MakeFrame(target.Width(), target.Height());
           scene.Target = target;
@@ -970,7 +970,7 @@ TEST_F(PicTransitionsTest, EveryTransitionRunsThroughTheRandomTransition) {
   std::set<const TClass*> chosen;
   for (std::uint32_t seed = 0; seed < 160; ++seed) {
     SetRandSeed(seed);
-    TScene scene;
+    TTransitionScene scene;
     auto random = Make<TRandomTransitionPlugin>();
     random->Setup(scene.Target, scene.Picture.get(), seed % 2 == 0);
     ASSERT_NE(random->Chosen(), nullptr);

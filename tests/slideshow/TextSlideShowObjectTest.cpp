@@ -3,6 +3,7 @@
 // preparation and the editor seam, frames on the recording player with
 // placements, transparency and effects, and a text object in a document.
 #include "PlayerTestObjects.h"
+#include "TestItemPreviewEditor.h"
 
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/ModuleInstance.h"
@@ -127,8 +128,8 @@ public:
 };
 
 // Stands in for the layout designer's editor of text objects.
-class TTextPreviewEditor : public TPreviewEditorBase {
-  BV_CLASS(TTextPreviewEditor, TPreviewEditorBase)
+class TTextPreviewEditor : public TTestItemPreviewEditor {
+  BV_CLASS(TTextPreviewEditor, TTestItemPreviewEditor)
 public:
   TTextPreviewEditor() = default;
 };
@@ -392,7 +393,7 @@ TEST_F(TextObjectTest, PreparationReplacesVariablesAndTheEditorSeamAnswersNil) {
   TOwnedObject<TTextSlideShowObject> edited(PlainText("bereit", tpmTop));
   TPreviewEditorBase* editor = edited->GetEditor();
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->GetMovementPath(), edited->GetMovementPath());
+  EXPECT_EQ(static_cast<TTestItemPreviewEditor*>(editor)->GetPath(), edited->GetMovementPath());
   EXPECT_FALSE(edited->IsOutputReady());
   EXPECT_TRUE(edited->PrepareOutput(&Player.BackBuffer));
   EXPECT_TRUE(edited->IsOutputReady());

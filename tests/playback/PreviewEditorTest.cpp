@@ -1,0 +1,502 @@
+// The layout designer's editor base and item editor, through a small test
+// editor over a picture object's movement path: the drag state machine and
+// its undo step, selection and hit priorities, the mark operations, icons
+// and marks on a bitmap, the menu form and an editor dying with its object.
+#include "tests/slideshow/TestItemPreviewEditor.h"
+
+#include "browser/HostServices.h"
+
+#include "framework/vcl/ClassRegistry.h"
+#include "pictures/Bitmap32Imp.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PreviewEditor.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/TimeToValue.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Key i of a path made by MakeEditorPath lies at ((i + 1) · 100, 250) on a
+// 1000 × 500 show area.
+constexpr std::int32_t kEditorShowWidth = 1000;
+constexpr std::int32_t kEditorShowHeight = 500;
+
+TPoint MarkPixel(std::int32_t i) { return TPoint{(i + 1) * 100, 250}; }
+
+void MakeEditorPath(TTimeToRectValue* path, const std::vector<std::int32_t>& times) {
+  path->ClearKeys();
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    auto* key = NewObject<TTimeRectValue>();
+    key->Time = times[i];
+    key->X = static_cast<std::int32_t>(i + 1) * 100000;
+    key->Y = 500000;
+    key->Width = key->Height = 100000;
+    path->AddKey(key);
+  }
+}
+
+std::vector<std::int32_t> KeyTimes(TTimeToValue* path) {
+  std::vector<std::int32_t> times;
+  for (int i = 0; i < path->GetCount(); ++i) times.push_back(path->GetKey(i)->Time);
+  return times;
+}
+
+TPreviewEditorInfo EditorInfoAt(TPoint p, std::uint32_t shift) {
+  TPreviewEditorInfo info;
+  info.X = info.PaintBoxX = p.X;
+  info.Y = info.PaintBoxY = p.Y;
+  info.Shift = shift;
+  return info;
+}
+
+class PreviewEditorTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    Show.reset(NewObject<TSlideShow>());
+    Picture = NewObject<TExtPicSlideShowObject>();
+    Show->Objects()->Add(Picture);
+    Path = Picture->GetPosition();
+    MakeEditorPath(Path, {0, 2000, 4000, 6000, 8000, 10000, 12000});
+    Editor.reset(NewObject<TTestItemPreviewEditor>());
+    Editor->SetObject(Picture);
+    Editor->SetDisplaySize(kEditorShowWidth, kEditorShowHeight);
+    Editor->SetPath(Path);
+    Editor->SetOnChange([this](IPreviewEditor*, std::int32_t) { ++Changes; });
+    Editor->SetOnBeginUpdate([this](IPreviewEditor*) { ++Updates; });
+    Editor->SetOnEndUpdate([this](IPreviewEditor*) { --Updates; });
+    Editor->GetChangeNotifier()->Subscribe(TChangeHandler::Of<&PreviewEditorTest::Heard>(this), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(Updates, 0);
+    Editor.reset();
+    Show.reset();
+  }
+  void Heard(IInterface*, std::intptr_t code, std::intptr_t) {
+    Codes.push_back(reinterpret_cast<const TPreviewEditorNotification*>(code)->Code);
+  }
+
+  bool Down(TPoint p, std::uint32_t shift = 0) {
+    TPreviewEditorInfo info = EditorInfoAt(p, shift | pesLeft);
+    return Editor->MouseDown(info);
+  }
+  void Move(TPoint p, std::uint32_t shift = pesLeft) {
+    TPreviewEditorInfo info = EditorInfoAt(p, shift);
+    Editor->MouseMove(info);
+  }
+  void Up(TPoint p, std::uint32_t shift = 0) {
+    TPreviewEditorInfo info = EditorInfoAt(p, shift);
+    Editor->MouseUp(info);
+  }
+  void Click(std::int32_t mark, std::uint32_t shift = 0) {
+    const TPoint p = mark >= 0 ? MarkPixel(mark) : TPoint{50, 50};
+    Down(p, shift);
+    Up(p, shift);
+  }
+  void Select(std::vector<std::int32_t> indexes) {
+    Editor->SetSelection(indexes.data(), static_cast<std::int32_t>(indexes.size()));
+  }
+  std::int32_t KeyX(int i) { return static_cast<TTimeRectValue*>(Path->GetKey(i))->X; }
+  int UndoSteps() { return Show->UndoList()->GetStepCount(); }
+
+  TOwnedObject<TSlideShow> Show;
+  TExtPicSlideShowObject* Picture = nullptr;
+  TTimeToRectValue* Path = nullptr;
+  TOwnedObject<TTestItemPreviewEditor> Editor;
+  int Changes = 0;
+  int Updates = 0;
+  std::vector<std::uint16_t> Codes;
+};
+
+TEST_F(PreviewEditorTest, ADragOfAMarkIsOneUndoStepAndUndoRestoresThePath) {
+  Click(1);
+  Codes.clear();
+  Editor->Commits = 0;
+  ASSERT_TRUE(Down(MarkPixel(1)));
+  Move(TPoint{230, 260});
+  Move(TPoint{250, 250});
+  Up(TPoint{250, 250});
+  EXPECT_EQ(KeyX(1), 250000);
+  EXPECT_EQ(static_cast<TTimeRectValue*>(Path->GetKey(1))->Y, 500000);
+  EXPECT_EQ(Codes, (std::vector<std::uint16_t>{pencPositionChanged, pencPositionChanged}));
+  EXPECT_EQ(Editor->Edits, 1);
+  EXPECT_EQ(Editor->Commits, 1);
+  ASSERT_EQ(UndoSteps(), 1);
+  EXPECT_FALSE(Editor->IsDragging());
+  // The marks follow the moved key.
+  TPreviewEditorInfo info;
+  EXPECT_EQ(Editor->GetItemAt(info, 250, 250), 1);
+
+  ASSERT_TRUE(Show->UndoList()->Undo());
+  TExtPicSlideShowObject* restored = static_cast<TExtPicSlideShowObject*>(Show->Objects()->Items(0));
+  EXPECT_EQ(static_cast<TTimeRectValue*>(restored->GetPosition()->GetKey(1))->X, 200000);
+}
+
+TEST_F(PreviewEditorTest, DragStateMachine) {
+  struct Case {
+    const char* Name;
+    std::function<void(PreviewEditorTest&)> Run;
+    std::int32_t KeyX;
+    int Edits, Steps, Commits, Cancels, UndoSteps;
+  };
+  const std::vector<Case> cases = {
+      {"a click without a move",
+       [](PreviewEditorTest& t) {
+         t.Down(MarkPixel(1));
+         t.Up(MarkPixel(1));
+       },
+       200000, 0, 0, 1, 0, 0},
+      {"the right button during the drag",
+       [](PreviewEditorTest& t) {
+         t.Down(MarkPixel(1));
+         t.Move(TPoint{240, 250});
+         t.Move(TPoint{260, 250}, pesLeft | pesRight);
+         EXPECT_FALSE(t.Editor->IsDragging());
+         t.Up(TPoint{260, 250}, pesRight);
+       },
+       200000, 1, 1, 0, 1, 1},
+      {"the right button alone",
+       [](PreviewEditorTest& t) {
+         TPreviewEditorInfo info = EditorInfoAt(MarkPixel(1), pesRight);
+         EXPECT_FALSE(t.Editor->MouseDown(info));
+         EXPECT_FALSE(t.Editor->IsDragging());
+         t.Move(TPoint{260, 250}, pesRight);
+         t.Up(TPoint{260, 250}, pesRight);
+       },
+       200000, 0, 0, 0, 0, 0},
+      {"the right button pressed away from the mark during the drag",
+       [](PreviewEditorTest& t) {
+         t.Down(MarkPixel(1));
+         t.Move(TPoint{240, 250});
+         TPreviewEditorInfo info = EditorInfoAt(TPoint{50, 50}, pesLeft | pesRight);
+         EXPECT_TRUE(t.Editor->MouseDown(info));
+         EXPECT_EQ(t.Editor->GetCurrent(), 1);
+         t.Move(TPoint{50, 50}, pesLeft | pesRight);
+         t.Up(TPoint{50, 50}, pesRight);
+       },
+       200000, 1, 1, 0, 1, 1},
+      {"a press not taken leaves no drag behind",
+       [](PreviewEditorTest& t) {
+         EXPECT_FALSE(t.Down(TPoint{50, 50}, pesCtrl));
+         EXPECT_FALSE(t.Editor->IsDragging());
+         // The view sends nothing more for that press; the next one drags from its own place.
+         t.Down(MarkPixel(1));
+         t.Move(TPoint{210, 250});
+         t.Up(TPoint{210, 250});
+       },
+       210000, 1, 1, 1, 0, 1},
+      {"a release with the right button",
+       [](PreviewEditorTest& t) {
+         t.Down(MarkPixel(1));
+         t.Move(TPoint{240, 250});
+         t.Up(TPoint{240, 250}, pesRight);
+       },
+       200000, 1, 1, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    Click(1);
+    Editor->Edits = Editor->DragSteps = Editor->Commits = Editor->Cancels = 0;
+    c.Run(*this);
+    EXPECT_EQ(KeyX(1), c.KeyX);
+    EXPECT_EQ(Editor->Edits, c.Edits);
+    EXPECT_EQ(Editor->DragSteps, c.Steps);
+    EXPECT_EQ(Editor->Commits, c.Commits);
+    EXPECT_EQ(Editor->Cancels, c.Cancels);
+    EXPECT_EQ(UndoSteps(), c.UndoSteps);
+    // The marks hold the path's keys again after a cancel.
+    TPreviewEditorInfo info;
+    EXPECT_EQ(Editor->GetItemAt(info, c.KeyX / 1000, 250), 1);
+  }
+}
+
+TEST_F(PreviewEditorTest, SelectionByClicksWithShiftAndCtrl) {
+  struct Step {
+    std::int32_t Mark;  // -1: empty space
+    std::uint32_t Shift;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Step> Clicks;
+    std::vector<std::int32_t> Selection;
+    std::int32_t Current;
+  };
+  const std::vector<Case> cases = {
+      {"a click", {{1, 0}}, {1}, 1},
+      {"Shift from 1 to 4", {{1, pesShift}, {4, pesShift}}, {1, 2, 3, 4}, 4},
+      {"then Ctrl+Shift on 6 adds", {{1, pesShift}, {4, pesShift}, {6, pesShift | pesCtrl}}, {1, 2, 3, 4, 5, 6}, 6},
+      {"Shift narrows from the anchor", {{1, 0}, {4, pesShift}, {2, pesShift}}, {1, 2}, 2},
+      {"Ctrl adds", {{1, 0}, {3, pesCtrl}}, {1, 3}, 3},
+      {"Ctrl on the current mark removes it", {{1, 0}, {3, pesCtrl}, {3, pesCtrl}}, {1}, -1},
+      {"empty space clears", {{1, 0}, {-1, 0}}, {}, -1},
+      {"empty space with Shift keeps", {{1, 0}, {-1, pesShift}}, {1}, 1},
+      {"empty space with Ctrl keeps", {{1, 0}, {-1, pesCtrl}}, {1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Editor->ResetSelection();
+    Select({});
+    for (const Step& s : c.Clicks) Click(s.Mark, s.Shift);
+    EXPECT_EQ(Editor->GetSelectionList(), c.Selection);
+    EXPECT_EQ(Editor->GetCurrent(), c.Current);
+  }
+}
+
+TEST_F(PreviewEditorTest, CtrlOnTheCurrentMarkLeavesNoneAndItsDragCancelsItself) {
+  Click(1);
+  EXPECT_TRUE(Down(MarkPixel(1), pesCtrl));
+  EXPECT_EQ(Editor->GetCurrent(), -1);
+  Move(TPoint{260, 250}, pesLeft | pesCtrl);
+  EXPECT_FALSE(Editor->IsDragging());
+  EXPECT_EQ(Editor->Cancels, 1);
+  EXPECT_EQ(Editor->DragSteps, 0);
+  EXPECT_EQ(KeyX(1), 200000);
+}
+
+TEST_F(PreviewEditorTest, TheCurrentAndSelectedMarksWinOverlappingGrips) {
+  // Marks 2 and 3 at the same place.
+  static_cast<TTimeRectValue*>(Path->GetKey(3))->X = 300000;
+  Editor->RebuildScene();
+  struct Case {
+    std::vector<std::int32_t> Selection;  // the first is current
+    bool PreferSelected;
+    std::int32_t Winner;
+  };
+  for (const Case& c : {Case{{}, true, 3}, Case{{2}, true, 2}, Case{{3, 2}, true, 3}, Case{{0, 2}, true, 2},
+                        Case{{2}, false, 3}}) {
+    Editor->PreferSelected = c.PreferSelected;
+    Select(c.Selection);
+    TPreviewEditorInfo info;
+    IPtr<IGrip> grip;
+    std::uint8_t kind = gkNone;
+    EXPECT_EQ(Editor->HitTestGrips(info, 300, grip, kind, 250), c.Winner) << testing::PrintToString(c.Selection);
+    EXPECT_EQ(kind, gkMove);
+  }
+  TPreviewEditorInfo over = EditorInfoAt(TPoint{303, 247}, 0);
+  TPreviewEditorInfo away = EditorInfoAt(TPoint{330, 250}, 0);
+  EXPECT_EQ(Editor->GetCursor(over), -22);
+  EXPECT_EQ(Editor->GetCursor(away), 0);
+}
+
+TEST_F(PreviewEditorTest, AddPointSitsTwoSecondsAfterTheCurrentMark) {
+  MakeEditorPath(Path, {0, 4000});
+  Editor->RebuildScene();
+  Select({0});
+  Codes.clear();
+  Editor->AddPoint();
+  EXPECT_EQ(KeyTimes(Path), (std::vector<std::int32_t>{0, 2000, 6000}));
+  EXPECT_EQ(Editor->GetSelectionList(), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(Editor->GetCurrent(), 1);
+  // Interpolated between the first mark and the moved second.
+  EXPECT_GT(KeyX(1), 100000);
+  EXPECT_LT(KeyX(1), 200000);
+  EXPECT_EQ(Picture->GetDuration(), 6000);
+
+  // Again after the new current mark; then after the last; the limit stops it.
+  Editor->AddPoint();
+  EXPECT_EQ(KeyTimes(Path), (std::vector<std::int32_t>{0, 2000, 4000, 8000}));
+  Select({3});
+  Editor->AddPoint();
+  EXPECT_EQ(Path->GetEndTime(), 10000);
+  EXPECT_EQ(Picture->GetDuration(), 10000);
+  EXPECT_EQ(Codes.back(), pencPathChangedDurationExtended);
+  Editor->MaxKeyCount = 5;
+  Editor->AddPoint();
+  EXPECT_EQ(Path->GetCount(), 5);
+}
+
+TEST_F(PreviewEditorTest, DeletingMarks) {
+  // The mark after the last deleted one becomes current, found by its key.
+  TTimeValue* after = Path->GetKey(4);
+  Select({3, 1});
+  Editor->DeleteSelectedPoints();
+  EXPECT_EQ(KeyTimes(Path), (std::vector<std::int32_t>{0, 4000, 8000, 10000, 12000}));
+  EXPECT_EQ(Editor->GetCurrent(), Path->IndexOfKey(after));
+  EXPECT_EQ(Editor->GetSelectionList(), (std::vector<std::int32_t>{2}));
+
+  // Deleting the last marks makes the nearest unselected one before them current.
+  Select({3, 4});
+  Editor->DeleteSelectedPoints();
+  EXPECT_EQ(Editor->GetCurrent(), 2);
+
+  // A mark inheriting its size takes the deleted one's.
+  static_cast<TTimeRectValue*>(Path->GetKey(1))->Width = 300000;
+  static_cast<TTimeRectValue*>(Path->GetKey(2))->Width = rsInheritPrevious;
+  Select({1});
+  Editor->DeleteSelectedPoints();
+  EXPECT_EQ(static_cast<TTimeRectValue*>(Path->GetKey(1))->Width, 300000);
+
+  // All selected: one mark stays.
+  Editor->SelectAll();
+  Editor->DeleteSelectedPoints();
+  EXPECT_EQ(Path->GetCount(), 1);
+  EXPECT_EQ(Editor->LastMarksKept, 1);
+  EXPECT_EQ(Editor->GetCurrent(), 0);
+}
+
+TEST_F(PreviewEditorTest, RetimingScalingEdgesAndTransforming) {
+  MakeEditorPath(Path, {0, 1000, 3000});
+  Editor->RebuildScene();
+  struct Case {
+    std::int32_t Index, Delta;
+    std::vector<std::int32_t> Times;
+  };
+  for (const Case& c : {Case{2, -3000, {0, 1000, 3000}}, Case{2, -2000, {0, 1000, 3000}}, Case{0, -1, {0, 1000, 3000}},
+                        Case{3, 500, {0, 1000, 3000}}, Case{1, 500, {0, 1500, 3500}}, Case{0, 100, {100, 1600, 3600}}}) {
+    Editor->ShiftKeyTimes(c.Index, c.Delta);
+    EXPECT_EQ(KeyTimes(Path), c.Times) << c.Index << " " << c.Delta;
+  }
+  Select({1});
+  Editor->SetCurrentKeyTime(2000, false);
+  EXPECT_EQ(KeyTimes(Path), (std::vector<std::int32_t>{100, 2000, 4000}));
+  Codes.clear();
+  Editor->ScaleTimes(0.5f);
+  EXPECT_EQ(KeyTimes(Path), (std::vector<std::int32_t>{50, 1000, 2000}));
+  EXPECT_EQ(Codes, (std::vector<std::uint16_t>{pencTimesScaled}));
+
+  Select({0, 2});
+  Editor->SetEdgeType(etHard);
+  EXPECT_EQ(Path->GetKey(0)->EdgeType, etHard);
+  EXPECT_EQ(Path->GetKey(1)->EdgeType, etSmooth);
+  EXPECT_EQ(Path->GetKey(2)->EdgeType, etHard);
+
+  TMatrix4x4 half = IdentityMatrix4x4();
+  half[0][0] = half[1][1] = 0.5f;
+  Editor->TransformPath(half);
+  EXPECT_EQ(KeyX(2), 150000);
+  EXPECT_EQ(static_cast<TTimeRectValue*>(Path->GetKey(2))->Y, 250000);
+}
+
+TEST_F(PreviewEditorTest, MarksAndIconsOnABitmap) {
+  // The program's image cache, bitmaps and resources.
+  InitializeHostServices();
+  TOwnedObject<TBitmap32Imp> target(NewObject<TBitmap32Imp>());
+  target->SetSize(kEditorShowWidth, kEditorShowHeight);
+  auto changedPixels = [&](const TRect& inside, int& outside) {
+    int count = 0;
+    outside = 0;
+    for (int y = 0; y < target->Height(); ++y)
+      for (int x = 0; x < target->Width(); ++x)
+        if (target->Pixel(x, y) != 0xFF000000u) {
+          const bool in = x >= inside.Left && x < inside.Right && y >= inside.Top && y < inside.Bottom;
+          (in ? count : outside)++;
+        }
+    return count;
+  };
+
+  // Only the lock, two pixels in from the rectangle's corner.
+  target->Clear(0xFF000000);
+  const IPtr<IBitmap32> lock = GetPreviewEditorIcon("MoveRectEditorLock");
+  ASSERT_TRUE(lock);
+  Editor->DrawMarkIcons(target.get(), TRect{10, 20, 200, 200}, {"", "MoveRectEditorLock"});
+  int outside = 0;
+  EXPECT_GT(changedPixels(TRect{12, 22, 12 + lock->GetWidth(), 22 + lock->GetHeight()}, outside), 0);
+  EXPECT_EQ(outside, 0);
+
+  // Every mark draws its icon and time; the current one its focused icon.
+  for (const char* name : {"Smooth", "SmoothSelected", "SmoothFocused", "Edge", "EdgeSelected", "EdgeFocused"})
+    EXPECT_TRUE(GetPreviewEditorIcon(name)) << name;
+  target->Clear(0xFF000000);
+  TPreviewEditorInfo info;
+  info.ShowTarget = target.get();
+  Editor->Paint(info);
+  EXPECT_GT(changedPixels(TRect{195, 244, 206, 256}, outside), 0);
+  EXPECT_GT(changedPixels(TRect{695, 244, 706, 256}, outside), 0);
+
+  // A path of one key shows no mark.
+  MakeEditorPath(Path, {0});
+  Editor->RebuildScene();
+  target->Clear(0xFF000000);
+  Editor->Paint(info);
+  EXPECT_EQ(changedPixels(TRect{}, outside), 0);
+  EXPECT_EQ(outside, 0);
+  FinalizeHostServices();
+}
+
+// Stands in for the layout designer's context-menu form.
+class TFakeEditorMenuForm : public TPreviewEditorDummyForm {
+public:
+  explicit TFakeEditorMenuForm(int& alive) : Alive(alive) { ++Alive; }
+  ~TFakeEditorMenuForm() override {
+    --Alive;
+    if (Released) Released();
+  }
+  void AttachEditor(TPreviewEditorBase* editor, std::function<void()> released) override {
+    Editor = editor;
+    Released = std::move(released);
+  }
+  void PrepareMenu() override { ++Prepared; }
+  QMenu* GetMenu() override { return nullptr; }
+  void PostClose() override { Closing = true; }
+
+  int& Alive;
+  TPreviewEditorBase* Editor = nullptr;
+  std::function<void()> Released;
+  int Prepared = 0;
+  bool Closing = false;
+};
+
+struct EditorDestroyWitness {
+  void Heard(IInterface* sender, std::intptr_t code, std::intptr_t) {
+    ++Calls;
+    Code = code;
+    // The editor is still whole while its destroy notifier speaks.
+    if (const IPtr<IPreviewEditor> editor = Query<IPreviewEditor>(sender)) EditedObject = editor->GetObject();
+  }
+  int Calls = 0;
+  std::intptr_t Code = -1;
+  TSlideShowObject* EditedObject = nullptr;
+};
+
+TEST_F(PreviewEditorTest, TheMenuFormIsMadeOnceAndEditorsDieWithTheirObjects) {
+  int alive = 0;
+  std::vector<std::unique_ptr<TFakeEditorMenuForm>> forms;
+  EXPECT_EQ(Editor->GetMenuForm(), nullptr);
+  SetPreviewEditorMenuFormCreator([&] {
+    forms.push_back(std::make_unique<TFakeEditorMenuForm>(alive));
+    return forms.back().get();
+  });
+  TPreviewEditorDummyForm* form = Editor->GetMenuForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(Editor->GetMenuForm(), form);
+  EXPECT_EQ(forms.back()->Editor, Editor.get());
+  Editor->PreparePopupMenu();
+  EXPECT_EQ(forms.back()->Prepared, 1);
+  // The form destroyed first: the editor makes a new one next time.
+  forms.clear();
+  EXPECT_NE(Editor->GetMenuForm(), nullptr);
+  EXPECT_EQ(forms.size(), 1u);
+
+  // An object's editor with its form and notifier subscribers set, destroyed with the object.
+  RegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
+  TExtPicSlideShowObject* other = NewObject<TExtPicSlideShowObject>();
+  Show->Objects()->Add(other);
+  TPreviewEditorBase* editor = other->GetEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor->GetMenuForm(), nullptr);
+  TFakeEditorMenuForm* otherForm = forms.back().get();
+  EditorDestroyWitness witness;
+  editor->GetDestroyNotifier()->Subscribe(TChangeHandler::Of<&EditorDestroyWitness::Heard>(&witness), 0);
+  editor->GetChangeNotifier()->Subscribe(TChangeHandler::Of<&EditorDestroyWitness::Heard>(&witness), 1);
+  Show->Objects()->Remove(other);
+  EXPECT_EQ(witness.Calls, 1);
+  EXPECT_EQ(witness.Code, 0);
+  EXPECT_EQ(witness.EditedObject, other);
+  EXPECT_TRUE(otherForm->Closing);
+  EXPECT_EQ(otherForm->Editor, nullptr);
+  // The form closes later; it no longer reaches the dead editor.
+  forms.clear();
+  EXPECT_EQ(alive, 0);
+  SetPreviewEditorMenuFormCreator(nullptr);
+  UnRegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
+}
+
+}  // namespace
