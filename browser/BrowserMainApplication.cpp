@@ -28,6 +28,7 @@
 #include "views/MontraProperties.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
+#include "views/RepositoryViewUnit.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -533,6 +534,10 @@ std::int32_t TBrowserMainApplication::ShowProgramOptions(const TClass* pageClass
   if (!BrowserCommandHooks().ShowProgramOptionsDialog) return 0;
   if (!BrowserCommandHooks().ShowProgramOptionsDialog(pageClass)) return 0;
   for (const IPtr<ISlideShowControl>& view : ControlViews()) view->PropertiesChanged();
+  for (TComponent* view : std::vector<TComponent*>(Views)) {
+    if (IPtr<IRepositoryView> repository = Query<IRepositoryView>(view ? view->AsIInterface() : nullptr))
+      repository->ApplyThumbnailSize();
+  }
   ApplyThumbnailSettings();
   SetFolder(GetLastFolder(), true);
   return 1;

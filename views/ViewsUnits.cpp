@@ -5,6 +5,7 @@
 #include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
+#include "views/ExplorerViewUnit.h"
 #include "views/ExternalPluginPropertiesEditorFrameUnit.h"
 #include "views/FileKindProperties.h"
 #include "views/AutoUpdatePropertiesEditorFrameUnit.h"
@@ -27,6 +28,7 @@
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/RepositoryThumbnailPropertyEditorFrameUnit.h"
+#include "views/RepositoryViewUnit.h"
 #include "views/SlideShowPropertiesCustomThumbnailFrameUnit.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
 #include "views/SoundSystemProperties.h"
@@ -76,9 +78,14 @@ void InitializeViews() {
   InitializeProgramOptions();
   InitializeFileTreePreviewForm();
   InitializeSlideShowPreviewWindowView();
+  // The folder tree and the repository.
+  InitializeExplorerViewUnit();
+  InitializeRepositoryViewUnit();
 }
 
 void FinalizeViews() {
+  FinalizeRepositoryViewUnit();
+  FinalizeExplorerViewUnit();
   FinalizeSlideShowPreviewWindowView();
   FinalizeFileTreePreviewForm();
   FinalizeProgramOptions();
