@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -208,7 +209,11 @@ TRepositoryView::~TRepositoryView() {
   FSelection.reset();
   // Saving errors are not reported; a file that could not be set aside is
   // left as it is.
-  if (!FKeepFile) FSlideShow->SaveSlideShowToFile(RepositoryFile(true));
+  try {
+    if (!FKeepFile) FSlideShow->SaveSlideShowToFile(RepositoryFile(true));
+  } catch (const std::exception&) {
+    // No application information any more: there is no folder to save to.
+  }
   FSlideShow.reset();
 }
 
@@ -220,7 +225,14 @@ std::string TRepositoryView::RepositoryFile(bool createFolder) {
 
 void TRepositoryView::LoadRepository() {
   FSlideShow.reset(NewObject<TSlideShow>());
-  const std::string file = RepositoryFile(false);
+  std::string file;
+  try {
+    file = RepositoryFile(false);
+  } catch (const std::exception&) {
+    // No application information: nothing to read, and nothing is saved.
+    FKeepFile = true;
+    return;
+  }
   struct stat info {};
   if (::lstat(file.c_str(), &info) != 0) return;
   if (FSlideShow->LoadFromFile(file) & rsComplete) return;
