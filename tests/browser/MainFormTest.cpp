@@ -789,6 +789,9 @@ TEST_F(MainFormTest, TheShippedLayoutIsTheFolderTreeLeftOfTheCatalog) {
   ASSERT_NE(tree, nullptr);
   EXPECT_LT(tree->GetBounds().Left, catalog->GetBounds().Left);
   auto* explorer = static_cast<TExplorerView*>(tree);
+  // The browser tells the views of its manager about a new folder.
+  Form->GetBrowserApplication()->SetFolder((Root / "HOME").string(), false);
+  EXPECT_EQ(explorer->FocusedFolder(), (Root / "HOME").string());
   EXPECT_TRUE(explorer->GetChangeNotifier());
   Form->FolderWatchAction->setChecked(false);
   Form->FolderWatchActionExecute();
