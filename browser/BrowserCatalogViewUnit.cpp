@@ -8,6 +8,7 @@
 #include "slideshow/SlideShowObject.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/MainPropertiesUnit.h"
+#include "views/RepositoryViewUnit.h"
 
 #include <utility>
 
@@ -54,6 +55,8 @@ void SwitchOffBrowserAdapters(TSlideShowCatalog* catalog) {
 }  // namespace
 
 void SetBrowserCatalogApplicationGetter(TBrowserApplicationGetter getter) { ApplicationGetter() = std::move(getter); }
+
+IInterface* GetBrowserCatalogApplication() { return ApplicationGetter() ? ApplicationGetter()() : nullptr; }
 
 TBrowserCatalogView::TBrowserCatalogView(QWidget* parent) : TCatalogView(parent, &SwitchOffBrowserAdapters) {
   Catalog->SetEmptyText(LoadResString(SEmptyFolder));
@@ -112,9 +115,12 @@ void TBrowserCatalogView::SetFocus() {
 }
 
 void TBrowserCatalogView::FrameEnter(TObject* sender) {
-  // Clearing the repository view's focus flag belongs here once that view
-  // exists.
   TCatalogView::FrameEnter(sender);
+  // The full-size preview shows the catalog's object again, not the
+  // repository's.
+  if (TViewManager* manager = GetManager())
+    if (TView* repository = manager->FindView(ClassOf<TRepositoryView>()))
+      static_cast<TRepositoryView*>(repository)->SetFocusFlag(false);
 }
 
 // --- TBrowserCatalogViewPlugin ---

@@ -46,6 +46,9 @@ public:
 // nothing.
 using TBrowserApplicationGetter = std::function<IInterface*()>;
 void SetBrowserCatalogApplicationGetter(TBrowserApplicationGetter getter);
+// What the getter answers; nil without a getter. The folder tree reaches the
+// browser this way as well.
+IInterface* GetBrowserCatalogApplication();
 
 class TBrowserCatalogViewPlugin : public TViewPlugin {
   BV_CLASS(TBrowserCatalogViewPlugin, TViewPlugin)

@@ -28,6 +28,7 @@
 #include "views/MontraProperties.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
+#include "views/RepositoryViewUnit.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -224,7 +225,7 @@ void TBrowserMainApplication::SetFolder(const std::string& folderIn, bool force)
     MainWindowHooks.FillRecentFolderBox(RecentDirProperties->Folders(), GetLastFolder());
   if (MainWindowHooks.UpdateBackForward) MainWindowHooks.UpdateBackForward();
 
-  for (TComponent* view : std::vector<TComponent*>(Views)) {
+  for (TComponent* view : ViewComponents()) {
     if (IPtr<IExplorerView> explorer = Query<IExplorerView>(view ? view->AsIInterface() : nullptr))
       explorer->ShowCurrentFolder();
   }
@@ -371,7 +372,7 @@ void TBrowserMainApplication::UpdateStatusTotals() {
 }
 
 void TBrowserMainApplication::RefreshFolderViews() {
-  for (TComponent* view : std::vector<TComponent*>(Views)) {
+  for (TComponent* view : ViewComponents()) {
     if (IPtr<IExplorerView> explorer = Query<IExplorerView>(view ? view->AsIInterface() : nullptr))
       explorer->RefreshTree();
   }
@@ -533,6 +534,10 @@ std::int32_t TBrowserMainApplication::ShowProgramOptions(const TClass* pageClass
   if (!BrowserCommandHooks().ShowProgramOptionsDialog) return 0;
   if (!BrowserCommandHooks().ShowProgramOptionsDialog(pageClass)) return 0;
   for (const IPtr<ISlideShowControl>& view : ControlViews()) view->PropertiesChanged();
+  for (TComponent* view : ViewComponents()) {
+    if (IPtr<IRepositoryView> repository = Query<IRepositoryView>(view ? view->AsIInterface() : nullptr))
+      repository->ApplyThumbnailSize();
+  }
   ApplyThumbnailSettings();
   SetFolder(GetLastFolder(), true);
   return 1;

@@ -40,6 +40,7 @@
 #include "slideshow/SoundSystem.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/RecentDirProperties.h"
+#include "views/RepositoryViewUnit.h"
 #include "views/SoundSystemProperties.h"
 #include "views/ExternalPluginPropertiesEditorFrameUnit.h"
 #include "views/ViewManager.h"
@@ -425,12 +426,18 @@ void TMainForm::FirstActivation() {
     if (view->InheritsFrom(ClassOf<TPreviewWindowView>())) view->SetCaption(TPreviewWindowView::DefaultCaption());
 
   UpdateViewActionChecks();
+  SetExplorerChangeNotifiers(settings->FolderWatch);
   PlaceBanner();
   TakeHeaderBackgrounds();
   ApplicationActivated();
 }
 
-void TMainForm::LaterActivation() { UpdateViewActionChecks(); }
+void TMainForm::LaterActivation() {
+  UpdateViewActionChecks();
+  for (TView* view : std::vector<TView*>(ViewManager->Views().ToVector()))
+    if (IPtr<IRepositoryView> repository = Query<IRepositoryView>(view->AsIInterface()))
+      repository->ApplyThumbnailSize();
+}
 
 // The shared sound system with the output the sound settings name; without
 // sound the program still runs, so an error is ignored.

@@ -69,8 +69,11 @@ public:
   // The first activation: placement, plug-in actions and layouts, the
   // stored state and the start folder. Runs once; later calls do nothing.
   void FirstActivation();
-  // What every activation afterwards does: the view ticks follow the views.
+  // What every activation afterwards does: the view ticks follow the views,
+  // the repository views take their thumbnail size.
   void LaterActivation();
+  // Every folder-tree view watches its folders, or stops.
+  void SetExplorerChangeNotifiers(bool on);
   // The application became active again (not a box of ours closing): the
   // question about plug-ins that failed to load.
   void ApplicationActivated();

@@ -19,6 +19,7 @@
 #include "views/OutputWizardPluginFormUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/SlideShowControlInterfaces.h"
+#include "views/ExplorerViewUnit.h"
 #include "views/VETDirectoryBox.h"
 #include "views/MenuItemPlugin.h"
 #include "views/TranslateableShortcuts.h"
@@ -505,6 +506,12 @@ void TMainForm::RefreshActionExecute() {
 
 void TMainForm::FolderWatchActionExecute() {
   if (BrowserApplication) BrowserApplication->Settings()->FolderWatch = FolderWatchAction->isChecked();
+  SetExplorerChangeNotifiers(FolderWatchAction->isChecked());
+}
+
+void TMainForm::SetExplorerChangeNotifiers(bool on) {
+  for (TView* view : std::vector<TView*>(ViewManager->Views().ToVector()))
+    if (view->InheritsFrom(ClassOf<TExplorerView>())) static_cast<TExplorerView*>(view)->SetChangeNotifier(on);
 }
 
 void TMainForm::DeleteThumbsActionExecute() {

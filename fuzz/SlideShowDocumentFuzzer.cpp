@@ -1523,6 +1523,22 @@ void WriteSeeds(const std::string& folder) {
     WriteFile(folder, "list-pictures.qelk", ClipboardBytes(doc.Show->Objects()));
   }
   {
+    // The repository view's document: pictures under absolute names (one
+    // gone), the first with its thumbnail, at the repository's size.
+    TFuzzDocument doc;
+    doc.Show->ThumbnailProperties()->SetThumbnailWidth(96);
+    doc.Show->ThumbnailProperties()->SetThumbnailHeight(72);
+    for (const std::string& name : {FixturePicture, MissingPicture}) {
+      auto* picture = NewObject<TPicSlideShowObject>();
+      picture->SetFileName(name);
+      doc.Show->Objects()->Add(picture);
+    }
+    auto* first = static_cast<TPicSlideShowObject*>(doc.Show->Objects()->First());
+    TSlideShowThumbnailInfo info(first);
+    Check(first->MakeThumbnail(&info), "the fixture picture makes no thumbnail");
+    WriteFile(folder, "repository.qelt", Save(doc, "the repository seed does not write"));
+  }
+  {
     TFuzzDocument doc;
     WriteFile(folder, "empty.qelt", Save(doc, "the empty document does not write"));
   }

@@ -5,6 +5,7 @@
 #include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
+#include "views/ExplorerViewUnit.h"
 #include "views/ExternalPluginPropertiesEditorFrameUnit.h"
 #include "views/FileKindProperties.h"
 #include "views/FileInfoViewUnit.h"
@@ -32,6 +33,7 @@
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/RepositoryThumbnailPropertyEditorFrameUnit.h"
+#include "views/RepositoryViewUnit.h"
 #include "views/SlideShowPropertiesCustomThumbnailFrameUnit.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
 #include "views/SoundSystemProperties.h"
@@ -91,9 +93,14 @@ void InitializeViews() {
     return excluded ? GetObjectPluginNamesExcept(iid, *excluded, separator, quote)
                     : GetObjectPluginNames(iid, separator, quote);
   };
+  // The folder tree and the repository.
+  InitializeExplorerViewUnit();
+  InitializeRepositoryViewUnit();
 }
 
 void FinalizeViews() {
+  FinalizeRepositoryViewUnit();
+  FinalizeExplorerViewUnit();
   PreviewWindowHooks().GetObjectPluginNames = nullptr;
   FinalizeFileInfoViewUnit();
   FinalizeIMetaDataViewUnit();

@@ -32,6 +32,7 @@
 #include "pictures/Bitmap32Imp.h"
 #include "views/AdvertisementFrameUnit.h"
 #include "views/ContainerPaintBox32.h"
+#include "views/ExplorerViewUnit.h"
 #include "views/MenuItemPlugin.h"
 #include "browser/ActionBandPluginManager.h"
 #include "browser/BrowserCommandHooks.h"
@@ -750,9 +751,9 @@ TEST_F(MainFormTest, LayoutMenusListTheLayoutFilesWithTheirTitles) {
   EXPECT_EQ(Form->ViewMenuAction->menu()->actions().size(), viewMenu.size() + 1);
 }
 
-TEST_F(MainFormTest, TheShippedLayoutIsTheCatalogFillingTheManager) {
-  // Made the way the window would save it: a manager with the catalog
-  // docked over its whole area.
+TEST_F(MainFormTest, TheShippedLayoutIsTheFolderTreeLeftOfTheCatalog) {
+  // Made the way the window would save it: the catalog over the manager's
+  // whole area, then the folder tree docked on its left.
   const fs::path written = Root / "Standard.view";
   {
     QWidget owner;
@@ -764,6 +765,11 @@ TEST_F(MainFormTest, TheShippedLayoutIsTheCatalogFillingTheManager) {
     manager->Views().Add(view);
     view->show();
     ASSERT_TRUE(view->ManualDock(manager, nullptr, alClient));
+    auto* tree = NewObject<TExplorerView>(manager);
+    tree->setObjectName("ExplorerView1");
+    manager->Views().Add(tree);
+    tree->show();
+    ASSERT_TRUE(tree->ManualDock(manager, view, alLeft));
     ASSERT_TRUE(manager->SaveToFile(written.string()));
     manager->ClearViews();
   }
@@ -774,9 +780,23 @@ TEST_F(MainFormTest, TheShippedLayoutIsTheCatalogFillingTheManager) {
   }
   EXPECT_EQ(ReadFile(written), ReadFile(shipped)) << "remake it with BRISVUE_WRITE_LAYOUTS=1";
 
-  // Loading it into the window gives the catalog.
+  // Loading it into the window gives both, the tree on the left; the folder
+  // watch switch reaches the tree.
   Form->LoadLayout(shipped.string());
-  EXPECT_NE(Form->GetViewManager()->FindView("TBrowserCatalogView"), nullptr);
+  TView* catalog = Form->GetViewManager()->FindView("TBrowserCatalogView");
+  TView* tree = Form->GetViewManager()->FindView("TExplorerView");
+  ASSERT_NE(catalog, nullptr);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_LT(tree->GetBounds().Left, catalog->GetBounds().Left);
+  auto* explorer = static_cast<TExplorerView*>(tree);
+  // The browser tells the views of its manager about a new folder.
+  Form->GetBrowserApplication()->SetFolder((Root / "HOME").string(), false);
+  EXPECT_EQ(explorer->FocusedFolder(), (Root / "HOME").string());
+  EXPECT_TRUE(explorer->GetChangeNotifier());
+  Form->FolderWatchAction->setChecked(false);
+  Form->FolderWatchActionExecute();
+  EXPECT_FALSE(explorer->GetChangeNotifier());
+  EXPECT_FALSE(GetBrowserMainApplicationProperties()->FolderWatch);
 }
 
 TEST_F(MainFormTest, MenusShowShortcutTextsInTheInterfacesLanguage) {

@@ -25,6 +25,7 @@
 #include "slideshow/SoundSlideShowObject.h"
 #include "views/CatalogTree.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
+#include "views/ExplorerViewUnit.h"
 #include "views/FileTreePreviewFormUnit.h"
 #include "views/FileTreePreviewFrameUnit.h"
 #include "views/OutputWizardPluginFormUnit.h"
@@ -172,6 +173,63 @@ TEST_F(MainWindowScreenTest, CatalogShowsThePicturesOnTheScreen) {
     if (IPtr<IFilename> file = Query<IFilename>(static_cast<ISlideShowObject*>(top->Items(i))))
       subPicture = subPicture || file->GetFileName() == (Pictures / "sub" / "purple.jpg").string();
   EXPECT_TRUE(subPicture);
+  form.close();
+}
+
+// The standard layout shows the folder tree beside the catalog, at the start
+// folder; a click on its sub-folder fills the catalog with that folder's
+// picture.
+TEST_F(MainWindowScreenTest, TheFolderTreeShowsTheStartFolderAndAClickOnASubFolderFillsTheCatalog) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  const QRgb purple = qRgb(150, 40, 160);
+  {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(purple);
+    ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "sub" / "purple.jpg").string()), "JPG"));
+  }
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  form.UserViewsFolderOverride = (Root / "data/views/").string();
+  form.resize(1000, 720);
+  form.move(0, 0);
+  form.show();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  auto* tree = static_cast<TExplorerView*>(form.GetViewManager()->FindView(ClassOf<TExplorerView>()));
+  ASSERT_NE(tree, nullptr);
+  TBrowserCatalogView* catalog = CatalogOf(form);
+  ASSERT_NE(catalog, nullptr);
+  EXPECT_TRUE(tree->isVisible());
+  EXPECT_LT(tree->mapTo(&form, QPoint(0, 0)).x(), catalog->mapTo(&form, QPoint(0, 0)).x());
+  EXPECT_EQ(tree->FocusedFolder(), Pictures.string());
+
+  // The sub-folder's row appears once the model has read the start folder.
+  const std::string subFolder = (Pictures / "sub").string();
+  ASSERT_TRUE(WaitFor([&] {
+    const QModelIndex sub = tree->Model()->IndexOfFolder(subFolder);
+    tree->VET->scrollTo(sub);
+    return tree->VET->visualRect(sub).isValid();
+  }));
+  const QRect cell = tree->VET->visualRect(tree->Model()->IndexOfFolder(subFolder));
+  QTest::mouseClick(tree->VET->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetLastFolder() == subFolder + "/"; }));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 1); }));
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  catalog = CatalogOf(form);
+  const bool shown = WaitFor([&] {
+    const QImage shot = screen->grabWindow(0).toImage();
+    const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
+    const QRect global(catalog->mapToGlobal(QPoint(0, 0)), catalog->size());
+    const QRect area = QRect((global.topLeft() - screen->geometry().topLeft()) * scale, global.size() * scale)
+                           .intersected(shot.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (Near(shot.pixel(x, y), purple)) return true;
+    return false;
+  });
+  EXPECT_TRUE(shown) << "the sub-folder's picture is not on the screen";
   form.close();
 }
 
