@@ -18,6 +18,7 @@
 #include "views/LanguagePropertyEditorFrameUnit.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/MontraProperties.h"
+#include "views/MoviePlayerControlImp.h"
 #include "views/PageControlJoinViewUnit.h"
 #include "views/ProgramOptions.h"
 #include "views/PropertiesFileKindFrameUnit.h"
@@ -74,6 +75,7 @@ void InitializeViews() {
   InitializeAutoUpdatePropertiesEditorFrame();
   InitializeBrisvueRegistrationUpdate();
   InitializeProgramOptions();
+  InitializeMoviePlayerControl();
   InitializeFileTreePreviewForm();
   InitializeSlideShowPreviewWindowView();
 }
@@ -81,6 +83,7 @@ void InitializeViews() {
 void FinalizeViews() {
   FinalizeSlideShowPreviewWindowView();
   FinalizeFileTreePreviewForm();
+  FinalizeMoviePlayerControl();
   FinalizeProgramOptions();
   FinalizeBrisvueRegistrationUpdate();
   FinalizeAutoUpdatePropertiesEditorFrame();

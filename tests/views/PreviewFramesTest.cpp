@@ -1,3 +1,4 @@
+#include "views/MoviePlayerControlImp.h"
 #include "views/MoviePreviewFrameUnit.h"
 #include "views/PicturePreviewFrameUnit.h"
 #include "views/PlaySoundFrameUnit.h"
@@ -21,10 +22,13 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -400,3 +404,95 @@ TEST(MoviePreviewFrameTest, LoadsIntoThePlayerAndStopsAtTheEnd) {
   EXPECT_EQ(empty.MediaPlayer, nullptr);
   empty.LoadFile();
 }
+
+#ifdef BRISVUE_HAVE_MULTIMEDIA
+
+#include <QMediaPlayer>
+#include <QToolBar>
+
+namespace {
+
+// Runs the event loop until the player meets the condition or reports an
+// error. The timeout only guards against a hang: each step waits on the
+// player's own signals.
+bool WaitForMoviePlayer(TMoviePlayerControlImp* player, const std::function<bool()>& done) {
+  const bool settled =
+      QTest::qWaitFor([&] { return done() || player->Player()->error() != QMediaPlayer::NoError; }, 60000);
+  return settled && done() && player->Player()->error() == QMediaPlayer::NoError;
+}
+
+}  // namespace
+
+// The registered player plays a small Theora movie through GStreamer: it
+// starts on loading, pauses, seeks, plays on, stops at the start, and at the
+// end of the movie it stops by itself.
+TEST(MoviePlayerControlTest, PlaysPausesSeeksAndStops) {
+  SKIP_WITHOUT_SOUND_TOOLS("ffmpeg");
+  TTempFolder folder;
+  const std::string movie = folder / "movie.ogv";
+  ASSERT_TRUE(RunSoundTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t",
+                                      "3", "-c:v", "libtheora", movie}));
+  InitializeMoviePlayerControl();
+  TMoviePreviewFrame frame;
+  FinalizeMoviePlayerControl();
+  auto* player = dynamic_cast<TMoviePlayerControlImp*>(frame.MediaPlayer);
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(frame.isAncestorOf(player->ToolBar));
+  frame.resize(320, 247);
+  frame.show();
+  frame.SetFileName(movie);
+  frame.LoadFile();
+  if (!WaitForMoviePlayer(player, [&] { return player->IsPlaying() && player->GetPosition() > 0; }))
+    GTEST_SKIP() << "Qt Multimedia's GStreamer back end cannot play a Theora movie here ("
+                 << player->Player()->errorString().toStdString()
+                 << "): install the GStreamer plug-ins of tools/install-deps.sh";
+  EXPECT_TRUE(player->PlayAction->isChecked());
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return player->GetDuration() > 2500; }));
+  // The test picture's frames reach the box at their size.
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return player->VideoBox->Picture().size() == QSize(64, 48); }));
+  EXPECT_TRUE(player->PositionSlider->isEnabled());
+
+  player->Pause();
+  ASSERT_TRUE(WaitForMoviePlayer(player, [&] { return player->Player()->playbackState() == QMediaPlayer::PausedState; }));
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_TRUE(player->PauseAction->isChecked());
+  EXPECT_FALSE(player->PlayAction->isChecked());
+  player->SetPosition(1500);
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return std::abs(player->GetPosition() - 1500) <= 100; }))
+      << player->GetPosition();
+  EXPECT_EQ(player->PositionSlider->value(), player->GetPosition());
+  EXPECT_EQ(player->TimeLabel->text().toStdString(), "0:01 / 0:03");
+
+  // Pause again plays on from there.
+  player->Pause();
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return player->IsPlaying() && player->GetPosition() > 1500; }));
+  player->Stop();
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return !player->IsPlaying() && player->GetPosition() == 0; }));
+  EXPECT_FALSE(player->PlayAction->isChecked());
+
+  // Loop off: from the last second the movie runs out and stops.
+  player->Play();
+  player->SetPosition(2200);
+  EXPECT_TRUE(WaitForMoviePlayer(
+      player, [&] { return player->Player()->mediaStatus() == QMediaPlayer::EndOfMedia && !player->IsPlaying(); }));
+
+  // Loading again starts from the beginning; the frame goes while it plays.
+  frame.LoadFile();
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return player->IsPlaying(); }));
+}
+
+// A file the back end cannot read shows the reason in the control row.
+TEST(MoviePlayerControlTest, ShowsWhyAFileDoesNotPlay) {
+  TTempFolder folder;
+  const std::string broken = folder.Write("broken.avi", std::string(4096, 'x'));
+  TMoviePlayerControlImp player;
+  player.SetFileName(broken);
+  player.SetAutoStart(true);
+  player.Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.Player()->error() != QMediaPlayer::NoError; }, 60000));
+  EXPECT_TRUE(player.TimeLabel->text().startsWith("Der Film kann nicht abgespielt werden: "))
+      << player.TimeLabel->text().toStdString();
+  EXPECT_FALSE(player.IsPlaying());
+}
+
+#endif
