@@ -173,6 +173,41 @@ TEST_F(PicturePreviewFrameTest, PaintsPictureCheckerboardOrMessage) {
   }
 }
 
+// A picture shown smaller than itself is shrunk once and then copied: a new
+// zoom or a new file never shows the old shrunk pixels, and the clear parts
+// of a PNG still show the checkerboard.
+TEST_F(PicturePreviewFrameTest, ShrunkPictureFollowsZoomAndFile) {
+  TTempFolder folder;
+  TPicturePreviewFrame frame;
+  SizeScrollBox(frame, 410, 210);
+  // 1000 x 500: the left half clear, the right half opaque red; fit 0.4.
+  QImage image(1000, 500, QImage::Format_ARGB32);
+  image.fill(QColor(0, 0, 0, 0));
+  for (int y = 0; y < 500; ++y)
+    for (int x = 500; x < 1000; ++x) image.setPixelColor(x, y, Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(folder / "half.png")));
+  frame.SetFileName(folder / "half.png");
+  frame.LoadFile();
+  ASSERT_DOUBLE_EQ(frame.GetZoom(), 0.4);
+  QImage shown = frame.ScrollBox->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(300, 100), QColor(Qt::red));
+  EXPECT_EQ(shown.pixelColor(16, 16), QColor(0xBF, 0xBF, 0xBF));  // through the clear half
+  EXPECT_EQ(shown.pixelColor(24, 16), QColor(Qt::white));
+
+  // 600 x 300 now covers the client: its right part is red to the edge.
+  frame.SetZoom(0.6);
+  frame.ScrollBox->ScrollTo(frame.ScrollBox->HorzScrollBar->maximum(), 0);
+  shown = frame.ScrollBox->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(frame.ScrollBox->GetClientRect().Right - 2, 2), QColor(Qt::red));
+
+  frame.SetFileName(WritePreviewPicture(folder, "blue.bmp", 1000, 500, Qt::blue));
+  frame.LoadFile();
+  frame.SetZoom(0.6);
+  frame.ScrollBox->ScrollTo(frame.ScrollBox->HorzScrollBar->maximum(), 0);
+  shown = frame.ScrollBox->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(frame.ScrollBox->GetClientRect().Right - 2, 2), QColor(Qt::blue));
+}
+
 // A lone notch only opens a 50 ms window; the next notch after it fires.
 TEST_F(PicturePreviewFrameTest, WheelGateLetsTheSecondNotchThrough) {
   SetTestClock(1000);
