@@ -8,6 +8,10 @@
 #include "framework/Localizer.h"
 #include "framework/PropertiesList.h"
 #include "framework/RectTools.h"
+#include "framework/ImageListInt.h"
+#include "framework/InterfaceFactoryTools.h"
+#include "framework/ModuleInstance.h"
+#include "framework/ui/ControlTools.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/MessageEvents.h"
 #include "framework/vcl/ClassRegistry.h"
@@ -34,13 +38,15 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,6 +54,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -138,6 +146,66 @@ std::string ReplacePlaceholder(std::string text, const std::string& value) {
   return text;
 }
 
+constexpr int ToolImageSize = 16;
+constexpr int EditorModeImageSize = 25;
+constexpr TColor32 EditorModePanelColor = 0xFF808080;  // the panel's grey
+const char* const ToolImagesResource = "PreviewWindowImages";
+const char* const EditorModeMovingImage = "EditorModeMoving";
+const char* const EditorModePanningImage = "EditorModePanning";
+
+// The tool bar's pictures: one strip in the program's resources, cut into
+// the list's images.
+void LoadPreviewToolImages(TCustomImageList* list) {
+  IPtr<IBitmap32> strip;
+  LoadBitmap32FromResource(HInstance(), ToolImagesResource, "PNG", strip, dmBlend);
+  if (!strip) return;
+  if (std::unique_ptr<TBitmap> bitmap = IBitmap32ToBitmap(strip.get())) list->Add(bitmap.get(), nullptr);
+}
+
+QPixmap PreviewToolPixmap(TCustomImageList* list, int index) {
+  std::unique_ptr<TBitmap> bitmap(NewObject<TBitmap>());
+  if (!list->GetBitmap(index, bitmap.get())) return {};
+  // The list's bitmaps are 32-bit with alpha: 0xAARRGGBB per pixel.
+  QImage image(bitmap->GetWidth(), bitmap->GetHeight(), QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    std::memcpy(image.scanLine(y), bitmap->ScanLine(y), static_cast<std::size_t>(image.width()) * 4);
+  return QPixmap::fromImage(image);
+}
+
+// The image as the enabled button shows it, and as the disabled list has it.
+QIcon PreviewToolIcon(TCustomImageList* images, TCustomImageList* disabledImages, int index) {
+  QIcon icon;
+  const QPixmap normal = PreviewToolPixmap(images, index);
+  if (normal.isNull()) return icon;
+  icon.addPixmap(normal, QIcon::Normal);
+  const QPixmap disabled = PreviewToolPixmap(disabledImages, index);
+  if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
+  return icon;
+}
+
+// The two mode pictures go into the program's image cache once.
+void LoadEditorModeImages() {
+  IPtr<IBaseImageList> cache = TryCreateInterface<IBaseImageList>();
+  if (!cache) return;
+  for (const char* name : {EditorModeMovingImage, EditorModePanningImage}) {
+    if (cache->IndexOf(name) != -1) continue;
+    IPtr<IBitmap32> picture;
+    LoadBitmap32FromResource(HInstance(), name, "PNG", picture, dmBlend);
+    if (picture) cache->Add(picture.get(), name);
+  }
+}
+
+// A label and its control side by side in their panel, which fits them.
+void AlignPreviewPanelColumns(QWidget* panel, QLabel* label, QWidget* control) {
+  label->adjustSize();
+  control->resize(control->sizeHint());
+  const int height = std::max(label->height(), control->height());
+  label->move(0, (height - label->height()) / 2);
+  control->move(0, (height - control->height()) / 2);
+  AlignControlColumns(MakeControlArray({label, control}));
+  panel->setFixedSize(control->x() + control->width(), height);
+}
+
 void RefreshPreviewCaption() {
   if (TProgramProperties* list = ModuleProgramProperties())
     list->SetCaptionByClass(ClassOf<TSlideShowPreviewWindowProperties>(), LoadResString(SPreviewControls));
@@ -174,29 +242,36 @@ void TPreviewRaster::PaintGrid(TPreviewEditorInfo& info) {
 
 TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectPropertyViewBase(parent) {
   resize(738, 268);
-  QStyle* style = QApplication::style();
   ToolBar = new QToolBar(this);
   ToolBar->setObjectName("ToolBar");
-  const auto makeAction = [&](const char* name, const std::string& text, QStyle::StandardPixmap icon) {
-    auto* action = new QAction(style->standardIcon(icon), QString::fromStdString(text), this);
+  ToolBar->setIconSize(QSize(ToolImageSize, ToolImageSize));
+  FImageList.reset(NewObject<TCustomImageList>(ToolImageSize, ToolImageSize));
+  FDisabledImageList.reset(NewObject<TCustomImageList>(ToolImageSize, ToolImageSize));
+  LoadPreviewToolImages(FImageList.get());
+  CopyImageListOnColor(FImageList.get(), FDisabledImageList.get(), clBtnFace);
+  const auto toolIcon = [this](TImageIndex image) {
+    return PreviewToolIcon(FImageList.get(), FDisabledImageList.get(), image);
+  };
+  const auto makeAction = [&](const char* name, const std::string& text, TImageIndex image) {
+    auto* action = new QAction(toolIcon(image), QString::fromStdString(text), this);
     action->setObjectName(name);
     return action;
   };
-  ZoomInAction = makeAction("ZoomInAction", LoadResString(SZoomInHint), QStyle::SP_ArrowUp);
-  ZoomOutAction = makeAction("ZoomOutAction", LoadResString(SZoomOutHint), QStyle::SP_ArrowDown);
-  ZoomNormalAction = makeAction("ZoomNormalAction", LoadResString(SZoomNormalHint), QStyle::SP_TitleBarNormalButton);
+  ZoomInAction = makeAction("ZoomInAction", LoadResString(SZoomInHint), iiZoomIn);
+  ZoomOutAction = makeAction("ZoomOutAction", LoadResString(SZoomOutHint), iiZoomOut);
+  ZoomNormalAction = makeAction("ZoomNormalAction", LoadResString(SZoomNormalHint), iiZoomNormal);
   ZoomNormalAction->setCheckable(true);
-  EnableRasterAction = makeAction("EnableRasterAction", LoadResString(SRasterHint), QStyle::SP_FileDialogListView);
+  EnableRasterAction = makeAction("EnableRasterAction", LoadResString(SRasterHint), iiRaster);
   EnableRasterAction->setCheckable(true);
-  MovingEditorAction = makeAction("MovingEditorAction", LoadResString(SMovingMode), QStyle::SP_ArrowRight);
-  PanningEditorAction = makeAction("PanningEditorAction", LoadResString(SPanningMode), QStyle::SP_ComputerIcon);
+  MovingEditorAction = makeAction("MovingEditorAction", LoadResString(SMovingMode), iiMoving);
+  PanningEditorAction = makeAction("PanningEditorAction", LoadResString(SPanningMode), iiPanning);
   MovingEditorAction->setCheckable(true);
   PanningEditorAction->setCheckable(true);
-  NewPointAction = makeAction("NewPointAction", LoadResString(SNewPoint), QStyle::SP_FileDialogNewFolder);
-  DeletePointAction = makeAction("DeletePointAction", LoadResString(SDeletePoint), QStyle::SP_TrashIcon);
-  SmoothPointAction = makeAction("SmoothPointAction", LoadResString(SSmoothPoint), QStyle::SP_DialogYesButton);
-  HardPointAction = makeAction("HardPointAction", LoadResString(SHardPoint), QStyle::SP_DialogNoButton);
-  SaveMovementPathAction = makeAction("SaveMovementPathAction", LoadResString(SSavePath), QStyle::SP_DialogSaveButton);
+  NewPointAction = makeAction("NewPointAction", LoadResString(SNewPoint), iiNewPoint);
+  DeletePointAction = makeAction("DeletePointAction", LoadResString(SDeletePoint), iiDeletePoint);
+  SmoothPointAction = makeAction("SmoothPointAction", LoadResString(SSmoothPoint), iiSmoothPoint);
+  HardPointAction = makeAction("HardPointAction", LoadResString(SHardPoint), iiHardPoint);
+  SaveMovementPathAction = makeAction("SaveMovementPathAction", LoadResString(SSavePath), iiSavePath);
 
   ToolBar->addAction(ZoomInAction);
   ToolBar->addAction(ZoomOutAction);
@@ -214,28 +289,28 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   PopUpMenuToolButton->setObjectName("PopUpMenuToolButton");
   PopUpMenuToolButton->setToolTip(QString::fromStdString(LoadResString(SPathFunctions)));
   PopUpMenuToolButton->setPopupMode(QToolButton::InstantPopup);
-  PopUpMenuToolButton->setIcon(style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+  PopUpMenuToolButton->setIcon(toolIcon(iiPointMenu));
   ToolBar->addWidget(PopUpMenuToolButton);
-  PositionLabel = new QLabel(QString::fromStdString(LoadResString(STimeMark)), ToolBar);
+  PositionPanel = NewPanel(ToolBar, "PositionPanel");
+  PositionLabel = new QLabel(QString::fromStdString(LoadResString(STimeMark)), PositionPanel);
   PositionLabel->setObjectName("PositionLabel");
-  ToolBar->addWidget(PositionLabel);
-  PositionTimeEdit = new TVantoSpinEdit(ToolBar);
+  PositionTimeEdit = new TVantoSpinEdit(PositionPanel);
   PositionTimeEdit->setObjectName("PositionTimeEdit");
   PositionTimeEdit->SetValueType(vtFloat);
   PositionTimeEdit->SetIncrement(0.5);
   PositionTimeEdit->SetMinValue(0);
   PositionTimeEdit->SetMaxValue(99999);
   PositionTimeEdit->SetSuffix(LoadResString(SSeconds));
-  ToolBar->addWidget(PositionTimeEdit);
+  ToolBar->addWidget(PositionPanel);
   ToolBar->addSeparator();
-  MovementPathLabel = new QLabel(QString::fromStdString(LoadResString(SMovementLabel)), ToolBar);
+  MovementPathPanel = NewPanel(ToolBar, "MovementPathPanel");
+  MovementPathLabel = new QLabel(QString::fromStdString(LoadResString(SMovementLabel)), MovementPathPanel);
   MovementPathLabel->setObjectName("MovementPathLabel");
-  ToolBar->addWidget(MovementPathLabel);
-  MovementPathComboBox = new QComboBox(ToolBar);
+  MovementPathComboBox = new QComboBox(MovementPathPanel);
   MovementPathComboBox->setObjectName("MovementPathComboBox");
   MovementPathComboBox->setMaxVisibleItems(15);
   MovementPathComboBox->setToolTip(QString::fromStdString(LoadResString(SLoadPathHint)));
-  ToolBar->addWidget(MovementPathComboBox);
+  ToolBar->addWidget(MovementPathPanel);
   ToolBar->addAction(SaveMovementPathAction);
 
   ScrollBox = new QScrollArea(this);
@@ -257,6 +332,10 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   EditorModePanel->setFixedHeight(25);
   EditorModePanel->setStyleSheet("background: grey; color: white; font: bold 19px 'Arial';");
   EditorModePanel->hide();
+  EditorModePaintBox = new TWinPaintBox32(EditorModePanel);
+  EditorModePaintBox->setObjectName("EditorModePaintBox");
+  EditorModePaintBox->setGeometry(0, 0, EditorModeImageSize, EditorModeImageSize);
+  LoadEditorModeImages();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -324,6 +403,8 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   PropertiesChanged();
   ReleaseShownPreviews();
   FillPresetCombo();
+  AlignPreviewPanelColumns(PositionPanel, PositionLabel, PositionTimeEdit);
+  AlignPreviewPanelColumns(MovementPathPanel, MovementPathLabel, MovementPathComboBox);
 }
 
 TPreviewWindowView::~TPreviewWindowView() {
@@ -995,6 +1076,16 @@ void TPreviewWindowView::SetEditorMode(std::uint8_t mode, bool announce) {
 }
 
 void TPreviewWindowView::ShowEditorMode(bool panning) {
+  TBitmap32Imp* box = EditorModePaintBox->Buffer();
+  box->Clear(EditorModePanelColor);
+  if (IPtr<IBaseImageList> cache = TryCreateInterface<IBaseImageList>()) {
+    IPtr<IBitmap32> picture;
+    cache->GetFlattenedCopy(panning ? EditorModePanningImage : EditorModeMovingImage, EditorModePanelColor, picture);
+    if (picture) box->Draw(0, 0, picture.get());
+  }
+  // The buffer holds the picture now: painting only copies it.
+  EditorModePaintBox->ClearDirtyRect();
+  EditorModePaintBox->InvalidateClient();
   EditorModePanel->setText(
       QStringLiteral("<p align=\"center\">%1</p>")
           .arg(QString::fromStdString(LoadResString(panning ? SPanningMode : SMovingMode))));

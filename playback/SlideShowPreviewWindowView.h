@@ -10,6 +10,7 @@
 // clock, and relayout and repaint requests are posted events of which a
 // burst is served once. Main thread only.
 
+#include "framework/vcl/ImgList.h"
 #include "slideshow/PreviewEditorInt.h"
 #include "slideshow/ObjectSerials.h"
 #include "slideshow/Raster.h"
@@ -23,6 +24,7 @@
 
 class QAction;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QScrollArea;
 class QTimer;
@@ -141,13 +143,24 @@ public:
   QAction* HardPointAction;
   QAction* SaveMovementPathAction;
   QToolButton* PopUpMenuToolButton;
+  QFrame* PositionPanel;
   QLabel* PositionLabel;
   TVantoSpinEdit* PositionTimeEdit;
+  QFrame* MovementPathPanel;
   QLabel* MovementPathLabel;
   QComboBox* MovementPathComboBox;
   QScrollArea* ScrollBox;
   TWinPaintBox32* PaintBox;
   QLabel* EditorModePanel;
+  TWinPaintBox32* EditorModePaintBox;
+  // The tool bar's pictures and their disabled look (drawn over the button
+  // face), by the image indexes below.
+  TCustomImageList* ImageList() const { return FImageList.get(); }
+  TCustomImageList* DisabledImageList() const { return FDisabledImageList.get(); }
+  enum TImageIndex : int {
+    iiZoomIn, iiZoomOut, iiZoomNormal, iiRaster, iiMoving, iiPanning, iiNewPoint, iiDeletePoint,
+    iiSmoothPoint, iiHardPoint, iiSavePath, iiPointMenu
+  };
   QTimer* UpdateTimer;
   QTimer* EditorModeTimer;
 
@@ -186,6 +199,8 @@ private:
   // Held by FInfo.ShowTarget.
   TBitmap32Imp* FShowBitmap = nullptr;
   TOwnedObject<TPreviewRaster> FRaster;
+  TOwnedObject<TCustomImageList> FImageList;
+  TOwnedObject<TCustomImageList> FDisabledImageList;
   TObjectSerial FCurrentSerial = NoObjectSerial;
   std::int64_t FUpdateTag = 0;
   int FRenderCount = 0;

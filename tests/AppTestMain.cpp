@@ -8,11 +8,19 @@
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
+#include "views/MoviePreviewFrameUnit.h"
 #include "views/SetRegistrationUpdate.h"
 #include "views/ViewsUnits.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+// The movie player's libraries keep memory until the process ends: GLib's
+// and GStreamer's registries and PulseAudio's context, and what hangs off
+// them. Only the player's own test loads them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libglib-2.0.so\nleak:libgstreamer-1.0.so\nleak:libpulse.so\n";
+}
 
 namespace {
 class AppEnvironment : public ::testing::Environment {
@@ -29,6 +37,8 @@ public:
     // No test asks the maker's server: a test of the update check makes its
     // own service and points it at a server of its own.
     AssignRegistrationUpdate(nullptr);
+    // Movie frames stay empty: only the player's own test plays movies.
+    SetMoviePlayerCreator({});
   }
   void TearDown() override {
     FinalizeBrowser();

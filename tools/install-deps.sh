@@ -20,6 +20,9 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm  # MIDI songs and their General MIDI sound font
   libtag1-dev  # the ID3 tags of MP3 files
   libcurl4-openssl-dev  # the update check's HTTPS request
+  qt6-multimedia-dev  # the movie preview's player
+  # run: the movie preview's GStreamer decoders (ugly: ASF/WMV; libav: the FFmpeg codecs)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   # tests
   libgtest-dev
   fonts-dejavu-core

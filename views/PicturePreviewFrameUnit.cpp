@@ -79,8 +79,10 @@ void TPicturePreviewFrame::LoadFile() {
     picture->LoadFromFile(FFileName);
     if (MayHaveAlphaChannel(FFileName)) picture->SetDrawMode(dmBlend);
     FPicture = picture;
+    FShrunk = nullptr;
   } catch (const std::exception&) {
     FPicture = nullptr;
+    FShrunk = nullptr;
     FStatusText = LoadResString(SPictureCannotShow);
   }
   UpdatePaintBoxSize();
@@ -123,10 +125,6 @@ void TPicturePreviewFrame::ScrollBoxPaintBuffer() {
   } else {
     const std::int32_t horz = ScrollBox->HorzPosition();
     const std::int32_t vert = ScrollBox->VertPosition();
-    if (FPicture->GetDrawMode() == dmBlend)
-      DrawCheckerboard(ScrollBox->Buffer(), -horz, -vert, 8, 0xFFBFBFBF, 0xFFFFFFFF);
-    else
-      buffer->FillRectS(dirty, ColorToColor32(clWindow));
     const double zoom = GetZoom();
     const auto width = static_cast<std::int32_t>(std::lround(FPicture->GetWidth() * zoom));
     const auto height = static_cast<std::int32_t>(std::lround(FPicture->GetHeight() * zoom));
@@ -134,11 +132,42 @@ void TPicturePreviewFrame::ScrollBoxPaintBuffer() {
     std::int32_t top = -vert;
     if (width < ScrollBox->PaintBoxWidth()) left += (ScrollBox->PaintBoxWidth() - width) / 2;
     if (height < ScrollBox->PaintBoxHeight()) top += (ScrollBox->PaintBoxHeight() - height) / 2;
-    FPicture->SetResampler(width > FPicture->GetWidth() ? sfNearest : sfLinear);
-    buffer->Draw(Rect(left, top, left + width, top + height), FPicture->BoundsRect(), FPicture.get());
+    const TRect target = Rect(left, top, left + width, top + height);
+    // An opaque picture over the whole dirty part leaves nothing to clear.
+    const bool covered = target.Left <= dirty.Left && target.Top <= dirty.Top && target.Right >= dirty.Right &&
+                         target.Bottom >= dirty.Bottom;
+    if (FPicture->GetDrawMode() == dmBlend)
+      DrawCheckerboard(ScrollBox->Buffer(), -horz, -vert, 8, 0xFFBFBFBF, 0xFFFFFFFF);
+    else if (!covered || FPicture->GetDrawMode() != dmOpaque)
+      buffer->FillRectS(dirty, ColorToColor32(clWindow));
+    if (IBitmap32* shrunk = width < FPicture->GetWidth() ? ShrunkPicture(width, height) : nullptr) {
+      buffer->Draw(target.Left, target.Top, shrunk);
+    } else {
+      FPicture->SetResampler(width > FPicture->GetWidth() ? sfNearest : sfLinear);
+      buffer->Draw(target, FPicture->BoundsRect(), FPicture.get());
+    }
   }
   buffer->ResetClipRect();
   ScrollBox->ClearDirtyRect();
+}
+
+IBitmap32* TPicturePreviewFrame::ShrunkPicture(std::int32_t width, std::int32_t height) {
+  if (width < 1 || height < 1) return nullptr;
+  if (FShrunk && FShrunk->GetWidth() == width && FShrunk->GetHeight() == height) return FShrunk.get();
+  FShrunk = nullptr;
+  IPtr<IBitmap32> shrunk = TryCreateInterface<IBitmap32>();
+  if (!shrunk) return nullptr;
+  shrunk->SetSize(width, height);
+  shrunk->Clear(0);
+  // Copied with the picture's alpha, drawn later with its draw mode.
+  const TDrawMode mode = FPicture->GetDrawMode();
+  FPicture->SetDrawMode(dmOpaque);
+  FPicture->SetResampler(sfLinear);
+  shrunk->Draw(shrunk->BoundsRect(), FPicture->BoundsRect(), FPicture.get());
+  FPicture->SetDrawMode(mode);
+  shrunk->SetDrawMode(mode);
+  FShrunk = shrunk;
+  return FShrunk.get();
 }
 
 bool TPicturePreviewFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -47,7 +47,12 @@ private:
   void ScrollBoxPaintBuffer();
   void MouseWheel(bool down);
 
+  // The picture shrunk to the shown size: a repaint or scroll then copies
+  // pixels instead of resampling the whole picture again.
+  IBitmap32* ShrunkPicture(std::int32_t width, std::int32_t height);
+
   IPtr<IBitmap32> FPicture;
+  IPtr<IBitmap32> FShrunk;
   std::string FStatusText;
   QPoint FDragStart;
   std::int32_t FDragHorz = 0;

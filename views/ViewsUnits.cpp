@@ -24,6 +24,7 @@
 #include "views/LanguagePropertyEditorFrameUnit.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/MontraProperties.h"
+#include "views/MoviePlayerControlImp.h"
 #include "views/PageControlJoinViewUnit.h"
 #include "views/ProgramOptions.h"
 #include "views/PropertiesFileKindFrameUnit.h"
@@ -81,6 +82,7 @@ void InitializeViews() {
   InitializeAutoUpdatePropertiesEditorFrame();
   InitializeBrisvueRegistrationUpdate();
   InitializeProgramOptions();
+  InitializeMoviePlayerControl();
   InitializeFileTreePreviewForm();
   InitializeSlideShowPreviewWindowView();
   // The information views, and the tool-box names the preview view's hints list.
@@ -108,6 +110,7 @@ void FinalizeViews() {
   FinalizeITextViewUnit();
   FinalizeSlideShowPreviewWindowView();
   FinalizeFileTreePreviewForm();
+  FinalizeMoviePlayerControl();
   FinalizeProgramOptions();
   FinalizeBrisvueRegistrationUpdate();
   FinalizeAutoUpdatePropertiesEditorFrame();

@@ -2,8 +2,11 @@
 
 #include "tests/slideshow/TestItemPreviewEditor.h"
 
+#include "browser/HostServices.h"
 #include "browser/TemporaryClipboardImp.h"
+#include "browser/VantoSpinEdit.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/ui/ControlTools.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/MessageEvents.h"
 #include "pictures/Bitmap32.h"
@@ -20,6 +23,12 @@
 #include "views/SlideShowPreviewWindowProperties.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QLabel>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QLayout>
 #include <QMouseEvent>
@@ -29,7 +38,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -411,4 +424,96 @@ TEST_F(PreviewWindowViewTest, CopiedPathLivesInTheTemporaryClipboard) {
   View->ClearCopiedMovementPath();
   EXPECT_EQ(path->Curve->GetCount(), 0);
   GetInterfaceFactory()->UnregisterInterface(IIDOf<ITemporaryClipboard>());
+}
+
+namespace {
+
+QImage PreviewIconImage(const QIcon& icon, QIcon::Mode mode) {
+  return icon.pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage PreviewListImage(TCustomImageList* list, int index) {
+  std::unique_ptr<TBitmap> bitmap(NewObject<TBitmap>());
+  if (!list->GetBitmap(index, bitmap.get())) return {};
+  QImage image(bitmap->GetWidth(), bitmap->GetHeight(), QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    std::memcpy(image.scanLine(y), bitmap->ScanLine(y), static_cast<std::size_t>(image.width()) * 4);
+  // As an icon keeps it: through a pixmap, premultiplied.
+  return QPixmap::fromImage(image).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+// The tool bar's pictures come from the program's strip, twelve of them; a
+// disabled button shows the disabled list's image, drawn over the button
+// face; each label stands left of its control, one gap apart.
+TEST_F(PreviewWindowViewTest, ToolBarHasItsPicturesAndColumns) {
+  // Without the program's resources the buttons have no pictures.
+  EXPECT_EQ(View->ImageList()->Count(), 0);
+  EXPECT_TRUE(View->ZoomInAction->icon().isNull());
+  InitializeHostServices();
+  struct TEndHostServices {
+    ~TEndHostServices() { FinalizeHostServices(); }
+  } endHostServices;
+  TPreviewWindowView view(nullptr);
+  ASSERT_EQ(view.ImageList()->Count(), 12);
+  ASSERT_EQ(view.DisabledImageList()->Count(), 12);
+  const struct {
+    QAction* action;
+    int index;
+  } cases[] = {{view.ZoomInAction, TPreviewWindowView::iiZoomIn},
+               {view.PanningEditorAction, TPreviewWindowView::iiPanning},
+               {view.SaveMovementPathAction, TPreviewWindowView::iiSavePath}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action->objectName().toStdString());
+    const QImage normal = PreviewIconImage(c.action->icon(), QIcon::Normal);
+    const QImage disabled = PreviewIconImage(c.action->icon(), QIcon::Disabled);
+    EXPECT_EQ(normal, PreviewListImage(view.ImageList(), c.index));
+    EXPECT_EQ(disabled, PreviewListImage(view.DisabledImageList(), c.index));
+    EXPECT_NE(normal, disabled);
+    // The disabled image is opaque: the button face shows through nowhere.
+    EXPECT_EQ(qAlpha(disabled.pixel(0, 0)), 255);
+  }
+  EXPECT_FALSE(view.PopUpMenuToolButton->icon().isNull());
+
+  const std::vector<std::pair<QWidget*, QWidget*>> pairs{{view.PositionLabel, view.PositionTimeEdit},
+                                                         {view.MovementPathLabel, view.MovementPathComboBox}};
+  for (const auto& [label, control] : pairs) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_EQ(label->x(), 0);
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_EQ(control->x(), label->width() + kDefaultColumnGap);
+    EXPECT_EQ(control->parentWidget()->width(), control->x() + control->width());
+  }
+}
+
+// The mode panel shows the mode's picture from the program's image cache on
+// its grey, and only the text without the cache.
+TEST_F(PreviewWindowViewTest, ModePanelShowsThePictureOfTheMode) {
+  const auto modePicture = [](TPreviewWindowView& view, bool panning) {
+    view.ShowEditorMode(panning);
+    EXPECT_TRUE(view.EditorModePanel->isVisibleTo(&view));
+    TBitmap32* box = view.EditorModePaintBox->Buffer();
+    EXPECT_EQ(box->Width(), 25);
+    std::vector<TColor32> pixels;
+    for (int y = 0; y < box->Height(); ++y)
+      for (int x = 0; x < box->Width(); ++x) pixels.push_back(box->Pixel(x, y));
+    return pixels;
+  };
+  const std::vector<TColor32> grey(25 * 25, 0xFF808080);
+  EXPECT_EQ(modePicture(*View, true), grey);
+  EXPECT_NE(View->EditorModePanel->text().indexOf("Kameraschwenk festlegen"), -1);
+
+  InitializeHostServices();
+  {
+    TPreviewWindowView view(nullptr);
+    const std::vector<TColor32> panning = modePicture(view, true);
+    const std::vector<TColor32> moving = modePicture(view, false);
+    EXPECT_NE(panning, grey);
+    EXPECT_NE(moving, grey);
+    EXPECT_NE(panning, moving);
+    EXPECT_NE(view.EditorModePanel->text().indexOf("Bewegungspfad festlegen"), -1);
+    EXPECT_EQ(std::count_if(moving.begin(), moving.end(), [](TColor32 c) { return (c >> 24) != 0xFF; }), 0);
+  }
+  FinalizeHostServices();
 }

@@ -1,3 +1,4 @@
+#include "views/MoviePlayerControlImp.h"
 #include "views/MoviePreviewFrameUnit.h"
 #include "views/PicturePreviewFrameUnit.h"
 #include "views/PlaySoundFrameUnit.h"
@@ -21,10 +22,13 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,41 @@ TEST_F(PicturePreviewFrameTest, PaintsPictureCheckerboardOrMessage) {
     EXPECT_DOUBLE_EQ(frame.GetFitZoom(), 0.0);
     EXPECT_EQ(frame.ScrollBox->PaintBoxWidth(), 0);
   }
+}
+
+// A picture shown smaller than itself is shrunk once and then copied: a new
+// zoom or a new file never shows the old shrunk pixels, and the clear parts
+// of a PNG still show the checkerboard.
+TEST_F(PicturePreviewFrameTest, ShrunkPictureFollowsZoomAndFile) {
+  TTempFolder folder;
+  TPicturePreviewFrame frame;
+  SizeScrollBox(frame, 410, 210);
+  // 1000 x 500: the left half clear, the right half opaque red; fit 0.4.
+  QImage image(1000, 500, QImage::Format_ARGB32);
+  image.fill(QColor(0, 0, 0, 0));
+  for (int y = 0; y < 500; ++y)
+    for (int x = 500; x < 1000; ++x) image.setPixelColor(x, y, Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(folder / "half.png")));
+  frame.SetFileName(folder / "half.png");
+  frame.LoadFile();
+  ASSERT_DOUBLE_EQ(frame.GetZoom(), 0.4);
+  QImage shown = frame.ScrollBox->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(300, 100), QColor(Qt::red));
+  EXPECT_EQ(shown.pixelColor(16, 16), QColor(0xBF, 0xBF, 0xBF));  // through the clear half
+  EXPECT_EQ(shown.pixelColor(24, 16), QColor(Qt::white));
+
+  // 600 x 300 now covers the client: its right part is red to the edge.
+  frame.SetZoom(0.6);
+  frame.ScrollBox->ScrollTo(frame.ScrollBox->HorzScrollBar->maximum(), 0);
+  shown = frame.ScrollBox->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(frame.ScrollBox->GetClientRect().Right - 2, 2), QColor(Qt::red));
+
+  frame.SetFileName(WritePreviewPicture(folder, "blue.bmp", 1000, 500, Qt::blue));
+  frame.LoadFile();
+  frame.SetZoom(0.6);
+  frame.ScrollBox->ScrollTo(frame.ScrollBox->HorzScrollBar->maximum(), 0);
+  shown = frame.ScrollBox->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(frame.ScrollBox->GetClientRect().Right - 2, 2), QColor(Qt::blue));
 }
 
 // A lone notch only opens a 50 ms window; the next notch after it fires.
@@ -400,3 +439,95 @@ TEST(MoviePreviewFrameTest, LoadsIntoThePlayerAndStopsAtTheEnd) {
   EXPECT_EQ(empty.MediaPlayer, nullptr);
   empty.LoadFile();
 }
+
+#ifdef BRISVUE_HAVE_MULTIMEDIA
+
+#include <QMediaPlayer>
+#include <QToolBar>
+
+namespace {
+
+// Runs the event loop until the player meets the condition or reports an
+// error. The timeout only guards against a hang: each step waits on the
+// player's own signals.
+bool WaitForMoviePlayer(TMoviePlayerControlImp* player, const std::function<bool()>& done) {
+  const bool settled =
+      QTest::qWaitFor([&] { return done() || player->Player()->error() != QMediaPlayer::NoError; }, 60000);
+  return settled && done() && player->Player()->error() == QMediaPlayer::NoError;
+}
+
+}  // namespace
+
+// The registered player plays a small Theora movie through GStreamer: it
+// starts on loading, pauses, seeks, plays on, stops at the start, and at the
+// end of the movie it stops by itself.
+TEST(MoviePlayerControlTest, PlaysPausesSeeksAndStops) {
+  SKIP_WITHOUT_SOUND_TOOLS("ffmpeg");
+  TTempFolder folder;
+  const std::string movie = folder / "movie.ogv";
+  ASSERT_TRUE(RunSoundTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t",
+                                      "3", "-c:v", "libtheora", movie}));
+  InitializeMoviePlayerControl();
+  TMoviePreviewFrame frame;
+  FinalizeMoviePlayerControl();
+  auto* player = dynamic_cast<TMoviePlayerControlImp*>(frame.MediaPlayer);
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(frame.isAncestorOf(player->ToolBar));
+  frame.resize(320, 247);
+  frame.show();
+  frame.SetFileName(movie);
+  frame.LoadFile();
+  if (!WaitForMoviePlayer(player, [&] { return player->IsPlaying() && player->GetPosition() > 0; }))
+    GTEST_SKIP() << "Qt Multimedia's GStreamer back end cannot play a Theora movie here ("
+                 << player->Player()->errorString().toStdString()
+                 << "): install the GStreamer plug-ins of tools/install-deps.sh";
+  EXPECT_TRUE(player->PlayAction->isChecked());
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return player->GetDuration() > 2500; }));
+  // The test picture's frames reach the box at their size.
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return player->VideoBox->Picture().size() == QSize(64, 48); }));
+  EXPECT_TRUE(player->PositionSlider->isEnabled());
+
+  player->Pause();
+  ASSERT_TRUE(WaitForMoviePlayer(player, [&] { return player->Player()->playbackState() == QMediaPlayer::PausedState; }));
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_TRUE(player->PauseAction->isChecked());
+  EXPECT_FALSE(player->PlayAction->isChecked());
+  player->SetPosition(1500);
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return std::abs(player->GetPosition() - 1500) <= 100; }))
+      << player->GetPosition();
+  EXPECT_EQ(player->PositionSlider->value(), player->GetPosition());
+  EXPECT_EQ(player->TimeLabel->text().toStdString(), "0:01 / 0:03");
+
+  // Pause again plays on from there.
+  player->Pause();
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return player->IsPlaying() && player->GetPosition() > 1500; }));
+  player->Stop();
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return !player->IsPlaying() && player->GetPosition() == 0; }));
+  EXPECT_FALSE(player->PlayAction->isChecked());
+
+  // Loop off: from the last second the movie runs out and stops.
+  player->Play();
+  player->SetPosition(2200);
+  EXPECT_TRUE(WaitForMoviePlayer(
+      player, [&] { return player->Player()->mediaStatus() == QMediaPlayer::EndOfMedia && !player->IsPlaying(); }));
+
+  // Loading again starts from the beginning; the frame goes while it plays.
+  frame.LoadFile();
+  EXPECT_TRUE(WaitForMoviePlayer(player, [&] { return player->IsPlaying(); }));
+}
+
+// A file the back end cannot read shows the reason in the control row.
+TEST(MoviePlayerControlTest, ShowsWhyAFileDoesNotPlay) {
+  TTempFolder folder;
+  const std::string broken = folder.Write("broken.avi", std::string(4096, 'x'));
+  TMoviePlayerControlImp player;
+  player.SetFileName(broken);
+  player.SetAutoStart(true);
+  player.Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.Player()->error() != QMediaPlayer::NoError; }, 60000));
+  EXPECT_TRUE(player.TimeLabel->text().startsWith("Der Film kann nicht abgespielt werden: "))
+      << player.TimeLabel->text().toStdString();
+  EXPECT_FALSE(player.IsPlaying());
+}
+
+#endif
