@@ -11,6 +11,7 @@
 #include "browser/RegisterBrowserSlideShowObjects.h"
 #include "browser/ShellFileOperations.h"
 #include "browser/ThumbnailCacheManager.h"
+#include "playback/BrowserSlideShowPlayer.h"
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
 
@@ -18,6 +19,7 @@ void InitializeBrowser() {
   // The player base by name: the slideshow settings find the player classes through it.
   RegisterSlideShowPlayerClasses();
   RegisterRealTimeSlideShowPlayerClasses();
+  RegisterBrowserSlideShowPlayerClasses();
   InitializeDontShowAgainDialog();
   InitializeThumbnailCacheManager();
   InitializeRegisterBrowserSlideShowObjects();
@@ -45,6 +47,7 @@ void FinalizeBrowser() {
   FinalizeRegisterBrowserSlideShowObjects();
   FinalizeThumbnailCacheManager();
   FinalizeDontShowAgainDialog();
+  UnregisterBrowserSlideShowPlayerClasses();
   UnregisterRealTimeSlideShowPlayerClasses();
   UnregisterSlideShowPlayerClasses();
 }
