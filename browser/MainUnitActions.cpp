@@ -18,6 +18,7 @@
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/StandardSlideShowPlayerProperties.h"
@@ -475,6 +476,8 @@ void TMainForm::Play(bool fromFocused) {
   BrowserApplication->StopThumbnailThreads();
 
   TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  // The player's logo follows the browser's show.
+  show->LogoProperties()->Assign(current->LogoProperties());
   // The browser's shows have no aspect: the pictures fill the screen.
   show->SlideShowProperties()->AspectX = current->SlideShowProperties()->AspectX;
   show->SlideShowProperties()->AspectY = current->SlideShowProperties()->AspectY;
@@ -503,6 +506,8 @@ void TMainForm::Play(bool fromFocused) {
     show->Objects()->Add(copy);
     if (obj == focused) from = copy;
   }
+  // Nothing to show: no black screen that only Escape ends.
+  if (show->Objects()->GetCount() == 0) return;
   show->SlideShowProperties()->DefaultDuration = (montra ? montra->Interval : 5) * 1000;
 
   TOwnedObject<TBrowserSlideShowPlayer> player(NewObject<TBrowserSlideShowPlayer>());

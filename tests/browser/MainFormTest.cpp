@@ -26,6 +26,7 @@
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowProperties.h"
 #include "views/MontraProperties.h"
@@ -246,6 +247,22 @@ TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
 TEST_F(MainFormTest, PlayShowsTheCatalogsPicturesInTheBrowsersPlayer) {
   TBrowserMainApplication* application = Form->GetBrowserApplication();
   TSlideShow* catalog = application->GetSlideShow();
+  catalog->LogoProperties()->LogoKind = lkNone;
+  // An empty catalog opens no player.
+  {
+    QTimer closer;
+    closer.setInterval(10);
+    bool opened = false;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (TPlayerWindowForm* window = TPlayerWindowForm::Active(); window && window->isVisible()) {
+        opened = true;
+        window->close();
+      }
+    });
+    closer.start();
+    Form->PlayAction->trigger();
+    EXPECT_FALSE(opened);
+  }
   std::vector<std::string> files;
   for (const char* name : {"eins.png", "zwei.png", "drei.png"}) {
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -266,17 +283,20 @@ TEST_F(MainFormTest, PlayShowsTheCatalogsPicturesInTheBrowsersPlayer) {
 
   std::vector<std::string> captions;
   std::int32_t duration = 0;
-  bool browserWindow = false, commandsWaited = false, startedPaused = false;
+  int windows = 0;
+  bool browserWindow = false, commandsWaited = false, startedPaused = false, logoFollowed = false;
   QTimer watch;
   watch.setInterval(10);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     TPlayerWindowForm* window = TPlayerWindowForm::Active();
     if (window == nullptr || !window->isVisible() || window->Player == nullptr) return;
+    ++windows;
     browserWindow = dynamic_cast<TBrowserSlideShowPlayerWindowForm*>(window) != nullptr;
     commandsWaited = Form->IsPlaying() && !Form->PlayAction->isEnabled() && !Form->PlayAtAction->isEnabled();
     startedPaused = window->Player->Paused;
     TSlideShow* played = window->Player->SlideShow;
     duration = played->SlideShowProperties()->DefaultDuration;
+    logoFollowed = played->LogoProperties()->LogoKind == lkNone;
     for (TSlideShowObject* obj = played->GetNextObject(nullptr); obj; obj = played->GetNextObject(obj))
       if (auto* composite = dynamic_cast<TPicTextSoundCompositeSlideShowObject*>(obj))
         captions.push_back(composite->GetCaption() + (composite->GetTransition() ? " with transition" : "") + " " +
@@ -288,6 +308,8 @@ TEST_F(MainFormTest, PlayShowsTheCatalogsPicturesInTheBrowsersPlayer) {
   Form->PlayAction->trigger();
   watch.stop();
 
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(logoFollowed);
   EXPECT_TRUE(browserWindow);
   EXPECT_TRUE(commandsWaited);
   EXPECT_TRUE(startedPaused);
