@@ -5,12 +5,18 @@
 // the same transitions at the same times into a buffer of the screen's size
 // and pushes each frame to a plain widget.
 //
-// Printed: ms per frame during the transitions for both and their ratio (aim:
-// the player within 1.2 × the bare loop), frames per second, the median and
+// The same show then plays in the browser's player, with its navigation bar
+// hidden and shown over the picture; its frame step lets the event loop wait
+// while the next frame is far off.
+//
+// Printed per player: ms per frame during the transitions and their ratio to
+// the bare loop (aim: within 1.2 ×), frames per second, the median and
 // longest frame interval, frames missed during the transitions (intervals
 // over twice the median of their transition kind, while the next large
-// picture prepares), and the
-// CPU the player takes per second while a still picture shows.
+// picture prepares, or late after a frame-step wait), and the CPU taken per second while a still
+// picture shows. Last, the time from the browser player's play command to
+// its first frame for a show of one 12-megapixel JPEG, beside decoding and
+// scaling that picture alone.
 //
 // Usage: PlayerBench   (bench/player.sh runs it under xvfb-run at
 // 1920 × 1080 × 24; QT_QPA_PLATFORM=offscreen runs it without a screen)
@@ -18,12 +24,15 @@
 #include "BenchTiming.h"
 
 #include "framework/FrameworkUnits.h"
+#include "framework/ModuleInstance.h"
 #include "framework/ui/FrameworkUiUnits.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/Bitmap32.h"
 #include "pictures/PicturesUnits.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/MainThread.h"
+#include "platform/ModuleResources.h"
+#include "playback/BrowserSlideShowPlayer.h"
 #include "playback/PlayerWindow.h"
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "slideshow/PicSlideShowObject.h"
@@ -33,6 +42,7 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideshowUnits.h"
+#include "slideshow/StandardSlideShowPlayerProperties.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -49,6 +59,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,20 +72,14 @@ struct TFrameRecord {
   std::int64_t Show;  // show time of the step
 };
 
-// The real-time player in its window, noting every frame it put on screen.
-class TBenchPlayer : public TRealTimeSlideShowPlayer {
-  BV_CLASS(TBenchPlayer, TRealTimeSlideShowPlayer)
-public:
-  TBenchPlayer() = default;
-  static TPlayerWindowFormClass GetWindowClass() { return &TPlayerWindowForm::CreateForm; }
-  void FlushRect(const TRect& rect) override {
-    Inherited::FlushRect(rect);
-    Flushed = true;
-  }
-  void IdleStep() override {
-    Flushed = false;
-    Inherited::IdleStep();
-    const std::int64_t show = GetShowTime();
+// What a player noted of its frames.
+struct TBenchRecord {
+  BenchClock::time_point Start = BenchClock::now();
+  bool Flushed = false;
+  std::vector<TFrameRecord> Frames;
+  double StillCpuStart = -1, StillCpuEnd = -1, StillWallStart = 0, StillWallEnd = 0;
+
+  void Step(std::int64_t show) {
     if (Flushed) Frames.push_back({MillisecondsSince(Start), show});
     // CPU over a still stretch of the first picture.
     if (StillCpuStart < 0 && show >= 1500) {
@@ -86,11 +91,41 @@ public:
       StillWallEnd = MillisecondsSince(Start);
     }
   }
+};
 
-  BenchClock::time_point Start = BenchClock::now();
-  bool Flushed = false;
-  std::vector<TFrameRecord> Frames;
-  double StillCpuStart = -1, StillCpuEnd = -1, StillWallStart = 0, StillWallEnd = 0;
+// The real-time player in its window, noting every frame it put on screen.
+class TBenchPlayer : public TRealTimeSlideShowPlayer {
+  BV_CLASS(TBenchPlayer, TRealTimeSlideShowPlayer)
+public:
+  TBenchPlayer() = default;
+  static TPlayerWindowFormClass GetWindowClass() { return &TPlayerWindowForm::CreateForm; }
+  void FlushRect(const TRect& rect) override {
+    Inherited::FlushRect(rect);
+    Record.Flushed = true;
+  }
+  void IdleStep() override {
+    Record.Flushed = false;
+    Inherited::IdleStep();
+    Record.Step(GetShowTime());
+  }
+  TBenchRecord Record;
+};
+
+// The browser's player, noting the same.
+class TBrowserBenchPlayer : public TBrowserSlideShowPlayer {
+  BV_CLASS(TBrowserBenchPlayer, TBrowserSlideShowPlayer)
+public:
+  TBrowserBenchPlayer() = default;
+  void FlushRect(const TRect& rect) override {
+    Inherited::FlushRect(rect);
+    Record.Flushed = true;
+  }
+  void IdleStep() override {
+    Record.Flushed = false;
+    Inherited::IdleStep();
+    Record.Step(GetShowTime());
+  }
+  TBenchRecord Record;
 };
 
 // The bare loop's screen: a plain widget showing a 32-bit buffer.
@@ -150,6 +185,61 @@ TTransitionPlugin* MakeTransition(int index) {
   return transition;
 }
 
+// The figures of one player's run.
+struct TPlayerFigures {
+  std::size_t FrameCount = 0;
+  std::size_t TransitionFrames = 0;
+  double TransitionMs = -1, Median = -1, Longest = 0, TransitionMedian = -1, TransitionLongest = 0, StillCpu = -1;
+  int Missed = 0;
+  // Per transition kind (MakeTransition: odd slides blend, even ones blinds):
+  // a blinds frame costs far less than a blended one, so each kind is
+  // measured against its own median.
+  double KindMedian[2] = {-1, -1};
+  int KindMissed[2] = {0, 0};
+  std::size_t KindFrames[2] = {0, 0};
+  // Per slide, the times into its transition at which frames came.
+  std::vector<std::vector<std::int64_t>> TransitionTimes;
+};
+
+TPlayerFigures Figures(const TBenchRecord& record, std::size_t slides) {
+  TPlayerFigures f;
+  f.FrameCount = record.Frames.size();
+  f.TransitionTimes.resize(slides);
+  std::vector<double> intervals, transitionIntervals, kindIntervals[2];
+  for (std::size_t i = 1; i < record.Frames.size(); ++i) {
+    const double interval = record.Frames[i].End - record.Frames[i - 1].End;
+    intervals.push_back(interval);
+    const std::int64_t show = record.Frames[i].Show;
+    const std::int64_t slide = show / kSlideDuration;
+    const std::int64_t into = show % kSlideDuration;
+    if (slide >= 1 && slide < std::int64_t(slides) && into < kTransitionDuration) {
+      transitionIntervals.push_back(interval);
+      kindIntervals[slide % 2].push_back(interval);
+      f.TransitionTimes[std::size_t(slide)].push_back(into);
+    }
+  }
+  f.TransitionFrames = transitionIntervals.size();
+  f.Median = Median(intervals);
+  f.Longest = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
+  // Missed: a transition frame that came over twice as late as the usual
+  // interval of its kind.
+  f.TransitionMedian = Median(transitionIntervals);
+  for (int kind = 0; kind < 2; ++kind) {
+    f.KindMedian[kind] = Median(kindIntervals[kind]);
+    f.KindFrames[kind] = kindIntervals[kind].size();
+    for (double interval : kindIntervals[kind])
+      if (interval > 2 * f.KindMedian[kind]) ++f.KindMissed[kind];
+    f.Missed += f.KindMissed[kind];
+  }
+  for (double interval : transitionIntervals) f.TransitionLongest = std::max(f.TransitionLongest, interval);
+  double total = 0;
+  for (double interval : transitionIntervals) total += interval;
+  f.TransitionMs = transitionIntervals.empty() ? -1 : total / double(transitionIntervals.size());
+  const double stillSeconds = (record.StillWallEnd - record.StillWallStart) / 1000.0;
+  f.StillCpu = stillSeconds > 0 ? (record.StillCpuEnd - record.StillCpuStart) / stillSeconds : -1;
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +251,10 @@ int main(int argc, char** argv) {
   InitializeFrameworkUi();
   RegisterSlideShowPlayerClasses();
   RegisterRealTimeSlideShowPlayerClasses();
+  RegisterBrowserSlideShowPlayerClasses();
+  RegisterModuleResourcePrefix(HInstance(), "brisvue");
   RegisterClass(ClassOf<TBenchPlayer>());
+  RegisterClass(ClassOf<TBrowserBenchPlayer>());
 
   char pattern[] = "/tmp/bvplayerbenchXXXXXX";
   const std::string folder = mkdtemp(pattern);
@@ -181,47 +274,30 @@ int main(int argc, char** argv) {
     show->Objects()->Add(picture);
   }
 
-  // --- the player ---
-  TOwnedObject<TBenchPlayer> player(NewObject<TBenchPlayer>());
-  player->Start = BenchClock::now();
-  player->Play(show.get(), false);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const int width = screen.width();
   const int height = screen.height();
 
-  std::vector<double> intervals, transitionIntervals;
-  // Per transition kind (MakeTransition: odd slides blend, even ones blinds):
-  // a blinds frame costs far less than a blended one, so each kind is
-  // measured against its own median.
-  std::vector<double> kindIntervals[2];
-  std::vector<std::vector<std::int64_t>> transitionTimes(files.size());
-  for (std::size_t i = 1; i < player->Frames.size(); ++i) {
-    const double interval = player->Frames[i].End - player->Frames[i - 1].End;
-    intervals.push_back(interval);
-    const std::int64_t show = player->Frames[i].Show;
-    const std::int64_t slide = show / kSlideDuration;
-    const std::int64_t into = show % kSlideDuration;
-    if (slide >= 1 && slide < std::int64_t(files.size()) && into < kTransitionDuration) {
-      transitionIntervals.push_back(interval);
-      kindIntervals[slide % 2].push_back(interval);
-      transitionTimes[std::size_t(slide)].push_back(into);
-    }
+  // --- the players ---
+  std::vector<std::pair<std::string, TPlayerFigures>> players;
+  {
+    TOwnedObject<TBenchPlayer> player(NewObject<TBenchPlayer>());
+    player->Record.Start = BenchClock::now();
+    player->Play(show.get(), false);
+    players.emplace_back("real-time player", Figures(player->Record, files.size()));
   }
-  const double median = Median(intervals);
-  const double longest = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
-  // Missed: a transition frame that came over twice as late as the usual
-  // interval of its kind.
-  const double transitionMedian = Median(transitionIntervals);
-  double kindMedian[2] = {Median(kindIntervals[0]), Median(kindIntervals[1])};
-  int kindMissed[2] = {0, 0};
-  for (int kind = 0; kind < 2; ++kind)
-    for (double interval : kindIntervals[kind])
-      if (interval > 2 * kindMedian[kind]) ++kindMissed[kind];
-  double transitionLongest = 0;
-  for (double interval : transitionIntervals) transitionLongest = std::max(transitionLongest, interval);
-  double transitionMs = 0;
-  for (double interval : transitionIntervals) transitionMs += interval;
-  transitionMs = transitionIntervals.empty() ? -1 : transitionMs / double(transitionIntervals.size());
+  for (bool barShown : {false, true}) {
+    TOwnedObject<TBrowserBenchPlayer> player(NewObject<TBrowserBenchPlayer>());
+    auto* settings = static_cast<TStandardSlideShowPlayerProperties*>(player->Properties.get());
+    // Mode 3 keeps the bar hidden without a click; mode 1 shows it throughout.
+    settings->NavigationMode = barShown ? 1 : 3;
+    settings->ShowBarInMode3 = false;
+    settings->BarOverPicture = true;
+    player->Record.Start = BenchClock::now();
+    player->Play(show.get(), false);
+    players.emplace_back(barShown ? "browser player, bar shown" : "browser player, bar hidden",
+                         Figures(player->Record, files.size()));
+  }
 
   // --- the bare loop: the same bitmaps, transitions and times ---
   TBitmap32 frame;
@@ -236,6 +312,7 @@ int main(int argc, char** argv) {
   double bareTotal = 0;
   int bareFrames = 0;
   prepared[0]->DrawTo(&frame);
+  const std::vector<std::vector<std::int64_t>>& transitionTimes = players.front().second.TransitionTimes;
   for (std::size_t i = 1; i < files.size(); ++i) {
     TTransitionPlugin* transition = MakeTransition(int(i));
     const TRect target = Rect(0, 0, width, height);
@@ -256,25 +333,50 @@ int main(int argc, char** argv) {
     prepared[i]->DrawTo(&frame);
   }
   const double bareMs = bareFrames ? bareTotal / bareFrames : -1;
+  bare.hide();
 
-  const double stillSeconds = (player->StillWallEnd - player->StillWallStart) / 1000.0;
-  const double stillCpu = stillSeconds > 0 ? (player->StillCpuEnd - player->StillCpuStart) / stillSeconds : -1;
-  std::printf("Player at %d x %d on %s: %zu frames, %zu during transitions\n", width, height,
-              qPrintable(QGuiApplication::platformName()), player->Frames.size(), transitionIntervals.size());
-  std::printf("%-34s %10s %8s\n", "", "ms/frame", "fps");
-  std::printf("%-34s %10.2f %8.1f\n", "player during transitions", transitionMs, 1000.0 / transitionMs);
-  std::printf("%-34s %10.2f %8.1f\n", "bare loop, same frames", bareMs, 1000.0 / bareMs);
-  std::printf("ratio player / bare: %.2f (aim: 1.2 or below)\n", transitionMs / bareMs);
-  std::printf("frame interval: median %.2f ms, longest %.2f ms (during transitions: median %.2f, longest %.2f)\n",
-              median, longest, transitionMedian, transitionLongest);
-  std::printf("missed frames during transitions (over twice the median of their kind):\n");
-  const char* kindNames[2] = {"blinds", "alpha blend"};
-  for (int kind = 1; kind >= 0; --kind)
-    std::printf("  %-12s median %.2f ms, missed %d of %zu\n", kindNames[kind], kindMedian[kind], kindMissed[kind],
-                kindIntervals[kind].size());
-  std::printf("CPU while a still picture shows: %.0f ms per second\n", stillCpu);
+  // --- play command to first frame, one 12-megapixel picture ---
+  TOwnedObject<TSlideShow> single(NewObject<TSlideShow>());
+  single->LogoProperties()->LogoKind = lkNone;
+  single->SlideShowProperties()->EndAction = 1;
+  single->SlideShowProperties()->AspectX = 0;
+  auto* large = NewObject<TExtPicSlideShowObject>();
+  large->SetFileName(files[1]);
+  large->SetDuration(1500);
+  large->SetTransition(nullptr);
+  single->Objects()->Add(large);
+  double firstFrame = -1;
+  {
+    TOwnedObject<TBrowserBenchPlayer> player(NewObject<TBrowserBenchPlayer>());
+    static_cast<TStandardSlideShowPlayerProperties*>(player->Properties.get())->NavigationMode = 3;
+    player->Record.Start = BenchClock::now();
+    player->Play(single.get(), false);
+    if (!player->Record.Frames.empty()) firstFrame = player->Record.Frames.front().End;
+  }
+  const BenchClock::time_point decodeStart = BenchClock::now();
+  PreparedPicture(files[1], width, height);
+  const double decodeAlone = MillisecondsSince(decodeStart);
 
-  player.reset();
+  std::printf("Players at %d x %d on %s\n", width, height, qPrintable(QGuiApplication::platformName()));
+  std::printf("%-28s %7s %9s %6s %6s %9s %9s %12s %8s\n", "", "frames", "ms/frame", "fps", "ratio", "median",
+              "longest", "missed", "CPU/s");
+  std::printf("%-28s %7s %9.2f %6.1f %6s %9s %9s %12s %8s\n", "bare loop, same frames", "", bareMs, 1000.0 / bareMs,
+              "1.00", "", "", "", "");
+  for (const auto& [name, f] : players)
+    std::printf("%-28s %7zu %9.2f %6.1f %6.2f %9.2f %9.2f %6d of %3zu %8.0f\n", name.c_str(), f.FrameCount,
+                f.TransitionMs, 1000.0 / f.TransitionMs, f.TransitionMs / bareMs, f.Median, f.Longest, f.Missed,
+                f.TransitionFrames, f.StillCpu);
+  std::printf("(ms/frame during transitions; ratio to the bare loop, aim 1.2 or below; frame intervals in ms;\n"
+              " missed: transition frames over twice the median interval of their kind; CPU in ms per second on a\n"
+              " still picture)\n");
+  for (const auto& [name, f] : players)
+    std::printf("%-28s alpha blend: median %.2f ms, missed %d of %zu; blinds: median %.2f ms, missed %d of %zu\n",
+                name.c_str(), f.KindMedian[1], f.KindMissed[1], f.KindFrames[1], f.KindMedian[0], f.KindMissed[0],
+                f.KindFrames[0]);
+  std::printf("12-megapixel JPEG: play command to first frame %.0f ms; decoding and scaling it alone %.0f ms\n",
+              firstFrame, decodeAlone);
+
+  single.reset();
   show.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

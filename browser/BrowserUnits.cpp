@@ -12,6 +12,7 @@
 #include "browser/ShellFileOperations.h"
 #include "browser/ThumbnailCacheManager.h"
 #include "browser/WorkingSlideShowMainApplication.h"
+#include "playback/BrowserSlideShowPlayer.h"
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
 
@@ -19,6 +20,7 @@ void InitializeBrowser() {
   // The player base by name: the slideshow settings find the player classes through it.
   RegisterSlideShowPlayerClasses();
   RegisterRealTimeSlideShowPlayerClasses();
+  RegisterBrowserSlideShowPlayerClasses();
   InitializeDontShowAgainDialog();
   InitializeThumbnailCacheManager();
   InitializeRegisterBrowserSlideShowObjects();
@@ -48,6 +50,7 @@ void FinalizeBrowser() {
   FinalizeRegisterBrowserSlideShowObjects();
   FinalizeThumbnailCacheManager();
   FinalizeDontShowAgainDialog();
+  UnregisterBrowserSlideShowPlayerClasses();
   UnregisterRealTimeSlideShowPlayerClasses();
   UnregisterSlideShowPlayerClasses();
 }

@@ -104,6 +104,10 @@ public:
   static std::string TotalSizeText(std::int64_t totalSize, const TNumberSeparators& separators);
 
   // --- commands ---
+  // Plays the catalog's pictures full screen in the browser's player, from
+  // the focused picture or from the start; returns when the player closed.
+  void Play(bool fromFocused);
+  bool IsPlaying() const { return FPlaying; }
   void SortBy(int mode);
   // Branch view switched from the action: the warning first, then rescans.
   void RecursiveScanActionExecute();
@@ -307,6 +311,7 @@ private:
   // program's own cache files, so that writing those is no change.
   std::map<QString, std::set<std::string>> FWatchSnapshots;
   bool FClosing = false;
+  bool FPlaying = false;
   // The interface-factory entry that answers IWorkingIndicator for us.
   IPtr<IInterface> FWorkingIndicator;
   // The localizer's notifier we follow for the shortcut texts.

@@ -4,6 +4,7 @@
 
 #include "browser/ActionBandPluginManager.h"
 #include "browser/BrowserThread.h"
+#include "browser/RegisterBrowserSlideShowObjects.h"
 #include "browser/ShellFileOperations.h"
 #include "framework/DontShowAgainDialogInt.h"
 #include "framework/FileNameInt.h"
@@ -12,8 +13,15 @@
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/vcl/Font.h"
+#include "playback/BrowserSlideShowPlayer.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowProperties.h"
+#include "slideshow/StandardSlideShowPlayerProperties.h"
 #include "views/ActionFix.h"
 #include "views/MainApplicationInterfaces.h"
 #include "views/OutputWizardPluginFormUnit.h"
@@ -22,6 +30,7 @@
 #include "views/ExplorerViewUnit.h"
 #include "views/VETDirectoryBox.h"
 #include "views/MenuItemPlugin.h"
+#include "views/MontraProperties.h"
 #include "views/TranslateableShortcuts.h"
 #include "framework/InterfaceFactoryInt.h"
 #include "framework/vcl/InterfaceList.h"
@@ -154,8 +163,7 @@ std::string FileNameOf(TSlideShowObject* obj) {
 
 // Waits for the later work that brings these commands.
 bool IsLaterCommand(const QString& name) {
-  static const QSet<QString> later{"PlayAction", "PlayAtAction", "Action1", "Action2", "Action4", "Action5",
-                                   "HelpContentAction"};
+  static const QSet<QString> later{"Action1", "Action2", "Action4", "Action5", "HelpContentAction"};
   return later.contains(name);
 }
 
@@ -266,6 +274,8 @@ void TMainForm::CreateActions() {
   Action5->setIcon(style->standardIcon(QStyle::SP_DriveNetIcon));
   Action7->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
 
+  QObject::connect(PlayAction, &QAction::triggered, this, [this] { Play(false); });
+  QObject::connect(PlayAtAction, &QAction::triggered, this, [this] { Play(true); });
   QObject::connect(DeleteFileAction, &QAction::triggered, this, [this] {
     if (BrowserApplication) BrowserApplication->DeleteSelectedFiles();
   });
@@ -442,6 +452,76 @@ void TMainForm::SetActionsEnabled() {
 }
 
 // --- commands ---
+
+void TMainForm::Play(bool fromFocused) {
+  if (!BrowserApplication || FPlaying) return;
+  TSlideShow* current = BrowserApplication->GetSlideShow();
+  if (current == nullptr) return;
+  TMontraProperties* montra = BrowserApplication->MontraProperties;
+  TSlideShowObject* focused = fromFocused ? BrowserApplication->GetFocusedObject() : nullptr;
+  // One player at a time: the play commands wait until it has closed.
+  struct TPlayingGuard {
+    TMainForm* Form;
+    explicit TPlayingGuard(TMainForm* form) : Form(form) {
+      Form->FPlaying = true;
+      Form->PlayAction->setEnabled(false);
+      Form->PlayAtAction->setEnabled(false);
+    }
+    ~TPlayingGuard() {
+      Form->FPlaying = false;
+      Form->PlayAction->setEnabled(true);
+      Form->PlayAtAction->setEnabled(true);
+      if (Form->BrowserApplication) Form->BrowserApplication->StartThumbnailThreads();
+    }
+  } playing(this);
+  BrowserApplication->StopThumbnailThreads();
+
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  // The player's logo follows the browser's show.
+  show->LogoProperties()->Assign(current->LogoProperties());
+  // The browser's shows have no aspect: the pictures fill the screen.
+  show->SlideShowProperties()->AspectX = current->SlideShowProperties()->AspectX;
+  show->SlideShowProperties()->AspectY = current->SlideShowProperties()->AspectY;
+  const bool fileNames = montra && montra->ShowFileNames;
+  const bool transitions = !montra || montra->UseTransitions;
+  TSlideShowObject* from = nullptr;
+  for (TSlideShowObject* obj = current->GetNextObject(nullptr); obj; obj = current->GetNextObject(obj)) {
+    if (!obj->InheritsFrom(ClassOf<TBPSSO>())) continue;
+    const std::string file = FileNameOf(obj);
+    TSlideShowObject* copy = nullptr;
+    if (fileNames) {
+      auto* composite = NewObject<TPicTextSoundCompositeSlideShowObject>();
+      composite->SetFileName(file);
+      composite->SetCaption(ExtractFileName(file));
+      TFont font = *composite->GetFont();
+      font.Size = 12;
+      composite->SetCaptionFont(font);
+      if (!transitions) composite->SetTransition(nullptr);
+      copy = composite;
+    } else {
+      auto* picture = NewObject<TExtPicSlideShowObject>();
+      picture->SetFileName(file);
+      if (!transitions) picture->SetTransition(nullptr);
+      copy = picture;
+    }
+    show->Objects()->Add(copy);
+    if (obj == focused) from = copy;
+  }
+  // Nothing to show: no black screen that only Escape ends.
+  if (show->Objects()->GetCount() == 0) return;
+  show->SlideShowProperties()->DefaultDuration = (montra ? montra->Interval : 5) * 1000;
+
+  TOwnedObject<TBrowserSlideShowPlayer> player(NewObject<TBrowserSlideShowPlayer>());
+  const TPropertiesClass* settingsClass = player->PlayerClassType()->GetPropertiesClass();
+  if (TProperties* stored = current->PropertiesList()->FindByClass(settingsClass))
+    player->SetProperties(static_cast<TSlideShowPlayerProperties*>(stored));
+  if (montra && player->Properties && player->Properties->InheritsFrom(ClassOf<TStandardSlideShowPlayerProperties>()))
+    static_cast<TStandardSlideShowPlayerProperties*>(player->Properties.get())->StartPaused = montra->StartPaused;
+  if (from)
+    player->PlayFrom(show.get(), from, false);
+  else
+    player->Play(show.get(), false);
+}
 
 void TMainForm::SortBy(int mode) {
   if (!BrowserApplication || mode < 0 || mode > 7) return;

@@ -121,8 +121,13 @@ int TPlayerWindowForm::RunModal() {
   QEventLoop loop;
   FLoop = &loop;
   QTimer idle;
+  idle.setSingleShot(true);
   idle.setInterval(0);
-  QObject::connect(&idle, &QTimer::timeout, &loop, [this] { OnIdle(); });
+  QObject::connect(&idle, &QTimer::timeout, &loop, [this, &idle] {
+    FIdleDelay = 0;
+    OnIdle();
+    if (!FClosed) idle.start(FIdleDelay);
+  });
   setWindowModality(Qt::ApplicationModal);
   if (FullScreenMode)
     showFullScreen();

@@ -57,6 +57,10 @@ public:
   virtual void OnIdle();
   // Passes a message to the hook; True when it took it.
   bool HookMessage(const TPlayerMessage& message);
+  // The next idle call comes no earlier than ms from now: the frame step
+  // waits in the event loop, which keeps handling input meanwhile.
+  void DelayNextIdle(int ms) { FIdleDelay = ms; }
+  int NextIdleDelay() const { return FIdleDelay; }
 
   TSlideShowPlayer* Player = nullptr;
   TWinPaintBox32* PaintBox = nullptr;
@@ -71,13 +75,14 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // The mouse and key messages of a Qt event; False for other events.
+  static bool MessageOf(QEvent* event, TPlayerMessage& message);
 
 private:
-  // The mouse and key messages of a Qt event; False for other events.
-  bool MessageOf(QEvent* event, TPlayerMessage& message);
 
   std::function<bool(const TPlayerMessage&)> FMessageHook;
   std::function<void()> FIdleStep;
   QEventLoop* FLoop = nullptr;
   bool FClosed = false;
+  int FIdleDelay = 0;
 };

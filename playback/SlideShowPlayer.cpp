@@ -541,6 +541,12 @@ void TSlideShowPlayer::StartClocks(std::int64_t t) {
 // --- the frame ---
 
 void TSlideShowPlayer::IdleStep() {
+  const std::int32_t next = FrameStep();
+  PrepareObjects(PendingObjects, next);
+  LookAhead(false);
+}
+
+std::int32_t TSlideShowPlayer::FrameStep() {
   std::int32_t next = 0;
   if (!Paused || Stepping) {
     const std::int64_t now = GetShowTime();
@@ -564,8 +570,7 @@ void TSlideShowPlayer::IdleStep() {
       if (earliest > now) next = static_cast<std::int32_t>(std::min<std::int64_t>(earliest - now, 60000));
     }
   }
-  PrepareObjects(PendingObjects, next);
-  LookAhead(false);
+  return next;
 }
 
 std::int32_t TSlideShowPlayer::RenderFrame(std::vector<TSlideShowObject*>& list) {

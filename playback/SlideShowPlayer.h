@@ -245,6 +245,9 @@ public:
   virtual void CollectRunningObjects(std::int64_t t, std::vector<TSlideShowObject*>& cursors);
   virtual bool HandleMessage(const TPlayerMessage& message);
   virtual void IdleStep();
+  // The drawing half of IdleStep: a frame unless paused (one while
+  // stepping); answers the budget for preparing, in ms (-1 while starting).
+  std::int32_t FrameStep();
   // The milliseconds until the next frame is due; -1 when none.
   virtual std::int32_t RenderFrame(std::vector<TSlideShowObject*>& list);
   // budget -1: no limit.

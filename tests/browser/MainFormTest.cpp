@@ -20,6 +20,16 @@
 #include "playback/SlideShowPreviewWindowView.h"
 #include "views/SlideShowPreviewWindowProperties.h"
 #include "browser/ParameterParser.h"
+#include "browser/RegisterBrowserSlideShowObjects.h"
+#include "playback/BrowserSlideShowPlayer.h"
+#include "playback/BrowserSlideShowPlayerWindow.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowProperties.h"
+#include "views/MontraProperties.h"
 #include "browser/ThumbnailCacheManager.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/LanguageAccess.h"
@@ -51,11 +61,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -221,14 +233,93 @@ TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
       {"HelpContentAction", "F1"}};
   for (const auto& [name, keys] : shortcuts)
     EXPECT_EQ(Form->FindAction(name)->shortcut(), QKeySequence(keys)) << name;
-  for (const char* later : {"PlayAction", "PlayAtAction", "Action1", "Action2", "Action4", "Action5",
-                            "HelpContentAction"})
+  for (const char* later : {"Action1", "Action2", "Action4", "Action5", "HelpContentAction"})
     EXPECT_FALSE(Form->FindAction(later)->isEnabled()) << later;
-  for (const char* ready : {"DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
+  for (const char* ready : {"PlayAction", "PlayAtAction", "DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
                             "SaveViewAction", "LoadViewAction", "CloseAction", "Action7", "CopyToAction",
                             "CutToAction", "ProgrammOptionenAction", "Action3"})
     EXPECT_TRUE(Form->FindAction(ready)->isEnabled()) << ready;
   EXPECT_TRUE(Form->FolderWatchAction->isChecked());
+}
+
+// Play: the catalog's pictures (browser picture objects only) in the
+// browser's player, captioned with their file names when the settings ask,
+// without transitions when they say so; the play commands wait meanwhile.
+TEST_F(MainFormTest, PlayShowsTheCatalogsPicturesInTheBrowsersPlayer) {
+  TBrowserMainApplication* application = Form->GetBrowserApplication();
+  TSlideShow* catalog = application->GetSlideShow();
+  catalog->LogoProperties()->LogoKind = lkNone;
+  // An empty catalog opens no player.
+  {
+    QTimer closer;
+    closer.setInterval(10);
+    bool opened = false;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (TPlayerWindowForm* window = TPlayerWindowForm::Active(); window && window->isVisible()) {
+        opened = true;
+        window->close();
+      }
+    });
+    closer.start();
+    Form->PlayAction->trigger();
+    EXPECT_FALSE(opened);
+  }
+  std::vector<std::string> files;
+  for (const char* name : {"eins.png", "zwei.png", "drei.png"}) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    files.push_back((Root / name).string());
+    ASSERT_TRUE(picture.save(QString::fromStdString(files.back()), "PNG"));
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    TPicSlideShowObject* obj = i == 1 ? NewObject<TPicSlideShowObject>() : NewObject<TBPSSO>();
+    obj->SetFileName(files[i]);
+    catalog->Objects()->Add(obj);
+  }
+  ASSERT_NE(application->MontraProperties, nullptr);
+  application->MontraProperties->ShowFileNames = true;
+  application->MontraProperties->UseTransitions = false;
+  application->MontraProperties->Interval = 3;
+  application->MontraProperties->StartPaused = true;
+
+  std::vector<std::string> captions;
+  std::int32_t duration = 0;
+  int windows = 0;
+  bool browserWindow = false, commandsWaited = false, startedPaused = false, logoFollowed = false;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = TPlayerWindowForm::Active();
+    if (window == nullptr || !window->isVisible() || window->Player == nullptr) return;
+    ++windows;
+    browserWindow = dynamic_cast<TBrowserSlideShowPlayerWindowForm*>(window) != nullptr;
+    commandsWaited = Form->IsPlaying() && !Form->PlayAction->isEnabled() && !Form->PlayAtAction->isEnabled();
+    startedPaused = window->Player->Paused;
+    TSlideShow* played = window->Player->SlideShow;
+    duration = played->SlideShowProperties()->DefaultDuration;
+    logoFollowed = played->LogoProperties()->LogoKind == lkNone;
+    for (TSlideShowObject* obj = played->GetNextObject(nullptr); obj; obj = played->GetNextObject(obj))
+      if (auto* composite = dynamic_cast<TPicTextSoundCompositeSlideShowObject*>(obj))
+        captions.push_back(composite->GetCaption() + (composite->GetTransition() ? " with transition" : "") + " " +
+                           std::to_string(composite->GetFont()->Size));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &escape);
+  });
+  watch.start();
+  Form->PlayAction->trigger();
+  watch.stop();
+
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(logoFollowed);
+  EXPECT_TRUE(browserWindow);
+  EXPECT_TRUE(commandsWaited);
+  EXPECT_TRUE(startedPaused);
+  EXPECT_EQ(duration, 3000);
+  EXPECT_EQ(captions, (std::vector<std::string>{"eins.png 12", "drei.png 12"}));
+  EXPECT_EQ(TPlayerWindowForm::Active(), nullptr);
+  EXPECT_FALSE(Form->IsPlaying());
+  EXPECT_TRUE(Form->PlayAction->isEnabled());
+  EXPECT_EQ(catalog->Objects()->GetCount(), 3) << "the catalog stays as it was";
 }
 
 // The browser's preview shows the focused object alone: the window narrows

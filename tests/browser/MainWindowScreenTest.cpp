@@ -21,6 +21,7 @@
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/PropertyEditorFrame.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SoundSlideShowObject.h"
 #include "views/CatalogTree.h"
@@ -45,6 +46,10 @@
 #include "views/ViewManager.h"
 #include "views/ViewPlugin.h"
 #include "platform/Registry.h"
+#include "platform/Clock.h"
+#include "platform/Random.h"
+#include "playback/SimpleSlideShowPlayerWindow.h"
+#include "views/MontraProperties.h"
 
 #include "RecordingXdgOpen.h"
 #include "platform/sound/SoundFixtures.h"
@@ -834,5 +839,203 @@ TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheFocusedPicture) {
     return dashes.first >= r.Height() / 3 && dashes.second >= r.Width() / 3;
   })) << dashes.first << ", " << dashes.second;
   view->EnableRasterAction->trigger();
+  form.close();
+}
+
+namespace {
+
+// The colour in the middle of the screen.
+QRgb ScreenCentre(QScreen* screen) {
+  const QImage shot = screen->grabWindow(0).toImage();
+  return shot.pixel(shot.width() / 2, shot.height() / 2);
+}
+
+// Pixels of the grab near the colour (every second row and column).
+int ColourPixels(const QImage& shot, QRgb colour) {
+  int count = 0;
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2)
+      if (Near(shot.pixel(x, y), colour)) ++count;
+  return count;
+}
+
+// Pixels of the grab neither black nor near the colour (a caption's text).
+int OtherPixels(const QImage& shot, QRgb colour) {
+  int count = 0;
+  for (int y = 0; y < shot.height(); y += 2)
+    for (int x = 0; x < shot.width(); x += 2) {
+      const QRgb pixel = shot.pixel(x, y);
+      if (qGray(pixel) > 40 && !Near(pixel, colour)) ++count;
+    }
+  return count;
+}
+
+}  // namespace
+
+// F9 plays the catalog's pictures full screen in the browser's player on the
+// test clock: the first picture, a transition, the next; the bar on a mouse
+// move, bar and pointer gone after two still seconds; space pauses, the right
+// arrow shows the next picture; Escape returns to the catalog. "Abspielen2"
+// starts at the focused picture, with its file name when the settings ask.
+TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  form.UserViewsFolderOverride = (Root / "data/views/").string();
+  form.resize(1000, 720);
+  form.move(0, 0);
+  form.show();
+  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  form.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  QTest::keyClick(catalog, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == pictures; }));
+
+  TMontraProperties* montra = form.GetBrowserApplication()->MontraProperties;
+  ASSERT_NE(montra, nullptr);
+  montra->Interval = 2;
+  montra->UseTransitions = true;
+  montra->ShowFileNames = false;
+  form.GetBrowserApplication()->GetSlideShow()->LogoProperties()->LogoKind = lkNone;
+  SetRandSeed(46);
+  SetTestClock(0);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const std::map<std::string, QRgb>& colours = start_fixture::FixtureColours();
+  const QRgb blue = colours.at("blue.jpg"), green = colours.at("green.jpg"), red = colours.at("red.jpg");
+
+  // The steps run in the player's own event loop, one per tick.
+  std::vector<std::string> seen;
+  bool mixed = false, barShown = false, barHidden = false, pointerHidden = false, paused = false;
+  int step = 0, ticks = 0;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* window = dynamic_cast<TSimpleSlideShowPlayerWindowForm*>(TPlayerWindowForm::Active());
+    ++ticks;
+    if (window == nullptr || !window->isVisible() || window->Player == nullptr) {
+      if (ticks > 1500 && TPlayerWindowForm::Active()) TPlayerWindowForm::Active()->close();
+      return;
+    }
+    const auto leave = [&] { QTest::keyClick(window, Qt::Key_Escape); };
+    if (ticks > 1500) return leave();
+    TSlideShowPlayer* player = window->Player;
+    const std::int64_t time = player->GetExactShowTime();
+    switch (step) {
+      case 0:  // the first picture
+        if (time < 1000) return AdvanceTestClock(100);
+        if (Near(ScreenCentre(screen), blue)) {
+          seen.push_back("blue");
+          step = 1;
+        }
+        return;
+      case 1: {  // on through the transition to the next picture
+        const QImage shot = screen->grabWindow(0).toImage();
+        const QRgb centre = shot.pixel(shot.width() / 2, shot.height() / 2);
+        if (Near(centre, green)) {
+          seen.push_back("green");
+          step = 2;
+          return;
+        }
+        // Part-drawn: a blend in the middle, or both pictures on the screen.
+        if (!Near(centre, blue) || (ColourPixels(shot, blue) > 100 && ColourPixels(shot, green) > 100)) mixed = true;
+        if (time > 8000) return leave();
+        return AdvanceTestClock(50);
+      }
+      case 2:  // space pauses: the clock moves on, the show does not
+        QTest::keyClick(window, Qt::Key_Space);
+        paused = player->Paused;
+        step = 3;
+        return;
+      case 3:  // a mouse move brings the bar
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 3));
+        QTest::mouseMove(window, QPoint(window->width() / 2 + 40, window->height() / 3 + 40));
+        if (window->IsNavigationBarVisible()) {
+          barShown = true;
+          AdvanceTestClock(2100);
+          step = 4;
+        }
+        return;
+      case 4:  // two still seconds: bar and pointer go (the pointer timer runs every 200 ms; the
+               // pointer's own motion events may still come in, so the clock moves on)
+        barHidden = !window->IsNavigationBarVisible();
+        pointerHidden = !window->IsPointerShown();
+        if ((barHidden && pointerHidden) || ticks > 1000) {
+          QTest::keyClick(window, Qt::Key_Right);
+          step = 5;
+          return;
+        }
+        return AdvanceTestClock(20);
+      case 5:  // the right arrow plays the next picture and stops there
+        if (Near(ScreenCentre(screen), red)) {
+          seen.push_back("red");
+          return leave();
+        }
+        if (ticks > 1400) return leave();
+        return AdvanceTestClock(100);
+      default: return;
+    }
+  });
+  driver.start();
+  QTest::keyClick(&form, Qt::Key_F9);
+  driver.stop();
+
+  EXPECT_EQ(seen, (std::vector<std::string>{"blue", "green", "red"}));
+  EXPECT_TRUE(mixed) << "no transition between the pictures";
+  EXPECT_TRUE(barShown);
+  EXPECT_TRUE(barHidden);
+  EXPECT_TRUE(pointerHidden);
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(TPlayerWindowForm::Active(), nullptr);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.PlayAction->isEnabled());
+
+  // "Abspielen2" on the focused third picture, with its file name.
+  montra->ShowFileNames = true;
+  const TRect third =
+      catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetNext(catalog->GetNext(catalog->GetFirst()))));
+  form.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((third.Left + third.Right) / 2, (third.Top + third.Bottom) / 2));
+  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
+  SetTestClock(0);
+  QRgb startColour = 0;
+  int captionPixels = 0, shownTicks = 0;
+  ticks = 0;
+  QTimer second;
+  second.setInterval(20);
+  QObject::connect(&second, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = TPlayerWindowForm::Active();
+    ++ticks;
+    if (window == nullptr || !window->isVisible() || window->Player == nullptr) {
+      if (ticks > 500 && window) window->close();
+      return;
+    }
+    // The focused picture comes first: once its entry is over, it and its
+    // caption stand still (the clock stops before the next picture is due).
+    const QImage shot = screen->grabWindow(0).toImage();
+    startColour = shot.pixel(shot.width() / 2, shot.height() / 2);
+    if ((++shownTicks > 15 && Near(startColour, red)) || ticks > 500) {
+      captionPixels = OtherPixels(shot, startColour);
+      QTest::keyClick(window, Qt::Key_Escape);
+      return;
+    }
+    if (shownTicks <= 15) AdvanceTestClock(100);
+  });
+  second.start();
+  form.PlayAtAction->trigger();
+  second.stop();
+  ClearTestClock();
+  EXPECT_TRUE(Near(startColour, red)) << std::hex << startColour;
+  EXPECT_GT(captionPixels, 20) << "the file name's text";
   form.close();
 }

@@ -4,15 +4,23 @@
 // real-time player's clocks and events thread on the test clock; the player
 // window initialised without its modal run; and, under Xvfb, a show played
 // full screen in the modal run with its transitions, music and a caption.
+#include "framework/InterfaceImp.h"
 #include "framework/TempFolder.h"
+#include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/Bitmap32.h"
 #include "pictures/ui/WinPntBx32.h"
+#include "framework/ModuleInstance.h"
 #include "platform/Clock.h"
+#include "platform/ModuleResources.h"
 #include "platform/sound/SoundFixtures.h"
+#include "playback/BrowserSlideShowPlayer.h"
+#include "playback/BrowserSlideShowPlayerWindow.h"
+#include "playback/PlayerStoryboardChooser.h"
 #include "playback/PlayerWindow.h"
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
+#include "playback/StandardSlideShowPlayerWindow.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/PicSlideShowObject.h"
@@ -24,11 +32,16 @@
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSystem.h"
+#include "slideshow/StandardSlideShowPlayerProperties.h"
 #include "slideshow/VisibleSlideShowObject.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -1009,4 +1022,450 @@ TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsMusicAndACaption) {
   ClearTestClock();
   ReleaseSoundSystem(true);
   UnRegisterClass(ClassOf<TScreenTestPlayer>());
+}
+
+// --- the control windows: bar, keys, pointer (offscreen, test clock) ---
+
+namespace {
+
+// The browser's player, logging what the windows ask of it.
+class TControlTestPlayer : public TBrowserSlideShowPlayer {
+  BV_CLASS(TControlTestPlayer, TBrowserSlideShowPlayer)
+public:
+  TControlTestPlayer() = default;
+  void NextSlide(bool) override { PlayerTestLog.push_back("Next"); }
+  void PreviousSlide() override { PlayerTestLog.push_back("Prev"); }
+  void ShowEnded(bool byUser) override { PlayerTestLog.push_back(std::string("ShowEnded ") + (byUser ? "1" : "0")); }
+  void GoToObject(TSlideShowObject* obj, bool) override {
+    PlayerTestLog.push_back("GoTo " + static_cast<TPlayerTestObject*>(obj)->Name);
+  }
+  void Pause(bool force) override {
+    PlayerTestLog.push_back("Pause");
+    Inherited::Pause(force);
+  }
+  void Resume(bool step) override {
+    PlayerTestLog.push_back("Resume");
+    Inherited::Resume(step);
+  }
+};
+
+// An info dialog that logs its run and may fail.
+class TControlTestInfoDialog : public TInterfaceImp, public IInfoDialog {
+  BV_CLASS(TControlTestInfoDialog, TInterfaceImp)
+  BV_INTERFACES(TInterfaceImp, IInfoDialog)
+public:
+  TControlTestInfoDialog() = default;
+  void SetSlideShow(TObject* show) override { Shown = show; }
+  void Execute() override {
+    PlayerTestLog.push_back("Info");
+    if (Fail) throw Exception("kaputt");
+  }
+  TObject* Shown = nullptr;
+  bool Fail = false;
+};
+
+std::string VisibleBarItems(TSimpleSlideShowPlayerWindowForm* window) {
+  std::string items;
+  for (QAction* action : window->ToolBar->actions())
+    if (action->isVisible()) items += (items.empty() ? "" : " ") + (action->isSeparator() ? std::string("|") : action->objectName().toStdString());
+  return items;
+}
+
+TPlayerMessage ControlKey(std::intptr_t key) { return {WM_KEYDOWN_MESSAGE, key, 0}; }
+
+}  // namespace
+
+class ControlWindowTest : public PlayerTest {
+protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    SetTestClock(50000);
+    Control.reset(NewObject<TControlTestPlayer>());
+    Settings = static_cast<TStandardSlideShowPlayerProperties*>(Control->Properties.get());
+    PlayerItem(Top(), "a", 5000);
+    Control->SetSlideShow(Show.get(), false);
+    FSavedPrefix = ModuleResourcePrefix(HInstance());
+    RegisterModuleResourcePrefix(HInstance(), "brisvue");
+  }
+  void TearDown() override {
+    delete Window;
+    Window = nullptr;
+    Control.reset();
+    PlayerStoryboardChooser() = nullptr;
+    if (FSavedPrefix.empty())
+      UnregisterModuleResourcePrefix(HInstance());
+    else
+      RegisterModuleResourcePrefix(HInstance(), FSavedPrefix);
+    ClearTestClock();
+    PlayerTest::TearDown();
+  }
+  // A window of the class, initialised for the show; the pointer at Pointer
+  // and the focus on the window, as the test sets them.
+  template <class W>
+  W* Open(bool fullScreen = true) {
+    delete Window;
+    Control->Properties->FullScreen = fullScreen;
+    Control->Properties->WindowWidth = 640;
+    Control->Properties->WindowHeight = 480;
+    auto* window = new W();
+    Window = window;
+    window->PointerSource = [this](QPoint& global) {
+      global = Window->mapToGlobal(Pointer);
+      return true;
+    };
+    window->FocusSource = [] { return true; };
+    window->InfoDialogSource = [this] { return InfoDialog; };
+    Control->Window = window;
+    window->Init(Control.get(), Control->SlideShow, 0, 0, Control->Properties.get());
+    Log();
+    return window;
+  }
+
+  TOwnedObject<TControlTestPlayer> Control;
+  TStandardSlideShowPlayerProperties* Settings = nullptr;
+  TSimpleSlideShowPlayerWindowForm* Window = nullptr;
+  QPoint Pointer{300, 200};
+  IPtr<IInfoDialog> InfoDialog;
+
+private:
+  std::string FSavedPrefix;
+};
+
+TEST_F(ControlWindowTest, TheBarShowsTheButtonsOfTheBitSetWithTidySeparators) {
+  const IPtr<IInfoDialog> dialog = MakeRef<TControlTestInfoDialog>();
+  struct Case {
+    int Window;  // 0 simple, 1 browser, 2 standard
+    std::uint8_t Bits;
+    bool Info, Storyboard;
+    std::string Items;
+  };
+  const std::vector<Case> cases = {
+      {0, 63, false, false, "PrevBtn PauseBtn PlayBtn NextBtn | MusicBtn SoundBtn | QuitBtn"},
+      {0, 63, true, false, "PrevBtn PauseBtn PlayBtn NextBtn | MusicBtn SoundBtn | QuitBtn InfoBtn"},
+      {0, 2, false, false, "PauseBtn PlayBtn | QuitBtn"},
+      {0, 1 | 32, true, false, "PrevBtn NextBtn | QuitBtn InfoBtn"},
+      {0, 8, false, false, "MusicBtn | QuitBtn"},
+      {0, 0, true, false, "QuitBtn"},
+      {1, 63, true, false, "PrevBtn PauseBtn PlayBtn NextBtn | QuitBtn"},
+      {1, 12, false, false, "QuitBtn"},
+      {2, 63, false, true, "PrevBtn PauseBtn PlayBtn NextBtn | CatalogBtn | MusicBtn SoundBtn | QuitBtn"},
+      {2, 63, false, false, "PrevBtn PauseBtn PlayBtn NextBtn | MusicBtn SoundBtn | QuitBtn"},
+      {2, 16 | 4, false, true, "CatalogBtn | SoundBtn | QuitBtn"},
+      {2, 16 | 2, false, true, "PauseBtn PlayBtn | CatalogBtn | QuitBtn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Window) + " " + std::to_string(c.Bits));
+    Settings->Buttons = c.Bits;
+    InfoDialog = c.Info ? dialog : nullptr;
+    if (c.Storyboard)
+      PlayerStoryboardChooser() = [](QWidget*, TSlideShow*) -> TSlideShowObject* { return nullptr; };
+    else
+      PlayerStoryboardChooser() = nullptr;
+    TSimpleSlideShowPlayerWindowForm* window = nullptr;
+    if (c.Window == 0)
+      window = Open<TSimpleSlideShowPlayerWindowForm>();
+    else if (c.Window == 1)
+      window = Open<TBrowserSlideShowPlayerWindowForm>();
+    else
+      window = Open<TStandardSlideShowPlayerWindowForm>();
+    EXPECT_EQ(VisibleBarItems(window), c.Items);
+  }
+}
+
+TEST_F(ControlWindowTest, KeysAndClicksFollowTheNavigationMode) {
+  struct Case {
+    std::uint8_t Mode;
+    bool ClickNavigation;
+    TPlayerMessage Message;
+    std::vector<std::string> Log;
+    bool BarAfter;  // the bar starts hidden in modes 2 and 3
+  };
+  const std::vector<Case> cases = {
+      {2, false, {513, 0, 0}, {}, false},
+      {2, false, {516, 0, 0}, {}, false},
+      {2, true, {513, 0, 0}, {"Next"}, false},
+      {2, true, {516, 0, 0}, {"Prev"}, false},
+      {1, true, {513, 0, 0}, {"Next"}, true},
+      {3, true, {513, 0, 0}, {}, true},
+      {3, true, {516, 0, 0}, {}, false},
+      {3, false, {519, 0, 0}, {"Pause"}, false},
+      {2, false, ControlKey(32), {"Pause"}, false},
+      {2, false, ControlKey(37), {"Prev"}, false},
+      {2, false, ControlKey(39), {"Next"}, false},
+      {2, false, ControlKey(33), {}, false},
+      {2, false, ControlKey('A'), {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Mode) + " " + std::to_string(c.ClickNavigation) + " " +
+                 std::to_string(c.Message.Msg) + " " + std::to_string(c.Message.WParam));
+    Settings->NavigationMode = c.Mode;
+    Settings->ClickNavigation = c.ClickNavigation;
+    Control->Paused = false;
+    TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>();
+    window->HandleInput(c.Message);
+    EXPECT_EQ(Log(), c.Log);
+    EXPECT_EQ(window->IsNavigationBarVisible(), c.BarAfter);
+  }
+  // Through the window's events: a second left click in mode 3 hides the bar
+  // again; space resumes a paused show.
+  Settings->NavigationMode = 3;
+  TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>();
+  for (bool visible : {true, false}) {
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window->PaintBox, &click);
+    EXPECT_EQ(window->IsNavigationBarVisible(), visible);
+  }
+  Control->Pause(false);
+  EXPECT_FALSE(window->PauseBtn->isEnabled());
+  EXPECT_TRUE(window->PlayBtn->isEnabled());
+  Log();
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &space);
+  EXPECT_EQ(Log(), std::vector<std::string>{"Resume"});
+  EXPECT_TRUE(window->PauseBtn->isEnabled());
+  // Quit ends the show as the user's choice.
+  window->QuitBtn->trigger();
+  EXPECT_EQ(Log(), std::vector<std::string>{"ShowEnded 1"});
+}
+
+TEST_F(ControlWindowTest, ThePointerHidesAfterTwoStillSecondsOnlyInFullScreen) {
+  Settings->NavigationMode = 2;
+  // Windowed: never hidden.
+  TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>(false);
+  AdvanceTestClock(3000);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsPointerShown());
+
+  window = Open<TSimpleSlideShowPlayerWindowForm>(true);
+  window->HandleInput({512, 0, 0});
+  AdvanceTestClock(2000);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsPointerShown()) << "2000 ms are not yet more than 2000";
+  AdvanceTestClock(1);
+  window->MouseVisibleTimerTimer();
+  EXPECT_FALSE(window->IsPointerShown());
+  EXPECT_EQ(window->cursor().shape(), Qt::BlankCursor);
+  // Movement within five pixels is no movement; beyond it the pointer and,
+  // in mode 2, the bar come back.
+  Pointer += QPoint(5, -5);
+  window->HandleInput({512, 0, 0});
+  EXPECT_FALSE(window->IsPointerShown());
+  Pointer += QPoint(1, 0);
+  window->HandleInput({512, 0, 0});
+  EXPECT_TRUE(window->IsPointerShown());
+  EXPECT_TRUE(window->IsNavigationBarVisible());
+  // Without the focus, or outside the window, the pointer stays.
+  window->FocusSource = [] { return false; };
+  AdvanceTestClock(5000);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsPointerShown());
+  // Closing the window shows a hidden pointer again and unhooks the player.
+  window->FocusSource = [] { return true; };
+  window->HideMousePointer(false);
+  EXPECT_FALSE(window->IsPointerShown());
+  delete Window;
+  Window = nullptr;
+  EXPECT_FALSE(Control->OnStateChange);
+}
+
+TEST_F(ControlWindowTest, InModeTwoTheBarStaysWhileThePointerRestsOnIt) {
+  Settings->NavigationMode = 2;
+  TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>();
+  window->ShowNavigationBar(false);
+  const QRect bar = window->NavigationBar->geometry();
+  ASSERT_EQ(bar.bottom(), window->height() - 1);
+  Pointer = bar.center();
+  window->HandleInput({512, 0, 0});
+  AdvanceTestClock(2500);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsNavigationBarVisible());
+  EXPECT_TRUE(window->IsPointerShown()) << "not hidden over the bar";
+  Pointer = QPoint(bar.center().x(), bar.top() - 50);
+  window->MouseVisibleTimerTimer();
+  EXPECT_FALSE(window->IsNavigationBarVisible());
+  EXPECT_FALSE(window->IsPointerShown());
+  // The picture leaves the bar's height free when the bar may not cover it.
+  Settings->BarOverPicture = false;
+  Show->SlideShowProperties()->AspectX = 0;
+  window->LayoutPaintBox();
+  EXPECT_EQ(window->PaintBox->geometry(), QRect(0, 0, window->width(), window->height() - bar.height()));
+}
+
+TEST_F(ControlWindowTest, TheBrowserWindowsHiddenButtonsKeysActByTheBits) {
+  PullSystem();
+  IPtr<TControlTestInfoDialog> dialog = MakeRef<TControlTestInfoDialog>();
+  InfoDialog = dialog;
+  Settings->Buttons = 63;
+  TSimpleSlideShowPlayerWindowForm* window = Open<TBrowserSlideShowPlayerWindowForm>();
+  EXPECT_FALSE(window->MusicBtn->isVisible());
+  EXPECT_TRUE(window->LogoImage->isHidden());
+  TSoundSystem* system = Control->GetSoundSystem();
+  ASSERT_NE(system, nullptr);
+  window->HandleInput(ControlKey('M'));
+  window->HandleInput(ControlKey('S'));
+  EXPECT_TRUE(system->MusicList->Muted);
+  EXPECT_TRUE(system->SoundList->Muted);
+  EXPECT_FALSE(window->MusicBtn->isChecked());
+  // Info pauses a playing show for the dialog and resumes it, also when the
+  // dialog fails; a paused show stays paused.
+  window->HandleInput(ControlKey('I'));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Pause", "Info", "Resume"}));
+  EXPECT_EQ(dialog->Shown, static_cast<TObject*>(Control->SlideShow));
+  dialog->Fail = true;
+  window->HandleInput(ControlKey('I'));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Pause", "Info", "Resume"}));
+  EXPECT_FALSE(Control->Paused);
+  Control->Pause(false);
+  Log();
+  window->HandleInput(ControlKey('I'));
+  EXPECT_EQ(Log(), std::vector<std::string>{"Info"});
+  EXPECT_TRUE(Control->Paused);
+  Control->Resume(false);
+  Log();
+  // Without the bits, or without a dialog, the keys do nothing.
+  Settings->Buttons = 1 | 2;
+  window->HandleInput(ControlKey('M'));
+  window->HandleInput(ControlKey('S'));
+  window->HandleInput(ControlKey('I'));
+  EXPECT_TRUE(system->MusicList->Muted);
+  EXPECT_TRUE(system->SoundList->Muted);
+  Settings->Buttons = 63;
+  InfoDialog = nullptr;
+  window->HandleInput(ControlKey('I'));
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  // Closing the browser window resumes a paused show.
+  Control->Pause(false);
+  Log();
+  delete Window;
+  Window = nullptr;
+  EXPECT_EQ(Log(), std::vector<std::string>{"Resume"});
+}
+
+TEST_F(ControlWindowTest, InputQueuedBeforeTheDialogClosedIsDropped) {
+  PullSystem();
+  TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>();
+  QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier));
+  QCoreApplication::postEvent(window->PaintBox, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                                Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier));
+  window->FlushInputMessages();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(Control->GetSoundSystem()->MusicList->Muted);
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  // Later input acts again.
+  QKeyEvent music(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &music);
+  EXPECT_TRUE(Control->GetSoundSystem()->MusicList->Muted);
+}
+
+TEST_F(ControlWindowTest, TheStandardWindowsKeysStoryboardAndLogo) {
+  TPlayerTestObject* second = PlayerItem(Top(), "b", 5000);
+  (void)second;
+  TSlideShow* chooserShow = nullptr;
+  int chooserCalls = 0;
+  TSlideShowObject* answer = nullptr;
+  Settings->NavigationMode = 2;
+  // Without a storyboard form "A" and "K" do nothing.
+  TStandardSlideShowPlayerWindowForm* window = Open<TStandardSlideShowPlayerWindowForm>();
+  EXPECT_FALSE(window->CatalogBtn->isVisible());
+  window->HandleInput(ControlKey('A'));
+  window->HandleInput(ControlKey(33));
+  window->HandleInput(ControlKey(34));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Prev", "Next"}));
+
+  PlayerStoryboardChooser() = [&](QWidget* owner, TSlideShow* show) -> TSlideShowObject* {
+    ++chooserCalls;
+    EXPECT_EQ(owner, Window);
+    EXPECT_TRUE(Control->Paused) << "paused while the storyboard is open";
+    chooserShow = show;
+    PlayerTestLog.push_back("Storyboard");
+    return answer;
+  };
+  window = Open<TStandardSlideShowPlayerWindowForm>();
+  EXPECT_TRUE(window->CatalogBtn->isVisible());
+  answer = Control->SlideShow->Objects()->Items(1);
+  window->HandleInput(ControlKey('K'));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Pause", "Storyboard", "Resume", "GoTo b"}));
+  EXPECT_EQ(chooserShow, Control->SlideShow);
+  // Nothing chosen on a paused show: it stays paused and stays where it was.
+  answer = nullptr;
+  Control->Pause(false);
+  Log();
+  window->CatalogBtn->trigger();
+  EXPECT_EQ(Log(), std::vector<std::string>{"Storyboard"});
+  EXPECT_TRUE(Control->Paused);
+  Settings->Buttons = 63 & ~16;
+  window->HandleInput(ControlKey('A'));
+  EXPECT_EQ(chooserCalls, 2);
+
+  // Only a movement of more than five pixels counts, and the first one only
+  // marks where the pointer was.
+  window = Open<TStandardSlideShowPlayerWindowForm>();
+  Pointer = QPoint(3, 3);
+  window->HandleInput({512, 0, 0});
+  EXPECT_EQ(window->LastActivity, 0);
+  Pointer = QPoint(300, 200);
+  window->HandleInput({512, 0, 0});
+  EXPECT_EQ(window->LastActivity, TickCountMs());
+  EXPECT_FALSE(window->IsNavigationBarVisible());
+  Pointer = QPoint(320, 200);
+  window->HandleInput({512, 0, 0});
+  EXPECT_TRUE(window->IsNavigationBarVisible());
+  // The timer brings the bar back only for a pointer over its place.
+  window->HideNavigationBar();
+  Pointer = QPoint(100, 100);
+  window->MouseVisibleTimerTimer();
+  EXPECT_FALSE(window->IsNavigationBarVisible());
+  Pointer = QPoint(100, window->height() - 5);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsNavigationBarVisible());
+
+  // The logo opens the program's homepage.
+  std::vector<std::string> opened;
+  const TOpenUrlHandler before = SetOpenUrlHandler([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  window->LogoImageClick();
+  SetOpenUrlHandler(before);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind("http", 0), 0u);
+}
+
+TEST(BrowserPlayerStepWaitTest, TheEventLoopWaitsOnlyWhileTheNextFrameIsFarOff) {
+  struct Case {
+    bool Paused;
+    std::int32_t Next;
+    std::int64_t Before, After;
+    std::int32_t Wait;
+  };
+  for (const Case& c : {Case{true, 0, 0, 0, 100}, Case{false, -1, 0, 0, 0}, Case{false, 10, 100, 100, 0},
+                        Case{false, 11, 100, 100, 1}, Case{false, 40, 100, 105, 25}, Case{false, 500, 100, 100, 100},
+                        Case{false, 30, 100, 125, 0}}) {
+    SCOPED_TRACE(std::to_string(c.Next) + " " + std::to_string(c.After - c.Before));
+    EXPECT_EQ(BrowserPlayerStepWait(c.Paused, c.Next, c.Before, c.After), c.Wait);
+  }
+}
+
+// The buttons pause, resume and mute under the sound-list lock while the
+// events thread takes the same lock (run under ThreadSanitizer too).
+TEST_F(ControlWindowTest, ButtonsPauseAndMuteWhileTheEventsThreadRuns) {
+  PullSystem();
+  // The events thread keeps running through the pauses.
+  Control->SlideShow->MusicProperties()->MusicClock = false;
+  TSimpleSlideShowPlayerWindowForm* window = Open<TBrowserSlideShowPlayerWindowForm>();
+  Control->StartClocks(0);
+  Control->StartEventsThread();
+  for (int i = 0; i < 200; ++i) {
+    window->PauseBtnClick();
+    window->HandleInput(ControlKey('M'));
+    window->PlayBtnClick();
+    window->HandleInput(ControlKey('S'));
+    if (i % 20 == 0) AdvanceTestClock(50);
+  }
+  Control->StopEventsThread();
+  EXPECT_FALSE(Control->Paused);
+  EXPECT_FALSE(Control->GetSoundSystem()->MusicList->Muted);
+  EXPECT_FALSE(Control->GetSoundSystem()->SoundList->Muted);
+  EXPECT_TRUE(window->MusicBtn->isChecked());
 }
