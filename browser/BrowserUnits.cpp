@@ -13,11 +13,14 @@
 #include "browser/ThumbnailCacheManager.h"
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
+#include "playback/SlideShowPlayerCatalogUnit.h"
+#include "playback/StandardSlideShowPlayer.h"
 
 void InitializeBrowser() {
   // The player base by name: the slideshow settings find the player classes through it.
   RegisterSlideShowPlayerClasses();
   RegisterRealTimeSlideShowPlayerClasses();
+  RegisterStandardSlideShowPlayerClasses();
   InitializeDontShowAgainDialog();
   InitializeThumbnailCacheManager();
   InitializeRegisterBrowserSlideShowObjects();
@@ -29,12 +32,14 @@ void InitializeBrowser() {
   InitializeDefaultDoubleClickPlugins();
   InitializeShellFileOperations();
   InitializeBrowserXPStyleActnCtrls();
+  InitializeSlideShowPlayerCatalogUnit();
 }
 
 void FinalizeBrowser() {
   // A stopped scan may still make browser picture objects and read the
   // thumbnail cache: both go below.
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  FinalizeSlideShowPlayerCatalogUnit();
   FinalizeBrowserXPStyleActnCtrls();
   FinalizeShellFileOperations();
   FinalizeDefaultDoubleClickPlugins();
@@ -45,6 +50,7 @@ void FinalizeBrowser() {
   FinalizeRegisterBrowserSlideShowObjects();
   FinalizeThumbnailCacheManager();
   FinalizeDontShowAgainDialog();
+  UnregisterStandardSlideShowPlayerClasses();
   UnregisterRealTimeSlideShowPlayerClasses();
   UnregisterSlideShowPlayerClasses();
 }

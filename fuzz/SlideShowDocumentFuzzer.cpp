@@ -72,6 +72,7 @@
 #include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/StandardSlideShowPlayerProperties.h"
 #include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShowUndoList.h"
@@ -262,10 +263,14 @@ public:
 }  // namespace fuzzplayer
 
 // A player plug-in: what the general settings name as their player class.
-class TDocFuzzPlayerPlugin : public fuzzplayer::TSlideShowPlayer {
+// Its documents carry the settings of the players with a navigation bar.
+class TDocFuzzPlayerPlugin : public fuzzplayer::TSlideShowPlayer, public IPropertiesClassProvider {
   BV_CLASS(TDocFuzzPlayerPlugin, fuzzplayer::TSlideShowPlayer)
+  BV_INTERFACES(fuzzplayer::TSlideShowPlayer, IPropertiesClassProvider)
 public:
   TDocFuzzPlayerPlugin() = default;
+  const TClass* GetPropertiesClass() override { return ClassOf<TStandardSlideShowPlayerProperties>(); }
+  std::string GetPropertiesCaption() override { return "Player"; }
 };
 
 // A document with an extra-data handler like the browser's: chunks 1281 hold
@@ -1513,6 +1518,16 @@ void WriteSeeds(const std::string& folder) {
     general->Transitions = {ClassOf<TRandomTransitionPlugin>()};
     if (const TClass* alpha = GetClass("TAlphablendingTransitionPlugin")) general->Transitions.push_back(alpha);
     general->PlayerClass = ClassOf<TDocFuzzPlayerPlugin>();
+    if (auto* bar = show->PropertiesList()->FindByClass<TStandardSlideShowPlayerProperties>()) {
+      bar->NavigationMode = 3;
+      bar->BarOverPicture = false;
+      bar->ShowBarInMode3 = true;
+      bar->Buttons = 21;
+      bar->ClickNavigation = true;
+      bar->StartPaused = true;
+      bar->InitialDueOnly = true;
+      bar->DisplayWidth = 1024;
+    }
     show->SetInfoText0("Titel");
     show->SetInfoText1("Autor");
     show->SetInfoText2("Ort");
