@@ -102,7 +102,29 @@ TEST(PlayerStoryboardTest, TheStoredLayoutIsTheViewManagersOwn) {
     std::ofstream(target, std::ios::binary) << layout;
   QFile stored(PlayerCatalogLayoutResource);
   ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-  EXPECT_EQ(stored.readAll().toStdString(), layout);
+  const QByteArray bytes = stored.readAll();
+  EXPECT_EQ(bytes.toStdString(), layout);
+
+  // Where only the catalog is given (no unit offers the other views), the
+  // layout still loads and docks it.
+  QWidget owner;
+  owner.resize(748, 430);
+  auto* manager = new TViewManager(&owner);
+  manager->setGeometry(0, 0, 748, 430);
+  owner.show();
+  TView* catalog = NewObject<TCatalogView>(&owner);
+  manager->OnNeedView = [catalog](TViewManager*, const std::string& className, const std::string&, TView*& view) {
+    view = className == "TCatalogView" ? catalog : nullptr;
+  };
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.constData(), bytes.size());
+  stream.SetPosition(0);
+  EXPECT_TRUE(manager->LoadFromStream(&stream));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(manager->Views().ToVector(), std::vector<TView*>{catalog});
+  EXPECT_EQ(catalog->HostDockSite(), static_cast<TViewDockSite*>(manager));
+  manager->Clear();
+  QCoreApplication::sendPostedEvents();
 }
 
 // Selects obj in the catalog and sends the catalog's notice (a tree without
