@@ -61,8 +61,6 @@ public:
 
 namespace {
 
-using namespace catalogviewlayout;
-
 // The storyboard's layout as the view manager saves it: the catalog, and at
 // its right the metadata, text and keyword views one below the other.
 std::string BuildPlayerCatalogLayout() {
@@ -83,9 +81,9 @@ std::string BuildPlayerCatalogLayout() {
     return view;
   };
   TView* catalog = dock(NewObject<TCatalogView>(&owner), "CatalogView", nullptr, alClient, 500, 430);
-  TView* meta = dock(NewObject<TIMetaDataView>(&owner), "IMetaDataView", catalog, alRight, 240, 180);
-  TView* text = dock(NewObject<TITextView>(&owner), "ITextView", meta, alBottom, 240, 125);
-  dock(NewObject<TIKeywordsView>(&owner), "IKeywordsView", text, alBottom, 240, 125);
+  TView* meta = dock(NewObject<catalogviewlayout::TIMetaDataView>(&owner), "IMetaDataView", catalog, alRight, 240, 180);
+  TView* text = dock(NewObject<catalogviewlayout::TITextView>(&owner), "ITextView", meta, alBottom, 240, 125);
+  dock(NewObject<catalogviewlayout::TIKeywordsView>(&owner), "IKeywordsView", text, alBottom, 240, 125);
   TMemoryStream stream;
   EXPECT_TRUE(manager->SaveToStream(&stream));
   std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.GetSize()));
@@ -195,7 +193,7 @@ TEST_F(PlayerStoryboardFixture, TheFormIsTheMainApplicationWhileItExists) {
 
 TEST_F(PlayerStoryboardFixture, NoticesCausedWhileANoticeIsHandledAreDropped) {
   auto form = OpenForm();
-  auto* echo = NewObject<TEchoingView>(form.get());
+  auto* echo = NewObject<catalogviewlayout::TEchoingView>(form.get());
   form->ViewManager->Views().Add(echo);
   form->WireView(echo);
   echo->Notices = 0;
