@@ -39,6 +39,9 @@ struct TBrowserCommandHooks {
   std::function<TSlideShowObject*()> FocusedRepositoryObject;
   // The context menu of folder objects.
   std::function<QMenu*()> FolderContextMenu;
+  // The search form over a show (the player's storyboard offers it only
+  // while the hook is set).
+  std::function<void(TSlideShow* show)> SearchSlideShow;
   // Reads a file of the older slideshow format into show; true when it was
   // one and could be read.
   std::function<bool(const std::string& fileName, TSlideShow* show)> ImportOldSlideShow;

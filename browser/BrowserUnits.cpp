@@ -15,12 +15,15 @@
 #include "playback/BrowserSlideShowPlayer.h"
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
+#include "playback/SlideShowPlayerCatalogUnit.h"
+#include "playback/StandardSlideShowPlayer.h"
 
 void InitializeBrowser() {
   // The player base by name: the slideshow settings find the player classes through it.
   RegisterSlideShowPlayerClasses();
   RegisterRealTimeSlideShowPlayerClasses();
   RegisterBrowserSlideShowPlayerClasses();
+  RegisterStandardSlideShowPlayerClasses();
   InitializeDontShowAgainDialog();
   InitializeThumbnailCacheManager();
   InitializeRegisterBrowserSlideShowObjects();
@@ -33,12 +36,14 @@ void InitializeBrowser() {
   InitializeShellFileOperations();
   InitializeWorkingSlideShowMainApplication();
   InitializeBrowserXPStyleActnCtrls();
+  InitializeSlideShowPlayerCatalogUnit();
 }
 
 void FinalizeBrowser() {
   // A stopped scan may still make browser picture objects and read the
   // thumbnail cache: both go below.
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  FinalizeSlideShowPlayerCatalogUnit();
   FinalizeBrowserXPStyleActnCtrls();
   FinalizeWorkingSlideShowMainApplication();
   FinalizeShellFileOperations();
@@ -50,6 +55,7 @@ void FinalizeBrowser() {
   FinalizeRegisterBrowserSlideShowObjects();
   FinalizeThumbnailCacheManager();
   FinalizeDontShowAgainDialog();
+  UnregisterStandardSlideShowPlayerClasses();
   UnregisterBrowserSlideShowPlayerClasses();
   UnregisterRealTimeSlideShowPlayerClasses();
   UnregisterSlideShowPlayerClasses();

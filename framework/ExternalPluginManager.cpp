@@ -4,6 +4,7 @@
 #include "framework/FilenameTools.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
+#include "framework/ModuleInstance.h"
 #include "framework/ObjectPluginsImp.h"
 #include "framework/PluginExports.h"
 #include "framework/Plugins.h"
@@ -17,7 +18,6 @@
 #include <optional>
 
 #include <dlfcn.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,15 +99,6 @@ std::string UnsafeFileReason(const std::string& fileName, std::string& resolved)
   if (::stat(folder.c_str(), &dir) != 0) return LoadResString(SFolderUnreadable);
   if ((dir.st_mode & S_IWOTH) != 0) return LoadResString(SFolderWritableByAll, folder);
   return {};
-}
-
-// The load address of the object behind a dlopen handle: the same value the
-// library's own HInstance() answers (the base of the object that holds its
-// dynamic section).
-TModuleHandle ModuleOfHandle(void* handle) {
-  link_map* map = nullptr;
-  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return 0;
-  return ModuleHandleOfAddress(map->l_ld);
 }
 
 std::string DlError() {
@@ -211,7 +202,7 @@ void TPluginPackageListItem::LoadLibrary() {
     DlError();  // a library that does not load fails without a text
     return;
   }
-  Module = ModuleOfHandle(FHandle);
+  Module = ModuleHandleOfLibrary(FHandle);
   if (Module == 0) throw Exception("Das Modul der Bibliothek ist nicht bestimmbar: " + FileName);
 
   HandOverFactories(true);
@@ -236,7 +227,7 @@ void TPluginPackageListItem::LoadPackage() {
   FHandle = ::dlopen(resolved.c_str(), LoadFlags);
   if (FHandle == nullptr)
     throw Exception("Package " + FileName + " kann nicht geladen werden.\r\n" + DlError());
-  Module = ModuleOfHandle(FHandle);
+  Module = ModuleHandleOfLibrary(FHandle);
   if (Module == 0) throw Exception("Das Modul des Packages ist nicht bestimmbar: " + FileName);
 
   HandOverFactories(true);

@@ -10,3 +10,6 @@
 TModuleHandle HInstance();
 // The handle of the module that contains the given code or data address; 0 when none does.
 TModuleHandle ModuleHandleOfAddress(const void* address);
+// The handle of the library behind a dlopen handle: the value the library's
+// own HInstance() answers; 0 when it cannot be told.
+TModuleHandle ModuleHandleOfLibrary(void* dlopenHandle);

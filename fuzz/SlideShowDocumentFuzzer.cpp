@@ -78,6 +78,7 @@
 #include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SoundSystem.h"
+#include "slideshow/StandardSlideShowPlayerProperties.h"
 #include "slideshow/SlideShowThumbnailInfo.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShowUndoList.h"
@@ -263,6 +264,16 @@ class TDocFuzzPlayerPlugin : public TSlideShowPlayer {
   BV_CLASS(TDocFuzzPlayerPlugin, TSlideShowPlayer)
 public:
   TDocFuzzPlayerPlugin() = default;
+};
+
+// Every document carries the settings of the players with a navigation bar.
+class TDocFuzzPlayerSettingsProvider : public TInterfacedPlugin, public IPropertiesClassProvider {
+  BV_CLASS(TDocFuzzPlayerSettingsProvider, TInterfacedPlugin)
+  BV_INTERFACES(TInterfacedPlugin, IPropertiesClassProvider)
+public:
+  TDocFuzzPlayerSettingsProvider() = default;
+  const TClass* GetPropertiesClass() override { return ClassOf<TStandardSlideShowPlayerProperties>(); }
+  std::string GetPropertiesCaption() override { return "Player"; }
 };
 
 // A document with an extra-data handler like the browser's: chunks 1281 hold
@@ -1644,6 +1655,16 @@ void WriteSeeds(const std::string& folder) {
     general->Transitions = {ClassOf<TRandomTransitionPlugin>()};
     if (const TClass* alpha = GetClass("TAlphablendingTransitionPlugin")) general->Transitions.push_back(alpha);
     general->PlayerClass = ClassOf<TDocFuzzPlayerPlugin>();
+    if (auto* bar = show->PropertiesList()->FindByClass<TStandardSlideShowPlayerProperties>()) {
+      bar->NavigationMode = 3;
+      bar->BarOverPicture = false;
+      bar->ShowBarInMode3 = true;
+      bar->Buttons = 21;
+      bar->ClickNavigation = true;
+      bar->StartPaused = true;
+      bar->InitialDueOnly = true;
+      bar->DisplayWidth = 1024;
+    }
     show->SetInfoText0("Titel");
     show->SetInfoText1("Autor");
     show->SetInfoText2("Ort");
@@ -1678,6 +1699,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (GetClass("TSlideShowProperties") == nullptr) RegisterSlideShowSettingsClasses();
   if (GetClass("TSlideShowPlayer") == nullptr) RegisterClass(ClassOf<TSlideShowPlayer>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzPlayerPlugin>());
+  PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzPlayerSettingsProvider>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzObject>());
   PluginRegistry->RegisterPlugin(ClassOf<TDocFuzzSettingsProvider>());
   // Known only to the class registry.

@@ -21,6 +21,9 @@
 #include "playback/RealTimeSlideShowPlayer.h"
 #include "playback/SlideShowPlayer.h"
 #include "playback/StandardSlideShowPlayerWindow.h"
+#include "framework/GlobalPaths.h"
+#include "playback/AskSlideShowEndFormUnit.h"
+#include "playback/StandardSlideShowPlayer.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/PicSlideShowObject.h"
@@ -36,6 +39,7 @@
 #include "slideshow/VisibleSlideShowObject.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -43,6 +47,7 @@
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -851,6 +856,108 @@ TEST_F(PlayerWindowTest, PlayingNeedsAWindowClass) {
   Player->Play(Show.get(), false);
   EXPECT_EQ(Player->SlideShow, nullptr);
   EXPECT_EQ(Top()->GetCount(), 1);
+}
+
+// --- the standard player and player modules ---
+
+namespace {
+
+// A player in a module of the tests' plug-in folder.
+class TTestModulePlayer : public TDummySlideShowPlayer {
+  BV_CLASS(TTestModulePlayer, TDummySlideShowPlayer)
+public:
+  TTestModulePlayer() = default;
+  std::string PlayerFilename() override { return Module; }
+  std::string RealPlayerClassName() override { return "TStandardSlideShowPlayer"; }
+  static inline std::string Module;
+};
+
+// The program folder of a test, restored afterwards.
+class TPlayerProgramFolder {
+public:
+  explicit TPlayerProgramFolder(const std::string& folder) : FSaved(ProgramFolder) { ProgramFolder = folder; }
+  ~TPlayerProgramFolder() { ProgramFolder = FSaved; }
+
+private:
+  std::string FSaved;
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, APlayerComesFromTheShowsClassOrItsModule) {
+  const TPlayerProgramFolder folder(BRISVUE_TEST_PLUGIN_DIR);
+  struct Case {
+    const TClass* cls;
+    std::string module;
+    const TClass* expected;  // nil: no player
+  };
+  const Case cases[] = {
+      {nullptr, "", nullptr},
+      {ClassOf<TRealTimeSlideShowPlayer>(), "", ClassOf<TRealTimeSlideShowPlayer>()},
+      {ClassOf<TTestModulePlayer>(), BRISVUE_TEST_PLUGIN_DIR "PlayerModuleWithoutExport.so", nullptr},
+      // A relative name lies in the program folder; the module's export
+      // answers the program's standard player.
+      {ClassOf<TTestModulePlayer>(), "PlayerModuleForwarding.so", ClassOf<TStandardSlideShowPlayer>()},
+      // Loaded once: the second time finds it loaded.
+      {ClassOf<TTestModulePlayer>(), "PlayerModuleForwarding.so", ClassOf<TStandardSlideShowPlayer>()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    Show->SlideShowProperties()->PlayerClass = c.cls;
+    TTestModulePlayer::Module = c.module;
+    TOwnedObject<TSlideShowPlayer> player(CreateSlideShowPlayer(Show.get()));
+    EXPECT_EQ(player ? player->ClassType() : nullptr, c.expected);
+  }
+}
+
+TEST_F(PlayerTest, AModuleThatDoesNotLoadIsNamedWithTheReason) {
+  const TPlayerProgramFolder folder(BRISVUE_TEST_PLUGIN_DIR);
+  Show->SlideShowProperties()->PlayerClass = ClassOf<TTestModulePlayer>();
+  TTestModulePlayer::Module = "MissingPlayerModule.so";
+  try {
+    TOwnedObject<TSlideShowPlayer> player(CreateSlideShowPlayer(Show.get()));
+    FAIL() << "a missing module gave a player";
+  } catch (const Exception& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("MissingPlayerModule.so"), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  }
+}
+
+TEST_F(PlayerTest, TheStandardPlayerListsWhatACopyNeeds) {
+  const TTempFolder programFolder;
+  const TPlayerProgramFolder folder(programFolder.Path());
+  TOwnedObject<TStandardSlideShowPlayer> player(NewObject<TStandardSlideShowPlayer>());
+  const auto names = [&] {
+    std::vector<std::string> result;
+    IPtr<IStringList> files = player->GetFileNames();
+    for (int i = 0; i < files->GetCount(); ++i) result.push_back(files->Get(i));
+    return result;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(), (Names{"brisvue", "libbrisvue-platform.so"}));
+  std::ofstream(programFolder.Path() + "player.dat") << "x";
+  EXPECT_EQ(names(), (Names{"brisvue", "libbrisvue-platform.so", "player.dat"}));
+}
+
+TEST(AskSlideShowEndFormTest, TheCloseBoxPlaysAgain) {
+  // How the question is left: the close box, "Wiederholen/Fortsetzen", "Beenden".
+  struct Case {
+    int how;
+    std::int32_t answer;
+  };
+  for (const Case c : {Case{0, 0}, Case{2, 0}, Case{1, 1}}) {
+    SCOPED_TRACE(c.how);
+    QTimer::singleShot(0, [how = c.how] {
+      auto* form = dynamic_cast<TAskSlideShowEndForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      if (how == 0)
+        form->close();
+      else
+        (how == 1 ? form->Button1 : form->Button2)->click();
+    });
+    EXPECT_EQ(TAskSlideShowEndForm::Ask(nullptr), c.answer);
+  }
 }
 
 // --- a show on the screen (Xvfb) ---

@@ -1,0 +1,42 @@
+#pragma once
+// The program's own player: the real-time player in the standard window
+// (navigation bar, storyboard), asking at the end of a show whether to play
+// it again. Players in modules are reached through the same export the
+// program offers, GetSlideShowPlayerClass.
+
+#include "playback/RealTimeSlideShowPlayer.h"
+
+#include <cstdint>
+#include <string>
+
+class TStandardSlideShowPlayer : public TRealTimeSlideShowPlayer {
+  BV_CLASS(TStandardSlideShowPlayer, TRealTimeSlideShowPlayer)
+public:
+  // Reads "PlayerShowFrames" from the program's key and takes a use of the
+  // shared sound system.
+  TStandardSlideShowPlayer();
+  // Stops what the sound system plays; the use is dropped after the base
+  // is gone.
+  ~TStandardSlideShowPlayer() override;
+  void BeforeDestruction() override;
+
+  static std::string PluginCaption();
+  static TPlayerWindowFormClass GetWindowClass();
+  static const TPropertiesClass* GetPropertiesClass();
+
+  // 0 play again, 1 end; a playing show pauses while the question is open.
+  std::int32_t AskContinue() override;
+  void Play(TSlideShow* show, bool copy) override;
+  // What a copy of the player needs beside a show: the program, its platform
+  // library and, when the program folder has one, "player.dat".
+  IPtr<IStringList> GetFileNames() override;
+
+private:
+  bool FSoundSystemAcquired = false;
+};
+
+// The program's export: TStandardSlideShowPlayer.
+extern "C" const TSlideShowPlayerClass* GetSlideShowPlayerClass();
+
+void RegisterStandardSlideShowPlayerClasses();
+void UnregisterStandardSlideShowPlayerClasses();
