@@ -329,10 +329,11 @@ Qt::DropActions TExplorerTreeModel::supportedDragActions() const { return Qt::Co
 
 // --- forwarding the source's changes to every branch that shows them ---
 
-void TExplorerTreeModel::SourceRowsAboutToBeInserted(const QModelIndex& parent, int first, int last) {
-  // Qt allows one pending insertion per model: the source announces one
-  // parent at a time, but that parent may show in both branches. The
-  // second branch's rows are announced as a layout change instead.
+// Qt allows one pending insertion or removal per model: the source announces
+// one parent at a time, but that parent may show in both branches. Rows under
+// a parent shown twice are announced as a layout change instead.
+void TExplorerTreeModel::BeginSourceRowChange(const QModelIndex& parent,
+                                              const std::function<void(const QModelIndex&)>& begin) {
   FPendingBranches = BranchesOf(parent);
   if (FPendingBranches.empty()) return;
   if (FPendingBranches.size() > 1) {
@@ -341,41 +342,33 @@ void TExplorerTreeModel::SourceRowsAboutToBeInserted(const QModelIndex& parent, 
     FPendingBranches.push_back(-1);
     return;
   }
-  beginInsertRows(FromSource(FPendingBranches.front(), parent), first, last);
+  begin(FromSource(FPendingBranches.front(), parent));
+}
+
+void TExplorerTreeModel::EndSourceRowChange(const std::function<void()>& end) {
+  if (FPendingBranches.empty()) return;
+  const bool asLayout = FPendingBranches.front() == -1;
+  FPendingBranches.clear();
+  if (asLayout)
+    SourceLayoutChanged();
+  else
+    end();
+}
+
+void TExplorerTreeModel::SourceRowsAboutToBeInserted(const QModelIndex& parent, int first, int last) {
+  BeginSourceRowChange(parent, [&](const QModelIndex& shown) { beginInsertRows(shown, first, last); });
 }
 
 void TExplorerTreeModel::SourceRowsInserted() {
-  if (FPendingBranches.empty()) return;
-  if (FPendingBranches.front() == -1) {
-    FPendingBranches.clear();
-    SourceLayoutChanged();
-    return;
-  }
-  FPendingBranches.clear();
-  endInsertRows();
+  EndSourceRowChange([this] { endInsertRows(); });
 }
 
 void TExplorerTreeModel::SourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) {
-  FPendingBranches = BranchesOf(parent);
-  if (FPendingBranches.empty()) return;
-  if (FPendingBranches.size() > 1) {
-    FPendingBranches.clear();
-    SourceLayoutAboutToBeChanged();
-    FPendingBranches.push_back(-1);
-    return;
-  }
-  beginRemoveRows(FromSource(FPendingBranches.front(), parent), first, last);
+  BeginSourceRowChange(parent, [&](const QModelIndex& shown) { beginRemoveRows(shown, first, last); });
 }
 
 void TExplorerTreeModel::SourceRowsRemoved() {
-  if (FPendingBranches.empty()) return;
-  if (FPendingBranches.front() == -1) {
-    FPendingBranches.clear();
-    SourceLayoutChanged();
-    return;
-  }
-  FPendingBranches.clear();
-  endRemoveRows();
+  EndSourceRowChange([this] { endRemoveRows(); });
 }
 
 void TExplorerTreeModel::SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {

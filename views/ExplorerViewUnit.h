@@ -98,6 +98,8 @@ private:
   // The branches the source index lies in (at or below their root).
   std::vector<int> BranchesOf(const QModelIndex& source) const;
   void Connect();
+  void BeginSourceRowChange(const QModelIndex& parent, const std::function<void(const QModelIndex&)>& begin);
+  void EndSourceRowChange(const std::function<void()>& end);
   void SourceRowsAboutToBeInserted(const QModelIndex& parent, int first, int last);
   void SourceRowsInserted();
   void SourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
