@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -251,7 +252,10 @@ void TFMODSound::ReapplyVolume() { ApplyVolume(); }
 
 std::int32_t TRubberbandSound::GetVolume(std::int32_t t) {
   if (VolumeCurve == nullptr || VolumeCurve->GetCount() == 0) return Volume;
-  const std::int32_t curveTime = StartOffset != -1 ? t - StartOffset : t;
+  // A stored start offset may lie anywhere: the difference saturates.
+  const std::int64_t offsetTime = StartOffset != -1 ? std::int64_t(t) - StartOffset : t;
+  const auto curveTime = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      offsetTime, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   const std::int32_t factor = std::clamp(VolumeCurve->GetValueAt(curveTime), 0, 255);
   const std::int32_t volume = RoundSoundVolume(Volume * factor / 255.0);
   if (factor != CurveFactor || volume != Volume) {

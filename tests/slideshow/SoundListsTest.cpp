@@ -101,6 +101,13 @@ TEST(SoundListsTest, CurveVolumeFollowsTheCurveAndIsClamped) {
   EXPECT_EQ(sound->Volume, 200);  // the own volume stays what was set
   EXPECT_EQ(sound->GetVolume(1500), 100);
   EXPECT_EQ(ChannelVolume(*system, *sound), 100);
+  // Start offsets a document may store far from the show time: the curve
+  // time saturates instead of overflowing, to past the last key (-90,
+  // clamped to 0) and before the first (0).
+  sound->StartOffset = -2000000000;
+  EXPECT_EQ(sound->GetVolume(2000000000), 0);
+  sound->StartOffset = 2000000000;
+  EXPECT_EQ(sound->GetVolume(-2000000000), 0);
 }
 
 // Play, pause, stop: a stopped stream stays stopped, a resumed one plays on
