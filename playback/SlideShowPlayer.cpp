@@ -953,14 +953,17 @@ void TSlideShowPlayer::BuildMusicTimeline() {
       item->OpenSound(music->ResolveItemFileName(item), true);
       item->CloseSound();
     }
+    // Stored positions may lie far apart: the sums run in 64 bits and the
+    // start saturates.
     t += item->Delay;
-    RuntimeOf(item)->TimelineStart = static_cast<std::int32_t>(t);
+    RuntimeOf(item)->TimelineStart = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(t, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     if (item->EndPosition != 0) {
-      t += item->EndPosition - item->StartPosition;
+      t += std::int64_t(item->EndPosition) - item->StartPosition;
     } else {
       const std::int32_t length = item->GetLength();
       if (length < 0) break;
-      t += length - item->StartPosition;
+      t += std::int64_t(length) - item->StartPosition;
     }
     t += item->Gap;
   }

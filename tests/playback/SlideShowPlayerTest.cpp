@@ -55,6 +55,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -566,6 +567,27 @@ TEST_F(PlayerTest, ListFadesFollowTheMusicTime) {
   Player->StopPlayback();
   EXPECT_EQ(Player->SoundFadeEvent, nullptr);
   EXPECT_EQ(Player->HighPriorityEvents.Count(), 0u);
+}
+
+// Play-list items whose stored positions lie far apart: the timeline's
+// starts saturate instead of overflowing.
+TEST_F(PlayerTest, TheMusicTimelineSaturatesForPositionsFarApart) {
+  TMusicPlayList* list = Show->MusicProperties()->PlayList.get();
+  for (int i = 0; i < 3; ++i) {
+    auto* item = NewObject<TMusicPlayListItem>();
+    item->Length = 1000;
+    item->StartPosition = -2000000000;
+    item->EndPosition = 2000000000;
+    list->Add(item);
+  }
+  Player->SetSlideShow(Show.get(), false);
+  Player->BuildMusicTimeline();
+  auto startOf = [&](int i) {
+    return static_cast<TBackgroundMusicRuntimeData*>(list->GetItem(i)->RuntimeData.get())->TimelineStart;
+  };
+  EXPECT_EQ(startOf(0), 0);
+  EXPECT_EQ(startOf(1), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(startOf(2), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(PlayerTest, TheMusicTimelineStartsFadesAndEndsTheItems) {
