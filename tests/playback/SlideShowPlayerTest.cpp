@@ -962,6 +962,26 @@ TEST_F(PlayerTest, TheStandardPlayerListsWhatACopyNeeds) {
   EXPECT_EQ(names(), (Names{"brisvue", "libbrisvue-platform.so", "player.dat"}));
 }
 
+// The standard player pauses a playing show while it asks and resumes it
+// after; a show paused before stays paused.
+TEST_F(PlayerTest, TheStandardPlayerPausesOnlyAPlayingShowWhileItAsks) {
+  TOwnedObject<TStandardSlideShowPlayer> player(NewObject<TStandardSlideShowPlayer>());
+  for (const bool pausedBefore : {false, true}) {
+    SCOPED_TRACE(pausedBefore);
+    if (pausedBefore) player->Pause(false);
+    bool pausedWhileAsking = false;
+    QTimer::singleShot(0, [&] {
+      pausedWhileAsking = player->Paused;
+      auto* form = dynamic_cast<TAskSlideShowEndForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      form->Button1->click();
+    });
+    EXPECT_EQ(player->AskContinue(), 1);
+    EXPECT_TRUE(pausedWhileAsking);
+    EXPECT_EQ(player->Paused, pausedBefore);
+  }
+}
+
 TEST(AskSlideShowEndFormTest, TheCloseBoxPlaysAgain) {
   // How the question is left: the close box, "Wiederholen/Fortsetzen", "Beenden".
   struct Case {
