@@ -20,8 +20,6 @@
 
 namespace {
 
-// Stored caption rectangles beyond this many output sizes are cut to it.
-constexpr double kMaxCaptionRelativeEdge = 1000.0;
 // The version that added FadeOutTime.
 constexpr std::int32_t kFirstFadeOutTimeVersion = 770;
 constexpr std::int64_t kTransitionEstimate = 20;
@@ -110,18 +108,7 @@ bool TPicTextSoundCompositeSlideShowObject::WriteData(TOrvStreamWinTypes* stream
     stream->EndWriteSubChunk();
 
     stream->BeginWriteSubChunk();
-    if (stream->GetFileVersion() >= SlideShowFileVersion)
-      stream->WriteWideString(FCaption);
-    else
-      stream->WriteString(FCaption);
-    stream->WriteFont(&FCaptionRenderer->GetFont());
-    stream->WriteCardinal(FCaptionRenderer->TextColor);
-    stream->WriteCardinal(FCaptionRenderer->EffectColor);
-    stream->WriteByte(FCaptionRenderer->Style);
-    stream->WriteByte(FCaptionRenderer->Alignment);
-    stream->WriteBoolean(FCaptionRenderer->Antialiased);
-    stream->WriteByte(FCaptionPlacement);
-    stream->WriteDoubleRect(FCaptionRect);
+    WriteTextRecord(stream, FCaption, *FCaptionRenderer, FCaptionPlacement, FCaptionRect);
     stream->WriteBoolean(FShowCaption);
     stream->EndWriteSubChunk();
 
@@ -170,34 +157,19 @@ void TPicTextSoundCompositeSlideShowObject::ReadTransition(TOrvStreamWinTypes* s
 }
 
 void TPicTextSoundCompositeSlideShowObject::ReadCaption(TOrvStreamWinTypes* stream) {
-  // Documents of version 777 and older hold the caption as an ANSI string.
-  const std::string caption =
-      stream->GetFileVersion() >= SlideShowFileVersion ? stream->GetWideString() : stream->GetString();
-  std::optional<TFont> font;
-  stream->ReadFont(font);
-  const TColor32 textColor = stream->GetCardinal();
-  const TColor32 effectColor = stream->GetCardinal();
-  const std::uint8_t style = stream->GetByte();
-  const std::uint8_t alignment = stream->GetByte();
-  const bool antialiased = stream->GetBoolean();
-  const std::uint8_t placement = stream->GetByte();
-  TDoubleRect rect;
-  stream->ReadDoubleRect(rect);
-  for (double* edge : {&rect.Left, &rect.Top, &rect.Right, &rect.Bottom}) {
-    if (!std::isfinite(*edge)) throw EOrvError(orvWrongFormat);
-    *edge = std::clamp(*edge, -kMaxCaptionRelativeEdge, kMaxCaptionRelativeEdge);
-  }
+  TStoredTextRecord record = ReadTextRecord(stream);
+  TDoubleRect& rect = record.Rect;
   if (rect.Left == 0 && rect.Top == 0 && rect.Right == 0 && rect.Bottom == 0) rect = TDoubleRect{0, 0, 1, 1};
   const bool showCaption = stream->GetBoolean();
-  FCaption = caption;
-  if (font) FCaptionRenderer->GetFont() = *font;
-  FCaptionRenderer->TextColor = textColor;
-  FCaptionRenderer->EffectColor = effectColor;
-  FCaptionRenderer->SetStyle(style);
-  FCaptionRenderer->SetAlignment(alignment);
-  FCaptionRenderer->Antialiased = antialiased;
+  FCaption = record.Text;
+  if (record.Font) FCaptionRenderer->GetFont() = *record.Font;
+  FCaptionRenderer->TextColor = record.TextColor;
+  FCaptionRenderer->EffectColor = record.EffectColor;
+  FCaptionRenderer->SetStyle(record.Style);
+  FCaptionRenderer->SetAlignment(record.Alignment);
+  FCaptionRenderer->Antialiased = record.Antialiased;
   FCaptionRenderer->Clear();
-  FCaptionPlacement = placement;
+  FCaptionPlacement = record.Placement;
   FCaptionRect = rect;
   FShowCaption = showCaption;
 }

@@ -130,21 +130,45 @@ void TBaseSimpleTextSlideShowObject::AssignBase(TSlideShowObject* source) {
   FRenderer->Clear();
 }
 
+TStoredTextRecord ReadTextRecord(TOrvStreamWinTypes* stream) {
+  TStoredTextRecord record;
+  // Documents of version 777 and older hold the text as an ANSI string.
+  record.Text = stream->GetFileVersion() >= SlideShowFileVersion ? stream->GetWideString() : stream->GetString();
+  stream->ReadFont(record.Font);
+  record.TextColor = stream->GetCardinal();
+  record.EffectColor = stream->GetCardinal();
+  record.Style = stream->GetByte();
+  record.Alignment = stream->GetByte();
+  record.Antialiased = stream->GetBoolean();
+  record.Placement = stream->GetByte();
+  stream->ReadDoubleRect(record.Rect);
+  for (double* edge : {&record.Rect.Left, &record.Rect.Top, &record.Rect.Right, &record.Rect.Bottom}) {
+    if (!std::isfinite(*edge)) throw EOrvError(orvWrongFormat);
+    *edge = std::clamp(*edge, -kMaxTextRelativeEdge, kMaxTextRelativeEdge);
+  }
+  return record;
+}
+
+void WriteTextRecord(TOrvStreamWinTypes* stream, const std::string& text, TVectorText& renderer,
+                     std::uint8_t placement, const TDoubleRect& rect) {
+  if (stream->GetFileVersion() >= SlideShowFileVersion)
+    stream->WriteWideString(text);
+  else
+    stream->WriteString(text);
+  stream->WriteFont(&renderer.GetFont());
+  stream->WriteCardinal(renderer.TextColor);
+  stream->WriteCardinal(renderer.EffectColor);
+  stream->WriteByte(renderer.Style);
+  stream->WriteByte(renderer.Alignment);
+  stream->WriteBoolean(renderer.Antialiased);
+  stream->WriteByte(placement);
+  stream->WriteDoubleRect(rect);
+}
+
 bool TBaseSimpleTextSlideShowObject::WriteData(TOrvStreamWinTypes* stream) {
   const bool result = Inherited::WriteData(stream);
   try {
-    if (stream->GetFileVersion() >= SlideShowFileVersion)
-      stream->WriteWideString(FText);
-    else
-      stream->WriteString(FText);
-    stream->WriteFont(&FRenderer->GetFont());
-    stream->WriteCardinal(FRenderer->TextColor);
-    stream->WriteCardinal(FRenderer->EffectColor);
-    stream->WriteByte(FRenderer->Style);
-    stream->WriteByte(FRenderer->Alignment);
-    stream->WriteBoolean(FRenderer->Antialiased);
-    stream->WriteByte(FPlacementMode);
-    stream->WriteDoubleRect(GetLayoutRect());
+    WriteTextRecord(stream, FText, *FRenderer, FPlacementMode, GetLayoutRect());
     return result;
   } catch (...) {
     return false;
@@ -154,32 +178,16 @@ bool TBaseSimpleTextSlideShowObject::WriteData(TOrvStreamWinTypes* stream) {
 bool TBaseSimpleTextSlideShowObject::ReadData(TOrvStreamWinTypes* stream) {
   if (!Inherited::ReadData(stream)) return false;
   try {
-    // Documents of version 777 and older hold the text as an ANSI string.
-    const std::string text =
-        stream->GetFileVersion() >= SlideShowFileVersion ? stream->GetWideString() : stream->GetString();
-    std::optional<TFont> font;
-    stream->ReadFont(font);
-    const TColor32 textColor = stream->GetCardinal();
-    const TColor32 effectColor = stream->GetCardinal();
-    const std::uint8_t style = stream->GetByte();
-    const std::uint8_t alignment = stream->GetByte();
-    const bool antialiased = stream->GetBoolean();
-    const std::uint8_t placement = stream->GetByte();
-    TDoubleRect rel;
-    stream->ReadDoubleRect(rel);
-    for (double* edge : {&rel.Left, &rel.Top, &rel.Right, &rel.Bottom}) {
-      if (!std::isfinite(*edge)) throw EOrvError(orvWrongFormat);
-      *edge = std::clamp(*edge, -kMaxTextRelativeEdge, kMaxTextRelativeEdge);
-    }
-    SetText(text);
-    if (font) SetFont(*font);
-    SetTextColor(textColor);
-    SetEffectColor(effectColor);
-    SetStyle(style);
-    SetAlignment(alignment);
-    SetAntialiased(antialiased);
-    SetPlacementMode(placement);
-    SetLayoutRect(rel);
+    const TStoredTextRecord record = ReadTextRecord(stream);
+    SetText(record.Text);
+    if (record.Font) SetFont(*record.Font);
+    SetTextColor(record.TextColor);
+    SetEffectColor(record.EffectColor);
+    SetStyle(record.Style);
+    SetAlignment(record.Alignment);
+    SetAntialiased(record.Antialiased);
+    SetPlacementMode(record.Placement);
+    SetLayoutRect(record.Rect);
     return true;
   } catch (...) {
     return false;

@@ -23,6 +23,7 @@
 #include "slideshow/VectorText.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TSlideShowProperties;
@@ -67,6 +68,28 @@ bool PlaceTextBox(std::uint8_t placement, const TRect& outputRect, const TFixedR
 // and its document (either may be nil); text itself when the interface
 // factory offers no variable list or a variable fails.
 std::string ReplaceTextVariables(const std::string& text, IInterface* object, TSlideShow* show);
+
+// The text record a text object stores, and a picture-text-sound object as
+// its caption: the text (wide from the current file version on, ANSI
+// before), font, colours, style, alignment, antialiasing, placement and
+// rectangle.
+struct TStoredTextRecord {
+  std::string Text;
+  std::optional<TFont> Font;
+  TColor32 TextColor = 0;
+  TColor32 EffectColor = 0;
+  std::uint8_t Style = 0;
+  std::uint8_t Alignment = 0;
+  bool Antialiased = false;
+  std::uint8_t Placement = 0;
+  TDoubleRect Rect;
+};
+
+// Raises on damaged data; a rectangle edge that is not finite is a format
+// error, the others are clamped to +-1000 outputs.
+TStoredTextRecord ReadTextRecord(TOrvStreamWinTypes* stream);
+void WriteTextRecord(TOrvStreamWinTypes* stream, const std::string& text, TVectorText& renderer,
+                     std::uint8_t placement, const TDoubleRect& rect);
 
 class TBaseSimpleTextSlideShowObject : public TPreviewEditorSlideShowObject,
                                        public IDefaultCaption,
