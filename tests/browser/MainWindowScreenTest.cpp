@@ -85,7 +85,18 @@ using start_fixture::WaitFor;
 
 namespace {
 
-class MainWindowScreenTest : public StartFixture {};
+class MainWindowScreenTest : public StartFixture {
+protected:
+  // The window at 1000 x 720 in the screen's corner, with the test's views
+  // folder, shown and through its creation; False when that never ends.
+  bool ShowMainForm(TMainForm& form) {
+    form.UserViewsFolderOverride = (Root / "data/views/").string();
+    form.resize(1000, 720);
+    form.move(0, 0);
+    form.show();
+    return WaitFor([&] { return !form.IsFormCreated(); });
+  }
+};
 
 // JPEG and the thumbnail's scaling move a solid colour a little.
 bool Near(QRgb a, QRgb b) {
@@ -112,11 +123,7 @@ TEST_F(MainWindowScreenTest, CatalogShowsThePicturesOnTheScreen) {
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
   TBrowserCatalogView* view = CatalogOf(form);
@@ -195,11 +202,7 @@ TEST_F(MainWindowScreenTest, TheFolderTreeShowsTheStartFolderAndAClickOnASubFold
   }
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   auto* tree = static_cast<TExplorerView*>(form.GetViewManager()->FindView(ClassOf<TExplorerView>()));
   ASSERT_NE(tree, nullptr);
   TBrowserCatalogView* catalog = CatalogOf(form);
@@ -267,11 +270,7 @@ TEST_F(MainWindowScreenTest, ASoundFileShowsItsWaveformInTheCatalog) {
                                    "sine", "440", "vol", "0.5", "pad", "0", "1"}));
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   const int objects = static_cast<int>(start_fixture::FixtureColours().size()) + 1;
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, objects); }));
   TBrowserCatalogView* view = CatalogOf(form);
@@ -377,11 +376,7 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
   note->SetSuppressed("VitrineMessage", true, "", mrOk);
 
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   ASSERT_TRUE(form.Action7->isEnabled());
 
   bool checked = false;
@@ -465,11 +460,7 @@ TEST_F(MainWindowScreenTest, TheOptionsDialogOpensOverTheWindowWithItsPages) {
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   form.activateWindow();
   ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
   // The command sits in a menu of the window's menu bar.
@@ -546,11 +537,7 @@ TEST_F(MainWindowScreenTest, AnUpdateOnTheServerShowsTheNoticeAndTheMenusShowThe
 
   {
     TMainForm form;
-    form.UserViewsFolderOverride = (Root / "data/views/").string();
-    form.resize(1000, 720);
-    form.move(0, 0);
-    form.show();
-    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+    ASSERT_TRUE(ShowMainForm(form));
     ASSERT_TRUE(WaitFor([&] { return form.IsUpdateAvailable() && form.GetHeaderLayout().UpdateIconRect.Width() > 0; }));
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(settings->UpdateAvailable);
@@ -632,11 +619,7 @@ TEST_F(MainWindowScreenTest, OriginalViewPagesAndZoomsThePictures) {
     registry.WriteInteger("Cols", 2);
   }
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   const int pictures = static_cast<int>(start_fixture::FixtureColours().size()) + 1;
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
   TBrowserCatalogView* view = CatalogOf(form);
@@ -732,11 +715,7 @@ TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheFocusedPicture) {
     ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "a-narrow.png").string()), "PNG"));
   }
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   const int pictures = static_cast<int>(start_fixture::FixtureColours().size()) + 1;
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
   TBrowserCatalogView* catalogView = CatalogOf(form);
@@ -882,11 +861,7 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
   TBrowserCatalogView* view = CatalogOf(form);
