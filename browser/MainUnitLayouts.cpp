@@ -4,6 +4,7 @@
 #include "browser/MainUnit.h"
 
 #include "browser/ActionBandPluginManager.h"
+#include "framework/ui/ControlTools.h"
 #include "framework/FilenameTools.h"
 #include "framework/GlobalPaths.h"
 #include "framework/Localizer.h"
@@ -26,12 +27,6 @@ constexpr TResourceString SOpenViewTitle{"MainUnit.SOpenViewTitle", "Ansicht öf
 constexpr TResourceString SSaveViewTitle{"MainUnit.SSaveViewTitle", "Ansicht speichern unter"};
 constexpr TResourceString SViewFilter{"MainUnit.SViewFilter", "Ansichten (*.view)|*.view"};
 constexpr TResourceString SCategoryViews{"MainUnit.SCategoryViews", "Ansichten"};
-
-// "Text (*.a)|*.a" as a Qt name filter: "Text (*.a)".
-QString QtFilter(const std::string& filter) {
-  const std::string::size_type bar = filter.find('|');
-  return QString::fromStdString(bar == std::string::npos ? filter : filter.substr(0, bar));
-}
 
 void ShowCurrentFolderIn(TView* view) {
   if (IPtr<IExplorerView> explorer = Query<IExplorerView>(view ? view->AsIInterface() : nullptr))

@@ -3,6 +3,8 @@
 #include "browser/TemporaryClipboardInt.h"
 #include "browser/VantoSpinEdit.h"
 #include "framework/AfterInitializationInt.h"
+#include "framework/FilenameTools.h"
+#include "framework/GlobalPaths.h"
 #include "framework/Plugins.h"
 #include "framework/ProgramPropertiesUnit.h"
 #include "framework/Localizer.h"
@@ -31,8 +33,10 @@
 #include "slideshow/FileKinds.h"
 #include "slideshow/MovementPath.h"
 #include "slideshow/UpdateList.h"
+#include "views/SimpleSavePresetDialog.h"
 #include "views/SlideShowPreviewWindowProperties.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -47,6 +51,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -56,6 +61,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+#include <zip.h>
 
 namespace {
 
@@ -81,6 +88,12 @@ constexpr TResourceString SMovementLabel{"SlideShowPreviewWindowView.SMovementLa
 constexpr TResourceString SLoadPathHint{"SlideShowPreviewWindowView.SLoadPathHint",
                                         "Gespeicherten Bewegungspfad laden"};
 constexpr TResourceString SSeconds{"SlideShowPreviewWindowView.SSeconds", "s"};
+constexpr TResourceString SNoMovement{"SlideShowPreviewWindowView.SNoMovement", "Keine Bewegung"};
+constexpr TResourceString SOwnMovement{"SlideShowPreviewWindowView.SOwnMovement", "Eigene Bewegung"};
+constexpr TResourceString SMovementPathKind{"SlideShowPreviewWindowView.SMovementPathKind", "Bewegungspfad"};
+constexpr TResourceString SMovementPathFilter{
+    "SlideShowPreviewWindowView.SMovementPathFilter",
+    "Bewegungspfade (*.vtMontraMovementPaths)|*.vtMontraMovementPaths"};
 constexpr TResourceString SNoMovementPath{
     "SlideShowPreviewWindowView.SNoMovementPath",
     "Das ausgewählte Objekt \"%s\" unterstützt keine Bewegungspfade."};
@@ -390,6 +403,8 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
       PostRender();
     }
   };
+  QObject::connect(MovementPathComboBox, &QComboBox::activated, this, [this] { MovementPathComboBoxChange(); });
+  QObject::connect(SaveMovementPathAction, &QAction::triggered, this, [this] { SaveMovementPathActionExecute(); });
   QObject::connect(UpdateTimer, &QTimer::timeout, this, [this] { UpdateTimerTimer(); });
   QObject::connect(EditorModeTimer, &QTimer::timeout, this, [this] { HideEditorMode(); });
 
@@ -1008,6 +1023,182 @@ bool TPreviewWindowView::CanPasteMovementPath(IPreviewEditor*) { return CopiedMo
 
 void TPreviewWindowView::ClearCopiedMovementPath() {
   if (TMovementPath* copied = CopiedMovementPath()) copied->Clear();
+}
+
+// --- movement-path presets ---
+
+namespace {
+constexpr const char* PresetMovementSubFolder = "Movement/";
+constexpr int NoMovementItem = 0;
+constexpr int OwnMovementItem = 1;
+
+// The file's whole content into the archive under name; false on any error.
+bool AddFileToZip(zip_t* archive, const std::string& path, const std::string& name) {
+  zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
+  if (source == nullptr) return false;
+  if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    zip_source_free(source);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+void TPreviewWindowView::FillPresetCombo() {
+  {
+    const QSignalBlocker blocker(MovementPathComboBox);
+    MovementPathComboBox->clear();
+    FPresetItems.clear();
+    MovementPathComboBox->addItem(QString::fromStdString(LoadResString(SNoMovement)));
+    MovementPathComboBox->addItem(QString::fromStdString(LoadResString(SOwnMovement)));
+    AddPresetFolder(ProgramPresetsFolder + PresetMovementSubFolder);
+    AddPresetFolder(AppDataPresetsFolder + PresetMovementSubFolder);
+  }
+  UpdateMovementCombo();
+  AdjustComboDropWidth();
+}
+
+void TPreviewWindowView::AddPresetFolder(const std::string& folder) {
+  std::vector<std::string> files = FindFilesByMasks(folder, "*.amp", true);
+  std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+  });
+  const QSignalBlocker blocker(MovementPathComboBox);
+  for (const std::string& file : files) {
+    FPresetItems.emplace_back(NewObject<TMovementPathItem>(file));
+    MovementPathComboBox->addItem(QString::fromStdString(StripFileExt(ExtractFileName(file))),
+                                  QVariant::fromValue(static_cast<qulonglong>(FPresetItems.size() - 1)));
+  }
+}
+
+std::string TPreviewWindowView::PresetFileOf(int index) const {
+  if (index < 0 || index >= MovementPathComboBox->count()) return {};
+  const QVariant data = MovementPathComboBox->itemData(index);
+  if (!data.isValid()) return {};
+  const auto item = static_cast<std::size_t>(data.toULongLong());
+  return item < FPresetItems.size() ? FPresetItems[item]->FileName : std::string();
+}
+
+void TPreviewWindowView::AdjustComboDropWidth() {
+  const QFontMetrics metrics(MovementPathComboBox->view()->font());
+  int widest = MovementPathComboBox->width();
+  for (int i = 0; i < MovementPathComboBox->count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(MovementPathComboBox->itemText(i)));
+  MovementPathComboBox->view()->setMinimumWidth(widest + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 10);
+}
+
+void TPreviewWindowView::UpdateMovementCombo() {
+  if (!MovementPathComboBox->isEnabled()) return;
+  TSlideShowObject* current = GetCurrentObject();
+  int index = MovementPathComboBox->currentIndex();
+  if (current == nullptr) {
+    index = NoMovementItem;
+  } else if (const IPtr<IMovementPath> moving = ObjectAs<IMovementPath>(current)) {
+    TTimeToRectValue* path = moving->GetMovementPath();
+    index = path != nullptr && path->GetCount() > 0 ? OwnMovementItem : NoMovementItem;
+  }
+  const QSignalBlocker blocker(MovementPathComboBox);
+  MovementPathComboBox->setCurrentIndex(index);
+}
+
+void TPreviewWindowView::MovementPathComboBoxChange() {
+  const int index = MovementPathComboBox->currentIndex();
+  const std::string presetFile = PresetFileOf(index);
+  TSlideShowObjectList* selection = GetSelection();
+  BeginChange("");
+  try {
+    std::vector<TSlideShowObject*> objects;
+    for (int i = 0; selection != nullptr && i < selection->GetCount(); ++i) objects.push_back(selection->Items(i));
+    if (!presetFile.empty()) {
+      TOwnedObject<TCombinedMovementPath> preset(NewObject<TCombinedMovementPath>());
+      // A preset is outside input: one that does not load changes nothing.
+      if (preset->LoadFromFile(presetFile) && preset->MovementPath && preset->PanZoomPath) {
+        for (TSlideShowObject* obj : objects) {
+          const IPtr<IItemPreviewEditor> editor = GetItemEditor(obj);
+          if (!editor) continue;
+          if (const IPtr<IMovePanEditor> movePan = Query<IMovePanEditor>(editor.get())) {
+            const bool panning = movePan->GetPanning();
+            movePan->SetPanning(false);
+            editor->SetMovementPath(preset->MovementPath->Curve.get());
+            movePan->SetPanning(true);
+            editor->SetMovementPath(preset->PanZoomPath->Curve.get());
+            movePan->SetPanning(panning);
+          } else {
+            editor->SetMovementPath(preset->MovementPath->Curve.get());
+          }
+        }
+      }
+    } else if (index == NoMovementItem) {
+      for (TSlideShowObject* obj : objects) {
+        const IPtr<IItemPreviewEditor> editor = GetItemEditor(obj);
+        if (!editor) continue;
+        if (const IPtr<IMovementPath> moving = ObjectAs<IMovementPath>(obj)) moving->ResetMovementPath();
+        if (const IPtr<IPanZoomPath> panning = ObjectAs<IPanZoomPath>(obj)) panning->ResetPanZoomPath();
+        editor->ResetSelection();
+      }
+    }
+    RenderPreview();
+  } catch (...) {
+    EndChange();
+    throw;
+  }
+  EndChange();
+}
+
+bool TPreviewWindowView::WritePresetFile(const std::string& fileName) {
+  try {
+    TOwnedObject<TCombinedMovementPath> preset(NewObject<TCombinedMovementPath>());
+    TSlideShowObject* current = GetCurrentObject();
+    if (const IPtr<IMovementPath> moving = ObjectAs<IMovementPath>(current))
+      if (TTimeToRectValue* path = moving->GetMovementPath()) preset->MovementPath->Curve->Assign(path);
+    if (const IPtr<IPanZoomPath> panning = ObjectAs<IPanZoomPath>(current))
+      if (TTimeToRectValue* path = panning->GetPanZoomPath()) preset->PanZoomPath->Curve->Assign(path);
+    return preset->SaveToFile(fileName);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TPreviewWindowView::ZipPresetFolder(const std::string& folder, const std::string& zipFile) {
+  const std::string base = IncludeTrailingBackslash(folder);
+  const std::vector<std::string> files = FindFilesByMasks(base, "*", true);
+  // libzip would remove an existing archive that it is to leave empty.
+  if (files.empty()) return false;
+  int error = 0;
+  // libzip writes a temporary file beside the archive and renames it over
+  // the archive only when everything was written.
+  zip_t* archive = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) return false;
+  for (const std::string& file : files) {
+    std::string name = file.substr(0, base.size()) == base ? file.substr(base.size()) : ExtractFileName(file);
+    while (!name.empty() && name.front() == '/') name.erase(0, 1);
+    if (!AddFileToZip(archive, file, name)) {
+      zip_discard(archive);
+      return false;
+    }
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    return false;
+  }
+  return true;
+}
+
+void TPreviewWindowView::SaveMovementPathActionExecute() {
+  {
+    TSimpleSavePresetDialogForm dialog(this);
+    dialog.KindName = LoadResString(SMovementPathKind);
+    dialog.Extension = "amp";
+    dialog.ExportExtension = "vtMontraMovementPaths";
+    dialog.SubFolder = PresetMovementSubFolder;
+    dialog.ExportFilter = LoadResString(SMovementPathFilter);
+    dialog.OnSave = [this](const std::string& fileName) { return WritePresetFile(fileName); };
+    dialog.OnExport = [](const std::string& folder, const std::string& fileName) {
+      return ZipPresetFolder(folder, fileName);
+    };
+    dialog.exec();
+  }
+  FillPresetCombo();
 }
 
 // --- zoom, raster, editor mode ---

@@ -32,6 +32,7 @@ class QToolBar;
 class QToolButton;
 class TBitmap32Imp;
 class TMovementPath;
+class TMovementPathItem;
 class TSlideShowPreviewWindowProperties;
 class TVantoSpinEdit;
 class TWinPaintBox32;
@@ -164,10 +165,28 @@ public:
   QTimer* UpdateTimer;
   QTimer* EditorModeTimer;
 
-  // The movement-path presets; filled by the preset support.
-  virtual void FillPresetCombo() {}
-  virtual void UpdateMovementCombo() {}
-  virtual void AdjustComboDropWidth() {}
+  // The movement-path presets: "Keine Bewegung", "Eigene Bewegung", then
+  // the ".amp" files of the program's and the user's "Movement/" folders.
+  virtual void FillPresetCombo();
+  // Every "*.amp" below the folder, sorted by full path ignoring case.
+  virtual void AddPresetFolder(const std::string& folder);
+  // Shows whether the current object moves (only while the combo is enabled).
+  virtual void UpdateMovementCombo();
+  virtual void AdjustComboDropWidth();
+  // Applies the chosen preset (or no movement) to the selected objects, in
+  // one change.
+  virtual void MovementPathComboBoxChange();
+  // Asks for a name and saves or exports the current object's movement.
+  virtual void SaveMovementPathActionExecute();
+  // The current object's movement and camera pan as a preset file; false
+  // when it could not be written (the old file then stays).
+  virtual bool WritePresetFile(const std::string& fileName);
+  // Packs every file below the folder into a ZIP archive, names relative to
+  // the folder; false for an empty folder and on any error (no archive is
+  // left then).
+  static bool ZipPresetFolder(const std::string& folder, const std::string& zipFile);
+  // The preset file of a combo item; "" for the two fixed items.
+  std::string PresetFileOf(int index) const;
 
 protected:
   bool event(QEvent* event) override;
@@ -204,6 +223,8 @@ private:
   TObjectSerial FCurrentSerial = NoObjectSerial;
   std::int64_t FUpdateTag = 0;
   int FRenderCount = 0;
+  // The objects of the combo's preset items.
+  std::vector<TOwnedObject<TMovementPathItem>> FPresetItems;
 };
 
 class TSlideShowPreviewWindowViewPlugin : public TViewPlugin {

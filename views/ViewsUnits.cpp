@@ -1,5 +1,7 @@
 #include "views/ViewsUnits.h"
 #include "playback/SlideShowPreviewWindowView.h"
+#include "playback/PreviewEditorDummyFormUnit.h"
+#include "playback/PreviewEditorManualTypeInForm.h"
 
 #include "framework/vcl/ClassRegistry.h"
 #include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
@@ -85,6 +87,8 @@ void InitializeViews() {
   InitializeMoviePlayerControl();
   InitializeFileTreePreviewForm();
   InitializeSlideShowPreviewWindowView();
+  InitializePreviewEditorDummyFormUnit();
+  InitializePreviewEditorManualTypeInForm();
   // The information views, and the tool-box names the preview view's hints list.
   InitializeITextViewUnit();
   InitializeIKeywordsViewUnit();
@@ -108,6 +112,8 @@ void FinalizeViews() {
   FinalizeIMetaDataViewUnit();
   FinalizeIKeywordsViewUnit();
   FinalizeITextViewUnit();
+  FinalizePreviewEditorManualTypeInForm();
+  FinalizePreviewEditorDummyFormUnit();
   FinalizeSlideShowPreviewWindowView();
   FinalizeFileTreePreviewForm();
   FinalizeMoviePlayerControl();

@@ -264,3 +264,8 @@ QFrame* NewPanel(QWidget* Parent, const char* Name) {
   Panel->setFrameShape(QFrame::NoFrame);
   return Panel;
 }
+
+QString QtFilter(const std::string& filter) {
+  const std::string::size_type bar = filter.find('|');
+  return QString::fromStdString(bar == std::string::npos ? filter : filter.substr(0, bar));
+}

@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QRadioButton;
 class QScrollBar;
 class QSlider;
+class QString;
 class QTextEdit;
 class QToolButton;
 class QWidget;
@@ -116,3 +117,6 @@ void AlignControlColumnGroups(const std::vector<TControlArray>& Groups, int Gap 
 // a first column without a control, leave everything as it is; entries
 // without a control are passed over.
 void AlignColumns(const TControlAlignInfoArrayArray& Columns, int Gap = -1);
+
+// "Text (*.a)|*.a" (the class library's filter) as a Qt name filter: "Text (*.a)".
+QString QtFilter(const std::string& filter);

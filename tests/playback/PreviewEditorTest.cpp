@@ -5,6 +5,16 @@
 #include "tests/slideshow/TestItemPreviewEditor.h"
 
 #include "browser/HostServices.h"
+#include "browser/TemporaryClipboardImp.h"
+#include "browser/VantoSpinEdit.h"
+#include "framework/InterfaceFactoryTools.h"
+#include "framework/ModuleInstance.h"
+#include "framework/StringTools.h"
+#include "framework/ui/MessageEvents.h"
+#include "playback/PreviewEditorDummyFormUnit.h"
+#include "playback/PreviewEditorManualTypeInForm.h"
+#include "playback/RotateMovePathFormUnit.h"
+#include "playback/ScaleMovementPathFormUnit.h"
 
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/Bitmap32Imp.h"
@@ -14,7 +24,18 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/TimeToValue.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <functional>
 #include <memory>
@@ -459,6 +480,8 @@ struct EditorDestroyWitness {
 TEST_F(PreviewEditorTest, TheMenuFormIsMadeOnceAndEditorsDieWithTheirObjects) {
   int alive = 0;
   std::vector<std::unique_ptr<TFakeEditorMenuForm>> forms;
+  // The program's creator is set at its start: none for a moment.
+  SetPreviewEditorMenuFormCreator(nullptr);
   EXPECT_EQ(Editor->GetMenuForm(), nullptr);
   SetPreviewEditorMenuFormCreator([&] {
     forms.push_back(std::make_unique<TFakeEditorMenuForm>(alive));
@@ -495,8 +518,391 @@ TEST_F(PreviewEditorTest, TheMenuFormIsMadeOnceAndEditorsDieWithTheirObjects) {
   // The form closes later; it no longer reaches the dead editor.
   forms.clear();
   EXPECT_EQ(alive, 0);
-  SetPreviewEditorMenuFormCreator(nullptr);
+  InitializePreviewEditorDummyFormUnit();
   UnRegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
 }
 
 }  // namespace
+
+// --- the context menu and the dialogs ---
+
+namespace {
+
+// The test editor as a rectangle editor whose path can be copied: the
+// setters act on every selected mark, as the rectangle editors do.
+class TTestRectPreviewEditor : public TTestItemPreviewEditor,
+                               public IRectItemPreviewEditor,
+                               public IMoveablePreviewEditor {
+  BV_CLASS(TTestRectPreviewEditor, TTestItemPreviewEditor)
+  BV_INTERFACES(TTestItemPreviewEditor, IRectItemPreviewEditor, IMoveablePreviewEditor)
+public:
+  TTestRectPreviewEditor() = default;
+
+  bool MouseMove(TPreviewEditorInfo& Info) override { return TTestItemPreviewEditor::MouseMove(Info); }
+  bool MouseDown(TPreviewEditorInfo& Info) override { return TTestItemPreviewEditor::MouseDown(Info); }
+  bool MouseUp(TPreviewEditorInfo& Info) override { return TTestItemPreviewEditor::MouseUp(Info); }
+  bool QueryOptionA() override { return TTestItemPreviewEditor::QueryOptionA(); }
+  bool QueryOptionB() override { return TTestItemPreviewEditor::QueryOptionB(); }
+  std::int16_t GetCursor(TPreviewEditorInfo& Info) override { return TTestItemPreviewEditor::GetCursor(Info); }
+  void GetObjectRect(TPreviewEditorInfo& Info, TRect& R) override { TTestItemPreviewEditor::GetObjectRect(Info, R); }
+  void GetContentSize(std::int32_t& Width, std::int32_t& Height) override { TTestItemPreviewEditor::GetContentSize(Width, Height); }
+  void PaintBeforeObject(TPreviewEditorInfo& Info) override { TTestItemPreviewEditor::PaintBeforeObject(Info); }
+  void Paint(TPreviewEditorInfo& Info) override { TTestItemPreviewEditor::Paint(Info); }
+  bool DrawsObject() override { return TTestItemPreviewEditor::DrawsObject(); }
+  void DrawObject(TPreviewEditorInfo& Info) override { TTestItemPreviewEditor::DrawObject(Info); }
+  void SetPrepared(bool Value) override { TTestItemPreviewEditor::SetPrepared(Value); }
+  bool GetPrepared() override { return TTestItemPreviewEditor::GetPrepared(); }
+  void SetObject(TSlideShowObject* Value) override { TTestItemPreviewEditor::SetObject(Value); }
+  TSlideShowObject* GetObject() override { return TTestItemPreviewEditor::GetObject(); }
+  void SetDisplaySize(std::int32_t Width, std::int32_t Height) override { TTestItemPreviewEditor::SetDisplaySize(Width, Height); }
+  // The menu form's menu, as the moveable editors answer.
+  QMenu* GetPopupMenu() override {
+    TPreviewEditorDummyForm* form = GetMenuForm();
+    return form != nullptr ? form->GetMenu() : nullptr;
+  }
+  void PreparePopupMenu() override { TTestItemPreviewEditor::PreparePopupMenu(); }
+  IInterface* QueryReserved() override { return TTestItemPreviewEditor::QueryReserved(); }
+  void ObjectChanged() override { TTestItemPreviewEditor::ObjectChanged(); }
+  void SetOnChange(TPreviewEditorChangeEvent Value) override { TTestItemPreviewEditor::SetOnChange(std::move(Value)); }
+  TPreviewEditorChangeEvent GetOnChange() override { return TTestItemPreviewEditor::GetOnChange(); }
+  void SetOnBeginUpdate(TPreviewEditorEvent Value) override { TTestItemPreviewEditor::SetOnBeginUpdate(std::move(Value)); }
+  TPreviewEditorEvent GetOnBeginUpdate() override { return TTestItemPreviewEditor::GetOnBeginUpdate(); }
+  void SetOnEndUpdate(TPreviewEditorEvent Value) override { TTestItemPreviewEditor::SetOnEndUpdate(std::move(Value)); }
+  TPreviewEditorEvent GetOnEndUpdate() override { return TTestItemPreviewEditor::GetOnEndUpdate(); }
+  void SetCannotAddPointHandler(TPreviewEditorEvent Value) override { TTestItemPreviewEditor::SetCannotAddPointHandler(std::move(Value)); }
+  TPreviewEditorEvent GetCannotAddPointHandler() override { return TTestItemPreviewEditor::GetCannotAddPointHandler(); }
+  IPtr<IChangeNotifier> GetChangeNotifier() override { return TTestItemPreviewEditor::GetChangeNotifier(); }
+  IPtr<IChangeNotifier> GetDestroyNotifier() override { return TTestItemPreviewEditor::GetDestroyNotifier(); }
+  void AddPoint() override { TTestItemPreviewEditor::AddPoint(); }
+  void DeleteSelectedPoints() override { TTestItemPreviewEditor::DeleteSelectedPoints(); }
+  TTimeRectValue* GetCurrentKey() override { return TTestItemPreviewEditor::GetCurrentKey(); }
+  void SetEdgeType(std::uint8_t EdgeType) override { TTestItemPreviewEditor::SetEdgeType(EdgeType); }
+  void SetCurrentKeyTime(std::int32_t Time, bool Relative) override { TTestItemPreviewEditor::SetCurrentKeyTime(Time, Relative); }
+  void SetSelection(const std::int32_t* Indexes, std::int32_t Count) override { TTestItemPreviewEditor::SetSelection(Indexes, Count); }
+  void SelectAll() override { TTestItemPreviewEditor::SelectAll(); }
+  void ScaleTimes(float Factor) override { TTestItemPreviewEditor::ScaleTimes(Factor); }
+  void TransformPath(const TMatrix4x4& Matrix) override { TTestItemPreviewEditor::TransformPath(Matrix); }
+  TTimeToRectValue* GetPath() override { return TTestItemPreviewEditor::GetPath(); }
+  void SetPath(TTimeToRectValue* P) override { TTestItemPreviewEditor::SetPath(P); }
+  void ResetSelection() override { TTestItemPreviewEditor::ResetSelection(); }
+  void SetMovementPath(TTimeToRectValue* P) override { TTestItemPreviewEditor::SetMovementPath(P); }
+
+
+  void SetX(std::int32_t Value, bool Relative) override { SetField(&TTimeRectValue::X, Value, Relative); }
+  void SetY(std::int32_t Value, bool Relative) override { SetField(&TTimeRectValue::Y, Value, Relative); }
+  void SetLeft(std::int32_t, bool) override {}
+  void SetTop(std::int32_t, bool) override {}
+  void SetRight(std::int32_t, bool) override {}
+  void SetBottom(std::int32_t, bool) override {}
+  void SetWidth(std::int32_t Value, bool Relative) override { SetField(&TTimeRectValue::Width, Value, Relative); }
+  void SetHeight(std::int32_t Value, bool Relative) override { SetField(&TTimeRectValue::Height, Value, Relative); }
+  void SetAngle(bool, float) override {}
+  bool QueryFrameOption() override { return true; }
+  void UseOwnSize() override {}
+  void UseSizeOfPredecessor() override {}
+  void SetAspectMode(std::uint8_t) override {}
+  bool GetSizeFromFirstOnly() override { return SizeFromFirstOnly; }
+
+  void CopyPath() override { ++Copies; }
+  void PastePath() override { ++Pastes; }
+  bool CanPastePath() override { return CanPaste; }
+  bool CanAddPoints() override { return true; }
+  bool CanDeletePoints() override { return true; }
+  TPreviewEditorPathEvent GetOnCopyPath() override { return nullptr; }
+  void SetOnCopyPath(TPreviewEditorPathEvent) override {}
+  TPreviewEditorPathEvent GetOnPastePath() override { return nullptr; }
+  void SetOnPastePath(TPreviewEditorPathEvent) override {}
+  TPreviewEditorQueryEvent GetOnCanPastePath() override { return nullptr; }
+  void SetOnCanPastePath(TPreviewEditorQueryEvent) override {}
+
+  // A change as the editors report one.
+  void Changed() { NotifyCode(pencPathChanged); }
+
+  bool SizeFromFirstOnly = false;
+  bool CanPaste = false;
+  int Copies = 0;
+  int Pastes = 0;
+
+private:
+  void SetField(std::int32_t TTimeRectValue::*field, std::int32_t value, bool relative) {
+    for (std::int32_t i : GetSelectionList()) {
+      auto* key = static_cast<TTimeRectValue*>(Path->GetKey(i));
+      key->*field = relative ? key->*field + value : value;
+    }
+    Changed();
+  }
+};
+
+class TTestCantAddRectPreviewEditor : public TTestRectPreviewEditor, public ICantAddPointsEditor {
+  BV_CLASS(TTestCantAddRectPreviewEditor, TTestRectPreviewEditor)
+  BV_INTERFACES(TTestRectPreviewEditor, ICantAddPointsEditor)
+public:
+  TTestCantAddRectPreviewEditor() = default;
+};
+
+// A modal dialog that is about to open gets answered from the event loop.
+template <class Dialog>
+void AnswerNextDialog(std::function<void(Dialog*)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    answer(dialog);
+  });
+}
+
+class PreviewEditorMenuTest : public PreviewEditorTest {
+public:
+  void SetUp() override {
+    PreviewEditorTest::SetUp();
+    MakeEditorPath(Path, {0, 2000, 4000});
+    Rect.reset(NewObject<TTestRectPreviewEditor>());
+    Attach(Rect.get());
+    Clipboard = MakeRef<TTemporaryClipboard>();
+    GetInterfaceFactory()->RegisterSingleton(IIDOf<ITemporaryClipboard>(),
+                                             static_cast<ITemporaryClipboard*>(Clipboard.get()), HInstance());
+  }
+  void TearDown() override {
+    GetInterfaceFactory()->UnregisterInterface(IIDOf<ITemporaryClipboard>());
+    Rect.reset();
+    Editor.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PreviewEditorTest::TearDown();
+  }
+  void Attach(TTestRectPreviewEditor* editor) {
+    editor->SetObject(Picture);
+    editor->SetDisplaySize(kEditorShowWidth, kEditorShowHeight);
+    editor->SetPath(Path);
+  }
+  TPreviewEditorDummyFormImp* FormOf(TPreviewEditorBase* editor) {
+    return static_cast<TPreviewEditorDummyFormImp*>(editor->GetMenuForm());
+  }
+  TTimeRectValue* Key(int i) { return static_cast<TTimeRectValue*>(Path->GetKey(i)); }
+  void SelectMarks(std::vector<std::int32_t> indexes) {
+    Rect->SetSelection(indexes.data(), static_cast<std::int32_t>(indexes.size()));
+  }
+
+  TOwnedObject<TTestRectPreviewEditor> Rect;
+  IPtr<TTemporaryClipboard> Clipboard;
+};
+
+}  // namespace
+
+// Which items the menu offers for each kind of editor and mark; the radio
+// items show the current mark's size and curve type.
+TEST_F(PreviewEditorMenuTest, ItemsAreEnabledForTheEditorAndItsMark) {
+  TOwnedObject<TTestCantAddRectPreviewEditor> cannot(NewObject<TTestCantAddRectPreviewEditor>());
+  Attach(cannot.get());
+  struct Case {
+    const char* Name;
+    TPreviewEditorBase* EditorOf;
+    std::function<void()> Prepare;
+    // Delete, curve type, duration, frame size, select all, paste.
+    std::array<bool, 6> Enabled;
+  };
+  const std::function<void()> none = [] {};
+  const Case cases[] = {
+      {"rectangle, middle mark", Rect.get(), [&] { SelectMarks({1}); }, {true, true, true, true, true, false}},
+      {"first mark has no frame choice", Rect.get(), [&] { SelectMarks({0}); }, {true, true, true, false, true, false}},
+      {"sizes follow the first", Rect.get(), [&] { SelectMarks({1}); Rect->SizeFromFirstOnly = true; },
+       {true, true, true, false, true, false}},
+      {"a copied path", Rect.get(), [&] { SelectMarks({1}); Rect->CanPaste = true; }, {true, true, true, true, true, true}},
+      {"one mark", Rect.get(), [&] { MakeEditorPath(Path, {0}); Rect->SetPath(nullptr); Rect->SetPath(Path); },
+       {false, false, false, false, false, false}},
+      {"path of no duration", Rect.get(),
+       [&] { MakeEditorPath(Path, {0, 0}); Rect->SetPath(nullptr); Rect->SetPath(Path); SelectMarks({1}); },
+       {true, true, false, true, true, false}},
+      {"cannot add points", cannot.get(), [&] { const std::int32_t one = 1; cannot->SetSelection(&one, 1); },
+       {false, false, false, false, false, false}},
+      {"no rectangle editor", Editor.get(), [&] { Select({1}); }, {false, false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    Rect->SizeFromFirstOnly = false;
+    Rect->CanPaste = false;
+    c.Prepare();
+    TPreviewEditorDummyFormImp* form = FormOf(c.EditorOf);
+    ASSERT_NE(form, nullptr) << c.Name;
+    c.EditorOf->PreparePopupMenu();
+    const std::array<bool, 6> enabled = {
+        form->MoveDeletePointMenuItem->isEnabled(), form->EdgeKindeMenuItem->menuAction()->isEnabled(),
+        form->ScalePathLengthMenuItem->isEnabled(), form->MovePointBorderMenuItem->menuAction()->isEnabled(),
+        form->MovePointSelectAllMenuItem->isEnabled(), form->InsertPathMenuItem->isEnabled()};
+    EXPECT_EQ(enabled, c.Enabled) << c.Name;
+    EXPECT_TRUE(form->MoveAddPointMenuItem->isEnabled()) << c.Name;
+    EXPECT_FALSE(form->Seitenverhltnis1->menuAction()->isVisible()) << c.Name;
+  }
+
+  MakeEditorPath(Path, {0, 2000, 4000});
+  Rect->SetPath(nullptr);
+  Rect->SetPath(Path);
+  SelectMarks({2});
+  Key(2)->Width = rsInheritPrevious;
+  Key(2)->EdgeType = etHard;
+  TPreviewEditorDummyFormImp* form = FormOf(Rect.get());
+  form->UpdatePopupMenu();
+  EXPECT_TRUE(form->BorderUseSizeFromPrevMenuItem->isChecked());
+  EXPECT_TRUE(form->EdgeTypeHardMenuItem->isChecked());
+  form->CopyPathMenuItem->trigger();
+  form->MovePointSelectAllMenuItem->trigger();
+  EXPECT_EQ(Rect->Copies, 1);
+  EXPECT_EQ(Rect->GetSelectionList().size(), 3u);
+
+  // A closed form goes; the editor makes a new one on its next use.
+  form->PostClose();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TPreviewEditorDummyFormImp* again = FormOf(Rect.get());
+  ASSERT_NE(again, nullptr);
+  again->MovePointSelectAllMenuItem->trigger();
+  EXPECT_EQ(again->Editor(), Rect.get());
+}
+
+// The path transforms turn and mirror about the centre of the show area;
+// "Pfad drehen" with 90 degrees clockwise equals the fixed quarter turn and
+// is remembered for the next time.
+TEST_F(PreviewEditorMenuTest, TransformsTurnAndMirrorAboutTheCentre) {
+  TPreviewEditorDummyFormImp* form = FormOf(Rect.get());
+  ASSERT_NE(form, nullptr);
+  const auto pointAfter = [&](QAction* item) {
+    MakeEditorPath(Path, {0});
+    Key(0)->X = 900000;
+    Key(0)->Y = 500000;
+    item->trigger();
+    return std::pair{Key(0)->X, Key(0)->Y};
+  };
+  struct Case {
+    QAction* Item;
+    std::int32_t X, Y;
+  };
+  for (const Case& c : {Case{form->Rotate90ClockwiseMenuItem, 500000, 900000},
+                        Case{form->Rotate90UnclockwiseMenuItem, 500000, 100000},
+                        Case{form->Rotate180MenuItem, 100000, 500000},
+                        Case{form->MirrorHorzMenuItem, 100000, 500000},
+                        Case{form->MirrorVertMenuItem, 900000, 500000}}) {
+    const auto [x, y] = pointAfter(c.Item);
+    EXPECT_NEAR(x, c.X, 1) << c.Item->objectName().toStdString();
+    EXPECT_NEAR(y, c.Y, 1) << c.Item->objectName().toStdString();
+  }
+  MakeEditorPath(Path, {0});
+  Key(0)->X = 100000;
+  Key(0)->Y = 300000;
+  form->MirrorHorzMenuItem->trigger();
+  EXPECT_EQ(Key(0)->X, 900000);
+  EXPECT_EQ(Key(0)->Y, 300000);
+
+  MakeEditorPath(Path, {0, 2000, 4000});
+  form->Rotate90ClockwiseMenuItem->trigger();
+  std::vector<std::pair<std::int32_t, std::int32_t>> fixed;
+  for (int i = 0; i < 3; ++i) fixed.emplace_back(Key(i)->X, Key(i)->Y);
+  MakeEditorPath(Path, {0, 2000, 4000});
+  EXPECT_EQ(Clipboard->GetDouble("MovementPathRotationAngle", -1), -1);
+  AnswerNextDialog<TRotateMovePathForm>([](TRotateMovePathForm* dialog) {
+    EXPECT_EQ(dialog->Angle(), 0);
+    EXPECT_TRUE(dialog->Clockwise());
+    dialog->SetAngle(90);
+    dialog->OkButton->click();
+  });
+  form->RotateManualMenuItem->trigger();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(Key(i)->X, fixed[i].first, 1) << i;
+    EXPECT_NEAR(Key(i)->Y, fixed[i].second, 1) << i;
+  }
+  EXPECT_EQ(Clipboard->GetDouble("MovementPathRotationAngle", 0), 90);
+  EXPECT_TRUE(Clipboard->GetBoolean("MovementPathRotationClockwise", false));
+  // Reopened: the last entry; cancelled: nothing turns.
+  AnswerNextDialog<TRotateMovePathForm>([](TRotateMovePathForm* dialog) {
+    EXPECT_EQ(dialog->Angle(), 90);
+    EXPECT_TRUE(dialog->Clockwise());
+    dialog->CancelButton->click();
+  });
+  form->RotateManualMenuItem->trigger();
+  EXPECT_NEAR(Key(0)->X, fixed[0].first, 1);
+}
+
+// "Dauer anpassen": 200 % doubles every key time, 100 % changes nothing; a
+// new duration in seconds gives its factor.
+TEST_F(PreviewEditorMenuTest, ScalingThePathLength) {
+  TPreviewEditorDummyFormImp* form = FormOf(Rect.get());
+  ASSERT_NE(form, nullptr);
+  const auto scaleBy = [&](std::function<void(TScaleMovementPathForm*)> enter) {
+    AnswerNextDialog<TScaleMovementPathForm>([enter](TScaleMovementPathForm* dialog) {
+      EXPECT_EQ(dialog->Factor, 1);
+      EXPECT_EQ(static_cast<double>(dialog->DurationEdit->GetValue()), 4);
+      EXPECT_EQ(static_cast<double>(dialog->PercentEdit->GetValue()), 100);
+      enter(dialog);
+      dialog->OkButton->click();
+    });
+    form->ScalePathLengthMenuItem->trigger();
+    return KeyTimes(Path);
+  };
+  Codes.clear();
+  EXPECT_EQ(scaleBy([](TScaleMovementPathForm* d) { d->PercentEdit->SetValue(100); }),
+            (std::vector<std::int32_t>{0, 2000, 4000}));
+  EXPECT_TRUE(Codes.empty());
+  EXPECT_EQ(scaleBy([](TScaleMovementPathForm* d) {
+              d->PercentEdit->SetValue(200);
+              EXPECT_EQ(static_cast<double>(d->DurationEdit->GetValue()), 8);
+            }),
+            (std::vector<std::int32_t>{0, 4000, 8000}));
+  MakeEditorPath(Path, {0, 2000, 4000});
+  EXPECT_EQ(scaleBy([](TScaleMovementPathForm* d) {
+              d->DurationEdit->SetValue(2);
+              EXPECT_EQ(d->Factor, 0.5);
+              EXPECT_EQ(static_cast<double>(d->PercentEdit->GetValue()), 50);
+            }),
+            (std::vector<std::int32_t>{0, 1000, 2000}));
+  double factor = 7;
+  EXPECT_FALSE(ExecuteScaleMovementPath(0, factor));
+  EXPECT_EQ(factor, 7);
+}
+
+// The manual input shows the current mark in thousandths of the show area,
+// refreshes once for a burst of notifications, adds relative entries to
+// every selected mark and lets go of an editor that is destroyed.
+TEST_F(PreviewEditorMenuTest, ManualInputFollowsTheEditor) {
+  TPreviewEditorManualTypeIn* dialog = GetManualTypeIn();
+  ASSERT_EQ(FindManualTypeIn(), dialog);
+  SelectMarks({1});
+  Key(1)->Width = 250000;
+  dialog->SetEditor(Rect.get());
+  EXPECT_EQ(static_cast<double>(dialog->XEdit->GetValue()), 200);
+  EXPECT_EQ(static_cast<double>(dialog->WidthEdit->GetValue()), 250);
+  EXPECT_EQ(static_cast<double>(dialog->LeftEdit->GetValue()), 75);
+  EXPECT_EQ(static_cast<double>(dialog->TimeEdit->GetValue()), 2);
+  ASSERT_EQ(dialog->ItemComboBox->count(), 3);
+  EXPECT_EQ(dialog->ItemComboBox->currentIndex(), 1);
+  EXPECT_EQ(dialog->ItemComboBox->itemText(2).toStdString(),
+            "Marke 3 - 4" + LocaleNumberSeparators().Decimal + "00 s");
+  EXPECT_EQ(dialog->SizeModeComboBox->currentIndex(), 0);
+  EXPECT_TRUE(dialog->SizeModeComboBox->isEnabled());
+
+  const int before = dialog->RefreshCount();
+  for (int i = 0; i < 5; ++i) Rect->Changed();
+  QCoreApplication::sendPostedEvents(dialog, MessageEventType(ManualTypeInRefreshMessage));
+  EXPECT_EQ(dialog->RefreshCount(), before + 1);
+
+  SelectMarks({0, 2});
+  dialog->RelativeCheck->setChecked(true);
+  EXPECT_EQ(static_cast<double>(dialog->XEdit->GetValue()), 0);
+  dialog->XEdit->SetValue(10);
+  EXPECT_EQ(Key(0)->X, 110000);
+  EXPECT_EQ(Key(1)->X, 200000);
+  EXPECT_EQ(Key(2)->X, 310000);
+  dialog->RelativeCheck->setChecked(false);
+  dialog->YEdit->SetValue(100);
+  EXPECT_EQ(Key(0)->Y, 100000);
+  EXPECT_EQ(Key(2)->Y, 100000);
+
+  // The up-down steps through the marks as the list does.
+  dialog->UpdateControls();
+  dialog->ItemUpDownClick(false);
+  EXPECT_EQ(Rect->GetCurrent(), 1);
+  dialog->ItemUpDownClick(true);
+  dialog->ItemUpDownClick(true);
+  EXPECT_EQ(Rect->GetCurrent(), 0);
+
+  Rect.reset();
+  EXPECT_EQ(dialog->Editor(), nullptr);
+  QCoreApplication::sendPostedEvents(dialog, MessageEventType(ManualTypeInRefreshMessage));
+  EXPECT_FALSE(dialog->CenterGroupBox->isEnabled());
+  delete dialog;
+  EXPECT_EQ(FindManualTypeIn(), nullptr);
+}

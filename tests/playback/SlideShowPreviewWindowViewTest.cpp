@@ -1,10 +1,13 @@
 #include "playback/SlideShowPreviewWindowView.h"
 
 #include "tests/slideshow/TestItemPreviewEditor.h"
+#include "tests/framework/TempFolder.h"
 
 #include "browser/HostServices.h"
 #include "browser/TemporaryClipboardImp.h"
 #include "browser/VantoSpinEdit.h"
+#include "framework/FilenameTools.h"
+#include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/ui/ControlTools.h"
 #include "framework/ui/MessageBoxes.h"
@@ -20,9 +23,13 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/TimeToValue.h"
+#include "views/SimpleSavePresetDialog.h"
 #include "views/SlideShowPreviewWindowProperties.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QComboBox>
 #include <QIcon>
 #include <QImage>
@@ -38,6 +45,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -516,4 +526,280 @@ TEST_F(PreviewWindowViewTest, ModePanelShowsThePictureOfTheMode) {
     EXPECT_EQ(std::count_if(moving.begin(), moving.end(), [](TColor32 c) { return (c >> 24) != 0xFF; }), 0);
   }
   FinalizeHostServices();
+}
+
+// --- movement-path presets ---
+
+namespace {
+
+// The test editor that also edits the camera pan: panning switches it to
+// the picture's pan path.
+class TTestMovePanPreviewEditor : public TTestItemPreviewEditor, public IMovePanEditor {
+  BV_CLASS(TTestMovePanPreviewEditor, TTestItemPreviewEditor)
+  BV_INTERFACES(TTestItemPreviewEditor, IMovePanEditor)
+public:
+  TTestMovePanPreviewEditor() = default;
+  bool GetPanning() override { return Panning; }
+  void SetPanning(bool Value) override {
+    Panning = Value;
+    if (const IPtr<IPanZoomPath> pan = Query<IPanZoomPath>(Object))
+      SetPath(Value ? pan->GetPanZoomPath() : Query<IMovementPath>(Object)->GetMovementPath());
+  }
+  bool QueryPanOption() override { return false; }
+  bool Panning = false;
+};
+
+// A picture whose editor moves and pans.
+class TMovePanPicture : public TExtPicSlideShowObject {
+  BV_CLASS(TMovePanPicture, TExtPicSlideShowObject)
+public:
+  TMovePanPicture() = default;
+
+protected:
+  TOwnedObject<TPreviewEditorBase> CreateEditor() override {
+    return TOwnedObject<TPreviewEditorBase>(NewObject<TTestMovePanPreviewEditor>());
+  }
+};
+
+void FillPresetPath(TTimeToRectValue* path, std::vector<std::int32_t> xs) {
+  path->ClearKeys();
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    auto* key = NewObject<TTimeRectValue>();
+    key->Time = static_cast<std::int32_t>(i) * 1000;
+    key->X = xs[i];
+    key->Y = 400000;
+    key->Width = key->Height = 200000;
+    path->AddKey(key);
+  }
+}
+
+std::vector<std::int32_t> PresetXs(TTimeToRectValue* path) {
+  std::vector<std::int32_t> xs;
+  for (int i = 0; i < path->GetCount(); ++i) xs.push_back(static_cast<TTimeRectValue*>(path->GetKey(i))->X);
+  return xs;
+}
+
+std::string WritePreset(const std::string& file, std::vector<std::int32_t> moving, std::vector<std::int32_t> panning) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  TOwnedObject<TCombinedMovementPath> preset(NewObject<TCombinedMovementPath>());
+  FillPresetPath(preset->MovementPath->Curve.get(), moving);
+  FillPresetPath(preset->PanZoomPath->Curve.get(), panning);
+  EXPECT_TRUE(preset->SaveToFile(file)) << file;
+  return file;
+}
+
+class PreviewPresetTest : public PreviewWindowViewTest {
+protected:
+  void SetUp() override {
+    PreviewWindowViewTest::SetUp();
+    KeptProgramPresets = std::exchange(ProgramPresetsFolder, Folder / "program/");
+    KeptUserPresets = std::exchange(AppDataPresetsFolder, Folder / "user/");
+    Picture = NewObject<TMovePanPicture>();
+    Show->Objects()->Add(Picture);
+    FillPresetPath(Picture->GetPosition(), {111000, 222000});
+    View->LayoutPreviewArea();
+    Select({Picture});
+  }
+  void TearDown() override {
+    Selection->Clear();
+    View->SelectionChanged(nullptr);
+    ProgramPresetsFolder = KeptProgramPresets;
+    AppDataPresetsFolder = KeptUserPresets;
+    PreviewWindowViewTest::TearDown();
+  }
+  std::vector<std::string> ComboTexts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < View->MovementPathComboBox->count(); ++i)
+      texts.push_back(View->MovementPathComboBox->itemText(i).toStdString());
+    return texts;
+  }
+  void Choose(int index) {
+    View->MovementPathComboBox->setCurrentIndex(index);
+    View->MovementPathComboBoxChange();
+    EXPECT_EQ(View->GetChangeNesting(), 0);
+  }
+
+  TTempFolder Folder;
+  std::string KeptProgramPresets;
+  std::string KeptUserPresets;
+  TMovePanPicture* Picture = nullptr;
+};
+
+}  // namespace
+
+// The combo lists the program's presets before the user's, each folder
+// sorted by path ignoring case; a chosen preset gives the selected picture
+// its movement and its camera pan; a damaged file changes nothing; "Keine
+// Bewegung" resets both paths and "Eigene Bewegung" does nothing.
+TEST_F(PreviewPresetTest, TheComboAppliesPresets) {
+  WritePreset(Folder / "program/Movement/sub/zickzack.amp", {300000}, {400000});
+  const std::string programCircle = WritePreset(Folder / "program/Movement/Kreis.amp", {100000, 900000}, {500000});
+  WritePreset(Folder / "user/Movement/Kreis.amp", {1000}, {2000});
+  Folder.Write("user/Movement/Kaputt.amp", "no preset at all");
+  Folder.Write("user/Movement/Notiz.txt");
+  View->FillPresetCombo();
+  ASSERT_EQ(ComboTexts(), (std::vector<std::string>{"Keine Bewegung", "Eigene Bewegung", "Kreis", "zickzack",
+                                                    "Kaputt", "Kreis"}));
+  EXPECT_EQ(View->PresetFileOf(2), programCircle);
+  EXPECT_EQ(View->PresetFileOf(1), "");
+
+  auto* editor = static_cast<TTestMovePanPreviewEditor*>(Picture->GetEditor());
+  ASSERT_NE(editor, nullptr);
+  Choose(2);
+  EXPECT_EQ(PresetXs(Picture->GetPosition()), (std::vector<std::int32_t>{100000, 900000}));
+  EXPECT_EQ(PresetXs(Picture->GetPanZoomPath()), (std::vector<std::int32_t>{500000}));
+  EXPECT_FALSE(editor->GetPanning());
+
+  Choose(4);
+  EXPECT_EQ(PresetXs(Picture->GetPosition()), (std::vector<std::int32_t>{100000, 900000}));
+  EXPECT_EQ(PresetXs(Picture->GetPanZoomPath()), (std::vector<std::int32_t>{500000}));
+
+  Choose(1);
+  EXPECT_EQ(PresetXs(Picture->GetPosition()), (std::vector<std::int32_t>{100000, 900000}));
+
+  Choose(0);
+  ASSERT_EQ(Picture->GetPosition()->GetCount(), 1);
+  ASSERT_EQ(Picture->GetPanZoomPath()->GetCount(), 1);
+  TRect whole;
+  GetTimeRectBounds(static_cast<TTimeRectValue*>(Picture->GetPosition()->GetKey(0)), false, Picture->GetPosition(),
+                    whole);
+  EXPECT_EQ(whole, Rect(0, 0, PathReferenceSize, PathReferenceSize));
+}
+
+// A preset saved from an object without camera pan has an empty pan part,
+// which leaves a picture's pan path without keys; a file that cannot be
+// written answers false and leaves nothing.
+TEST_F(PreviewPresetTest, WritingPresetFiles) {
+  FillPresetPath(Picture->GetPanZoomPath(), {333000});
+  const std::string both = Folder / "both.amp";
+  ASSERT_TRUE(View->WritePresetFile(both));
+  TOwnedObject<TCombinedMovementPath> read(NewObject<TCombinedMovementPath>());
+  ASSERT_TRUE(read->LoadFromFile(both));
+  EXPECT_EQ(PresetXs(read->MovementPath->Curve.get()), (std::vector<std::int32_t>{111000, 222000}));
+  EXPECT_EQ(PresetXs(read->PanZoomPath->Curve.get()), (std::vector<std::int32_t>{333000}));
+
+  // An object without paths: both parts stay empty.
+  auto* still = Add(Show->Objects());
+  Select({still});
+  const std::string moveless = Folder / "user/Movement/ohne.amp";
+  std::filesystem::create_directories(Folder / "user/Movement");
+  ASSERT_TRUE(View->WritePresetFile(moveless));
+  ASSERT_TRUE(read->LoadFromFile(moveless));
+  EXPECT_EQ(read->PanZoomPath->Curve->GetCount(), 0);
+  Select({Picture});
+  View->FillPresetCombo();
+  Choose(2);
+  EXPECT_EQ(Picture->GetPanZoomPath()->GetCount(), 0);
+
+  EXPECT_FALSE(View->WritePresetFile(Folder / "missing/folder/x.amp"));
+  EXPECT_FALSE(Folder.Exists("missing"));
+}
+
+// The export packs every file below the folder with names relative to it;
+// an empty folder packs nothing and leaves no archive.
+TEST_F(PreviewPresetTest, ExportedArchiveHoldsTheFolder) {
+  if (std::system("command -v unzip > /dev/null 2>&1") != 0) GTEST_SKIP() << "unzip is not installed";
+  Folder.Write("pack/Welle.amp", "wave");
+  Folder.Write("pack/sub/Kreis.amp", "circle");
+  const std::string zip = Folder / "out.vtMontraMovementPaths";
+  ASSERT_TRUE(TPreviewWindowView::ZipPresetFolder(Folder / "pack", zip));
+  const std::string listing = Folder / "listing.txt";
+  ASSERT_EQ(std::system(("unzip -Z1 '" + zip + "' | sort > '" + listing + "'").c_str()), 0);
+  std::ifstream in(listing);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);) names.push_back(line);
+  EXPECT_EQ(names, (std::vector<std::string>{"Welle.amp", "sub/Kreis.amp"}));
+
+  Folder.MakeFolder("empty");
+  EXPECT_FALSE(TPreviewWindowView::ZipPresetFolder(Folder / "empty", Folder / "none.zip"));
+  EXPECT_FALSE(Folder.Exists("none.zip"));
+  EXPECT_FALSE(TPreviewWindowView::ZipPresetFolder(Folder / "pack", Folder / "no/such/folder.zip"));
+}
+
+// The save dialog: a name that cannot be a file name disables both buttons;
+// declining to overwrite keeps the dialog open and writes nothing; a save
+// that fails says so and stays open; exporting twice proposes the first
+// export's folder and removes its temporary folder.
+TEST_F(PreviewPresetTest, SavePresetDialog) {
+  TSimpleSavePresetDialogForm dialog(nullptr);
+  dialog.KindName = "Bewegungspfad";
+  dialog.SubFolder = "Movement/";
+  dialog.Extension = "amp";
+  dialog.ExportExtension = "vtMontraMovementPaths";
+  std::vector<std::string> saved;
+  bool saveWorks = true;
+  dialog.OnSave = [&](const std::string& file) {
+    saved.push_back(file);
+    if (saveWorks) std::ofstream(file) << "preset";
+    return saveWorks;
+  };
+  std::vector<std::pair<std::string, std::string>> exported;
+  dialog.OnExport = [&](const std::string& folder, const std::string& file) {
+    exported.emplace_back(folder, file);
+    EXPECT_TRUE(std::filesystem::exists(IncludeTrailingBackslash(folder) + "Paket.amp"));
+    return true;
+  };
+  dialog.FormShow();
+  EXPECT_EQ(dialog.windowTitle().toStdString(), "Bewegungspfad speichern");
+  EXPECT_EQ(dialog.SaveEdit->text().toStdString(), "Bewegungspfad");
+  for (const auto& [name, valid] : std::vector<std::pair<std::string, bool>>{
+           {"Kreis", true}, {"a:b", false}, {"  ", false}, {".", false}, {"Welle 2", true}}) {
+    dialog.SaveEdit->setText(QString::fromStdString(name));
+    EXPECT_EQ(dialog.OKBitBtn->isEnabled(), valid) << name;
+    EXPECT_EQ(dialog.ExportBitBtn->isEnabled(), valid) << name;
+  }
+
+  dialog.SaveEdit->setText("Kreis");
+  Folder.Write("user/Movement/Kreis.amp", "old");
+  Boxes.clear();
+  SetMessageBoxHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    Boxes.push_back(text);
+    return mrNo;
+  });
+  dialog.OKBitBtnClick();
+  EXPECT_TRUE(saved.empty());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Ein Bewegungspfad mit diesem Namen existiert bereits. Wollen Sie ihn überschreiben?");
+
+  saveWorks = false;
+  dialog.SaveEdit->setText("Neu");
+  dialog.OKBitBtnClick();
+  EXPECT_EQ(saved, std::vector<std::string>{Folder / "user/Movement/Neu.amp"});
+  EXPECT_EQ(Boxes.back(), "Der Bewegungspfad konnte nicht gespeichert werden.");
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+  saveWorks = true;
+  saved.clear();
+  std::vector<std::string> proposed;
+  dialog.ExportFileDialogHook = [&](const std::string& file) {
+    proposed.push_back(file);
+    return Folder / "exports/Paket.vtMontraMovementPaths";
+  };
+  dialog.SaveEdit->setText("Paket");
+  std::filesystem::create_directories(Folder / "exports");
+  dialog.ExportBitBtnClick();
+  dialog.ExportBitBtnClick();
+  EXPECT_EQ(proposed, (std::vector<std::string>{"Paket", Folder / "exports/Paket"}));
+  ASSERT_EQ(exported.size(), 2u);
+  EXPECT_EQ(exported[0].second, Folder / "exports/Paket.vtMontraMovementPaths");
+  EXPECT_FALSE(std::filesystem::exists(exported[0].first));
+  EXPECT_FALSE(std::filesystem::exists(exported[1].first));
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  SetMessageBoxHandler(KeptBox);
+}
+
+// The tool bar's save: the named preset lands in the user's folder and in
+// the combo.
+TEST_F(PreviewPresetTest, SavingFromTheToolBarFillsTheCombo) {
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<TSimpleSavePresetDialogForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SaveEdit->setText("Mein Pfad");
+    dialog->OKBitBtn->click();
+  });
+  ASSERT_TRUE(View->SaveMovementPathAction->isEnabled());
+  View->SaveMovementPathAction->trigger();
+  EXPECT_TRUE(Folder.Exists("user/Movement/Mein Pfad.amp"));
+  EXPECT_EQ(ComboTexts().back(), "Mein Pfad");
 }
