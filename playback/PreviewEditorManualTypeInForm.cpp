@@ -24,7 +24,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr TResourceString STypeInCaption{"PreviewEditorManualTypeInForm.STypeInCaption",
@@ -77,11 +80,22 @@ void AddTypeInRow(QGridLayout* grid, int row, const TResourceString& caption, QW
   if (label != nullptr) *label = l;
 }
 
-void SetQuietly(TVantoSpinEdit* edit, long double value) {
-  auto handler = std::exchange(edit->OnChange, nullptr);
-  edit->SetValue(value);
-  edit->OnChange = std::move(handler);
-}
+// Silences the edits' change handlers while the controls are filled: a new
+// value, value type, precision or bound may fire them.
+class TQuietTypeInEdits {
+public:
+  explicit TQuietTypeInEdits(std::initializer_list<TVantoSpinEdit*> edits) {
+    for (TVantoSpinEdit* edit : edits) FKept.emplace_back(edit, std::exchange(edit->OnChange, nullptr));
+  }
+  ~TQuietTypeInEdits() {
+    for (auto& [edit, handler] : FKept) edit->OnChange = std::move(handler);
+  }
+  TQuietTypeInEdits(const TQuietTypeInEdits&) = delete;
+  TQuietTypeInEdits& operator=(const TQuietTypeInEdits&) = delete;
+
+private:
+  std::vector<std::pair<TVantoSpinEdit*, std::function<void(TJvSpinEdit*)>>> FKept;
+};
 
 // "Marke %d - %.2f s" with the locale's decimal separator.
 std::string MarkLine(int number, std::int32_t time) {
@@ -318,6 +332,7 @@ void TPreviewEditorManualTypeIn::UpdateState() {
 
 void TPreviewEditorManualTypeIn::UpdateControls() {
   TVantoSpinEdit* const scaled[] = {XEdit, YEdit, WidthEdit, HeightEdit, LeftEdit, TopEdit, RightEdit, BottomEdit};
+  const TQuietTypeInEdits quiet{XEdit, YEdit, WidthEdit, HeightEdit, LeftEdit, TopEdit, RightEdit, BottomEdit, TimeEdit};
   for (TVantoSpinEdit* edit : scaled) {
     edit->SetValueType(Decimals != 0 ? vtFloat : vtInteger);
     edit->SetDecimal(Decimals);
@@ -338,8 +353,8 @@ void TPreviewEditorManualTypeIn::UpdateControls() {
     WidthEdit->SetMinValue(-999999);
     HeightEdit->SetMinValue(-999999);
     TimeEdit->SetMinValue(-99999);
-    for (TVantoSpinEdit* edit : scaled) SetQuietly(edit, 0);
-    SetQuietly(TimeEdit, 0);
+    for (TVantoSpinEdit* edit : scaled) edit->SetValue(0);
+    TimeEdit->SetValue(0);
   } else {
     WidthEdit->SetMinValue(1);
     HeightEdit->SetMinValue(1);
@@ -348,24 +363,24 @@ void TPreviewEditorManualTypeIn::UpdateControls() {
       const long double scale = Scale;
       TRect bounds;
       GetTimeRectBounds(key, false, path, bounds);
-      SetQuietly(LeftEdit, bounds.Left / scale);
-      SetQuietly(TopEdit, bounds.Top / scale);
-      SetQuietly(RightEdit, bounds.Right / scale);
-      SetQuietly(BottomEdit, bounds.Bottom / scale);
-      SetQuietly(XEdit, key->X / scale);
-      SetQuietly(YEdit, key->Y / scale);
-      SetQuietly(TimeEdit, key->Time / 1000.0L);
+      LeftEdit->SetValue(bounds.Left / scale);
+      TopEdit->SetValue(bounds.Top / scale);
+      RightEdit->SetValue(bounds.Right / scale);
+      BottomEdit->SetValue(bounds.Bottom / scale);
+      XEdit->SetValue(key->X / scale);
+      YEdit->SetValue(key->Y / scale);
+      TimeEdit->SetValue(key->Time / 1000.0L);
       if (key->Width < 0) {
         std::int32_t width = 0;
         std::int32_t height = 0;
         if (path != nullptr) path->GetKeySize(key, width, height);
         SizeModeComboBox->setCurrentIndex(1);
-        SetQuietly(WidthEdit, width / scale);
-        SetQuietly(HeightEdit, height / scale);
+        WidthEdit->SetValue(width / scale);
+        HeightEdit->SetValue(height / scale);
       } else {
         SizeModeComboBox->setCurrentIndex(0);
-        SetQuietly(WidthEdit, key->Width / scale);
-        SetQuietly(HeightEdit, key->Height / scale);
+        WidthEdit->SetValue(key->Width / scale);
+        HeightEdit->SetValue(key->Height / scale);
       }
       EdgeTypeComboBox->setCurrentIndex(key->EdgeType == 1 ? 1 : 0);
     }

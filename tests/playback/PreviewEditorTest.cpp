@@ -3,10 +3,12 @@
 // its undo step, selection and hit priorities, the mark operations, icons
 // and marks on a bitmap, the menu form and an editor dying with its object.
 #include "tests/slideshow/TestItemPreviewEditor.h"
+#include "tests/views/SettingsTestTools.h"
 
 #include "browser/HostServices.h"
 #include "browser/TemporaryClipboardImp.h"
 #include "browser/VantoSpinEdit.h"
+#include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/ModuleInstance.h"
 #include "framework/StringTools.h"
@@ -898,6 +900,18 @@ TEST_F(PreviewEditorMenuTest, ManualInputFollowsTheEditor) {
   dialog->ItemUpDownClick(true);
   dialog->ItemUpDownClick(true);
   EXPECT_EQ(Rect->GetCurrent(), 0);
+
+  // The placement is kept under the program's key at every hiding.
+  {
+    viewstest::TScopedRegistryFolder registry;
+    dialog->show();
+    dialog->hide();
+    const IPtr<IApplicationInfo> info = FindApplicationInfo();
+    TRegistry stored;
+    stored.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_TRUE(stored.OpenKeyReadOnly((info ? info->GetRegistryKey() : std::string()) + "LayoutDesignerTypeIn") &&
+                stored.ValueExists("Geometry"));
+  }
 
   Rect.reset();
   EXPECT_EQ(dialog->Editor(), nullptr);
