@@ -76,6 +76,20 @@ bool SearchContains(const std::string& text, const std::string& term) {
   return text.find(term) != std::string::npos;
 }
 
+// A separator's caption: prefix, the file's name in quotes, and in brackets
+// the number of hits.
+std::string SearchSeparatorCaption(const std::string& prefix, const std::string& fileName, int count) {
+  std::string caption = prefix;
+  caption += '"';
+  caption += ExtractFileName(fileName);
+  caption += "\" (";
+  caption += std::to_string(count);
+  caption += ' ';
+  caption += LoadResString(SObjects);
+  caption += ')';
+  return caption;
+}
+
 TShowSearchResultsHandler& SearchResultsHandler() {
   static TShowSearchResultsHandler handler;
   return handler;
@@ -277,8 +291,8 @@ void TSearchRun::SearchSlideShow(TSlideShow* show) {
   FResultList->Add(separator);
   SearchObjects(show->Objects(), separator, false);
   TSlideShowObjectList* hits = separator->CreateChildList();
-  separator->Caption = LoadResString(SCurrentSlideShowCaption) + " \"" + ExtractFileName(separator->FileName) +
-                       "\" (" + std::to_string(hits->CountAll()) + " " + LoadResString(SObjects) + ")";
+  separator->Caption =
+      SearchSeparatorCaption(LoadResString(SCurrentSlideShowCaption) + " ", separator->FileName, hits->CountAll());
   if (FResultList->CountAll() <= 1) FResultList.reset();
 }
 
@@ -326,8 +340,7 @@ void TSearchRun::SearchFileBytes(const std::string& fileName, const std::string&
   SearchObjects(show->Objects(), separator.get(), true);
   TSlideShowObjectList* hits = separator->GetChildList();
   if (hits == nullptr || hits->GetCount() == 0) return;
-  separator->Caption = "\"" + ExtractFileName(separator->FileName) + "\" (" + std::to_string(hits->CountAll()) + " " +
-                       LoadResString(SObjects) + ")";
+  separator->Caption = SearchSeparatorCaption(std::string(), separator->FileName, hits->CountAll());
   FResultSlideShow->Objects()->Add(separator.release());
 }
 
