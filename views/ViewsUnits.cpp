@@ -37,6 +37,8 @@
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/RepositoryThumbnailPropertyEditorFrameUnit.h"
 #include "views/RepositoryViewUnit.h"
+#include "views/SearchPropertiesUnit.h"
+#include "views/SimpleSearchUnit.h"
 #include "views/SlideShowPropertiesCustomThumbnailFrameUnit.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
 #include "views/SoundSystemProperties.h"
@@ -102,9 +104,14 @@ void InitializeViews() {
   // The folder tree and the repository.
   InitializeExplorerViewUnit();
   InitializeRepositoryViewUnit();
+  // The storyboard's search.
+  InitializeSearchProperties();
+  InitializeSimpleSearchUnit();
 }
 
 void FinalizeViews() {
+  FinalizeSimpleSearchUnit();
+  FinalizeSearchProperties();
   FinalizeRepositoryViewUnit();
   FinalizeExplorerViewUnit();
   PreviewWindowHooks().GetObjectPluginNames = nullptr;

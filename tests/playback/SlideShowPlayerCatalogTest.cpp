@@ -163,8 +163,8 @@ TEST_F(PlayerStoryboardFixture, TheObjectActionsWaitForASelection) {
   ASSERT_TRUE(form->TreeControl);
   EXPECT_EQ(form->TreeControl->ViewObject(), static_cast<TObject*>(form->CatalogView));
   EXPECT_EQ(ObjectActionsEnabled(form.get()), std::vector<bool>(5, false));
-  // Without a search the action and its menu are hidden; so is the info.
-  EXPECT_FALSE(form->SearchAction->isVisible());
+  // The search is there, so its action shows; the info has no dialog.
+  EXPECT_TRUE(form->SearchAction->isVisible());
   EXPECT_FALSE(form->InfoAction->isVisible());
 
   TSlideShowObject* b = Show->Objects()->Items(1);
