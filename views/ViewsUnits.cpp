@@ -7,6 +7,7 @@
 #include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
 #include "views/ExplorerViewUnit.h"
 #include "views/ExternalPluginPropertiesEditorFrameUnit.h"
+#include "views/FileActions.h"
 #include "views/FileKindProperties.h"
 #include "views/FileInfoViewUnit.h"
 #include "views/IKeywordsViewUnit.h"
@@ -84,6 +85,7 @@ void InitializeViews() {
   InitializeProgramOptions();
   InitializeMoviePlayerControl();
   InitializeFileTreePreviewForm();
+  InitializeFileActions();
   InitializeSlideShowPreviewWindowView();
   // The information views, and the tool-box names the preview view's hints list.
   InitializeITextViewUnit();
@@ -109,6 +111,7 @@ void FinalizeViews() {
   FinalizeIKeywordsViewUnit();
   FinalizeITextViewUnit();
   FinalizeSlideShowPreviewWindowView();
+  FinalizeFileActions();
   FinalizeFileTreePreviewForm();
   FinalizeMoviePlayerControl();
   FinalizeProgramOptions();
