@@ -94,11 +94,11 @@ bool TRenameObjectFilenameForm::Prepare(TSlideShowObject* obj, TSlideShow* slide
   FSlideShow = slideShow;
   Renamed = false;
   ModalResult = mrNone;
-  FFilename = Query<IFilename>(static_cast<ISlideShowObject*>(obj));
-  FStoredName = FirstStoredFileName(FFilename.get());
+  FObject = obj;
+  FStoredName = FirstStoredFileName(FilenameOfObject().get());
   // A name starting with "?" lies inside a packed container: no file to rename.
   if (FStoredName.empty() || FStoredName.starts_with('?')) {
-    FFilename = nullptr;
+    FObject = nullptr;
     ShowMessageBox(LoadResString(SNoFileName, obj->PluginClassType()->PluginCaption()), mtInformation,
                    MsgDlgButtons(mbOK), this);
     return false;
@@ -110,8 +110,12 @@ bool TRenameObjectFilenameForm::Prepare(TSlideShowObject* obj, TSlideShow* slide
   return true;
 }
 
+IPtr<IFilename> TRenameObjectFilenameForm::FilenameOfObject() const {
+  return FObject ? Query<IFilename>(static_cast<ISlideShowObject*>(FObject)) : nullptr;
+}
+
 void TRenameObjectFilenameForm::RenameBtnClick() {
-  if (!FFilename) return;
+  if (FObject == nullptr) return;
   const auto ask = [this](const std::string& text) {
     return ShowMessageBox(text, mtConfirmation, mbYesNoCancel, this);
   };
@@ -179,8 +183,9 @@ void TRenameObjectFilenameForm::CloseWith(TModalResult result) {
 
 void TRenameObjectFilenameForm::UpdateObjects(const std::string& newPath) {
   const std::string stored = FStoredName;
-  FFilename->SetFileName(newPath);
-  FStoredName = FirstStoredFileName(FFilename.get());
+  const IPtr<IFilename> renamed = FilenameOfObject();
+  renamed->SetFileName(newPath);
+  FStoredName = FirstStoredFileName(renamed.get());
   if (FSlideShow == nullptr) return;
   for (TSlideShowObject* obj = FSlideShow->GetNextObject(nullptr); obj != nullptr; obj = FSlideShow->GetNextObject(obj)) {
     const IPtr<IFilename> file = Query<IFilename>(static_cast<ISlideShowObject*>(obj));

@@ -60,8 +60,11 @@ private:
   void UpdateObjects(const std::string& newPath);
   void BrowseForFile();
 
+  IPtr<IFilename> FilenameOfObject() const;
+
   TSlideShow* FSlideShow = nullptr;
-  IPtr<IFilename> FFilename;
+  // Not held: the object belongs to its list, which frees it.
+  TSlideShowObject* FObject = nullptr;
   std::string FStoredName;
   std::string FOldFileName;
 };

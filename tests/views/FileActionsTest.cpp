@@ -130,6 +130,7 @@ TEST_F(RenameObjectFileTest, TheEditOffersTheFileNameAndEnterRenames) {
   EXPECT_EQ(Form->OldFileName(), Folder / "a.jpg");
   EXPECT_EQ(Form->FilenameEdit->text(), "a.jpg");
   EXPECT_EQ(Form->FilenameEdit->selectedText(), "a.jpg");
+  Form->show();
   Form->FilenameEdit->setText("b");
   QTest::keyClick(Form->FilenameEdit, Qt::Key_Return);
   EXPECT_EQ(Files(), (std::vector<std::string>{"b.jpg"}));

@@ -194,14 +194,13 @@ TEST_F(WallpaperTest, EachDesktopGetsItsOwnSetter) {
   EXPECT_EQ(Launcher.BusCalls.size(), 2u);
 }
 
-// Without a user data folder there is no file and no wallpaper.
+// A data folder that cannot be made gives no file and no wallpaper.
 TEST_F(WallpaperTest, NoDataFolderGivesFalse) {
   UseDesktop("GNOME");
-  TScopedEnvironment noData("XDG_DATA_HOME", nullptr);
-  TScopedEnvironment noHome("HOME", nullptr);
+  const std::string blocker = Folder.Write("not a folder");
+  TScopedEnvironment data("XDG_DATA_HOME", blocker.c_str());
   TBitmap32 bitmap;
   MakeSmall(bitmap);
-  if (!WallpaperFileName().empty()) GTEST_SKIP() << "the user database names a home folder";
   EXPECT_FALSE(SaveBitmapAsWallpaper(&bitmap));
   EXPECT_TRUE(Launcher.Runs.empty());
 }
