@@ -163,7 +163,7 @@ std::string FileNameOf(TSlideShowObject* obj) {
 
 // Waits for the later work that brings these commands.
 bool IsLaterCommand(const QString& name) {
-  static const QSet<QString> later{"Action1", "Action2", "Action4", "Action5", "HelpContentAction"};
+  static const QSet<QString> later{"HelpContentAction"};
   return later.contains(name);
 }
 
@@ -303,8 +303,20 @@ void TMainForm::CreateActions() {
     if (IPtr<IMainInfoDialog> about = TryCreateInterface<IMainInfoDialog>()) about->Execute();
   });
   QObject::connect(Action7, &QAction::triggered, this, [this] { OutputWizardActionExecute(); });
+  QObject::connect(Action1, &QAction::triggered, this, [this] {
+    if (BrowserApplication) BrowserApplication->SetFocusedAsWallpaper();
+  });
+  QObject::connect(Action2, &QAction::triggered, this, [this] {
+    if (BrowserApplication) BrowserApplication->RenameFocusedFile();
+  });
   QObject::connect(Action3, &QAction::triggered, this, [this] {
     if (BrowserApplication) BrowserApplication->ShowFullSize();
+  });
+  QObject::connect(Action4, &QAction::triggered, this, [this] {
+    if (BrowserApplication) BrowserApplication->OpenInAssociatedApplication();
+  });
+  QObject::connect(Action5, &QAction::triggered, this, [this] {
+    if (BrowserApplication) BrowserApplication->SendSelectionByEMail();
   });
   QObject::connect(CloseAction, &QAction::triggered, this, [this] { close(); });
 

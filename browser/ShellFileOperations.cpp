@@ -2,6 +2,7 @@
 
 #include "browser/BrowserCommandHooks.h"
 #include "browser/MainApplicationLink.h"
+#include "framework/FileTools.h"
 #include "framework/FilenameTools.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
@@ -572,12 +573,7 @@ enum class TCopyState { Done, Failed, Cancelled };
 
 // Renames from to to; without replace an existing to is never replaced.
 int RenameInto(const std::string& from, const std::string& to, bool replace) {
-  if (!replace) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the exclusive rename: check, then rename.
-    if (NameExists(to)) return EEXIST;
-  }
+  if (!replace) return RenameNoReplace(from, to);
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

@@ -4,6 +4,7 @@
 #include "framework/FolderScan.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -156,4 +157,15 @@ bool DeleteDirectoryTree(const std::string& folder) {
   std::error_code error;
   std::filesystem::remove_all(asPath, error);
   return !error && !EntryExists(path);
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS) return error;
+  // The flag's other EINVAL, a folder moved into itself, fails the plain
+  // rename below as well.
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }

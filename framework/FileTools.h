@@ -60,3 +60,9 @@ bool DirectoryHasNoFiles(const std::string& folder);
 // followed). Refuses "", the root and paths ending in "." or "..". True when
 // the folder existed and is gone.
 bool DeleteDirectoryTree(const std::string& folder);
+
+// Renames from to to in one step that never replaces an existing to
+// (renameat2 with RENAME_NOREPLACE; on a file system without it, an existing
+// name is refused first). 0 on success, else the errno value (EEXIST when to
+// exists).
+int RenameNoReplace(const std::string& from, const std::string& to);

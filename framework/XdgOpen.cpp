@@ -3,19 +3,27 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <utility>
 
 bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished) {
   if (target.empty() || target.front() == '-') return false;
+  return StartProgram({"xdg-open", target}, std::move(onFinished));
+}
+
+bool StartProgram(const std::vector<std::string>& argv, TXdgOpenFinished onFinished) {
+  if (argv.empty() || argv.front().empty()) return false;
+  QStringList arguments;
+  for (std::size_t i = 1; i < argv.size(); ++i) arguments.append(QString::fromStdString(argv[i]));
 
   // Owned by the application object, so one still running at the end is
   // stopped with it (the viewer it started runs on); the report then never
   // comes.
   auto* process = new QProcess(QCoreApplication::instance());
-  process->setProgram(QStringLiteral("xdg-open"));
-  process->setArguments({QString::fromStdString(target)});
+  process->setProgram(QString::fromStdString(argv.front()));
+  process->setArguments(arguments);
   process->setStandardInputFile(QProcess::nullDevice());
   // Its complaints go where ours go; its output is of no use.
   process->setStandardOutputFile(QProcess::nullDevice());
@@ -30,7 +38,7 @@ bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished) {
 
   process->start();
   // Returns as soon as the program runs or could not be run; it does not
-  // wait for xdg-open to finish.
+  // wait for the program to finish.
   if (!process->waitForStarted(5000)) {
     process->disconnect();
     if (process->state() != QProcess::NotRunning) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The exit code of xdg-open: 0 success, 1 bad command line, 2 no such file,
 // 3 a required tool is missing, 4 the action failed; -1 when it crashed.
@@ -20,6 +21,12 @@ using TXdgOpenFinished = std::function<void(int exitCode)>;
 // xdg-open still running when the application object goes is stopped
 // without a report.
 bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished = {});
+
+// Starts the program argv[0] (looked up in PATH) with the other entries as
+// its arguments, never through a shell, and reports its exit code as XdgOpen
+// does (-1 when it crashed). False, and no report, when argv is empty or the
+// program cannot be started.
+bool StartProgram(const std::vector<std::string>& argv, TXdgOpenFinished onFinished = {});
 
 // Percent-encodes text for a URL query value: everything but the unreserved
 // characters (letters, digits, "-", ".", "_", "~") as %XX of its bytes.

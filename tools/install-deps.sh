@@ -24,6 +24,7 @@ packages=(
   qt6-multimedia-dev  # the movie preview's player
   # run: the movie preview's GStreamer decoders (ugly: ASF/WMV; libav: the FFmpeg codecs)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  xdg-utils  # run: xdg-open and xdg-email, which open and mail the files of objects
   # tests
   libgtest-dev
   fonts-dejavu-core

@@ -3,6 +3,7 @@
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
 #include "browser/ShellFileOperations.h"
+#include "framework/FileTools.h"
 #include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
 #include "framework/ui/MessageBoxes.h"
@@ -57,16 +58,7 @@ int RenameFolderNoReplace(const std::string& path, const std::string& newName) {
   const std::size_t slash = source.rfind('/');
   if (source == "/" || slash == std::string::npos) return EINVAL;
   const std::string target = source.substr(0, slash + 1) + newName;
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  const int error = errno;
-  if (error != EINVAL && error != ENOSYS) return error;
-  // A file system without the flag: an existing name is refused first. (The
-  // flag's other EINVAL, a folder moved into itself, cannot arise within
-  // one parent.)
-  struct stat existing {};
-  if (::lstat(target.c_str(), &existing) == 0) return EEXIST;
-  if (::rename(source.c_str(), target.c_str()) == 0) return 0;
-  return errno;
+  return RenameNoReplace(source, target);
 }
 
 // --- TExplorerTreeModel ---

@@ -9,6 +9,7 @@
 #include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
 #include "views/ExplorerViewUnit.h"
 #include "views/ExternalPluginPropertiesEditorFrameUnit.h"
+#include "views/FileActions.h"
 #include "views/FileKindProperties.h"
 #include "views/FileInfoViewUnit.h"
 #include "views/IKeywordsViewUnit.h"
@@ -88,6 +89,7 @@ void InitializeViews() {
   InitializeProgramOptions();
   InitializeMoviePlayerControl();
   InitializeFileTreePreviewForm();
+  InitializeFileActions();
   InitializeSlideShowPreviewWindowView();
   InitializePreviewEditorDummyFormUnit();
   InitializePreviewEditorManualTypeInForm();
@@ -122,6 +124,7 @@ void FinalizeViews() {
   FinalizePreviewEditorManualTypeInForm();
   FinalizePreviewEditorDummyFormUnit();
   FinalizeSlideShowPreviewWindowView();
+  FinalizeFileActions();
   FinalizeFileTreePreviewForm();
   FinalizeMoviePlayerControl();
   FinalizeProgramOptions();

@@ -233,13 +233,34 @@ TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
       {"HelpContentAction", "F1"}};
   for (const auto& [name, keys] : shortcuts)
     EXPECT_EQ(Form->FindAction(name)->shortcut(), QKeySequence(keys)) << name;
-  for (const char* later : {"Action1", "Action2", "Action4", "Action5", "HelpContentAction"})
-    EXPECT_FALSE(Form->FindAction(later)->isEnabled()) << later;
+  EXPECT_FALSE(Form->FindAction("HelpContentAction")->isEnabled());
   for (const char* ready : {"PlayAction", "PlayAtAction", "DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
                             "SaveViewAction", "LoadViewAction", "CloseAction", "Action7", "CopyToAction",
-                            "CutToAction", "ProgrammOptionenAction", "Action3"})
+                            "CutToAction", "ProgrammOptionenAction", "Action1", "Action2", "Action3", "Action4",
+                            "Action5"})
     EXPECT_TRUE(Form->FindAction(ready)->isEnabled()) << ready;
   EXPECT_TRUE(Form->FolderWatchAction->isChecked());
+}
+
+// The object menu's file commands reach the file actions through the
+// browser application: the focused object, the slideshow, the active tree.
+TEST_F(MainFormTest, TheFileCommandsReachTheFileActions) {
+  const TBrowserCommandHooks saved = BrowserCommandHooks();
+  std::vector<std::string> calls;
+  TBrowserCommandHooks& hooks = BrowserCommandHooks();
+  hooks.SetObjectAsWallpaper = [&](TSlideShowObject*) {
+    calls.push_back("wallpaper");
+    return true;
+  };
+  hooks.RenameObjectFile = [&](TSlideShowObject*, TSlideShow*) { calls.push_back("rename"); };
+  hooks.OpenObjectsInAssociatedApplication = [&](TSlideShow* show, ISlideShowTreeControl*) {
+    calls.push_back(show == Form->GetBrowserApplication()->GetSlideShow() ? "open" : "open elsewhere");
+  };
+  hooks.SendObjectsByEMail = [&](ISlideShowTreeControl*) { calls.push_back("mail"); };
+  for (const char* name : {"Action1", "Action2", "Action4", "Action5"}) Form->FindAction(name)->trigger();
+  // Without a focused object only the commands on the selection run.
+  EXPECT_EQ(calls, (std::vector<std::string>{"open", "mail"}));
+  BrowserCommandHooks() = saved;
 }
 
 // Play: the catalog's pictures (browser picture objects only) in the

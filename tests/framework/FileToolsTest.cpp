@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,3 +202,27 @@ TEST_F(FileToolsTest, DeleteDirectoryTree) {
 }
 
 }  // namespace
+
+// The move never replaces: an existing target (file, folder or dangling
+// link) stays as it was and the source keeps its name.
+TEST_F(FileToolsTest, RenameNoReplaceLeavesAnExistingTargetAlone) {
+  const auto contents = [&](const std::string& name) {
+    std::ifstream in(temp / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string source = temp.Write("a.jpg", "A");
+  const std::string file = temp.Write("file.jpg", "F");
+  const std::string folder = temp / "folder";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string link = temp / "link.jpg";
+  ASSERT_EQ(::symlink("missing", link.c_str()), 0);
+  for (const std::string& target : {file, folder, link}) {
+    EXPECT_EQ(RenameNoReplace(source, target), EEXIST) << target;
+    EXPECT_TRUE(std::filesystem::exists(source)) << target;
+  }
+  EXPECT_EQ(contents("file.jpg"), "F");
+  EXPECT_EQ(RenameNoReplace(source, temp / "b.jpg"), 0);
+  EXPECT_EQ(contents("b.jpg"), "A");
+  EXPECT_FALSE(std::filesystem::exists(source));
+  EXPECT_EQ(RenameNoReplace(source, temp / "c.jpg"), ENOENT);
+}

@@ -1,0 +1,244 @@
+#include "views/FileActions.h"
+
+#include "browser/BrowserCommandHooks.h"
+#include "framework/FileNameInt.h"
+#include "framework/FilenameTools.h"
+#include "framework/GlobalPaths.h"
+#include "framework/Localizer.h"
+#include "framework/ui/MessageBoxes.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObject.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "views/DesktopLauncher.h"
+#include "views/RenameObjectFilenameUnit.h"
+#include "views/SlideShowControlInterfaces.h"
+
+#include <QApplication>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr TResourceString SOpenFailed{
+    "FileActions.SOpenFailed",
+    "Fehler beim Ausführen der Dateien in ihrer zugeordneten Anwendung. \n\nDas kann mehrere Ursachen haben: \n"
+    "- Das Objekt hat keinen Dateinamen\n- Die Datei kann nicht gefunden werden"};
+constexpr TResourceString SNoMailClient{"FileActions.SNoMailClient",
+                                        "Kein MAPI-fähiger E-Mail-Client installiert. Kann keine E-Mail senden."};
+constexpr TResourceString SNoFilesToMail{
+    "FileActions.SNoFilesToMail",
+    "Sie haben keine Objekte ausgewählt, die Dateien enthalten. Nur Dateien können gesendet werden."};
+constexpr TResourceString SMailBodyHeader{"FileActions.SMailBodyHeader", "Der E-Mail-Anhang enthält folgende Dateien:"};
+constexpr TResourceString SMailFooter{"FileActions.SMailFooter", "Diese E-Mail wurde gesendet mit %s (%s)"};
+constexpr TResourceString SMailSubject{"FileActions.SMailSubject", "Bilder von %s (%s)"};
+
+// The types the desktop would run rather than show: programs, libraries,
+// scripts (their types derive from application/x-executable) and launchers.
+constexpr const char* ProgramMimeTypes[] = {
+    "application/x-executable",   "application/x-sharedlib",  "application/x-pie-executable",
+    "application/x-shellscript",  "application/x-desktop",    "application/x-ms-dos-executable"};
+
+bool IsProgramMimeType(const QMimeType& type) {
+  return std::any_of(std::begin(ProgramMimeTypes), std::end(ProgramMimeTypes),
+                     [&](const char* name) { return type.inherits(QString::fromLatin1(name)); });
+}
+
+// True for what must not reach xdg-open: a file that is a program, a script
+// or a launcher by its content or by its name, and anything that is neither
+// a regular file nor a folder (reading a pipe would block). The permission
+// bits do not decide: memory cards show every file as executable.
+bool IsProgramOrLauncher(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  char start[2] = {};
+  if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+    const ssize_t got = ::read(fd, start, sizeof start);
+    ::close(fd);
+    // Whatever its type, a file starting with "#!" names the program that runs it.
+    if (got == 2 && start[0] == '#' && start[1] == '!') return true;
+  }
+  const QMimeDatabase types;
+  const QString name = QString::fromStdString(path);
+  return IsProgramMimeType(types.mimeTypeForFile(name, QMimeDatabase::MatchContent)) ||
+         IsProgramMimeType(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
+}
+
+// The object's file made absolute through show (through its own slideshow
+// when show is nil); empty without a file or when it is nowhere.
+std::string AbsoluteFileOf(TSlideShowObject* obj, TSlideShow* show) {
+  const IPtr<IFilename> file = Query<IFilename>(static_cast<ISlideShowObject*>(obj));
+  if (!file) return {};
+  const std::string stored = FirstStoredFileName(file.get());
+  const std::string path = show ? show->ResolveFileName(stored) : obj->ResolveFileName(stored);
+  // A name starting with "?" lies inside a packed container, not on the disk.
+  return path.starts_with('?') ? std::string() : path;
+}
+
+void ShowOpenFailed() { ShowMessageBox(LoadResString(SOpenFailed), mtWarning, MsgDlgButtons(mbOK)); }
+
+// The exit codes of xdg-email as mail codes.
+int MailCodeOfExit(int exitCode) {
+  switch (exitCode) {
+    case 0:
+      return 0;
+    case 2:
+      return 11;
+    case 3:
+      return MailClientMissing;
+    case 5:
+      return 12;
+    default:
+      return 2;
+  }
+}
+
+void ShowMailResult(int code) {
+  if (code == MailClientMissing)
+    ShowMessageBox(LoadResString(SNoMailClient), mtError, MsgDlgButtons(mbOK));
+  else if (code != 0)
+    ShowMapiError(code);
+}
+
+void RenameObjectFileHook(TSlideShowObject* obj, TSlideShow* show) {
+  TRenameObjectFilenameForm form(QApplication::activeWindow());
+  ExecuteRename(&form, obj, show);
+}
+
+}  // namespace
+
+std::string FirstStoredFileName(IFilename* file) {
+  if (file == nullptr) return {};
+  const IPtr<IStringList> stored = file->GetStoredFileNames();
+  return stored && stored->GetCount() > 0 ? stored->Get(0) : std::string();
+}
+
+std::string LoadResStringWithTwo(const TResourceString& text, std::string_view first, std::string_view second) {
+  std::string result = LoadResString(text);
+  std::size_t at = result.find("%s");
+  if (at == std::string::npos) return result;
+  result.replace(at, 2, first);
+  at = result.find("%s", at + first.size());
+  if (at != std::string::npos) result.replace(at, 2, second);
+  return result;
+}
+
+void OpenWithAssociatedProgram(TSlideShow* show, ISlideShowTreeControl* control) {
+  if (control == nullptr) return;
+  // Each xdg-open reports its end later; the warning waits for the last
+  // when every one failed.
+  struct TOpenCount {
+    int Started = 0;
+    int Running = 0;
+    int Failed = 0;
+    bool Starting = true;
+  };
+  const auto count = std::make_shared<TOpenCount>();
+  const auto warnWhenAllFailed = [count] {
+    if (!count->Starting && count->Running == 0 && count->Started > 0 && count->Failed == count->Started)
+      ShowOpenFailed();
+  };
+  const TOwnedObject<TSlideShowObjectList> list = control->GetTopSelectedObjects();
+  for (int i = 0; list && i < list->GetCount(); ++i) {
+    const std::string path = AbsoluteFileOf(list->Items(i), show);
+    if (path.empty() || path.starts_with('-') || IsProgramOrLauncher(path)) continue;
+    ++count->Running;
+    const bool started = DesktopLauncher().Start({"xdg-open", path}, [count, warnWhenAllFailed](int exitCode) {
+      --count->Running;
+      if (exitCode != 0) ++count->Failed;
+      warnWhenAllFailed();
+    });
+    if (started)
+      ++count->Started;
+    else
+      --count->Running;
+  }
+  count->Starting = false;
+  if (count->Started == 0)
+    ShowOpenFailed();
+  else
+    warnWhenAllFailed();
+}
+
+void SendFilesByMail(ISlideShowTreeControl* control) {
+  if (control == nullptr) return;
+  std::vector<std::string> files;
+  const TOwnedObject<TSlideShowObjectList> list = control->GetSelectionWithChildren();
+  for (int i = 0; list && i < list->GetCount(); ++i) {
+    const std::string path = AbsoluteFileOf(list->Items(i), nullptr);
+    if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+  }
+  if (files.empty()) {
+    ShowMessageBox(LoadResString(SNoFilesToMail), mtError, MsgDlgButtons(mbOK));
+    return;
+  }
+  const IPtr<IApplicationInfo> info = FindApplicationInfo();
+  const std::string product = info ? info->GetCompanyName() + " " + info->GetProductName() : std::string();
+  const std::string homepage = info ? info->GetHomepageURL() : std::string();
+  std::string body = LoadResString(SMailBodyHeader) + "\n\n";
+  for (const std::string& file : files) body += ExtractFileName(file) + "\n";
+  body += "\n\n" + LoadResStringWithTwo(SMailFooter, product, homepage);
+  if (!SendMail(LoadResStringWithTwo(SMailSubject, product, homepage), body, {}, true, files, {}, {}, {}, &ShowMailResult))
+    ShowMailResult(MailClientMissing);
+}
+
+bool SendMail(const std::string& subject, const std::string& body, const std::string& /*recipientName*/,
+              bool /*showDialog*/, const std::vector<std::string>& files, const std::string& recipientAddress,
+              const std::string& /*originatorName*/, const std::string& /*originatorAddress*/,
+              TMailFinished onFinished) {
+  std::vector<std::string> argv{"xdg-email", "--subject", subject, "--body", body};
+  for (const std::string& file : files) {
+    argv.push_back("--attach");
+    argv.push_back(file);
+  }
+  // An address that looks like an option would be read as one.
+  if (!recipientAddress.empty() && !recipientAddress.starts_with('-')) argv.push_back(recipientAddress);
+  return DesktopLauncher().Start(argv, [onFinished = std::move(onFinished)](int exitCode) {
+    if (onFinished) onFinished(MailCodeOfExit(exitCode));
+  });
+}
+
+void ShowMapiError(int code) {
+  // The mail client's messages are not translated.
+  static const std::pair<int, const char*> Texts[] = {
+      {0, "Erfolgreich !!! (Aber Absenden nicht garantiert.)"},
+      {1, "Benutzer hat Senden abgebrochen oder MAPI nicht installiert."},
+      {2, "Unbekannter Fehler."},
+      {3, "Benutzerlogin (z.B. bei Outlook) fehlgeschlagen."},
+      {5, "Nicht genug Speicher."},
+      {9, "Zu viele Dateien zum Anhängen."},
+      {10, "Zu viele Empfänger angegeben."},
+      {11, "Datei zum Anhängen nicht gefunden"},
+      {12, "Datei zum Anhängen konnte nicht geöffnet werden."},
+      {14, "Empfänger nicht in Adressbuch gefunden. (Nur möglich, wenn Emailadresse nicht angegeben.)"},
+      {15, "Empfängertyp nicht MAPI_TO, MAPI_CC oder MAPI_BCC."},
+      {18, "Text zu groß."},
+      {21, "Empfänger nicht eindeutig. (Nur möglich, wenn Emailadresse nicht angegeben.)"}};
+  std::string text = "Unbekannter MAPI-Fehler: " + std::to_string(code);
+  for (const auto& [known, message] : Texts)
+    if (known == code) text = message;
+  ShowMessageBox(text, code == 0 ? mtInformation : mtError, MsgDlgButtons(mbOK));
+}
+
+void InitializeFileActions() {
+  TBrowserCommandHooks& hooks = BrowserCommandHooks();
+  hooks.OpenObjectsInAssociatedApplication = &OpenWithAssociatedProgram;
+  hooks.RenameObjectFile = &RenameObjectFileHook;
+  hooks.SendObjectsByEMail = &SendFilesByMail;
+}
+
+void FinalizeFileActions() {
+  TBrowserCommandHooks& hooks = BrowserCommandHooks();
+  hooks.OpenObjectsInAssociatedApplication = nullptr;
+  hooks.RenameObjectFile = nullptr;
+  hooks.SendObjectsByEMail = nullptr;
+}
