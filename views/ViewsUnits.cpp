@@ -35,6 +35,7 @@
 #include "views/RepositoryThumbnailProperties.h"
 #include "views/RepositoryThumbnailPropertyEditorFrameUnit.h"
 #include "views/RepositoryViewUnit.h"
+#include "views/SearchResultsViewUnit.h"
 #include "views/SlideShowPropertiesCustomThumbnailFrameUnit.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
 #include "views/SoundSystemProperties.h"
@@ -90,6 +91,7 @@ void InitializeViews() {
   InitializeIKeywordsViewUnit();
   InitializeIMetaDataViewUnit();
   InitializeFileInfoViewUnit();
+  InitializeSearchResultsViewUnit();
   PreviewWindowHooks().GetObjectPluginNames = [](const TGUID& iid, const std::string& separator,
                                                  const std::string& quote, const TGUID* excluded) {
     return excluded ? GetObjectPluginNamesExcept(iid, *excluded, separator, quote)
@@ -104,6 +106,7 @@ void FinalizeViews() {
   FinalizeRepositoryViewUnit();
   FinalizeExplorerViewUnit();
   PreviewWindowHooks().GetObjectPluginNames = nullptr;
+  FinalizeSearchResultsViewUnit();
   FinalizeFileInfoViewUnit();
   FinalizeIMetaDataViewUnit();
   FinalizeIKeywordsViewUnit();
