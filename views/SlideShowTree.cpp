@@ -8,6 +8,7 @@
 #include "framework/Localizer.h"
 #include "framework/StringTools.h"
 #include "framework/vcl/StringList.h"
+#include "pictures/Bitmap32Imp.h"
 #include "pictures/MetaDataInt.h"
 #include "platform/ModuleResources.h"
 #include "framework/ModuleInstance.h"
@@ -353,8 +354,25 @@ private:
     return false;
   }
 
+  // The object's image, made once per class from its icon.
+  QVariant ImageOf(TSlideShowObject* obj) const {
+    auto it = FImages.find(obj->ClassType());
+    if (it == FImages.end()) {
+      QImage image;
+      if (TOwnedObject<TBitmap32Imp> icon = obj->GetIcon(); icon && !icon->Empty()) {
+        image = QImage(icon->Width(), icon->Height(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        icon->DrawToPainter(painter, 0, 0, true);
+      }
+      it = FImages.emplace(obj->ClassType(), image).first;
+    }
+    return it->second.isNull() ? QVariant() : QVariant(it->second);
+  }
+
   TSlideShowTree* FTree;
   TSlideShowTreeNode FRoot;
+  mutable std::unordered_map<const TClass*, QImage> FImages;
   std::unordered_map<TObjectSerial, TSlideShowTreeNode*> FBySerial;
 };
 
@@ -371,6 +389,7 @@ QVariant TSlideShowTreeModel::data(const QModelIndex& index, int role) const {
       if (column != 0 || !FTree->GetEnabledCheckBoxes()) return {};
       return obj->GetActive() ? Qt::Checked : Qt::Unchecked;
     case Qt::DecorationRole: {
+      if (column == stcObject) return ImageOf(obj);
       bool marked = false;
       if (column == stcSound) {
         IPtr<ISoundObject> sound = Query<ISoundObject>(obj);
