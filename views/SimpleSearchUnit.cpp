@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -654,14 +653,6 @@ std::vector<std::string> NewInstanceArguments(const std::string& fileName) {
   std::filesystem::path path = std::filesystem::absolute(fileName, error);
   if (error) path = fileName;
   return {path.lexically_normal().string()};
-}
-
-bool OpenSlideShowInNewInstance(const std::string& fileName) {
-  if (fileName.empty()) return false;
-  QStringList arguments;
-  for (const std::string& argument : NewInstanceArguments(fileName)) arguments << QString::fromStdString(argument);
-  return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments,
-                                 QString::fromStdString(ProgramFolder));
 }
 
 // --- start-up and shut-down ---

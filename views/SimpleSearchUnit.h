@@ -202,12 +202,9 @@ private:
 // the program-wide settings (not the scope).
 void SearchSlideShowWithDialog(TSlideShow* show);
 
-// The program's own executable and the arguments that make a new instance
-// open fileName (absolute, so that no name reads as an option).
+// The arguments that make a new instance of the program open fileName
+// (absolute, so that no name reads as an option).
 std::vector<std::string> NewInstanceArguments(const std::string& fileName);
-// Starts a new instance of the program on fileName, in the program folder,
-// without a shell; False when it could not be started.
-bool OpenSlideShowInNewInstance(const std::string& fileName);
 
 // Fills the storyboard's search hook; the finalization clears it and stops
 // searches that still run.

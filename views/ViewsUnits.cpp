@@ -40,6 +40,7 @@
 #include "views/RepositoryViewUnit.h"
 #include "views/SearchPropertiesUnit.h"
 #include "views/SimpleSearchUnit.h"
+#include "views/SearchResultsViewUnit.h"
 #include "views/SlideShowPropertiesCustomThumbnailFrameUnit.h"
 #include "views/SlideShowTreeControlNodeInfo.h"
 #include "views/SoundSystemProperties.h"
@@ -98,6 +99,7 @@ void InitializeViews() {
   InitializeIKeywordsViewUnit();
   InitializeIMetaDataViewUnit();
   InitializeFileInfoViewUnit();
+  InitializeSearchResultsViewUnit();
   PreviewWindowHooks().GetObjectPluginNames = [](const TGUID& iid, const std::string& separator,
                                                  const std::string& quote, const TGUID* excluded) {
     return excluded ? GetObjectPluginNamesExcept(iid, *excluded, separator, quote)
@@ -117,6 +119,7 @@ void FinalizeViews() {
   FinalizeRepositoryViewUnit();
   FinalizeExplorerViewUnit();
   PreviewWindowHooks().GetObjectPluginNames = nullptr;
+  FinalizeSearchResultsViewUnit();
   FinalizeFileInfoViewUnit();
   FinalizeIMetaDataViewUnit();
   FinalizeIKeywordsViewUnit();

@@ -6,6 +6,7 @@
 #include "views/IKeywordsViewUnit.h"
 #include "views/IMetaDataViewUnit.h"
 #include "views/ITextViewUnit.h"
+#include "views/SearchResultsViewUnit.h"
 
 #include "browser/VirtualTreeColumnSizeManager.h"
 #include "framework/DateTimeTools.h"
@@ -111,7 +112,7 @@ protected:
 
 // --- the view menu ---
 
-TEST(InformationViewsMenuTest, TheViewMenuOffersTheFourViews) {
+TEST(InformationViewsMenuTest, TheViewMenuOffersTheInformationAndResultsViews) {
   QObject owner;
   QList<QAction*> actions;
   CreateViewPluginActions("", actions, nullptr, PluginRegistry, [](QAction*) {}, &owner);
@@ -122,7 +123,8 @@ TEST(InformationViewsMenuTest, TheViewMenuOffersTheFourViews) {
   } cases[] = {{"Text", "Eingabefeld für Texte", ClassOf<TITextView>()},
                {"Stichworte", "Eingabefeld für Stichworte", ClassOf<TIKeywordsView>()},
                {"Meta-Daten", "Auswertung der Meta-Dateien", ClassOf<TIMetaDataView>()},
-               {"Datei - Informationen", "Auswertung der Datei - Informationen ", ClassOf<TFileInfoView>()}};
+               {"Datei - Informationen", "Auswertung der Datei - Informationen ", ClassOf<TFileInfoView>()},
+               {"Suchergebnisse", "Liste, der durch die Suchfunktion gefunden Objekte", ClassOf<TSearchResultsView>()}};
   for (const auto& c : cases) {
     int found = 0;
     for (QAction* action : actions) {
