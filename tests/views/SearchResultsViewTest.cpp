@@ -5,6 +5,7 @@
 // column sizes in the view state, and showing results or "nothing found".
 #include "views/SearchResultsViewUnit.h"
 
+#include "browser/BrowserCommandHooks.h"
 #include "browser/MainApplicationLink.h"
 #include "browser/NeutralMainApplication.h"
 #include "browser/VirtualTreeColumnSizeManager.h"
@@ -16,13 +17,18 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/StoredTestObjects.h"
 #include "slideshow/UpdateList.h"
+#include "views/SearchPropertiesUnit.h"
 #include "views/SeparatorSlideShowObject.h"
+#include "views/SimpleSearchUnit.h"
 #include "views/SlideShowTree.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -73,6 +79,16 @@ class TResultsTestObject : public TListStoreObject {
 public:
   TResultsTestObject() = default;
   std::string GetDisplayName() override { return Name; }
+};
+
+// An object the search finds by its further search text.
+class TResultsSearchableObject : public TResultsTestObject, public ISearchText {
+  BV_CLASS(TResultsSearchableObject, TResultsTestObject)
+  BV_INTERFACES(TResultsTestObject, ISearchText)
+public:
+  TResultsSearchableObject() = default;
+  std::string GetSearchText() override { return Further; }
+  std::string Further;
 };
 
 namespace {
@@ -333,6 +349,43 @@ TEST_F(SearchResultsViewTest, ShowingResultsOrNothingFound) {
   ShowSearchResults(FileResults(), nullptr, nullptr);
   EXPECT_EQ(messages.size(), 2u);
   SetMessageBoxHandler(keptBox);
+}
+
+// The storyboard's search, run through the dialog, lands in this view.
+TEST_F(SearchResultsViewTest, TheStoryboardSearchShowsItsHitsHere) {
+  TSearchProperties* program = GetSearchProperties();
+  ASSERT_NE(program, nullptr);
+  TOwnedObject<TSearchProperties> saved(NewObject<TSearchProperties>());
+  saved->Assign(program);
+  auto* hit = NewObject<TResultsSearchableObject>();
+  hit->Name = "d";
+  hit->Further = "Leuchtturm am Meer";
+  Searched->Objects()->Add(hit);
+
+  QTimer::singleShot(0, [] {
+    auto* form = dynamic_cast<TSimpleSearchForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(form, nullptr);
+    form->SearchWordEdit->setCurrentText("Leuchtturm");
+    form->OkClicked();
+  });
+  std::vector<std::string> messages;
+  TMessageBoxHandler keptBox = SetMessageBoxHandler([&messages](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    messages.push_back(text);
+    return mrOk;
+  });
+  ASSERT_TRUE(BrowserCommandHooks().SearchSlideShow);
+  BrowserCommandHooks().SearchSlideShow(Searched.get());
+  program->Assign(saved.get());
+  SetMessageBoxHandler(keptBox);
+
+  EXPECT_TRUE(messages.empty());
+
+  EXPECT_EQ(App->Calls, "show ");
+  ASSERT_NE(View->GetResultList(), nullptr);
+  EXPECT_EQ(View->Tree->GetSlideShow(), Searched.get());
+  ASSERT_EQ(View->Tree->model()->rowCount(), 1);
+  ASSERT_EQ(View->Tree->model()->rowCount(Top(0)), 1);
+  EXPECT_EQ(View->Tree->model()->data(Hit(0, 0)).toString(), QString("1. d"));
 }
 
 }  // namespace
