@@ -2,6 +2,8 @@
 
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
+#include "browser/FolderSlideShowContextMenuManager.h"
+#include "browser/MainApplicationLink.h"
 #include "browser/ShellFileOperations.h"
 #include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
@@ -577,7 +579,20 @@ void TExplorerView::SetChangeNotifier(bool on) {
 
 bool TExplorerView::GetChangeNotifier() const { return FWatching; }
 
-void TExplorerView::ShowShellContextMenu(const std::string&) {}
+void TExplorerView::ShowShellContextMenu(const std::string& path) {
+  // A folder that is gone has no menu (the manager would fall back to the
+  // objects' menu).
+  std::error_code error;
+  if (!std::filesystem::is_directory(path, error)) return;
+  IPtr<IOldSlideShowMainApplication> application = MainApplicationLinkGlobal();
+  TFolderSlideShowContextMenuManager* manager = application ? application->GetFolderContextMenuManager() : nullptr;
+  if (manager == nullptr) return;
+  manager->ShellMenuEnabled = true;
+  manager->MergeOwnItems = false;
+  manager->FallbackEnabled = true;
+  manager->FallbackPath = path;
+  manager->ShowForObjectsAt(nullptr, this);
+}
 
 bool TExplorerView::RenameFolder(const std::string& path, const std::string& newName) {
   const int error = RenameFolderNoReplace(path, newName);
