@@ -20,6 +20,10 @@ void TSlideShowContextMenuManager::Show() {
 void TSlideShowContextMenuManager::Popup() { PopupMenuAtMouse(FPopupMenu); }
 
 void TSlideShowContextMenuManager::ShowForObjects() {
+  // A new right click replaces the menu still open from the one before,
+  // also when this one shows nothing.
+  if (QMenu* open = GetShownMenu()) open->close();
+  FShownMenu = nullptr;
   IPtr<IOldSlideShowMainApplication> application = MainApplicationLinkGlobal();
   if (application) SetPopupMenu(application->GetObjectsPopupMenu());
   Show();

@@ -5,7 +5,6 @@
 #include "NeutralMainApplication.h"
 
 #include "browser/BrowserCommandHooks.h"
-#include "browser/FolderSlideShowContextMenuManager.h"
 #include "browser/MainApplicationLink.h"
 #include "browser/ShellMenu.h"
 #include "framework/ui/MessageBoxes.h"
@@ -30,25 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The objects popup menu of the main window, as far as the menus use it.
-class TContextMenuApplication : public TNeutralMainApplication {
-  BV_CLASS(TContextMenuApplication, TNeutralMainApplication)
-public:
-  TContextMenuApplication() {
-    Eins = Menu.addAction("Eins");
-    Menu.addSeparator();
-    Zwei = Menu.addAction("Zwei");
-    Menu.addAction("Unsichtbar")->setVisible(false);
-  }
-  QMenu* GetObjectsPopupMenu() override { return &Menu; }
-  TFolderSlideShowContextMenuManager* GetFolderContextMenuManager() override { return Manager.get(); }
-
-  QMenu Menu;
-  QAction* Eins = nullptr;
-  QAction* Zwei = nullptr;
-  TOwnedObject<TFolderSlideShowContextMenuManager> Manager;
-};
 
 // The texts of a menu's items, "-" for a separator.
 std::vector<std::string> ContextMenuTexts(const QMenu* menu) {
@@ -77,9 +57,12 @@ protected:
       std::ofstream(file) << "not really a picture";
     std::ofstream(Root / "pictures" / "start.desktop") << "[Desktop Entry]\nType=Application\nExec=true\n";
 
-    App = NewObject<TContextMenuApplication>();
+    App = NewObject<TMenuTestApplication>();
     AppReference = IPtr<IOldSlideShowMainApplication>(App);
-    App->Manager.reset(NewObject<TFolderSlideShowContextMenuManager>(App));
+    App->ObjectsMenu.addAction("Eins");
+    App->ObjectsMenu.addSeparator();
+    Zwei = App->ObjectsMenu.addAction("Zwei");
+    App->ObjectsMenu.addAction("Unsichtbar")->setVisible(false);
     SavedLink = MainApplicationLinkGlobal();
     MainApplicationLinkGlobal() = AppReference;
     Selection.reset(NewObject<TSlideShowObjectList>(nullptr, true));
@@ -162,7 +145,8 @@ protected:
 
   QTemporaryDir Dir;
   fs::path Root;
-  TContextMenuApplication* App = nullptr;
+  TMenuTestApplication* App = nullptr;
+  QAction* Zwei = nullptr;
   IPtr<IOldSlideShowMainApplication> AppReference;
   IPtr<IOldSlideShowMainApplication> SavedLink;
   TOwnedObject<TSlideShowObjectList> Selection;
@@ -185,8 +169,8 @@ TEST_F(FolderSlideShowContextMenuManagerTest, FilesOfOneFolderGetTheProgramsItem
   EXPECT_EQ(ContextMenuTexts(menu), expected);
 
   // A merged item is the program's own action; clicking it runs that.
-  QSignalSpy zwei(App->Zwei, &QAction::triggered);
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(App->Zwei).center());
+  QSignalSpy zwei(Zwei, &QAction::triggered);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Zwei).center());
   EXPECT_EQ(zwei.count(), 1);
   // A heading does nothing.
   EXPECT_FALSE(ContextMenuItem(menu, "System")->isEnabled());
@@ -211,7 +195,6 @@ TEST_F(FolderSlideShowContextMenuManagerTest, FilesOfOneFolderGetTheProgramsItem
 
 TEST_F(FolderSlideShowContextMenuManagerTest, WhichMenuASelectionGets) {
   const std::string program = TSlideShowShellContextMenuManager::ProgramHeading();
-  const std::vector<std::string> own{"Eins", "-", "Zwei"};
   struct Case {
     const char* name;
     std::function<void()> select;
@@ -252,7 +235,7 @@ TEST_F(FolderSlideShowContextMenuManagerTest, WhichMenuASelectionGets) {
     if (c.menu.empty()) {
       EXPECT_EQ(shown, nullptr);
     } else if (c.menu == std::vector<std::string>{"own"}) {
-      EXPECT_EQ(shown, &App->Menu);
+      EXPECT_EQ(shown, &App->ObjectsMenu);
     } else {
       EXPECT_EQ(ContextMenuTexts(shown), c.menu);
       Choose("Im Dateimanager anzeigen");
@@ -295,7 +278,7 @@ TEST_F(FolderSlideShowContextMenuManagerTest, SubmenuModeAndTheDesktopMenuAlone)
   QMenu* menu = Manager()->GetShownMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(ContextMenuTexts(menu).front(), TSlideShowShellContextMenuManager::ProgramHeading());
-  EXPECT_EQ(menu->actions().front()->menu(), &App->Menu);
+  EXPECT_EQ(menu->actions().front()->menu(), &App->ObjectsMenu);
 
   // Disabled: nothing at all.
   menu->close();

@@ -91,6 +91,11 @@ protected:
     WriteShellTestFile(root / "home/applications/brisvue-test-erster.desktop", entry("Erster Betrachter"));
     WriteShellTestFile(root / "home/applications/brisvue-test-zweiter.desktop", entry("Zweiter Betrachter"));
     WriteShellTestFile(root / "home/applications/brisvue-test-entfernt.desktop", entry("Entfernter Betrachter"));
+    // GIO finds a type's applications through the cache the desktop's
+    // update-desktop-database writes.
+    WriteShellTestFile(root / "home/applications/mimeinfo.cache",
+                       "[MIME Cache]\nimage/jpeg=brisvue-test-erster.desktop;brisvue-test-zweiter.desktop;"
+                       "brisvue-test-entfernt.desktop;\n");
     WriteShellTestFile(root / "config/mimeapps.list",
                        "[Default Applications]\nimage/jpeg=brisvue-test-zweiter.desktop;\n"
                        "[Removed Associations]\nimage/jpeg=brisvue-test-entfernt.desktop;\n");

@@ -6,7 +6,6 @@
 
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
-#include "browser/FolderSlideShowContextMenuManager.h"
 #include "browser/MainApplicationLink.h"
 #include "browser/ShellMenu.h"
 #include "tests/browser/NeutralMainApplication.h"
@@ -53,15 +52,6 @@ public:
   std::string Last;
   std::vector<std::string> Calls;
   TExplorerView* View = nullptr;
-};
-
-// The menu manager of a main application.
-class TExplorerMenuApplication : public TNeutralMainApplication {
-  BV_CLASS(TExplorerMenuApplication, TNeutralMainApplication)
-public:
-  TExplorerMenuApplication() = default;
-  TFolderSlideShowContextMenuManager* GetFolderContextMenuManager() override { return Manager.get(); }
-  TOwnedObject<TFolderSlideShowContextMenuManager> Manager;
 };
 
 class ExplorerViewTest : public ::testing::Test {
@@ -235,8 +225,7 @@ TEST_F(ExplorerViewTest, RenamingIsOneRenameThatNeverReplaces) {
 // A right click on a folder: the desktop's items for that folder alone,
 // through the main application's menu manager.
 TEST_F(ExplorerViewTest, ARightClickOnAFolderShowsItsDesktopMenu) {
-  IPtr<TExplorerMenuApplication> application = MakeRef<TExplorerMenuApplication>();
-  application->Manager.reset(NewObject<TFolderSlideShowContextMenuManager>(application.get()));
+  IPtr<TMenuTestApplication> application = MakeRef<TMenuTestApplication>();
   IPtr<IOldSlideShowMainApplication> savedLink = MainApplicationLinkGlobal();
   MainApplicationLinkGlobal() = IPtr<IOldSlideShowMainApplication>(application.get());
   const TShellLauncher savedLauncher = ShellLauncher();
