@@ -195,14 +195,14 @@ void AddShellMenuItems(QMenu* menu, const std::vector<std::string>& paths) {
   if (menu == nullptr || paths.empty()) return;
   const bool allFiles = std::none_of(paths.begin(), paths.end(), &ShellIsFolder);
 
-  std::vector<std::string> openable;
-  std::copy_if(paths.begin(), paths.end(), std::back_inserter(openable),
-               [](const std::string& path) { return !IsProgramFile(path); });
+  // Each file's content is read only when the user chooses the item: a
+  // whole folder may be selected.
   QAction* open = menu->addAction(ShellText(SShellOpen));
-  open->setEnabled(!openable.empty());
-  QObject::connect(open, &QAction::triggered, open, [openable] {
-    for (const std::string& path : openable)
-      if (ShellLauncher().Open) ShellLauncher().Open(path);
+  QObject::connect(open, &QAction::triggered, open, [paths] {
+    bool started = false;
+    for (const std::string& path : paths)
+      if (!IsProgramFile(path) && ShellLauncher().Open) started = ShellLauncher().Open(path) || started;
+    if (!started) ShowShellError(SShellOpenFailed, paths.front());
   });
 
   std::vector<std::string> types;
@@ -214,7 +214,8 @@ void AddShellMenuItems(QMenu* menu, const std::vector<std::string>& paths) {
   for (const TShellApplication& app : CommonShellApplications(types)) {
     QAction* item = openWith->addAction(QString::fromStdString(app.Name));
     QObject::connect(item, &QAction::triggered, item, [app, paths] {
-      if (!ShellLauncher().Launch || !ShellLauncher().Launch(app.Id, paths)) ShowShellError(SShellStartFailed, app.Name);
+      if (!ShellLauncher().Launch || !ShellLauncher().Launch(app.Id, paths))
+        ShowShellError(SShellStartFailed, app.Name);
     });
   }
   openWith->menuAction()->setEnabled(!openWith->isEmpty());

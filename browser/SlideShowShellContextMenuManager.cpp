@@ -24,7 +24,7 @@ namespace {
 
 // The heading over the desktop's items; the key keeps the name of the
 // system it once named.
-constexpr TResourceString SWindows{"SlideShowShellContextMenuManager.SWindows", "System"};
+constexpr TResourceString SWindowsHeading{"SlideShowShellContextMenuManager.SWindows", "System"};
 
 // The file an object stands for when it exists; empty otherwise.
 std::string ExistingFileOfObject(TSlideShowObject* obj) {
@@ -80,7 +80,7 @@ std::string TSlideShowShellContextMenuManager::ProgramHeading() {
   return info ? info->GetCompanyName() + " " + info->GetProductName() : std::string();
 }
 
-std::string TSlideShowShellContextMenuManager::SystemHeading() { return LoadResString(SWindows); }
+std::string TSlideShowShellContextMenuManager::SystemHeading() { return LoadResString(SWindowsHeading); }
 
 void TSlideShowShellContextMenuManager::Popup() {
   if (ShellMenuEnabled && !FNamespace.empty())

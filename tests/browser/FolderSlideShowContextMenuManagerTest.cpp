@@ -288,15 +288,19 @@ TEST_F(FolderSlideShowContextMenuManagerTest, SubmenuModeAndTheDesktopMenuAlone)
 }
 
 TEST_F(FolderSlideShowContextMenuManagerTest, ProgramFilesAreNeverOpened) {
+  // Alone: nothing starts, and the user is told.
   SelectFile("pictures/start.desktop");
   ShowAsCatalog();
-  EXPECT_FALSE(ContextMenuItem(Manager()->GetShownMenu(), "Öffnen")->isEnabled());
+  Choose("Öffnen");
+  EXPECT_TRUE(Started.empty());
+  EXPECT_EQ(Messages, std::vector<std::string>{"„" + Path("pictures/start.desktop") + "“ konnte nicht geöffnet werden."});
 
   // Among other files only the program is left out.
   SelectFile("pictures/a.jpg");
   ShowAsCatalog();
   Choose("Öffnen");
   EXPECT_EQ(Started, std::vector<std::string>{"open " + Path("pictures/a.jpg")});
+  EXPECT_EQ(Messages.size(), 1u);
 }
 
 }  // namespace
