@@ -3,7 +3,6 @@
 #include "browser/BrowserCommandHooks.h"
 #include "browser/BrowserMainApplication.h"
 #include "browser/FolderSlideShowContextMenuManager.h"
-#include "browser/MainApplicationLink.h"
 #include "browser/SlideShowCatalog.h"
 #include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
@@ -110,8 +109,7 @@ void TBrowserCatalogView::BrowserKeyDown(TObject*, int& key, TShiftState) {
 }
 
 void TBrowserCatalogView::ShowShellContextMenu(TObject*) {
-  IPtr<IOldSlideShowMainApplication> application = MainApplicationLinkGlobal();
-  TFolderSlideShowContextMenuManager* manager = application ? application->GetFolderContextMenuManager() : nullptr;
+  TFolderSlideShowContextMenuManager* manager = MainFolderContextMenuManager();
   if (manager == nullptr) return;
   manager->ShellMenuEnabled = true;
   manager->MergeOwnItems = true;

@@ -1,5 +1,6 @@
 #include "browser/FolderSlideShowContextMenuManager.h"
 
+#include "browser/MainApplicationLink.h"
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/SlideShowObjectList.h"
 
@@ -59,4 +60,9 @@ void TFolderSlideShowContextMenuManager::ShowForObjectsAt(TSlideShowObjectList* 
   FolderSelected = false;
   ParentFolderSelected = false;
   Inherited::ShowForObjectsAt(objects, control);
+}
+
+TFolderSlideShowContextMenuManager* MainFolderContextMenuManager() {
+  IPtr<IOldSlideShowMainApplication> application = MainApplicationLinkGlobal();
+  return application ? application->GetFolderContextMenuManager() : nullptr;
 }

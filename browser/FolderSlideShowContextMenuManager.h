@@ -27,3 +27,7 @@ public:
   bool FolderSelected = false;
   bool ParentFolderSelected = false;
 };
+
+// The manager of the module-wide main application (nil without one); the
+// views that show right-click menus reach it this way.
+TFolderSlideShowContextMenuManager* MainFolderContextMenuManager();

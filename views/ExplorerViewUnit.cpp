@@ -3,7 +3,6 @@
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
 #include "browser/FolderSlideShowContextMenuManager.h"
-#include "browser/MainApplicationLink.h"
 #include "browser/ShellFileOperations.h"
 #include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
@@ -584,8 +583,7 @@ void TExplorerView::ShowShellContextMenu(const std::string& path) {
   // objects' menu).
   std::error_code error;
   if (!std::filesystem::is_directory(path, error)) return;
-  IPtr<IOldSlideShowMainApplication> application = MainApplicationLinkGlobal();
-  TFolderSlideShowContextMenuManager* manager = application ? application->GetFolderContextMenuManager() : nullptr;
+  TFolderSlideShowContextMenuManager* manager = MainFolderContextMenuManager();
   if (manager == nullptr) return;
   manager->ShellMenuEnabled = true;
   manager->MergeOwnItems = false;

@@ -3,7 +3,6 @@
 #include "browser/BrowserCommandHooks.h"
 #include "browser/CatalogViewUnit.h"
 #include "browser/FolderSlideShowContextMenuManager.h"
-#include "browser/MainApplicationLink.h"
 #include "browser/SlideShowCatalog.h"
 #include "browser/ThumbnailThreads.h"
 #include "framework/FileNameInt.h"
@@ -396,8 +395,7 @@ void TRepositoryView::CatalogViewCatalogKeyUp(int key) {
 void TRepositoryView::CatalogViewCatalogDblClick() { RunDoubleClickPlugin(); }
 
 void TRepositoryView::ShowShellContextMenu() {
-  IPtr<IOldSlideShowMainApplication> application = MainApplicationLinkGlobal();
-  TFolderSlideShowContextMenuManager* manager = application ? application->GetFolderContextMenuManager() : nullptr;
+  TFolderSlideShowContextMenuManager* manager = MainFolderContextMenuManager();
   if (manager == nullptr) return;
   manager->ShellMenuEnabled = true;
   manager->MergeOwnItems = false;
