@@ -1,5 +1,6 @@
 #include "browser/BaseSlideShowMainApplication.h"
 
+#include "browser/FolderSlideShowContextMenuManager.h"
 #include "browser/ThumbnailThreads.h"
 
 #include "framework/Localizer.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -77,6 +79,11 @@ TBaseSlideShowMainApplication::TBaseSlideShowMainApplication(QWidget* mainForm)
 }
 
 TBaseSlideShowMainApplication::~TBaseSlideShowMainApplication() = default;
+
+void TBaseSlideShowMainApplication::SetFolderContextMenuManager(
+    TOwnedObject<TFolderSlideShowContextMenuManager> manager) {
+  FFolderContextMenuManager = std::move(manager);
+}
 
 void TBaseSlideShowMainApplication::BeforeDestruction() {
   Inherited::BeforeDestruction();

@@ -157,7 +157,11 @@ public:
   TSlideShowObject* GetFocusedObject() override;
   TSlideShow* GetSlideShow() override { return FSlideShow.get(); }
   IPtr<ISlideShowTreeControl> GetActiveTreeControl() override { return FActiveTreeControl; }
-  TFolderSlideShowContextMenuManager* GetFolderContextMenuManager() override { return nullptr; }
+  // The right-click menu manager of the browser's views; nil unless the
+  // application made one.
+  TFolderSlideShowContextMenuManager* GetFolderContextMenuManager() override {
+    return FFolderContextMenuManager.get();
+  }
 
   void BeforeDestruction() override;
 
@@ -177,6 +181,8 @@ protected:
   // Takes a deleted object out of the selection without touching it.
   void DropFromSelection(TSlideShowObject* obj, TObjectSerial serial);
   void DetachSlideShowEvents(TSlideShow* show);
+  // Keeps the manager until the application goes.
+  void SetFolderContextMenuManager(TOwnedObject<TFolderSlideShowContextMenuManager> manager);
 
 private:
   QWidget* FMainForm = nullptr;
@@ -189,6 +195,7 @@ private:
   IPtr<ISlideShowTreeControl> FActiveTreeControl;
   TOwnedObject<TSlideShowObjectList> FSelection;
   bool FUpdating = false;
+  TOwnedObject<TFolderSlideShowContextMenuManager> FFolderContextMenuManager;
 };
 
 // The base with every open operation empty.

@@ -2,7 +2,9 @@
 
 #include "browser/BrowserCommandHooks.h"
 #include "browser/BrowserMainApplication.h"
+#include "browser/FolderSlideShowContextMenuManager.h"
 #include "browser/SlideShowCatalog.h"
+#include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/SlideShowObject.h"
@@ -106,7 +108,17 @@ void TBrowserCatalogView::BrowserKeyDown(TObject*, int& key, TShiftState) {
     BrowserCommandHooks().RunDoubleClickPlugin(plugin, first);
 }
 
-void TBrowserCatalogView::ShowShellContextMenu(TObject*) {}
+void TBrowserCatalogView::ShowShellContextMenu(TObject*) {
+  TFolderSlideShowContextMenuManager* manager = MainFolderContextMenuManager();
+  if (manager == nullptr) return;
+  manager->ShellMenuEnabled = true;
+  manager->MergeOwnItems = true;
+  manager->MenuMode = 0;
+  manager->FallbackEnabled = true;
+  IPtr<IBrowserFolder> browser = BrowserApplicationAs<IBrowserFolder>();
+  manager->FallbackPath = browser ? ExtractFilePath(browser->GetLastFolder()) : std::string();
+  manager->ShowForObjectsAt(GetSelection(), this);
+}
 
 void TBrowserCatalogView::SetFocus() {
   setFocus();

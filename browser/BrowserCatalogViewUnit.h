@@ -30,8 +30,9 @@ public:
   // first object runs the double-click plug-in. Other keys do nothing.
   void BrowserKeyDown(TObject* sender, int& key, TShiftState shift);
   void BrowserKeyUp(TObject*, int&, TShiftState) {}
-  // Before the catalog's context menu would pop up: the place where the
-  // folder context menu of the selected files is shown. Nothing yet.
+  // Before the catalog's context menu would pop up: the main application's
+  // right-click menu for the selected objects, the program's items merged on
+  // top of the desktop's; with nothing selected the browsed folder's.
   virtual void ShowShellContextMenu(TObject* sender);
 
   // Focuses the view, then the catalog, whose first selected node becomes

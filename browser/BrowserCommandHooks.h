@@ -37,7 +37,8 @@ struct TBrowserCommandHooks {
   // The current object of the repository view when that view has the
   // focus; nil otherwise.
   std::function<TSlideShowObject*()> FocusedRepositoryObject;
-  // The context menu of folder objects.
+  // The right-click menu of objects and folders while it is open; nil
+  // otherwise.
   std::function<QMenu*()> FolderContextMenu;
   // The search form over a show (the player's storyboard offers it only
   // while the hook is set).

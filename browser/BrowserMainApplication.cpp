@@ -2,6 +2,7 @@
 
 #include "browser/BrowserCommandHooks.h"
 #include "browser/BrowserThread.h"
+#include "browser/FolderSlideShowContextMenuManager.h"
 #include "browser/MRUManagerImp.h"
 #include "browser/MRUManagerInt.h"
 #include "browser/RegisterBrowserSlideShowObjects.h"
@@ -107,6 +108,16 @@ T* KeepSettings(T* registered, TOwnedObject<TProperties>& holder) {
   return own;
 }
 
+// The hook that answers the open right-click menu of this application's
+// manager.
+struct TFolderContextMenuHook {
+  TBrowserMainApplication* Owner;
+  QMenu* operator()() const {
+    TFolderSlideShowContextMenuManager* manager = Owner->GetFolderContextMenuManager();
+    return manager ? manager->GetShownMenu() : nullptr;
+  }
+};
+
 }  // namespace
 
 // --- TBrowserMainApplicationProperties ---
@@ -176,11 +187,16 @@ TBrowserMainApplication::TBrowserMainApplication(QWidget* mainForm)
   }
   RegisterSettings();
   CreateThumbnailCacheManager();
-  // The folder objects' context menu comes from the command hooks
-  // (BrowserCommandHooks().FolderContextMenu).
+  SetFolderContextMenuManager(
+      TOwnedObject<TFolderSlideShowContextMenuManager>(NewObject<TFolderSlideShowContextMenuManager>(this)));
+  BrowserCommandHooks().FolderContextMenu = TFolderContextMenuHook{this};
 }
 
-TBrowserMainApplication::~TBrowserMainApplication() { StopScan(); }
+TBrowserMainApplication::~TBrowserMainApplication() {
+  StopScan();
+  const auto* hook = BrowserCommandHooks().FolderContextMenu.target<TFolderContextMenuHook>();
+  if (hook != nullptr && hook->Owner == this) BrowserCommandHooks().FolderContextMenu = nullptr;
+}
 
 void TBrowserMainApplication::BeforeDestruction() {
   StopScan();

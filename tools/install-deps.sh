@@ -21,12 +21,14 @@ packages=(
   libtag1-dev  # the ID3 tags of MP3 files
   libcurl4-openssl-dev  # the update check's HTTPS request
   libzip-dev  # the export of movement-path presets as ZIP archives
+  libglib2.0-dev  # GIO: the desktop's applications for a file type ("Öffnen mit")
   qt6-multimedia-dev  # the movie preview's player
   # run: the movie preview's GStreamer decoders (ugly: ASF/WMV; libav: the FFmpeg codecs)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xdg-utils  # run: xdg-open and xdg-email, which open and mail the files of objects
   # tests
   libgtest-dev
+  shared-mime-info  # file types by content (the context menu's refusal to open programs)
   fonts-dejavu-core
   fonts-liberation2  # metric twins of Arial, Times New Roman, Courier New; all four styles
   libimage-exiftool-perl

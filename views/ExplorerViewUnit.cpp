@@ -2,6 +2,7 @@
 
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
+#include "browser/FolderSlideShowContextMenuManager.h"
 #include "browser/ShellFileOperations.h"
 #include "framework/FileTools.h"
 #include "framework/FilenameTools.h"
@@ -569,7 +570,19 @@ void TExplorerView::SetChangeNotifier(bool on) {
 
 bool TExplorerView::GetChangeNotifier() const { return FWatching; }
 
-void TExplorerView::ShowShellContextMenu(const std::string&) {}
+void TExplorerView::ShowShellContextMenu(const std::string& path) {
+  // A folder that is gone has no menu (the manager would fall back to the
+  // objects' menu).
+  std::error_code error;
+  if (!std::filesystem::is_directory(path, error)) return;
+  TFolderSlideShowContextMenuManager* manager = MainFolderContextMenuManager();
+  if (manager == nullptr) return;
+  manager->ShellMenuEnabled = true;
+  manager->MergeOwnItems = false;
+  manager->FallbackEnabled = true;
+  manager->FallbackPath = path;
+  manager->ShowForObjectsAt(nullptr, this);
+}
 
 bool TExplorerView::RenameFolder(const std::string& path, const std::string& newName) {
   const int error = RenameFolderNoReplace(path, newName);

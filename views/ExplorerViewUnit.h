@@ -147,7 +147,7 @@ public:
   virtual void SetChangeNotifier(bool on);
   bool GetChangeNotifier() const;
 
-  // The right-click menu of a folder; nothing here.
+  // The right-click menu of a folder: the desktop's items for it.
   virtual void ShowShellContextMenu(const std::string& path);
 
   // The focus moved to another node: a folder goes to the browser's

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserCommandHooks.h"
 #include "browser/CatalogViewUnit.h"
+#include "browser/FolderSlideShowContextMenuManager.h"
 #include "browser/SlideShowCatalog.h"
 #include "browser/ThumbnailThreads.h"
 #include "framework/FileNameInt.h"
@@ -393,7 +394,15 @@ void TRepositoryView::CatalogViewCatalogKeyUp(int key) {
 
 void TRepositoryView::CatalogViewCatalogDblClick() { RunDoubleClickPlugin(); }
 
-void TRepositoryView::ShowShellContextMenu() {}
+void TRepositoryView::ShowShellContextMenu() {
+  TFolderSlideShowContextMenuManager* manager = MainFolderContextMenuManager();
+  if (manager == nullptr) return;
+  manager->ShellMenuEnabled = true;
+  manager->MergeOwnItems = false;
+  manager->FallbackEnabled = false;
+  manager->FallbackPath.clear();
+  manager->ShowForObjectsAt(FSelection.get(), this);
+}
 
 // --- the plug-in and the unit ---
 

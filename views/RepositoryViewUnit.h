@@ -117,7 +117,8 @@ public:
   // The thumbnail thread's hand-over: takes the last object's thumbnail and
   // names the next object that can have one.
   virtual void NextThumbnailObject(TThumbnailThread* thread, bool succeeded, TSlideShowObject*& next);
-  // The right button was released over the catalog; nothing here.
+  // The right button was released over the catalog: the desktop's menu of
+  // the selected entries' files (of one folder), without the program's items.
   virtual void ShowShellContextMenu();
 
   // Removes the entries that are still in the repository, as the delete

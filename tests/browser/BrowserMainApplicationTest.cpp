@@ -1,6 +1,8 @@
 #include "browser/BrowserMainApplication.h"
 #include "browser/BrowserCommandHooks.h"
 #include "browser/BrowserThread.h"
+#include "browser/FolderSlideShowContextMenuManager.h"
+#include "browser/ShellMenu.h"
 #include "browser/RegisterBrowserSlideShowObjects.h"
 #include "browser/ThumbnailCacheManager.h"
 #include "browser/ThumbnailThreads.h"
@@ -29,7 +31,9 @@
 #include "pictures/ToolRun.h"
 #include "pictures/Bitmap32Imp.h"
 
+#include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -709,6 +713,30 @@ TEST_F(BrowserMainApplicationTest, CommandsWithoutTheirUnitsDoNothing) {
   EXPECT_EQ(Quiet->ShowProgramOptions(nullptr), 0);
   EXPECT_EQ(Quiet->Scans.size(), 1u);
   SetMessageBoxHandler(before);
+}
+
+// The application makes the one right-click menu manager, whose open menu
+// the command hook answers while the application lives.
+TEST_F(BrowserMainApplicationTest, OwnsTheRightClickMenuManager) {
+  MakeQuiet();
+  TFolderSlideShowContextMenuManager* manager = Quiet->GetFolderContextMenuManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(BrowserCommandHooks().FolderContextMenu);
+  EXPECT_EQ(BrowserCommandHooks().FolderContextMenu(), nullptr);
+  manager->ShellMenuEnabled = true;
+  manager->FallbackEnabled = true;
+  manager->FallbackPath = QDir::tempPath().toStdString();
+  // The desktop's applications are not asked.
+  const TShellLauncher launcher = ShellLauncher();
+  ShellLauncher().ApplicationsFor = [](const std::string&) { return std::vector<TShellApplication>(); };
+  manager->ShowForObjectsAt(nullptr, nullptr);
+  ShellLauncher() = launcher;
+  QMenu* menu = BrowserCommandHooks().FolderContextMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu, manager->GetShownMenu());
+  menu->close();
+  Quiet = nullptr;
+  EXPECT_FALSE(BrowserCommandHooks().FolderContextMenu);
 }
 
 // --- a folder end to end ---

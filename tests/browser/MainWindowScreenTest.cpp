@@ -9,6 +9,8 @@
 #include "StartFixture.h"
 
 #include "browser/BrowserCatalogViewUnit.h"
+#include "browser/BrowserCommandHooks.h"
+#include "browser/SlideShowShellContextMenuManager.h"
 #include "browser/DontShowAgainDialog.h"
 #include "browser/MainUnit.h"
 #include "browser/SlideShowCatalog.h"
@@ -56,6 +58,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -70,6 +74,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,6 +161,32 @@ TEST_F(MainWindowScreenTest, CatalogShowsThePicturesOnTheScreen) {
   ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
   QTest::keyClick(catalog, Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(WaitFor([&] { return view->GetSelectedCount() == pictures; })) << view->GetSelectedCount();
+
+  // A right click on a cell: the program's items under its heading over the
+  // desktop's under theirs, both headings on the screen.
+  {
+    const QPoint centre((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
+    QCursor::setPos(catalog->mapToGlobal(centre));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, centre, catalog->mapToGlobal(centre));
+    QApplication::sendEvent(catalog, &click);
+    ASSERT_TRUE(BrowserCommandHooks().FolderContextMenu);
+    QMenu* menu = BrowserCommandHooks().FolderContextMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> headings;
+    const bool headingsShown = WaitFor([&] {
+      headings.clear();
+      for (QAction* action : menu->actions())
+        if (auto* heading = qobject_cast<QWidgetAction*>(action))
+          if (heading->defaultWidget() != nullptr && heading->defaultWidget()->isVisible() &&
+              !heading->defaultWidget()->visibleRegion().isEmpty())
+            headings.push_back(action->text().toStdString());
+      return headings.size() == 2;
+    });
+    EXPECT_TRUE(headingsShown) << ::testing::PrintToString(headings);
+    EXPECT_EQ(headings, (std::vector<std::string>{TSlideShowShellContextMenuManager::ProgramHeading(), "System"}));
+    EXPECT_NE(std::find(menu->actions().begin(), menu->actions().end(), form.ActionSelectAll), menu->actions().end());
+    menu->close();
+  }
 
   // Branch view from its tool button, its warning answered OK: the ticked
   // button stays ticked and the picture of the sub-folder joins the others.

@@ -3,8 +3,12 @@
 // operation does nothing and answers nil, 0 or false. Tests derive from it
 // and override what they watch.
 
+#include "browser/FolderSlideShowContextMenuManager.h"
 #include "browser/OldSlideShowMainApplicationInt.h"
 #include "framework/InterfaceImp.h"
+#include "framework/vcl/OwnedObject.h"
+
+#include <QMenu>
 
 #include <cstdint>
 #include <string>
@@ -45,4 +49,17 @@ public:
   void DeleteSelection() override {}
   void CommandDone() override {}
   void Hook1() override {}
+};
+
+// With an objects popup menu and a right-click menu manager of its own, for
+// the tests of the right-click menus.
+class TMenuTestApplication : public TNeutralMainApplication {
+  BV_CLASS(TMenuTestApplication, TNeutralMainApplication)
+public:
+  TMenuTestApplication() { Manager.reset(NewObject<TFolderSlideShowContextMenuManager>(this)); }
+  QMenu* GetObjectsPopupMenu() override { return &ObjectsMenu; }
+  TFolderSlideShowContextMenuManager* GetFolderContextMenuManager() override { return Manager.get(); }
+
+  QMenu ObjectsMenu;
+  TOwnedObject<TFolderSlideShowContextMenuManager> Manager;
 };

@@ -6,14 +6,19 @@
 
 #include "browser/BrowserCatalogViewUnit.h"
 #include "browser/BrowserMainApplication.h"
+#include "browser/MainApplicationLink.h"
+#include "browser/ShellMenu.h"
+#include "tests/browser/NeutralMainApplication.h"
 #include "tests/browser/ScanFixtures.h"
 #include "tests/browser/StartFixture.h"
 #include "framework/InterfaceImp.h"
 #include "framework/ui/MessageBoxes.h"
 #include "tests/views/SettingsTestTools.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QMenu>
 #include <QMimeData>
 #include <QTreeView>
 #include <QUrl>
@@ -215,6 +220,36 @@ TEST_F(ExplorerViewTest, RenamingIsOneRenameThatNeverReplaces) {
   SetMessageBoxHandler(old);
   EXPECT_TRUE(fs::is_directory(HomeFolder("Omega")));
   EXPECT_FALSE(fs::exists(HomeFolder("Alpha")));
+}
+
+// A right click on a folder: the desktop's items for that folder alone,
+// through the main application's menu manager.
+TEST_F(ExplorerViewTest, ARightClickOnAFolderShowsItsDesktopMenu) {
+  IPtr<TMenuTestApplication> application = MakeRef<TMenuTestApplication>();
+  IPtr<IOldSlideShowMainApplication> savedLink = MainApplicationLinkGlobal();
+  MainApplicationLinkGlobal() = IPtr<IOldSlideShowMainApplication>(application.get());
+  const TShellLauncher savedLauncher = ShellLauncher();
+  std::vector<std::string> shown;
+  ShellLauncher().ApplicationsFor = [](const std::string&) { return std::vector<TShellApplication>(); };
+  ShellLauncher().ShowItems = [&](const std::vector<std::string>& paths, const std::function<void()>&) {
+    shown = paths;
+  };
+
+  const QModelIndex home = Model()->BranchIndex(1);
+  ASSERT_EQ(ChildNames(home, 3).front(), "Alpha");
+  const QModelIndex alpha = Model()->index(0, 0, home);
+  emit View->VET->customContextMenuRequested(View->VET->visualRect(alpha).center());
+  QMenu* menu = application->Manager->GetShownMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().front()->text().toStdString(), "Öffnen");
+  for (QAction* action : menu->actions())
+    if (action->text() == "Im Dateimanager anzeigen") action->trigger();
+  EXPECT_EQ(shown, std::vector<std::string>{HomeFolder("Alpha")});
+  menu->close();
+
+  ShellLauncher() = savedLauncher;
+  MainApplicationLinkGlobal() = savedLink;
+  application->Manager.reset();
 }
 
 TEST_F(ExplorerViewTest, DropsOnAFolderCopyOrMoveTheFiles) {

@@ -6,6 +6,8 @@
 
 #include "browser/BrowserCommandHooks.h"
 #include "browser/CatalogViewUnit.h"
+#include "browser/MainApplicationLink.h"
+#include "browser/ShellMenu.h"
 #include "browser/SlideShowCatalog.h"
 #include "browser/ThumbnailThreads.h"
 #include "framework/FileNameInt.h"
@@ -14,11 +16,14 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "tests/browser/NeutralMainApplication.h"
 #include "tests/browser/ScanFixtures.h"
 #include "tests/browser/StartFixture.h"
 #include "tests/views/SettingsTestTools.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -187,6 +192,38 @@ TEST_F(RepositoryViewTest, TheFocusedEntryIsAnsweredWhileTheViewHasItsFocusFlag)
   view->SetFocusFlag(false);
   EXPECT_EQ(hook(), nullptr);
   delete view;
+}
+
+// A right click: the desktop's items for the selected entries' files, the
+// program's items left out.
+TEST_F(RepositoryViewTest, ARightClickShowsTheDesktopsItemsForTheSelectedFiles) {
+  IPtr<TMenuTestApplication> application = MakeRef<TMenuTestApplication>();
+  application->ObjectsMenu.addAction("Eins");
+  IPtr<IOldSlideShowMainApplication> savedLink = MainApplicationLinkGlobal();
+  MainApplicationLinkGlobal() = IPtr<IOldSlideShowMainApplication>(application.get());
+  const TShellLauncher savedLauncher = ShellLauncher();
+  std::vector<std::string> opened;
+  ShellLauncher().ApplicationsFor = [](const std::string&) { return std::vector<TShellApplication>(); };
+  ShellLauncher().Open = [&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+
+  TRepositoryView* view = Open();
+  Drop(view, {"red.jpg", "green.jpg"});
+  Select(view, {1});
+  view->ShowShellContextMenu();
+  QMenu* menu = application->Manager->GetShownMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().front()->text().toStdString(), "Öffnen");
+  menu->actions().front()->trigger();
+  EXPECT_EQ(opened, std::vector<std::string>{Root / "pictures/green.jpg"});
+  menu->close();
+  delete view;
+
+  ShellLauncher() = savedLauncher;
+  MainApplicationLinkGlobal() = savedLink;
+  application->Manager.reset();
 }
 
 }  // namespace
