@@ -103,15 +103,17 @@ struct IMoveablePreviewEditor : IInterface {
 // The editor of a movement rectangle, which the manual input dialog follows.
 struct IRectItemPreviewEditor : IItemPreviewEditor {
   BV_GUID(IRectItemPreviewEditor, "{25DFFE76-1051-433E-A164-E107C165DED3}")
-  virtual void SetX(std::int32_t Value) = 0;
-  virtual void SetY(std::int32_t Value) = 0;
-  virtual void SetLeft(std::int32_t Value) = 0;
-  virtual void SetTop(std::int32_t Value) = 0;
-  virtual void SetRight(std::int32_t Value) = 0;
-  virtual void SetBottom(std::int32_t Value) = 0;
-  virtual void SetWidth(std::int32_t Value) = 0;
-  virtual void SetHeight(std::int32_t Value) = 0;
-  virtual void SetAngle(float Value) = 0;
+  // In path units; Relative adds Value to the present value.
+  virtual void SetX(std::int32_t Value, bool Relative) = 0;
+  virtual void SetY(std::int32_t Value, bool Relative) = 0;
+  virtual void SetLeft(std::int32_t Value, bool Relative) = 0;
+  virtual void SetTop(std::int32_t Value, bool Relative) = 0;
+  virtual void SetRight(std::int32_t Value, bool Relative) = 0;
+  virtual void SetBottom(std::int32_t Value, bool Relative) = 0;
+  virtual void SetWidth(std::int32_t Value, bool Relative) = 0;
+  virtual void SetHeight(std::int32_t Value, bool Relative) = 0;
+  // Degrees.
+  virtual void SetAngle(bool Relative, float Angle) = 0;
   virtual bool QueryFrameOption() = 0;
   virtual void UseOwnSize() = 0;
   virtual void UseSizeOfPredecessor() = 0;

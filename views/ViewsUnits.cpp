@@ -1,4 +1,5 @@
 #include "views/ViewsUnits.h"
+#include "playback/SlideShowObjectPreviewEditors.h"
 #include "playback/SlideShowPreviewWindowView.h"
 
 #include "framework/vcl/ClassRegistry.h"
@@ -84,6 +85,7 @@ void InitializeViews() {
   InitializeProgramOptions();
   InitializeMoviePlayerControl();
   InitializeFileTreePreviewForm();
+  InitializeSlideShowObjectPreviewEditors();
   InitializeSlideShowPreviewWindowView();
   // The information views, and the tool-box names the preview view's hints list.
   InitializeITextViewUnit();
@@ -109,6 +111,7 @@ void FinalizeViews() {
   FinalizeIKeywordsViewUnit();
   FinalizeITextViewUnit();
   FinalizeSlideShowPreviewWindowView();
+  FinalizeSlideShowObjectPreviewEditors();
   FinalizeFileTreePreviewForm();
   FinalizeMoviePlayerControl();
   FinalizeProgramOptions();
