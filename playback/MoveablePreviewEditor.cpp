@@ -174,7 +174,8 @@ void TMoveablePreviewEditor::CreateEditorItem(TTimeValue* Key, IPtr<IEditorItem>
   SceneGraph->GetScene()->GetItems()->Add(nodeIntf.get());
   TEditorItem* data = Item->GetData();
   data->Node = nodeIntf;
-  if (!ShowMovePoint(IndexOfSceneKey(Key))) return;
+  const std::int32_t index = IndexOfSceneKey(Key);
+  if (!ShowMark(index) || !ShowMovePoint(index)) return;
   auto* mark = NewObject<TSceneObject_MovePoint>();
   const auto half = static_cast<TFloat>(GripSize);
   mark->SetRect(TFloatRect{-half, -half, half, half});

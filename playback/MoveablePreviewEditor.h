@@ -34,8 +34,8 @@ public:
   // single key; else the last key continued in the direction it came from,
   // far enough to be at least a tenth of the area away.
   TOwnedObject<TTimeValue> CreateNextKey() override;
-  // The mark's node at its pixel position, and its move point with a move
-  // grip.
+  // The mark's node at its pixel position, and (for a mark shown) its
+  // move point with a move grip.
   void CreateEditorItem(TTimeValue* Key, IPtr<IEditorItem>& Item) override;
 
   // The path from its first key to the object's end, sampled 25 times per

@@ -105,6 +105,21 @@ bool TTextPreviewEditor::ShowMark(std::int32_t) {
   return text == nullptr || text->GetPlacementMode() == tpmLayoutRect;
 }
 
+void TTextPreviewEditor::GetObjectRect(TPreviewEditorInfo& Info, TRect& R) {
+  auto* text = dynamic_cast<TBaseSimpleTextSlideShowObject*>(Object);
+  const TFixedRect& extent = text != nullptr ? text->GetTextExtent() : TFixedRect{};
+  if (text == nullptr || extent.Right <= extent.Left || extent.Bottom <= extent.Top) {
+    TMoveRectPreviewEditor::GetObjectRect(Info, R);
+    return;
+  }
+  const TPoint size = ShowSize(Info, DisplayWidth, DisplayHeight);
+  TFixedRect box;
+  text->ComputeTextBox(TRect{0, 0, size.X, size.Y}, box, extent);
+  const auto down = [](TFixed v) { return static_cast<std::int32_t>(std::floor(v / 65536.0)); };
+  const auto up = [](TFixed v) { return static_cast<std::int32_t>(std::ceil(v / 65536.0)); };
+  R = TRect{down(box.Left), down(box.Top), up(box.Right), up(box.Bottom)};
+}
+
 void TTextPreviewEditor::Notify(TPreviewEditorNotification& N) {
   if (auto* text = dynamic_cast<TBaseSimpleTextSlideShowObject*>(Object)) {
     if (Path != nullptr && Path->GetCount() > 1 && text->GetPlacementMode() != tpmLayoutRect) {

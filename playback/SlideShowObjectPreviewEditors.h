@@ -47,6 +47,9 @@ public:
   void SetMovementPath(TTimeToRectValue* P) override;
   // Marks are shown and edited only while the text is placed by its path.
   bool ShowMark(std::int32_t) override;
+  // The text's box for the show area, rounded out; key 0's rectangle while
+  // the text has no extent yet.
+  void GetObjectRect(TPreviewEditorInfo& Info, TRect& R) override;
   // A path grown beyond one key places the text by its path; path changes
   // ask for the object's change, frame changes drop the text's layout.
   void Notify(TPreviewEditorNotification& N) override;

@@ -664,6 +664,28 @@ TEST_F(RectEditorTest, DirectInputChangesTheSelectedKeys) {
   EXPECT_EQ(Keys(Path), start);
 }
 
+// A resize drag changes only selected keys with a size of their own;
+// keys whose size follows another key keep following, and still move.
+TEST_F(RectEditorTest, ResizingSkipsKeysWithoutASizeOfTheirOwn) {
+  SetRectKeys(Path, {{300000, 500000, 200000, 200000}, {700000, 500000, -2, -2}, {800000, 200000, 100000, -1}});
+  Select({0, 1, 2});
+  const auto drag = [&](TPoint from, TPoint to) {
+    TPreviewEditorInfo info = EditorInfoAt(from, pesLeft);
+    ASSERT_TRUE(Editor->MouseDown(info));
+    info = EditorInfoAt(to, pesLeft);
+    Editor->MouseMove(info);
+    Editor->MouseUp(info);
+  };
+  // Key 0's right grip, 50 pixels to the right.
+  drag(TPoint{400, 250}, TPoint{450, 250});
+  EXPECT_EQ(Keys(Path), (std::vector<TRectKeySpec>{
+                            {325000, 500000, 250000, 200000}, {700000, 500000, -2, -2}, {800000, 200000, 100000, -1}}));
+  // Its move point, 100 pixels to the right: every selected key moves.
+  drag(TPoint{325, 250}, TPoint{425, 250});
+  EXPECT_EQ(Keys(Path), (std::vector<TRectKeySpec>{
+                            {425000, 500000, 250000, 200000}, {800000, 500000, -2, -2}, {900000, 200000, 100000, -1}}));
+}
+
 // Deleting every mark keeps one, and the object's movement path starts
 // over as one key over the whole area.
 TEST_F(RectEditorTest, DeletingTheLastMarkResetsThePath) {
@@ -804,6 +826,14 @@ TEST_F(RectEditorTest, ObjectsMakeTheirEditorsByName) {
   ASSERT_TRUE(textEditor);
   EXPECT_TRUE(textEditor->GetSizeFromFirstOnly());
   EXPECT_EQ(textEditor->GetPath(), text->GetMovementPath());
+  // A second mark on a text placed at the bottom places it by its path; the
+  // new mark takes its size from the first.
+  text->SetPlacementMode(tpmBottom);
+  ASSERT_EQ(text->GetMovementPath()->GetCount(), 1);
+  textEditor->AddPoint();
+  ASSERT_EQ(text->GetMovementPath()->GetCount(), 2);
+  EXPECT_EQ(text->GetPlacementMode(), tpmLayoutRect);
+  EXPECT_EQ(static_cast<TTimeRectValue*>(text->GetMovementPath()->GetKey(1))->Width, rsInheritPrevious);
 
   // The composite's picture and caption box as two fixed marks; moving the
   // caption mark moves the caption rectangle.
