@@ -2,9 +2,51 @@
 
 #include "framework/RectTools.h"
 #include "pictures/Bitmap32.h"
+#include "pictures/Blend.h"
 #include "slideshow/BaseExtBitmapSlideShowObject.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/TimeToValue.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr TColor32 PanVeilColour = 0x64FFFFFFu;
+
+// White at alpha 100 blended over r of the bitmap. Blending white changes
+// every byte of a pixel (its alpha too) by the same rule, so the blend mode
+// is one rule over the bytes, in blocks of a fixed size the compiler turns
+// into vector code: the veil covers most of the show area at every step of
+// a drag. Other combine modes go through the bitmap.
+std::uint8_t VeilByte(std::uint32_t b) {
+  constexpr std::uint32_t a = PanVeilColour >> 24;
+  return static_cast<std::uint8_t>(Div255(255 * a + b * (255 - a)));
+}
+
+void VeilRect(TBitmap32& bitmap, TRect r) {
+  if (bitmap.CombineMode() != cmBlend) {
+    bitmap.FillRectTS(r, PanVeilColour);
+    return;
+  }
+  const TRect& clip = bitmap.ClipRect();
+  r.Left = std::max(r.Left, clip.Left);
+  r.Top = std::max(r.Top, clip.Top);
+  r.Right = std::min(r.Right, clip.Right);
+  r.Bottom = std::min(r.Bottom, clip.Bottom);
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  constexpr std::size_t block = 64;
+  for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(bitmap.ScanLine(y) + r.Left);
+    const std::size_t count = static_cast<std::size_t>(r.Right - r.Left) * sizeof(TColor32);
+    std::size_t i = 0;
+    for (; i + block <= count; i += block)
+      for (std::size_t j = 0; j < block; ++j) bytes[i + j] = VeilByte(bytes[i + j]);
+    for (; i < count; ++i) bytes[i] = VeilByte(bytes[i]);
+  }
+  bitmap.Changed();
+}
+
+}  // namespace
 
 bool TMovePanPreviewEditor::MouseDown(TPreviewEditorInfo& Info) {
   const bool taken = TMoveRectPreviewEditor::MouseDown(Info);
@@ -44,7 +86,7 @@ void TMovePanPreviewEditor::Paint(TPreviewEditorInfo& Info) {
   for (int i = 0; i < uncovered.Count(); ++i) {
     TRect r;
     uncovered.GetRect(i, r);
-    show->FillRectTS(r, 0x64FFFFFFu);
+    VeilRect(*show, r);
   }
 }
 

@@ -81,6 +81,8 @@ void TurnRectOffset(double& x, double& y, float angle, double ppx, double ppy) {
 }  // namespace
 
 bool TMoveRectPreviewEditor::MouseDown(TPreviewEditorInfo& Info) {
+  // A second button during a drag keeps the drag's press.
+  if (Dragging) return TMoveablePreviewEditor::MouseDown(Info);
   const bool taken = TMoveablePreviewEditor::MouseDown(Info);
   PressInverse = IdentityMatrix;
   if (ActiveGrip && ActiveGrip->GetData()->SceneObject) {
@@ -289,22 +291,66 @@ TOwnedObject<TTimeValue> TMoveRectPreviewEditor::CreateNextKey() {
   return key;
 }
 
+namespace {
+
+// A size grip's square: centred on its handle of a w × h frame.
+TFloatRect SizeGripSquare(std::uint8_t kind, TFloat w, TFloat h, std::int32_t gripSize) {
+  TFloat x = 0;
+  TFloat y = 0;
+  if (kind == gkLeft || kind == gkTopLeft || kind == gkBottomLeft) x = -w / 2;
+  if (kind == gkRight || kind == gkTopRight || kind == gkBottomRight) x = w / 2;
+  if (kind == gkTop || kind == gkTopLeft || kind == gkTopRight) y = -h / 2;
+  if (kind == gkBottom || kind == gkBottomLeft || kind == gkBottomRight) y = h / 2;
+  const TFloat half = static_cast<TFloat>(gripSize) / 2 + 0.5f;
+  return TFloatRect{x - half, y - half, x + half, y + half};
+}
+
+void PlaceFrame(TSceneObject_BoundsRect& frame, TFloat w, TFloat h, float angle) {
+  frame.SetRect(TFloatRect{-w / 2, -h / 2, w / 2, h / 2});
+  frame.ResetTransformation();
+  frame.Rotate(0, 0, -angle);
+}
+
+}  // namespace
+
+TMoveablePreviewEditor::TItemShape TMoveRectPreviewEditor::ShapeOf(std::int32_t Index) {
+  TItemShape shape = TMoveablePreviewEditor::ShapeOf(Index);
+  if (Path == nullptr || Index < 0 || Index >= Path->GetCount()) return shape;
+  shape.Frame = ShowMark(Index) && ShowFrame(Index) &&
+                (Index == 0 || Index == Current || ShowAllFrames || IsSelected(Index));
+  if (!shape.Frame) return shape;
+  const auto* key = static_cast<const TTimeRectValue*>(Path->GetKey(Index));
+  Path->GetKeySize(key, shape.Width, shape.Height);
+  shape.Angle = key->Angle;
+  shape.SizeGrips = HasOwnSize(key);
+  return shape;
+}
+
+void TMoveRectPreviewEditor::PlaceEditorItem(std::int32_t Index, const TItemShape& Shape) {
+  TMoveablePreviewEditor::PlaceEditorItem(Index, Shape);
+  if (!Shape.Frame) return;
+  const auto w = static_cast<TFloat>(Shape.Width * PixelsPerUnitX());
+  const auto h = static_cast<TFloat>(Shape.Height * PixelsPerUnitY());
+  for (const IPtr<IGrip>& grip : Items[static_cast<std::size_t>(Index)]->GetData()->Grips) {
+    TGrip* data = grip->GetData();
+    if (!data->SceneObject) continue;
+    TObject* object = data->SceneObject->GetImplementingObject();
+    if (auto* frame = dynamic_cast<TSceneObject_BoundsRect*>(object))
+      PlaceFrame(*frame, w, h, Shape.Angle);
+    else if (auto* square = dynamic_cast<TSceneObject_SizeGrip*>(object))
+      square->SetSquare(SizeGripSquare(data->Kind, w, h, GripSize));
+  }
+}
+
 void TMoveRectPreviewEditor::CreateEditorItem(TTimeValue* Key, IPtr<IEditorItem>& Item) {
   TMoveablePreviewEditor::CreateEditorItem(Key, Item);
-  const std::int32_t index = IndexOfSceneKey(Key);
-  if (!ShowMark(index) || !ShowFrame(index)) return;
-  if (!(index == 0 || index == Current || ShowAllFrames || IsSelected(index))) return;
+  const TItemShape shape = ShapeOf(IndexOfSceneKey(Key));
   TEditorItem* data = Item->GetData();
-  if (!data->Node) return;
-  const auto* key = static_cast<const TTimeRectValue*>(Key);
-  std::int32_t effectiveWidth = 0;
-  std::int32_t effectiveHeight = 0;
-  Path->GetKeySize(key, effectiveWidth, effectiveHeight);
-  const auto w = static_cast<TFloat>(effectiveWidth * PixelsPerUnitX());
-  const auto h = static_cast<TFloat>(effectiveHeight * PixelsPerUnitY());
+  if (!shape.Frame || !data->Node) return;
+  const auto w = static_cast<TFloat>(shape.Width * PixelsPerUnitX());
+  const auto h = static_cast<TFloat>(shape.Height * PixelsPerUnitY());
   auto* frame = NewObject<TSceneObject_BoundsRect>();
-  frame->SetRect(TFloatRect{-w / 2, -h / 2, w / 2, h / 2});
-  frame->Rotate(0, 0, -key->Angle);
+  PlaceFrame(*frame, w, h, shape.Angle);
   frame->Antialiased = true;
   IPtr<ISceneObject> frameIntf(frame->AsSceneObject());
   data->Node->GetOrCreateChildren()->Add(frameIntf.get());
@@ -313,24 +359,16 @@ void TMoveRectPreviewEditor::CreateEditorItem(TTimeValue* Key, IPtr<IEditorItem>
   frameGrip->Kind = gkMove;
   frameGrip->Priority = 0;
   data->Grips.push_back(IPtr<IGrip>(frameGrip));
-  if (!HasOwnSize(key)) return;
-  const TFloat half = static_cast<TFloat>(GripSize) / 2 + 0.5f;
-  struct THandle {
-    TFloat X, Y;
-    std::uint8_t Kind;
-  };
-  const THandle handles[] = {{-w / 2, -h / 2, gkTopLeft}, {w / 2, -h / 2, gkTopRight},  {w / 2, h / 2, gkBottomRight},
-                             {-w / 2, h / 2, gkBottomLeft}, {-w / 2, 0, gkLeft},         {0, -h / 2, gkTop},
-                             {w / 2, 0, gkRight},          {0, h / 2, gkBottom}};
+  if (!shape.SizeGrips) return;
   IPtr<ITreeItemList> children = frameIntf->GetOrCreateChildren();
-  for (const THandle& handle : handles) {
+  for (const std::uint8_t kind : {gkTopLeft, gkTopRight, gkBottomRight, gkBottomLeft, gkLeft, gkTop, gkRight, gkBottom}) {
     auto* square = NewObject<TSceneObject_SizeGrip>();
-    square->SetSquare(TFloatRect{handle.X - half, handle.Y - half, handle.X + half, handle.Y + half});
+    square->SetSquare(SizeGripSquare(kind, w, h, GripSize));
     IPtr<ISceneObject> squareIntf(square->AsSceneObject());
     children->Add(squareIntf.get());
     auto* grip = NewObject<TGrip>();
     grip->SceneObject = squareIntf;
-    grip->Kind = handle.Kind;
+    grip->Kind = kind;
     grip->Priority = 10;
     data->Grips.push_back(IPtr<IGrip>(grip));
   }

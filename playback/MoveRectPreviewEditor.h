@@ -122,6 +122,11 @@ public:
   bool SizeFromFirstOnly = false;
 
 protected:
+  // The frame of key 0, of selected and current marks (of all with
+  // ShowAllFrames) and its size grips when the key has its own size.
+  TItemShape ShapeOf(std::int32_t Index) override;
+  void PlaceEditorItem(std::int32_t Index, const TItemShape& Shape) override;
+
   // Maps a key's change over every selected key within one update bracket,
   // then notifies with Code.
   template <class F>

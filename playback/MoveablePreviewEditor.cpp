@@ -18,6 +18,23 @@ std::int32_t RoundToInt(double value) {
   return static_cast<std::int32_t>(std::lround(value));
 }
 
+// An antialiased line of the trajectory from a to b (16.16 fixed point),
+// its end left to the next piece: a pixel spread over its four neighbours
+// at every pixel's length. The trajectory has thousands of pieces of a few
+// pixels each, too many to paint each through a painter.
+void PathLine(TBitmap32& target, TFixed x1, TFixed y1, TFixed x2, TFixed y2, TColor32 colour) {
+  const double dx = (static_cast<double>(x2) - x1) / 65536.0;
+  const double dy = (static_cast<double>(y2) - y1) / 65536.0;
+  const auto steps = static_cast<std::int64_t>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+  if (steps <= 0) return;
+  // A line far outside any bitmap is not walked pixel by pixel.
+  if (steps > 1 << 16) return;
+  for (std::int64_t i = 0; i < steps; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(steps);
+    target.SetPixelFS(static_cast<TFloat>(x1 / 65536.0 + t * dx), static_cast<TFloat>(y1 / 65536.0 + t * dy), colour);
+  }
+}
+
 }  // namespace
 
 std::int32_t TMoveablePreviewEditor::ReferenceWidth() const {
@@ -110,8 +127,8 @@ void TMoveablePreviewEditor::PaintPath(TPreviewEditorInfo& Info, IBitmap32* Targ
       TPoint point;
       Path->GetPixelPointAt(static_cast<std::int32_t>(t), size.X, size.Y, point);
       if (point != previous) {
-        target->LineXS(fixed(previous.X + Origin.X), fixed(previous.Y + Origin.Y), fixed(point.X + Origin.X),
-                       fixed(point.Y + Origin.Y), target->GetStippleColor());
+        PathLine(*target, fixed(previous.X + Origin.X), fixed(previous.Y + Origin.Y), fixed(point.X + Origin.X),
+                 fixed(point.Y + Origin.Y), target->GetStippleColor());
         previous = point;
       }
       if (t >= end) break;
@@ -188,6 +205,52 @@ void TMoveablePreviewEditor::CreateEditorItem(TTimeValue* Key, IPtr<IEditorItem>
   grip->Kind = gkMove;
   grip->Priority = 10;
   data->Grips.push_back(IPtr<IGrip>(grip));
+}
+
+TMoveablePreviewEditor::TItemShape TMoveablePreviewEditor::ShapeOf(std::int32_t Index) {
+  TItemShape shape;
+  if (Path == nullptr || Index < 0 || Index >= Path->GetCount()) return shape;
+  const auto* point = static_cast<const TTimeVector2DValue*>(Path->GetKey(Index));
+  shape.X = point->X;
+  shape.Y = point->Y;
+  shape.MovePoint = ShowMark(Index) && ShowMovePoint(Index);
+  return shape;
+}
+
+void TMoveablePreviewEditor::PlaceEditorItem(std::int32_t Index, const TItemShape& Shape) {
+  const IPtr<ISceneObject>& node = Items[static_cast<std::size_t>(Index)]->GetData()->Node;
+  if (!node) return;
+  node->ResetTransformation();
+  node->Translate(static_cast<TFloat>(static_cast<double>(Shape.X) / ReferenceWidth() * DisplayWidth),
+                  static_cast<TFloat>(static_cast<double>(Shape.Y) / ReferenceHeight() * DisplayHeight));
+}
+
+void TMoveablePreviewEditor::RebuildScene() {
+  const std::int32_t count = Path != nullptr ? Path->GetCount() : 0;
+  bool inPlace = Path != nullptr && static_cast<std::int32_t>(Items.size()) == count &&
+                 static_cast<std::int32_t>(SceneShapes.size()) == count &&
+                 SceneDisplay == TPoint{DisplayWidth, DisplayHeight} && SceneGripSize == GripSize;
+  std::vector<TItemShape> shapes;
+  if (Path != nullptr) {
+    shapes.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      shapes.push_back(ShapeOf(i));
+      const auto at = static_cast<std::size_t>(i);
+      inPlace = inPlace && Items[at]->GetData()->Key == Path->GetKey(i) && shapes[at].SameParts(SceneShapes[at]);
+    }
+  }
+  if (inPlace) {
+    SceneStale = false;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      if (!(shapes[at] == SceneShapes[at])) PlaceEditorItem(i, shapes[at]);
+    }
+  } else {
+    TPreviewItemEditorBase::RebuildScene();
+  }
+  SceneShapes = std::move(shapes);
+  SceneDisplay = TPoint{DisplayWidth, DisplayHeight};
+  SceneGripSize = GripSize;
 }
 
 void TMoveablePreviewEditor::CopyPath() {

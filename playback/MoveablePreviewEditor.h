@@ -8,6 +8,7 @@
 #include "slideshow/PreviewEditor.h"
 
 #include <cstdint>
+#include <vector>
 
 class TTimeRectValue;
 
@@ -38,6 +39,11 @@ public:
   // move point with a move grip.
   void CreateEditorItem(TTimeValue* Key, IPtr<IEditorItem>& Item) override;
 
+  // Rebuilds the scene; when only the marks' places and sizes changed, it
+  // moves the items it has instead (a drag step changes a few marks of
+  // hundreds, and a new scene costs a search for every object's parent).
+  void RebuildScene() override;
+
   // The path from its first key to the object's end, sampled 25 times per
   // segment, as a line whose colour runs through white and black.
   virtual void PaintPath(TPreviewEditorInfo& Info, IBitmap32* Target, TPoint Origin);
@@ -62,6 +68,26 @@ public:
   const TRaster* GetPositionRaster() const { return PositionRaster.get(); }
 
 protected:
+  // What a mark's scene items were built from.
+  struct TItemShape {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    float Angle = 0;
+    bool MovePoint = false;
+    bool Frame = false;
+    bool SizeGrips = false;
+    // The items can be moved to the other shape in place.
+    bool SameParts(const TItemShape& other) const {
+      return MovePoint == other.MovePoint && Frame == other.Frame && SizeGrips == other.SizeGrips;
+    }
+    bool operator==(const TItemShape&) const = default;
+  };
+  virtual TItemShape ShapeOf(std::int32_t Index);
+  // Moves the mark's items to the shape (its parts unchanged).
+  virtual void PlaceEditorItem(std::int32_t Index, const TItemShape& Shape);
+
   // The editor as the handlers see it (the editor base's interface).
   IPreviewEditor* Sender() { return static_cast<TPreviewEditorBase*>(this); }
   // The reference size of the path (1,000,000 for a new path).
@@ -77,4 +103,8 @@ protected:
   TPreviewEditorPathEvent OnPastePath;
   TPreviewEditorQueryEvent OnCanPastePath;
   TRaster* EditRaster = nullptr;
+  // The shapes the scene holds, and the display and grip size it was built for.
+  std::vector<TItemShape> SceneShapes;
+  TPoint SceneDisplay;
+  std::int32_t SceneGripSize = 0;
 };
