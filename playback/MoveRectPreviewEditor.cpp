@@ -16,23 +16,23 @@
 
 namespace {
 
-std::int32_t RoundRectUnits(double value) {
+std::int32_t RoundFrameUnits(double value) {
   if (!(value > -2147483648.0)) return INT32_MIN;
   if (!(value < 2147483647.0)) return INT32_MAX;
   return static_cast<std::int32_t>(std::lround(value));
 }
 
-std::int32_t SaturatedSum(std::int64_t a, std::int64_t b) {
+std::int32_t SaturatedFrameSum(std::int64_t a, std::int64_t b) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + b, INT32_MIN, INT32_MAX));
 }
 
-bool HasOwnSize(const TTimeRectValue* key) { return key->Width > 0 && key->Height > 0; }
+bool RectKeyHasOwnSize(const TTimeRectValue* key) { return key->Width > 0 && key->Height > 0; }
 
 // Handle positions 0..8, row by row: the offset from the centre in halves.
-int HandleColumn(std::uint8_t handle) { return handle % 3 - 1; }
-int HandleRow(std::uint8_t handle) { return handle / 3 - 1; }
+int FrameHandleColumn(std::uint8_t handle) { return handle % 3 - 1; }
+int FrameHandleRow(std::uint8_t handle) { return handle / 3 - 1; }
 
-std::uint8_t MirrorHandle(std::uint8_t handle, bool leftRight, bool topBottom) {
+std::uint8_t MirrorFrameHandle(std::uint8_t handle, bool leftRight, bool topBottom) {
   int column = handle % 3;
   int row = handle / 3;
   if (leftRight) column = 2 - column;
@@ -41,7 +41,7 @@ std::uint8_t MirrorHandle(std::uint8_t handle, bool leftRight, bool topBottom) {
 }
 
 // The handle that stays in place while a size grip is dragged.
-std::uint8_t OppositeHandle(std::uint8_t kind) {
+std::uint8_t OppositeFrameHandle(std::uint8_t kind) {
   switch (kind) {
     case gkLeft: return 5;
     case gkRight: return 3;
@@ -69,7 +69,7 @@ namespace {
 
 // An offset in path units turned with a frame of the given angle, the way
 // the frame is drawn: by minus the angle, in show pixels.
-void TurnRectOffset(double& x, double& y, float angle, double ppx, double ppy) {
+void TurnFrameOffset(double& x, double& y, float angle, double ppx, double ppy) {
   if (angle == 0) return;
   TFloatMatrix M = IdentityMatrix;
   RotateMatrix(M, 0, 0, -angle);
@@ -150,7 +150,7 @@ bool TMoveRectPreviewEditor::ComputeDrag(TPreviewEditorInfo& Info, std::int32_t 
   double mouseX = Info.X;
   double mouseY = Info.Y;
   if (Snap) {
-    const TPoint units{RoundRectUnits(Info.X * refWidth / width), RoundRectUnits(Info.Y * refHeight / height)};
+    const TPoint units{RoundFrameUnits(Info.X * refWidth / width), RoundFrameUnits(Info.Y * refHeight / height)};
     TPoint snapped;
     if (PositionRaster->SnapPoint(units, static_cast<std::int32_t>(refWidth), static_cast<std::int32_t>(refHeight),
                                   snapped)) {
@@ -172,16 +172,16 @@ bool TMoveRectPreviewEditor::ComputeDrag(TPreviewEditorInfo& Info, std::int32_t 
         // The moved frame's centre and corners snap together.
         const double cx = k0->X + gx * refWidth;
         const double cy = k0->Y + gy * refHeight;
-        const double hw = HasOwnSize(k0) ? k0->Width / 2.0 : 0;
-        const double hh = HasOwnSize(k0) ? k0->Height / 2.0 : 0;
+        const double hw = RectKeyHasOwnSize(k0) ? k0->Width / 2.0 : 0;
+        const double hh = RectKeyHasOwnSize(k0) ? k0->Height / 2.0 : 0;
         std::array<TPoint, 5> points;
-        points[0] = TPoint{RoundRectUnits(cx), RoundRectUnits(cy)};
+        points[0] = TPoint{RoundFrameUnits(cx), RoundFrameUnits(cy)};
         const int corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (int c = 0; c < 4; ++c) {
           double ox = corners[c][0] * hw;
           double oy = corners[c][1] * hh;
-          TurnRectOffset(ox, oy, k0->Angle, PixelsPerUnitX(), PixelsPerUnitY());
-          points[static_cast<std::size_t>(c) + 1] = TPoint{RoundRectUnits(cx + ox), RoundRectUnits(cy + oy)};
+          TurnFrameOffset(ox, oy, k0->Angle, PixelsPerUnitX(), PixelsPerUnitY());
+          points[static_cast<std::size_t>(c) + 1] = TPoint{RoundFrameUnits(cx + ox), RoundFrameUnits(cy + oy)};
         }
         TPoint offset;
         if (PositionRaster->SnapPoints(points, static_cast<std::int32_t>(refWidth),
@@ -190,7 +190,7 @@ bool TMoveRectPreviewEditor::ComputeDrag(TPreviewEditorInfo& Info, std::int32_t 
           NewState.dy += static_cast<float>(offset.Y / refHeight);
         }
       }
-    } else if (Kind >= gkLeft && Kind <= gkBottomLeft && HasOwnSize(k0)) {
+    } else if (Kind >= gkLeft && Kind <= gkBottomLeft && RectKeyHasOwnSize(k0)) {
       double dw = 0;
       double dh = 0;
       if (Kind == gkLeft || Kind == gkTopLeft || Kind == gkBottomLeft) dw = -lx;
@@ -202,7 +202,7 @@ bool TMoveRectPreviewEditor::ComputeDrag(TPreviewEditorInfo& Info, std::int32_t 
         dh *= 2;
         NewState.anchor = 4;
       } else {
-        NewState.anchor = OppositeHandle(Kind);
+        NewState.anchor = OppositeFrameHandle(Kind);
       }
       if (Info.Shift & pesShift) NewState.keepAspect = 1;
       NewState.dw = static_cast<float>(dw);
@@ -223,14 +223,14 @@ void TMoveRectPreviewEditor::ApplyDrag(std::int32_t KeyIndex, const TPreviewDrag
   const double refWidth = ReferenceWidth();
   const double refHeight = ReferenceHeight();
   if (NewState.dx != OldState.dx || NewState.dy != OldState.dy) {
-    key->X = SaturatedSum(RoundRectUnits(refWidth * NewState.dx), k0->X);
-    key->Y = SaturatedSum(RoundRectUnits(refHeight * NewState.dy), k0->Y);
+    key->X = SaturatedFrameSum(RoundFrameUnits(refWidth * NewState.dx), k0->X);
+    key->Y = SaturatedFrameSum(RoundFrameUnits(refHeight * NewState.dy), k0->Y);
     Flags |= pencPositionChanged;
   }
   // A key whose size follows another key moves but keeps following.
-  if ((NewState.dw != OldState.dw || NewState.dh != OldState.dh) && HasOwnSize(k0)) {
-    const std::int64_t w = std::int64_t(RoundRectUnits(refWidth * NewState.dw)) + k0->Width;
-    const std::int64_t h = std::int64_t(RoundRectUnits(refHeight * NewState.dh)) + k0->Height;
+  if ((NewState.dw != OldState.dw || NewState.dh != OldState.dh) && RectKeyHasOwnSize(k0)) {
+    const std::int64_t w = std::int64_t(RoundFrameUnits(refWidth * NewState.dw)) + k0->Width;
+    const std::int64_t h = std::int64_t(RoundFrameUnits(refHeight * NewState.dh)) + k0->Height;
     std::int32_t newWidth = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::llabs(w), 1, INT32_MAX));
     std::int32_t newHeight = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::llabs(h), 1, INT32_MAX));
     if (NewState.keepAspect) {
@@ -243,15 +243,15 @@ void TMoveRectPreviewEditor::ApplyDrag(std::int32_t KeyIndex, const TPreviewDrag
     const double ppy = PixelsPerUnitY();
     // The anchor on the frame at the press, then the new frame placed so
     // that its handle of the (mirrored) anchor label lies on it.
-    double ax = HandleColumn(NewState.anchor) * k0->Width / 2.0;
-    double ay = HandleRow(NewState.anchor) * k0->Height / 2.0;
-    TurnRectOffset(ax, ay, k0->Angle, ppx, ppy);
-    const std::uint8_t label = MirrorHandle(NewState.anchor, w < 0, h < 0);
-    double ox = HandleColumn(label) * newWidth / 2.0;
-    double oy = HandleRow(label) * newHeight / 2.0;
-    TurnRectOffset(ox, oy, k0->Angle, ppx, ppy);
-    key->X = RoundRectUnits(k0->X + ax - ox);
-    key->Y = RoundRectUnits(k0->Y + ay - oy);
+    double ax = FrameHandleColumn(NewState.anchor) * k0->Width / 2.0;
+    double ay = FrameHandleRow(NewState.anchor) * k0->Height / 2.0;
+    TurnFrameOffset(ax, ay, k0->Angle, ppx, ppy);
+    const std::uint8_t label = MirrorFrameHandle(NewState.anchor, w < 0, h < 0);
+    double ox = FrameHandleColumn(label) * newWidth / 2.0;
+    double oy = FrameHandleRow(label) * newHeight / 2.0;
+    TurnFrameOffset(ox, oy, k0->Angle, ppx, ppy);
+    key->X = RoundFrameUnits(k0->X + ax - ox);
+    key->Y = RoundFrameUnits(k0->Y + ay - oy);
     key->Width = newWidth;
     key->Height = newHeight;
     Flags |= pencFrameChanged;
@@ -294,7 +294,7 @@ TOwnedObject<TTimeValue> TMoveRectPreviewEditor::CreateNextKey() {
 namespace {
 
 // A size grip's square: centred on its handle of a w × h frame.
-TFloatRect SizeGripSquare(std::uint8_t kind, TFloat w, TFloat h, std::int32_t gripSize) {
+TFloatRect FrameSizeGripSquare(std::uint8_t kind, TFloat w, TFloat h, std::int32_t gripSize) {
   TFloat x = 0;
   TFloat y = 0;
   if (kind == gkLeft || kind == gkTopLeft || kind == gkBottomLeft) x = -w / 2;
@@ -305,7 +305,7 @@ TFloatRect SizeGripSquare(std::uint8_t kind, TFloat w, TFloat h, std::int32_t gr
   return TFloatRect{x - half, y - half, x + half, y + half};
 }
 
-void PlaceFrame(TSceneObject_BoundsRect& frame, TFloat w, TFloat h, float angle) {
+void PlaceMarkFrame(TSceneObject_BoundsRect& frame, TFloat w, TFloat h, float angle) {
   frame.SetRect(TFloatRect{-w / 2, -h / 2, w / 2, h / 2});
   frame.ResetTransformation();
   frame.Rotate(0, 0, -angle);
@@ -322,7 +322,7 @@ TMoveablePreviewEditor::TItemShape TMoveRectPreviewEditor::ShapeOf(std::int32_t 
   const auto* key = static_cast<const TTimeRectValue*>(Path->GetKey(Index));
   Path->GetKeySize(key, shape.Width, shape.Height);
   shape.Angle = key->Angle;
-  shape.SizeGrips = HasOwnSize(key);
+  shape.SizeGrips = RectKeyHasOwnSize(key);
   return shape;
 }
 
@@ -336,9 +336,9 @@ void TMoveRectPreviewEditor::PlaceEditorItem(std::int32_t Index, const TItemShap
     if (!data->SceneObject) continue;
     TObject* object = data->SceneObject->GetImplementingObject();
     if (auto* frame = dynamic_cast<TSceneObject_BoundsRect*>(object))
-      PlaceFrame(*frame, w, h, Shape.Angle);
+      PlaceMarkFrame(*frame, w, h, Shape.Angle);
     else if (auto* square = dynamic_cast<TSceneObject_SizeGrip*>(object))
-      square->SetSquare(SizeGripSquare(data->Kind, w, h, GripSize));
+      square->SetSquare(FrameSizeGripSquare(data->Kind, w, h, GripSize));
   }
 }
 
@@ -350,7 +350,7 @@ void TMoveRectPreviewEditor::CreateEditorItem(TTimeValue* Key, IPtr<IEditorItem>
   const auto w = static_cast<TFloat>(shape.Width * PixelsPerUnitX());
   const auto h = static_cast<TFloat>(shape.Height * PixelsPerUnitY());
   auto* frame = NewObject<TSceneObject_BoundsRect>();
-  PlaceFrame(*frame, w, h, shape.Angle);
+  PlaceMarkFrame(*frame, w, h, shape.Angle);
   frame->Antialiased = true;
   IPtr<ISceneObject> frameIntf(frame->AsSceneObject());
   data->Node->GetOrCreateChildren()->Add(frameIntf.get());
@@ -363,7 +363,7 @@ void TMoveRectPreviewEditor::CreateEditorItem(TTimeValue* Key, IPtr<IEditorItem>
   IPtr<ITreeItemList> children = frameIntf->GetOrCreateChildren();
   for (const std::uint8_t kind : {gkTopLeft, gkTopRight, gkBottomRight, gkBottomLeft, gkLeft, gkTop, gkRight, gkBottom}) {
     auto* square = NewObject<TSceneObject_SizeGrip>();
-    square->SetSquare(SizeGripSquare(kind, w, h, GripSize));
+    square->SetSquare(FrameSizeGripSquare(kind, w, h, GripSize));
     IPtr<ISceneObject> squareIntf(square->AsSceneObject());
     children->Add(squareIntf.get());
     auto* grip = NewObject<TGrip>();
@@ -400,35 +400,35 @@ void TMoveRectPreviewEditor::ChangeSelectedKeys(std::uint16_t Code, F&& Change) 
 
 void TMoveRectPreviewEditor::SetX(std::int32_t Value, bool Relative) {
   ChangeSelectedKeys(pencPositionChanged,
-                     [&](std::int32_t, TTimeRectValue* key) { key->X = Relative ? SaturatedSum(key->X, Value) : Value; });
+                     [&](std::int32_t, TTimeRectValue* key) { key->X = Relative ? SaturatedFrameSum(key->X, Value) : Value; });
 }
 
 void TMoveRectPreviewEditor::SetY(std::int32_t Value, bool Relative) {
   ChangeSelectedKeys(pencPositionChanged,
-                     [&](std::int32_t, TTimeRectValue* key) { key->Y = Relative ? SaturatedSum(key->Y, Value) : Value; });
+                     [&](std::int32_t, TTimeRectValue* key) { key->Y = Relative ? SaturatedFrameSum(key->Y, Value) : Value; });
 }
 
 void TMoveRectPreviewEditor::SetLeft(std::int32_t Value, bool Relative) {
   ChangeSelectedKeys(pencFrameChanged, [&](std::int32_t, TTimeRectValue* key) {
-    key->SetLeft(Relative ? SaturatedSum(key->GetLeft(), Value) : Value);
+    key->SetLeft(Relative ? SaturatedFrameSum(key->GetLeft(), Value) : Value);
   });
 }
 
 void TMoveRectPreviewEditor::SetTop(std::int32_t Value, bool Relative) {
   ChangeSelectedKeys(pencFrameChanged, [&](std::int32_t, TTimeRectValue* key) {
-    key->SetTop(Relative ? SaturatedSum(key->GetTop(), Value) : Value);
+    key->SetTop(Relative ? SaturatedFrameSum(key->GetTop(), Value) : Value);
   });
 }
 
 void TMoveRectPreviewEditor::SetRight(std::int32_t Value, bool Relative) {
   ChangeSelectedKeys(pencFrameChanged, [&](std::int32_t, TTimeRectValue* key) {
-    key->SetRight(Relative ? SaturatedSum(key->GetRight(), Value) : Value);
+    key->SetRight(Relative ? SaturatedFrameSum(key->GetRight(), Value) : Value);
   });
 }
 
 void TMoveRectPreviewEditor::SetBottom(std::int32_t Value, bool Relative) {
   ChangeSelectedKeys(pencFrameChanged, [&](std::int32_t, TTimeRectValue* key) {
-    key->SetBottom(Relative ? SaturatedSum(key->GetBottom(), Value) : Value);
+    key->SetBottom(Relative ? SaturatedFrameSum(key->GetBottom(), Value) : Value);
   });
 }
 
@@ -437,9 +437,9 @@ namespace {
 // A new width or height for direct input: the codes -1 and -2 only set as
 // they are and never for key 0; a relative change of an own size keeps it
 // at least 1, and a size that follows another key takes no relative change.
-void SetRectKeySize(std::int32_t& size, std::int32_t index, std::int32_t value, bool relative) {
+void SetTypedRectKeySize(std::int32_t& size, std::int32_t index, std::int32_t value, bool relative) {
   if (relative) {
-    if (size > 0) size = std::max(1, SaturatedSum(size, value));
+    if (size > 0) size = std::max(1, SaturatedFrameSum(size, value));
     return;
   }
   if (value <= 0 && index == 0) return;
@@ -451,13 +451,13 @@ void SetRectKeySize(std::int32_t& size, std::int32_t index, std::int32_t value, 
 void TMoveRectPreviewEditor::SetWidth(std::int32_t Value, bool Relative) {
   if (SizeFromFirstOnly && Current > 0) return;
   ChangeSelectedKeys(pencFrameChanged,
-                     [&](std::int32_t i, TTimeRectValue* key) { SetRectKeySize(key->Width, i, Value, Relative); });
+                     [&](std::int32_t i, TTimeRectValue* key) { SetTypedRectKeySize(key->Width, i, Value, Relative); });
 }
 
 void TMoveRectPreviewEditor::SetHeight(std::int32_t Value, bool Relative) {
   if (SizeFromFirstOnly && Current > 0) return;
   ChangeSelectedKeys(pencFrameChanged,
-                     [&](std::int32_t i, TTimeRectValue* key) { SetRectKeySize(key->Height, i, Value, Relative); });
+                     [&](std::int32_t i, TTimeRectValue* key) { SetTypedRectKeySize(key->Height, i, Value, Relative); });
 }
 
 void TMoveRectPreviewEditor::SetAngle(bool Relative, float Angle) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::int32_t RoundToInt(double value) {
+std::int32_t RoundPathUnits(double value) {
   if (!(value > -2147483648.0)) return INT32_MIN;
   if (!(value < 2147483647.0)) return INT32_MAX;
   return static_cast<std::int32_t>(std::lround(value));
@@ -22,7 +22,7 @@ std::int32_t RoundToInt(double value) {
 // its end left to the next piece: a pixel spread over its four neighbours
 // at every pixel's length. The trajectory has thousands of pieces of a few
 // pixels each, too many to paint each through a painter.
-void PathLine(TBitmap32& target, TFixed x1, TFixed y1, TFixed x2, TFixed y2, TColor32 colour) {
+void DrawTrajectoryPiece(TBitmap32& target, TFixed x1, TFixed y1, TFixed x2, TFixed y2, TColor32 colour) {
   const double dx = (static_cast<double>(x2) - x1) / 65536.0;
   const double dy = (static_cast<double>(y2) - y1) / 65536.0;
   const auto steps = static_cast<std::int64_t>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
@@ -127,7 +127,7 @@ void TMoveablePreviewEditor::PaintPath(TPreviewEditorInfo& Info, IBitmap32* Targ
       TPoint point;
       Path->GetPixelPointAt(static_cast<std::int32_t>(t), size.X, size.Y, point);
       if (point != previous) {
-        PathLine(*target, fixed(previous.X + Origin.X), fixed(previous.Y + Origin.Y), fixed(point.X + Origin.X),
+        DrawTrajectoryPiece(*target, fixed(previous.X + Origin.X), fixed(previous.Y + Origin.Y), fixed(point.X + Origin.X),
                  fixed(point.Y + Origin.Y), target->GetStippleColor());
         previous = point;
       }
@@ -155,12 +155,12 @@ TOwnedObject<TTimeValue> TMoveablePreviewEditor::CreateNextKey() {
     TOwnedObject<TTimeValue> key = CreateKey();
     auto* point = static_cast<TTimeVector2DValue*>(key.get());
     if (count == 0) {
-      point->X = RoundToInt(refWidth * 0.5);
-      point->Y = RoundToInt(refHeight * 0.5);
+      point->X = RoundPathUnits(refWidth * 0.5);
+      point->Y = RoundPathUnits(refHeight * 0.5);
     } else {
       const auto* only = static_cast<const TTimeVector2DValue*>(Path->GetKey(0));
-      point->X = RoundToInt(only->X + refWidth * 0.1);
-      point->Y = RoundToInt(only->Y + refHeight * 0.1);
+      point->X = RoundPathUnits(only->X + refWidth * 0.1);
+      point->Y = RoundPathUnits(only->Y + refHeight * 0.1);
     }
     return key;
   }
@@ -172,8 +172,8 @@ TOwnedObject<TTimeValue> TMoveablePreviewEditor::CreateNextKey() {
   const double dy = static_cast<double>(a->Y) - b->Y;
   for (int i = 1; i <= 101; ++i) {
     const double f = i / 10.0;
-    point->X = RoundToInt(a->X + f * dx);
-    point->Y = RoundToInt(a->Y + f * dy);
+    point->X = RoundPathUnits(a->X + f * dx);
+    point->Y = RoundPathUnits(a->Y + f * dy);
     const double ex = (static_cast<double>(a->X) - point->X) / refWidth;
     const double ey = (static_cast<double>(a->Y) - point->Y) / refHeight;
     if (std::sqrt(ex * ex + ey * ey) >= 0.1) break;

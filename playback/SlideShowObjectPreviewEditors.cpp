@@ -13,15 +13,15 @@
 
 namespace {
 
-constexpr std::uint16_t pencFrameBits = pencFrameChanged & ~pencPositionChanged;
+constexpr std::uint16_t TextFrameChangeBits = pencFrameChanged & ~pencPositionChanged;
 
-bool PathWasChanged(const TPreviewEditorNotification& N) {
+bool EditorPathWasChanged(const TPreviewEditorNotification& N) {
   return N.Code == pencPathChanged || N.Code == pencPathAssigned || N.Code == pencPathChangedDurationExtended ||
          (N.Code & pencPositionChanged) != 0;
 }
 
 // A key of the composite's own path from a relative rectangle.
-void SetKeyFromRelativeRect(TTimeRectValue* key, const TDoubleRect& rel) {
+void SetCompositeKeyFromRect(TTimeRectValue* key, const TDoubleRect& rel) {
   const auto units = [](double v) { return static_cast<std::int32_t>(std::lround(v * PathReferenceSize)); };
   key->X = units((rel.Left + rel.Right) / 2);
   key->Y = units((rel.Top + rel.Bottom) / 2);
@@ -128,7 +128,7 @@ void TTextPreviewEditor::Notify(TPreviewEditorNotification& N) {
       N.Extra = 1;
     }
     if (N.Code & pencPathChanged) N.Extra = 1;
-    if ((N.Code & pencFrameBits) != 0 && text->GetRenderer() != nullptr) text->GetRenderer()->InvalidateLayout();
+    if ((N.Code & TextFrameChangeBits) != 0 && text->GetRenderer() != nullptr) text->GetRenderer()->InvalidateLayout();
   }
   TMoveRectPreviewEditor::Notify(N);
 }
@@ -145,11 +145,11 @@ void TPicTextSoundPreviewEditor::ReadComposite() {
   if (composite == nullptr) return;
   auto* picture = NewObject<TTimeRectValue>();
   picture->Time = 0;
-  SetKeyFromRelativeRect(picture, composite->GetLayoutRect());
+  SetCompositeKeyFromRect(picture, composite->GetLayoutRect());
   OwnPath->AddKey(picture);
   auto* caption = NewObject<TTimeRectValue>();
   caption->Time = 1;
-  SetKeyFromRelativeRect(caption, composite->GetCaptionRect());
+  SetCompositeKeyFromRect(caption, composite->GetCaptionRect());
   OwnPath->AddKey(caption);
 }
 
@@ -175,7 +175,7 @@ TTimeRectValue* TPicTextSoundPreviewEditor::GetCurrentKey() {
 
 void TPicTextSoundPreviewEditor::Notify(TPreviewEditorNotification& N) {
   auto* composite = dynamic_cast<TPicTextSoundCompositeSlideShowObject*>(Object);
-  if (composite != nullptr && !Reading && PathWasChanged(N) && OwnPath->GetCount() >= 2) {
+  if (composite != nullptr && !Reading && EditorPathWasChanged(N) && OwnPath->GetCount() >= 2) {
     TDoubleRect rect;
     OwnPath->GetKeyRelativeRect(0, true, rect);
     composite->SetLayoutRect(rect);
