@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     });
     const TTiming drag = MedianTiming(kRuns, [&] {
       for (int i = 0; i < steps; ++i) {
-        info.X = start.X + (++offset % 200);
+        info.X = start.X + 1 + (++offset % 200);
         editor->MouseMove(info);
         editor->Paint(info);
       }
