@@ -1,11 +1,12 @@
-// Milliseconds per drag step of the layout designer: a movement path of 300
-// marks on a 1920 × 1080 show area, its middle mark dragged one pixel
-// further per step. A step is what the preview does for one mouse move: the
-// editor's MouseMove (DragMove: the mark moved, the notification, the scene
-// of all marks rebuilt) and its Paint (every mark's icon and time label
-// rendered through the scene into the show bitmap). Beside it, in the same
-// run, a plain copy of the same 1920 × 1080 bitmap, which the preview does
-// for every frame anyway. A step should stay within 2× the copy.
+// Milliseconds per drag step of the layout designer: a path of 300 marks on
+// a 1920 × 1080 show area in the picture editor's camera-pan mode, the
+// right size grip of its middle mark dragged one pixel further per step. A
+// step is what the preview does for one mouse move: the editor's MouseMove
+// (ComputeDrag and ApplyDrag, the notification) and its Paint (the scene of
+// the marks and frames, the trajectory, the marks' icons and time labels,
+// the veil outside the selected frames) into the show bitmap. Beside it, in
+// the same run, a plain copy of the same 1920 × 1080 bitmap, which the
+// preview does for every frame anyway. A step should stay within 2× the copy.
 //
 // Usage: PreviewEditorBench [steps]   (steps per timed run, median of 5 runs
 // after one warm-up; default 50)
@@ -18,7 +19,8 @@
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
-#include "tests/slideshow/TestItemPreviewEditor.h"
+#include "playback/MovePanPreviewEditor.h"
+#include "slideshow/TimeToValue.h"
 
 #include <QGuiApplication>
 
@@ -57,9 +59,10 @@ int main(int argc, char** argv) {
       key->Width = key->Height = 100000;
       path->AddKey(key);
     }
-    TOwnedObject<TTestItemPreviewEditor> editor(NewObject<TTestItemPreviewEditor>());
+    TOwnedObject<TMovePanPreviewEditor> editor(NewObject<TMovePanPreviewEditor>());
     editor->SetDisplaySize(kWidth, kHeight);
-    editor->SetPath(path.get());
+    editor->SetPaths(path.get(), path.get());
+    editor->SetPanning(true);
 
     TOwnedObject<TBitmap32Imp> background(NewObject<TBitmap32Imp>());
     background->SetSize(kWidth, kHeight);
@@ -69,10 +72,12 @@ int main(int argc, char** argv) {
     TOwnedObject<TBitmap32Imp> show(NewObject<TBitmap32Imp>());
     show->SetSize(kWidth, kHeight);
 
-    // Press on the middle mark; every step moves one pixel further.
+    // The middle mark selected; the press on its right size grip, every
+    // step one pixel further.
     const int middle = kMarks / 2;
+    editor->SetSelection(&middle, 1);
     const auto* key = static_cast<const TTimeRectValue*>(path->GetKey(middle));
-    const TPoint start{static_cast<std::int32_t>(std::int64_t(key->X) * kWidth / PathReferenceSize),
+    const TPoint start{static_cast<std::int32_t>(std::int64_t(key->X + key->Width / 2) * kWidth / PathReferenceSize),
                        static_cast<std::int32_t>(std::int64_t(key->Y) * kHeight / PathReferenceSize)};
     TPreviewEditorInfo info;
     info.X = start.X;
@@ -80,7 +85,9 @@ int main(int argc, char** argv) {
     info.Shift = pesLeft;
     info.ShowBitmap = show.get();
     info.ShowTarget = show.get();
-    editor->MouseDown(info);
+    editor->Paint(info);
+    const std::int32_t startWidth = key->Width;
+    const bool pressed = editor->MouseDown(info);
     int offset = 0;
 
     const TTiming copy = MedianTiming(kRuns, [&] {
@@ -90,11 +97,12 @@ int main(int argc, char** argv) {
     });
     const TTiming drag = MedianTiming(kRuns, [&] {
       for (int i = 0; i < steps; ++i) {
-        info.X = start.X + (++offset % 200);
+        info.X = start.X + 1 + (++offset % 200);
         editor->MouseMove(info);
         editor->Paint(info);
       }
-      return editor->IsDragging() && editor->DragSteps > 0;
+      return pressed && editor->IsDragging() &&
+             static_cast<const TTimeRectValue*>(path->GetKey(middle))->Width != startWidth;
     });
     editor->MouseUp(info);
     // Its parts: the scene rebuilt alone, the marks painted alone.

@@ -443,7 +443,9 @@ void TPreviewItemEditorBase::DragMove(TPreviewEditorInfo& Info) {
 
 void TPreviewItemEditorBase::Notify(TPreviewEditorNotification& N) {
   TPreviewEditorBase::Notify(N);
-  RebuildScene();
+  // Rebuilt when next hit-tested or painted: a drag step notifies and
+  // paints, and building the marks twice per step was most of its cost.
+  SceneStale = true;
 }
 
 std::uint8_t TPreviewItemEditorBase::GripKindAt(TPreviewEditorInfo& Info) {
@@ -462,7 +464,7 @@ void TPreviewItemEditorBase::EnsureSceneMatchesPath() {
   bool matches = static_cast<std::int32_t>(Items.size()) == Path->GetCount();
   for (std::size_t i = 0; matches && i < Items.size(); ++i)
     matches = Items[i]->GetData()->Key == Path->GetKey(static_cast<int>(i));
-  if (!matches) RebuildScene();
+  if (!matches || SceneStale) RebuildScene();
   // Indexes of keys that are gone.
   const std::int32_t count = Path->GetCount();
   std::erase_if(Selection, [count](std::int32_t i) { return i >= count; });
@@ -674,6 +676,7 @@ void TPreviewItemEditorBase::SetPath(TTimeToRectValue* P) {
 }
 
 void TPreviewItemEditorBase::RebuildScene() {
+  SceneStale = false;
   SceneGraph->GetScene()->GetItems()->Clear();
   Items.clear();
   if (Path == nullptr) return;

@@ -317,7 +317,7 @@ public:
   // Moves every selected mark by ComputeDrag's new state, each from its key
   // in the copy, when the current mark is selected and a grip was pressed.
   void DragMove(TPreviewEditorInfo& Info) override;
-  // The base's, then the scene is rebuilt.
+  // The base's; the scene is rebuilt before its next use.
   void Notify(TPreviewEditorNotification& N) override;
 
   virtual std::int32_t GetMinimumKeyCount() = 0;
@@ -384,7 +384,8 @@ protected:
   // B = -1: only A.
   void DeselectRange(std::int32_t A, std::int32_t B);
   void ClearSelection();
-  // The scene is rebuilt when its items no longer hold the path's keys.
+  // The scene is rebuilt when a notification made it stale or its items
+  // no longer hold the path's keys.
   void EnsureSceneMatchesPath();
 
   TTimeToRectValue* Path = nullptr;
@@ -402,4 +403,5 @@ protected:
   IPtr<IGrip> ActiveGrip;
   TFloatPoint DragStart;
   TPreviewDragState DragState;
+  bool SceneStale = false;
 };

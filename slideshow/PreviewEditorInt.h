@@ -112,6 +112,7 @@ struct IRectItemPreviewEditor : IItemPreviewEditor {
   virtual void SetBottom(std::int32_t Value, bool Relative) = 0;
   virtual void SetWidth(std::int32_t Value, bool Relative) = 0;
   virtual void SetHeight(std::int32_t Value, bool Relative) = 0;
+  // Degrees.
   virtual void SetAngle(bool Relative, float Angle) = 0;
   virtual bool QueryFrameOption() = 0;
   virtual void UseOwnSize() = 0;

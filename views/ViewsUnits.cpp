@@ -1,4 +1,5 @@
 #include "views/ViewsUnits.h"
+#include "playback/SlideShowObjectPreviewEditors.h"
 #include "playback/SlideShowPreviewWindowView.h"
 #include "playback/PreviewEditorDummyFormUnit.h"
 #include "playback/PreviewEditorManualTypeInForm.h"
@@ -91,6 +92,7 @@ void InitializeViews() {
   InitializeMoviePlayerControl();
   InitializeFileTreePreviewForm();
   InitializeFileActions();
+  InitializeSlideShowObjectPreviewEditors();
   InitializeSlideShowPreviewWindowView();
   InitializePreviewEditorDummyFormUnit();
   InitializePreviewEditorManualTypeInForm();
@@ -127,6 +129,7 @@ void FinalizeViews() {
   FinalizePreviewEditorManualTypeInForm();
   FinalizePreviewEditorDummyFormUnit();
   FinalizeSlideShowPreviewWindowView();
+  FinalizeSlideShowObjectPreviewEditors();
   FinalizeFileActions();
   FinalizeFileTreePreviewForm();
   FinalizeMoviePlayerControl();

@@ -45,6 +45,7 @@
 #include "pictures/SystemColors.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/TimeToValue.h"
 #include "views/ViewManager.h"
 #include "views/ViewPlugin.h"
 #include "platform/Registry.h"
@@ -79,6 +80,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -849,6 +851,31 @@ TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheFocusedPicture) {
     return dashes.first >= r.Height() / 3 && dashes.second >= r.Width() / 3;
   })) << dashes.first << ", " << dashes.second;
   view->EnableRasterAction->trigger();
+
+  // The picture's frame dragged a quarter of the area to the right: its
+  // key moves by that distance and the picture with it on the screen.
+  const IPtr<IItemPreviewEditor> editor = Query<IItemPreviewEditor>(view->GetEditor(view->GetCurrentObject()));
+  ASSERT_TRUE(editor);
+  ASSERT_EQ(editor->GetPath()->GetCount(), 1);
+  const auto* key = static_cast<const TTimeRectValue*>(editor->GetPath()->GetKey(0));
+  const std::int32_t startX = key->X;
+  const TRect dragArea = view->Info().ShowRect;
+  const QPoint from((dragArea.Left + dragArea.Right) / 2, (dragArea.Top + dragArea.Bottom) / 2);
+  const int distance = dragArea.Width() / 4;
+  QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, from);
+  for (int step = 1; step <= 4; ++step) QTest::mouseMove(box, from + QPoint(distance * step / 4, 0));
+  QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, from + QPoint(distance, 0));
+  EXPECT_EQ(editor->GetPath()->GetKey(0), key);
+  EXPECT_EQ(key->X, startX + static_cast<std::int32_t>(std::lround(static_cast<double>(distance) /
+                                                                     dragArea.Width() * PathReferenceSize)));
+  std::string moved;
+  EXPECT_TRUE(WaitFor([&] {
+    const QImage shot = screen->grabWindow(0).toImage();
+    const QRect r = OnTheGrab(shot, box, dragArea);
+    const QRgb old = shot.pixel(r.center()), now = shot.pixel(r.center() + QPoint(distance, 0));
+    moved = "old place " + std::to_string(old) + ", new place " + std::to_string(now);
+    return !Near(old, magenta) && Near(now, magenta);
+  })) << moved;
   form.close();
 }
 

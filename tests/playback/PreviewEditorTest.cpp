@@ -5,6 +5,8 @@
 #include "tests/slideshow/TestItemPreviewEditor.h"
 #include "tests/views/SettingsTestTools.h"
 
+#include "playback/SlideShowObjectPreviewEditors.h"
+
 #include "browser/HostServices.h"
 #include "browser/TemporaryClipboardImp.h"
 #include "browser/VantoSpinEdit.h"
@@ -21,9 +23,11 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/Bitmap32Imp.h"
 #include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/PreviewEditor.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "slideshow/TextSlideShowObject.h"
 #include "slideshow/TimeToValue.h"
 
 #include <QAction>
@@ -41,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -501,7 +506,6 @@ TEST_F(PreviewEditorTest, TheMenuFormIsMadeOnceAndEditorsDieWithTheirObjects) {
   EXPECT_EQ(forms.size(), 1u);
 
   // An object's editor with its form and notifier subscribers set, destroyed with the object.
-  RegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
   TExtPicSlideShowObject* other = NewObject<TExtPicSlideShowObject>();
   Show->Objects()->Add(other);
   TPreviewEditorBase* editor = other->GetEditor();
@@ -521,7 +525,357 @@ TEST_F(PreviewEditorTest, TheMenuFormIsMadeOnceAndEditorsDieWithTheirObjects) {
   forms.clear();
   EXPECT_EQ(alive, 0);
   InitializePreviewEditorDummyFormUnit();
-  UnRegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
+}
+
+// --- the movement-rectangle and pan editors of the objects ---
+
+// A rectangle key: centre, size, angle.
+struct TRectKeySpec {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  float Angle = 0;
+  bool operator==(const TRectKeySpec&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRectKeySpec& k) {
+  return out << "(" << k.X << ", " << k.Y << ", " << k.Width << " x " << k.Height << ", " << k.Angle << "°)";
+}
+
+TRectKeySpec SpecOf(const TTimeValue* key) {
+  const auto* rect = static_cast<const TTimeRectValue*>(key);
+  return TRectKeySpec{rect->X, rect->Y, rect->Width, rect->Height, rect->Angle};
+}
+
+void SetRectKeys(TTimeToRectValue* path, const std::vector<TRectKeySpec>& keys) {
+  path->ClearKeys();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto* key = NewObject<TTimeRectValue>();
+    key->Time = static_cast<std::int32_t>(i) * 1000;
+    key->X = keys[i].X;
+    key->Y = keys[i].Y;
+    key->Width = keys[i].Width;
+    key->Height = keys[i].Height;
+    key->Angle = keys[i].Angle;
+    path->AddKey(key);
+  }
+}
+
+// A picture with a camera pan and the editor it makes by class name, on a
+// 1000 x 500 show area.
+class RectEditorTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    Show.reset(NewObject<TSlideShow>());
+    Picture = NewObject<TExtPicSlideShowObject>();
+    Show->Objects()->Add(Picture);
+    Path = Picture->GetPosition();
+    Editor = dynamic_cast<TBaseExtBitmapPreviewEditor*>(Picture->GetEditor());
+    ASSERT_NE(Editor, nullptr);
+    Editor->SetDisplaySize(kEditorShowWidth, kEditorShowHeight);
+    Editor->SetOnChange([this](IPreviewEditor*, std::int32_t) { ++Changes; });
+    Editor->SetOnBeginUpdate([this](IPreviewEditor*) { ++Updates; });
+    Editor->SetOnEndUpdate([this](IPreviewEditor*) { --Updates; });
+    Editor->GetChangeNotifier()->Subscribe(TChangeHandler::Of<&RectEditorTest::Heard>(this), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(Updates, 0);
+    Editor->GetChangeNotifier()->Unsubscribe(TChangeHandler::Of<&RectEditorTest::Heard>(this));
+    Show.reset();
+  }
+  void Heard(IInterface*, std::intptr_t code, std::intptr_t) {
+    Codes.push_back(reinterpret_cast<const TPreviewEditorNotification*>(code)->Code);
+  }
+  void Select(std::vector<std::int32_t> indexes) {
+    Editor->SetSelection(indexes.data(), static_cast<std::int32_t>(indexes.size()));
+  }
+  std::vector<TRectKeySpec> Keys(TTimeToRectValue* path) {
+    std::vector<TRectKeySpec> keys;
+    for (int i = 0; i < path->GetCount(); ++i) keys.push_back(SpecOf(path->GetKey(i)));
+    return keys;
+  }
+
+  TOwnedObject<TSlideShow> Show;
+  TExtPicSlideShowObject* Picture = nullptr;
+  TTimeToRectValue* Path = nullptr;
+  TBaseExtBitmapPreviewEditor* Editor = nullptr;
+  int Changes = 0;
+  int Updates = 0;
+  std::vector<std::uint16_t> Codes;
+};
+
+// The next mark: in the middle at half size without keys; a tenth of the
+// area down and right of a single key; else the last step continued in
+// tenths until it is a tenth of the area away (at most 101 tries), with the
+// last key's size as stored.
+TEST_F(RectEditorTest, CreateNextKeyPlacesTheNextMark) {
+  const struct {
+    const char* Name;
+    std::vector<TRectKeySpec> Keys;
+    TRectKeySpec Expected;
+  } cases[] = {
+      {"no keys", {}, {500000, 500000, 500000, 500000}},
+      {"one key", {{300000, 400000, 200000, 100000}}, {400000, 500000, 200000, 100000}},
+      {"a short step, ten times", {{490000, 500000, 200000, 100000}, {500000, 500000, -1, -1}},
+       {600000, 500000, -1, -1}},
+      {"a diagonal step", {{100000, 100000, 50000, 50000}, {300000, 300000, -2, -2}}, {380000, 380000, -2, -2}},
+      {"two keys in one place", {{500000, 500000, 50000, 50000}, {500000, 500000, 70000, 60000}},
+       {500000, 500000, 70000, 60000}},
+  };
+  for (const auto& c : cases) {
+    SetRectKeys(Path, c.Keys);
+    const TOwnedObject<TTimeValue> key = Editor->CreateNextKey();
+    ASSERT_NE(key.get(), nullptr) << c.Name;
+    EXPECT_EQ(SpecOf(key.get()), c.Expected) << c.Name;
+  }
+}
+
+// Typed-in numbers change every selected key (here 0 and 2, key 0 current)
+// within one update bracket and one notification.
+TEST_F(RectEditorTest, DirectInputChangesTheSelectedKeys) {
+  using Op = std::function<void(TBaseExtBitmapPreviewEditor&)>;
+  const std::vector<TRectKeySpec> start{
+      {200000, 500000, 100000, 100000}, {500000, 500000, 100000, 80000}, {800000, 500000, 200000, 100000}};
+  const struct {
+    const char* Name;
+    Op Change;
+    std::uint16_t Code;
+    TRectKeySpec Key0;
+    TRectKeySpec Key2;
+  } cases[] = {
+      {"X relative", [](auto& e) { e.SetX(10, true); }, pencPositionChanged, {200010, 500000, 100000, 100000},
+       {800010, 500000, 200000, 100000}},
+      {"Y absolute", [](auto& e) { e.SetY(250000, false); }, pencPositionChanged, {200000, 250000, 100000, 100000},
+       {800000, 250000, 200000, 100000}},
+      {"left edge relative, right edge kept", [](auto& e) { e.SetLeft(-50000, true); }, pencFrameChanged,
+       {175000, 500000, 150000, 100000}, {775000, 500000, 250000, 100000}},
+      {"width -1 is not given to key 0", [](auto& e) { e.SetWidth(-1, false); }, pencFrameChanged,
+       {200000, 500000, 100000, 100000}, {800000, 500000, -1, 100000}},
+      {"height relative stays at least 1", [](auto& e) { e.SetHeight(-150000, true); }, pencFrameChanged,
+       {200000, 500000, 100000, 1}, {800000, 500000, 200000, 1}},
+      {"angle relative adds up",
+       [](auto& e) {
+         e.SetAngle(true, 15);
+         e.SetAngle(true, 15);
+       },
+       pencFrameChanged, {200000, 500000, 100000, 100000, 30}, {800000, 500000, 200000, 100000, 30}},
+      {"size of the predecessor, not for key 0", [](auto& e) { e.UseSizeOfPredecessor(); }, pencFrameChanged,
+       {200000, 500000, 100000, 100000}, {800000, 500000, -1, -1}},
+      {"own size from the key it followed",
+       [](auto& e) {
+         e.UseSizeOfPredecessor();
+         e.UseOwnSize();
+       },
+       pencFrameChanged, {200000, 500000, 100000, 100000}, {800000, 500000, 100000, 80000}},
+  };
+  for (const auto& c : cases) {
+    SetRectKeys(Path, start);
+    Select({0, 2});
+    Codes.clear();
+    c.Change(*Editor);
+    EXPECT_EQ(Keys(Path)[0], c.Key0) << c.Name;
+    EXPECT_EQ(Keys(Path)[1], start[1]) << c.Name;
+    EXPECT_EQ(Keys(Path)[2], c.Key2) << c.Name;
+    ASSERT_FALSE(Codes.empty()) << c.Name;
+    EXPECT_EQ(Codes.back(), c.Code) << c.Name;
+    EXPECT_EQ(Updates, 0) << c.Name;
+  }
+  // Without a current mark nothing changes.
+  SetRectKeys(Path, start);
+  Select({});
+  Editor->SetX(10, true);
+  Editor->SetWidth(5, false);
+  EXPECT_EQ(Keys(Path), start);
+}
+
+// A resize drag changes only selected keys with a size of their own;
+// keys whose size follows another key keep following, and still move.
+TEST_F(RectEditorTest, ResizingSkipsKeysWithoutASizeOfTheirOwn) {
+  SetRectKeys(Path, {{300000, 500000, 200000, 200000}, {700000, 500000, -2, -2}, {800000, 200000, 100000, -1}});
+  Select({0, 1, 2});
+  const auto drag = [&](TPoint from, TPoint to) {
+    TPreviewEditorInfo info = EditorInfoAt(from, pesLeft);
+    ASSERT_TRUE(Editor->MouseDown(info));
+    info = EditorInfoAt(to, pesLeft);
+    Editor->MouseMove(info);
+    Editor->MouseUp(info);
+  };
+  // Key 0's right grip, 50 pixels to the right.
+  drag(TPoint{400, 250}, TPoint{450, 250});
+  EXPECT_EQ(Keys(Path), (std::vector<TRectKeySpec>{
+                            {325000, 500000, 250000, 200000}, {700000, 500000, -2, -2}, {800000, 200000, 100000, -1}}));
+  // Its move point, 100 pixels to the right: every selected key moves.
+  drag(TPoint{325, 250}, TPoint{425, 250});
+  EXPECT_EQ(Keys(Path), (std::vector<TRectKeySpec>{
+                            {425000, 500000, 250000, 200000}, {800000, 500000, -2, -2}, {900000, 200000, 100000, -1}}));
+}
+
+// Deleting every mark keeps one, and the object's movement path starts
+// over as one key over the whole area.
+TEST_F(RectEditorTest, DeletingTheLastMarkResetsThePath) {
+  SetRectKeys(Path, {{200000, 300000, 100000, 100000}, {600000, 300000, 100000, 100000}});
+  Path->GetKey(0)->Time = 500;
+  Editor->SelectAll();
+  Editor->DeleteSelectedPoints();
+  ASSERT_EQ(Path->GetCount(), 1);
+  EXPECT_EQ(Path->GetKey(0)->Time, 0);
+  EXPECT_EQ(SpecOf(Path->GetKey(0)), (TRectKeySpec{500000, 500000, 1000000, 1000000}));
+  EXPECT_EQ(Editor->GetCurrent(), 0);
+}
+
+// A path with a fixed set of marks: adding only reports, deleting does
+// nothing, key 0 is the current key.
+TEST_F(RectEditorTest, AnEditorThatCannotAddPointsReportsIt) {
+  TOwnedObject<TTimeToRectValue> path(NewObject<TTimeToRectValue>());
+  SetRectKeys(path.get(), {{200000, 300000, 100000, 100000}, {600000, 300000, 100000, 100000}});
+  TOwnedObject<TCantAddPointsMoveRectPreviewEditor> editor(NewObject<TCantAddPointsMoveRectPreviewEditor>());
+  editor->SetPath(path.get());
+  int reports = 0;
+  editor->SetCannotAddPointHandler([&](IPreviewEditor* sender) {
+    EXPECT_EQ(sender, static_cast<IPreviewEditor*>(static_cast<TPreviewEditorBase*>(editor.get())));
+    ++reports;
+  });
+  EXPECT_EQ(editor->GetCurrent(), 0);
+  editor->AddPoint();
+  editor->SelectAll();
+  editor->DeleteSelectedPoints();
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(path->GetCount(), 2);
+  EXPECT_EQ(editor->GetCurrentKey(), path->GetKey(0));
+  EXPECT_FALSE(editor->CanAddPoints());
+  EXPECT_FALSE(editor->CanDeletePoints());
+  EXPECT_TRUE(Editor->CanAddPoints());
+}
+
+// Switching to the camera pan: once per change, the pan path's last mark
+// current and alone selected; every press is kept; the object is the
+// whole area; and back.
+TEST_F(RectEditorTest, PanModeEditsThePanPath) {
+  SetRectKeys(Path, {{200000, 300000, 100000, 100000}, {600000, 300000, 100000, 100000}});
+  TTimeToRectValue* pan = Picture->GetPanZoomPath();
+  SetRectKeys(pan, {{500000, 500000, 1000000, 1000000}, {400000, 400000, 500000, 500000},
+                    {600000, 600000, 500000, 500000}});
+  Editor->SelectAll();
+  const IPtr<IMovePanEditor> movePan = Query<IMovePanEditor>(static_cast<TPreviewEditorBase*>(Editor));
+  ASSERT_TRUE(movePan);
+  EXPECT_FALSE(movePan->QueryPanOption());
+  TPreviewEditorInfo outside = EditorInfoAt(TPoint{990, 490}, pesLeft);
+  EXPECT_FALSE(Editor->MouseDown(outside));
+  Editor->MouseUp(outside);
+
+  Changes = 0;
+  movePan->SetPanning(true);
+  movePan->SetPanning(true);
+  EXPECT_EQ(Changes, 1);
+  EXPECT_TRUE(movePan->GetPanning());
+  EXPECT_EQ(Editor->GetPath(), pan);
+  EXPECT_EQ(Editor->GetCurrent(), 2);
+  EXPECT_EQ(Editor->GetSelectionList(), std::vector<std::int32_t>{2});
+  EXPECT_TRUE(Editor->DrawsObject());
+  EXPECT_FALSE(Editor->QueryFrameOption());
+  EXPECT_TRUE(Editor->MouseDown(outside));
+  Editor->MouseUp(outside);
+  TRect r;
+  Editor->GetObjectRect(outside, r);
+  EXPECT_EQ(r, (TRect{0, 0, kEditorShowWidth, kEditorShowHeight}));
+
+  Changes = 0;
+  movePan->SetPanning(false);
+  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(Editor->GetPath(), Path);
+  EXPECT_EQ(Editor->GetCurrent(), 1);
+  EXPECT_FALSE(Editor->DrawsObject());
+  Editor->GetObjectRect(outside, r);
+  EXPECT_EQ(r, (TRect{150, 125, 250, 175}));
+
+  // Deleting the last pan mark gives the picture its whole-picture pan.
+  movePan->SetPanning(true);
+  Editor->SelectAll();
+  Editor->DeleteSelectedPoints();
+  ASSERT_EQ(pan->GetCount(), 1);
+  EXPECT_EQ(pan->GetKey(0)->Time, 0);
+  EXPECT_EQ(Path->GetCount(), 2);
+}
+
+// In pan mode the show bitmap is veiled white (alpha 100) outside the
+// selected frames, overlapping ones included, and only there.
+TEST_F(RectEditorTest, PanModeVeilsOutsideTheSelectedFrames) {
+  TTimeToRectValue* pan = Picture->GetPanZoomPath();
+  // Frames (100..500, 100..300) and (300..700, 200..400) in pixels.
+  SetRectKeys(pan, {{300000, 400000, 400000, 400000}, {500000, 600000, 400000, 400000}});
+  Editor->SetPanning(true);
+  Editor->SelectAll();
+  TOwnedObject<TBitmap32Imp> show(NewObject<TBitmap32Imp>());
+  show->SetSize(kEditorShowWidth, kEditorShowHeight);
+  show->Clear(0xFF000000);
+  TPreviewEditorInfo info;
+  info.ShowBitmap = show.get();
+  info.ShowTarget = show.get();
+  Editor->Paint(info);
+  const auto veiled = [&](std::int32_t x, std::int32_t y) {
+    const TColor32 c = show->Pixel(x, y);
+    const int red = (c >> 16) & 0xFF;
+    return red >= 0x60 && red <= 0x68 && (c & 0xFF) == static_cast<TColor32>(red);
+  };
+  for (const TPoint p : {TPoint{800, 50}, TPoint{50, 450}, TPoint{600, 150}, TPoint{200, 350}})
+    EXPECT_TRUE(veiled(p.X, p.Y)) << p.X << ", " << p.Y;
+  for (const TPoint p : {TPoint{130, 130}, TPoint{450, 230}, TPoint{650, 380}})
+    EXPECT_EQ(show->Pixel(p.X, p.Y), 0xFF000000u) << p.X << ", " << p.Y;
+
+  // Only the current frame selected: the other one is veiled too.
+  const std::int32_t one[] = {1};
+  Editor->SetSelection(one, 1);
+  show->Clear(0xFF000000);
+  Editor->Paint(info);
+  EXPECT_TRUE(veiled(130, 130));
+  EXPECT_EQ(show->Pixel(650, 380), 0xFF000000u);
+  // The movement mode veils nothing.
+  Editor->SetPanning(false);
+  show->Clear(0xFF000000);
+  Editor->Paint(info);
+  EXPECT_EQ(show->Pixel(800, 50), 0xFF000000u);
+}
+
+// Each object kind makes its editor by class name, with the paths and
+// options of its kind.
+TEST_F(RectEditorTest, ObjectsMakeTheirEditorsByName) {
+  for (const char* name :
+       {"TBaseBitmapPreviewEditor", "TBaseExtBitmapPreviewEditor", "TTextPreviewEditor", "TPicTextSoundPreviewEditor"})
+    EXPECT_EQ(CreatePreviewEditorByName(name)->ClassType()->ClassName(), std::string(name));
+
+  auto* text = NewObject<TTextSlideShowObject>();
+  Show->Objects()->Add(text);
+  const IPtr<IRectItemPreviewEditor> textEditor =
+      Query<IRectItemPreviewEditor>(static_cast<IPreviewEditor*>(text->GetEditor()));
+  ASSERT_TRUE(textEditor);
+  EXPECT_TRUE(textEditor->GetSizeFromFirstOnly());
+  EXPECT_EQ(textEditor->GetPath(), text->GetMovementPath());
+  // A second mark on a text placed at the bottom places it by its path; the
+  // new mark takes its size from the first.
+  text->SetPlacementMode(tpmBottom);
+  ASSERT_EQ(text->GetMovementPath()->GetCount(), 1);
+  textEditor->AddPoint();
+  ASSERT_EQ(text->GetMovementPath()->GetCount(), 2);
+  EXPECT_EQ(text->GetPlacementMode(), tpmLayoutRect);
+  EXPECT_EQ(static_cast<TTimeRectValue*>(text->GetMovementPath()->GetKey(1))->Width, rsInheritPrevious);
+
+  // The composite's picture and caption box as two fixed marks; moving the
+  // caption mark moves the caption rectangle.
+  auto* composite = NewObject<TPicTextSoundCompositeSlideShowObject>();
+  Show->Objects()->Add(composite);
+  composite->SetCaptionRect(TDoubleRect{0.25, 0.5, 0.75, 0.75});
+  TPreviewEditorBase* editor = composite->GetEditor();
+  ASSERT_TRUE(Query<ICantAddPointsEditor>(static_cast<IPreviewEditor*>(editor)));
+  const IPtr<IRectItemPreviewEditor> compositeEditor = Query<IRectItemPreviewEditor>(static_cast<IPreviewEditor*>(editor));
+  ASSERT_EQ(compositeEditor->GetPath()->GetCount(), 2);
+  EXPECT_EQ(SpecOf(compositeEditor->GetPath()->GetKey(1)), (TRectKeySpec{500000, 625000, 500000, 250000}));
+  const std::int32_t caption[] = {1};
+  compositeEditor->SetSelection(caption, 1);
+  compositeEditor->SetX(100000, true);
+  EXPECT_NEAR(composite->GetCaptionRect().Left, 0.35, 1e-9);
+  EXPECT_NEAR(composite->GetCaptionRect().Right, 0.85, 1e-9);
+  EXPECT_NEAR(composite->GetCaptionRect().Top, 0.5, 1e-9);
 }
 
 }  // namespace

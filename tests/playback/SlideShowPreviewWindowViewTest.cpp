@@ -1,5 +1,6 @@
 #include "playback/SlideShowPreviewWindowView.h"
 
+#include "playback/SlideShowObjectPreviewEditors.h"
 #include "tests/slideshow/TestItemPreviewEditor.h"
 #include "tests/framework/TempFolder.h"
 
@@ -293,7 +294,6 @@ struct TEditorCodeRecorder {
 };
 
 TEST_F(PreviewWindowViewTest, DraggingAMarkOfAPicturesPathMovesItsKey) {
-  RegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
   auto* picture = NewObject<TExtPicSlideShowObject>();
   Show->Objects()->Add(picture);
   TTimeToRectValue* path = picture->GetPosition();
@@ -309,9 +309,8 @@ TEST_F(PreviewWindowViewTest, DraggingAMarkOfAPicturesPathMovesItsKey) {
   View->LayoutPreviewArea();
   Select({picture});
   View->RenderPreview();
-  auto* editor = static_cast<TTestItemPreviewEditor*>(picture->GetEditor());
+  auto* editor = dynamic_cast<TBaseExtBitmapPreviewEditor*>(picture->GetEditor());
   ASSERT_NE(editor, nullptr);
-  EXPECT_GE(editor->Paints, 1);
   TEditorCodeRecorder recorder;
   editor->GetChangeNotifier()->Subscribe(TChangeHandler::Of<&TEditorCodeRecorder::Heard>(&recorder), 0);
   const TRect show = View->Info().ShowRect;
@@ -354,7 +353,84 @@ TEST_F(PreviewWindowViewTest, DraggingAMarkOfAPicturesPathMovesItsKey) {
   Selection->Clear();
   View->SelectionChanged(nullptr);
   Show->Objects()->Remove(picture);
-  UnRegisterClass(ClassOf<TBaseExtBitmapPreviewEditor>());
+}
+
+// Frames dragged by their grips on the preview (an 800 x 600 show area):
+// one drag per case from a fresh key, checked in the stored key.
+TEST_F(PreviewWindowViewTest, DraggingFrameGripsResizesFlipsAndSnaps) {
+  struct TKey {
+    std::int32_t X, Y, Width, Height;
+    float Angle;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TKey> Keys;
+    QPoint Press;
+    QPoint Release;
+    Qt::KeyboardModifiers Modifiers;
+    TKey Expected;  // the last key
+  } cases[] = {
+      {"top-left grip by (+10, +5) keeps the bottom-right corner", {{500000, 500000, 250000, 250000, 0}},
+       {300, 225}, {310, 230}, Qt::NoModifier, {506250, 504167, 237500, 241667, 0}},
+      {"right grip past the left edge flips, the left edge stays", {{500000, 500000, 250000, 250000, 0}},
+       {500, 300}, {250, 300}, Qt::NoModifier, {343750, 500000, 62500, 250000, 0}},
+      {"Alt grows about the centre by twice the movement", {{500000, 500000, 250000, 250000, 0}}, {500, 300},
+       {520, 300}, Qt::AltModifier, {500000, 500000, 300000, 250000, 0}},
+      {"Shift keeps the aspect of the press, covering the size", {{500000, 500000, 250000, 250000, 0}},
+       {500, 300}, {540, 300}, Qt::ShiftModifier, {525000, 500000, 300000, 300000, 0}},
+      {"a turned frame's grip works in the frame's axes", {{500000, 500000, 250000, 250000, 180}}, {300, 300},
+       {280, 300}, Qt::NoModifier, {487500, 500000, 275000, 250000, 180}},
+      {"a mark moved near another mark's x snaps onto it",
+       {{250000, 250000, 100000, 100000, 0}, {500000, 700000, 100000, 100000, 0}}, {400, 420}, {203, 420},
+       Qt::NoModifier, {250000, 700000, 100000, 100000, 0}},
+      {"Ctrl moves it without snapping",
+       {{250000, 250000, 100000, 100000, 0}, {500000, 700000, 100000, 100000, 0}}, {400, 420}, {203, 420},
+       Qt::ControlModifier, {253750, 700000, 100000, 100000, 0}},
+  };
+  auto* picture = NewObject<TExtPicSlideShowObject>();
+  Show->Objects()->Add(picture);
+  TTimeToRectValue* path = picture->GetPosition();
+  View->Raster()->Visible = false;
+  View->LayoutPreviewArea();
+  Select({picture});
+  const TRect show = View->Info().ShowRect;
+  ASSERT_EQ(show.Width(), 800);
+  ASSERT_EQ(show.Height(), 600);
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                        Qt::KeyboardModifiers modifiers) {
+    at += QPoint(show.Left, show.Top);
+    QMouseEvent event(type, QPointF(at), View->PaintBox->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QCoreApplication::sendEvent(View->PaintBox, &event);
+  };
+  for (const auto& c : cases) {
+    path->ClearKeys();
+    for (std::size_t i = 0; i < c.Keys.size(); ++i) {
+      auto* key = NewObject<TTimeRectValue>();
+      key->Time = static_cast<std::int32_t>(i) * 2000;
+      key->X = c.Keys[i].X;
+      key->Y = c.Keys[i].Y;
+      key->Width = c.Keys[i].Width;
+      key->Height = c.Keys[i].Height;
+      key->Angle = c.Keys[i].Angle;
+      path->AddKey(key);
+    }
+    IPtr<IItemPreviewEditor> editor = Query<IItemPreviewEditor>(picture->GetEditor());
+    ASSERT_TRUE(editor);
+    editor->ResetSelection();
+    View->RenderPreview();
+    send(QEvent::MouseButtonPress, c.Press, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    send(QEvent::MouseMove, c.Release, Qt::NoButton, Qt::LeftButton, c.Modifiers);
+    send(QEvent::MouseButtonRelease, c.Release, Qt::LeftButton, Qt::NoButton, c.Modifiers);
+    const auto* key = static_cast<const TTimeRectValue*>(path->GetKey(path->GetCount() - 1));
+    EXPECT_EQ(key->X, c.Expected.X) << c.Name;
+    EXPECT_EQ(key->Y, c.Expected.Y) << c.Name;
+    EXPECT_EQ(key->Width, c.Expected.Width) << c.Name;
+    EXPECT_EQ(key->Height, c.Expected.Height) << c.Name;
+    EXPECT_EQ(key->Angle, c.Expected.Angle) << c.Name;
+  }
+  Selection->Clear();
+  View->SelectionChanged(nullptr);
+  Show->Objects()->Remove(picture);
 }
 
 // Five relayout requests in a burst are served by one message; a redraw
@@ -433,6 +509,53 @@ TEST_F(PreviewWindowViewTest, CopiedPathLivesInTheTemporaryClipboard) {
   EXPECT_EQ(View->GetChangeNesting(), 0);
   View->ClearCopiedMovementPath();
   EXPECT_EQ(path->Curve->GetCount(), 0);
+  GetInterfaceFactory()->UnregisterInterface(IIDOf<ITemporaryClipboard>());
+}
+
+// A picture's editor copies its path through the view's handlers, and
+// the other picture's editor pastes it: the same keys, its own copy.
+TEST_F(PreviewWindowViewTest, PicturesEditorsCopyAndPasteTheirPaths) {
+  IPtr<TTemporaryClipboard> clipboard = MakeRef<TTemporaryClipboard>();
+  GetInterfaceFactory()->RegisterSingleton(IIDOf<ITemporaryClipboard>(),
+                                           static_cast<ITemporaryClipboard*>(clipboard.get()), HInstance());
+  auto* from = NewObject<TExtPicSlideShowObject>();
+  auto* to = NewObject<TExtPicSlideShowObject>();
+  Show->Objects()->Add(from);
+  Show->Objects()->Add(to);
+  from->GetPosition()->ClearKeys();
+  for (int i = 0; i < 3; ++i) {
+    auto* key = NewObject<TTimeRectValue>();
+    key->Time = i * 1500;
+    key->X = 200000 + i * 250000;
+    key->Y = 400000;
+    key->Width = key->Height = 300000;
+    from->GetPosition()->AddKey(key);
+  }
+  // The view may let an editor go and make it anew: no reference is kept.
+  const auto moveable = [](TSlideShowObject* obj) {
+    return Query<IMoveablePreviewEditor>(static_cast<TPreviewEditorSlideShowObject*>(obj)->GetEditor());
+  };
+  Select({from});
+  ASSERT_TRUE(moveable(from));
+  EXPECT_FALSE(moveable(from)->CanPastePath());
+  EXPECT_TRUE(moveable(from)->CanAddPoints());
+  moveable(from)->CopyPath();
+  EXPECT_TRUE(moveable(from)->CanPastePath());
+
+  Select({to});
+  ASSERT_TRUE(moveable(to));
+  moveable(to)->PastePath();
+  EXPECT_EQ(View->GetChangeNesting(), 0);
+  TTimeToRectValue* pasted = to->GetPosition();
+  ASSERT_EQ(pasted->GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(pasted->GetKey(i)->Time, i * 1500);
+    EXPECT_EQ(static_cast<TTimeRectValue*>(pasted->GetKey(i))->X, 200000 + i * 250000);
+    EXPECT_NE(pasted->GetKey(i), from->GetPosition()->GetKey(i));
+  }
+  EXPECT_GE(to->GetDuration(), 3000);
+  Selection->Clear();
+  View->SelectionChanged(nullptr);
   GetInterfaceFactory()->UnregisterInterface(IIDOf<ITemporaryClipboard>());
 }
 

@@ -27,6 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The test editor under the class name the picture objects ask for.
+class TBaseBitmapPreviewEditor : public TTestItemPreviewEditor {
+  BV_CLASS(TBaseBitmapPreviewEditor, TTestItemPreviewEditor)
+public:
+  TBaseBitmapPreviewEditor() = default;
+};
+
 // The base class with its abstract slots filled.
 class TTestBitmapObject : public TBaseBitmapSlideShowObject {
   BV_CLASS(TTestBitmapObject, TBaseBitmapSlideShowObject)

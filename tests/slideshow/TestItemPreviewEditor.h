@@ -1,9 +1,7 @@
 #pragma once
 // A small item editor for tests: one move grip per mark, centred on the
 // key's point in show pixels; a drag moves the selected marks by the mouse's
-// distance in path units. It counts what the tests look at. Register
-// TBaseBitmapPreviewEditor or TBaseExtBitmapPreviewEditor (below) to give
-// picture objects this editor.
+// distance in path units. It counts what the tests look at.
 
 #include "pictures/Gr32_Scene.h"
 #include "slideshow/PreviewEditor.h"
@@ -101,18 +99,4 @@ public:
   int Commits = 0;
   int Cancels = 0;
   int LastMarksKept = 0;
-};
-
-// The test editor under the class name the picture objects ask for.
-class TBaseBitmapPreviewEditor : public TTestItemPreviewEditor {
-  BV_CLASS(TBaseBitmapPreviewEditor, TTestItemPreviewEditor)
-public:
-  TBaseBitmapPreviewEditor() = default;
-};
-
-// The same for the pictures with a movement path.
-class TBaseExtBitmapPreviewEditor : public TTestItemPreviewEditor {
-  BV_CLASS(TBaseExtBitmapPreviewEditor, TTestItemPreviewEditor)
-public:
-  TBaseExtBitmapPreviewEditor() = default;
 };
