@@ -20,6 +20,7 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm  # MIDI songs and their General MIDI sound font
   libtag1-dev  # the ID3 tags of MP3 files
   libcurl4-openssl-dev  # the update check's HTTPS request
+  libzip-dev xorriso  # the CD/DVD wizard: ZIP archives, discs (xorriso reads its images back in the tests)
   qt6-multimedia-dev  # the movie preview's player
   # run: the movie preview's GStreamer decoders (ugly: ASF/WMV; libav: the FFmpeg codecs)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
@@ -39,6 +40,7 @@ packages=(
   openssl  # a self-signed HTTPS server for the sound library's TLS peer check
   python3  # the check that the German base language file matches the code
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
+  genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )
 

@@ -3,6 +3,7 @@
 
 #include "framework/vcl/ClassRegistry.h"
 #include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
+#include "views/CDWizardUnit.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
 #include "views/ExplorerViewUnit.h"
@@ -59,6 +60,7 @@ void InitializeViews() {
   InitializeMainProperties();
   InitializeSoundSystemProperties();
   InitializeWallpaper();
+  InitializeCDWizard();
   InitializeLanguageProperties();
   InitializeLanguagePropertyEditorFrame();
   for (const TClass* cls : LaterSettingsClasses()) RegisterClass(cls);
@@ -133,6 +135,7 @@ void FinalizeViews() {
   for (const TClass* cls : LaterSettingsClasses()) UnRegisterClass(cls);
   FinalizeLanguagePropertyEditorFrame();
   FinalizeLanguageProperties();
+  FinalizeCDWizard();
   FinalizeWallpaper();
   FinalizeSoundSystemProperties();
   FinalizeMainProperties();
