@@ -2,11 +2,14 @@
 // container it packs pictures into, read back with the pack reader.
 #include "SettingsTestTools.h"
 
+#include "browser/HostServices.h"
+
 #include "framework/CDWizardInt.h"
 #include "framework/ErrorCounterImp.h"
 #include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/OrvStreamWinTypes.h"
+#include "framework/Plugins.h"
 #include "framework/StringListImp.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
@@ -106,6 +109,8 @@ protected:
     WriteCDWizardTestFile(Dir / "program" / "libplayer.so", "library");
     TCDWizardTestPlayer::Files = {"player-main", "libplayer.so"};
     RegisterClass(ClassOf<TCDWizardTestPlayer>());
+    // Copies of a show find their player class among the plug-ins.
+    PluginRegistry->RegisterPlugin(ClassOf<TCDWizardTestPlayer>());
     Source = Dir / "shows";
     WriteCDWizardTestFile(Source / "bild.jpg", "inside");
     WriteCDWizardTestFile(Source / "sub" / "nah.jpg", "below");
@@ -113,8 +118,11 @@ protected:
     WriteCDWizardTestFile(Dir / "b" / "bild.jpg", "second outside");
     WriteCDWizardTestFile(Dir / "a" / "README", "no extension");
     Output = Dir / "out";
+    InitializeHostServices();
   }
   void TearDown() override {
+    FinalizeHostServices();
+    PluginRegistry->UnregisterPlugin(ClassOf<TCDWizardTestPlayer>());
     UnRegisterClass(ClassOf<TCDWizardTestPlayer>());
     ProgramFolder = SavedProgramFolder;
     Temp.reset();
@@ -440,11 +448,13 @@ TEST_F(CDWizardTest, ThreeShowsBringThePlayerAndAutorunOnce) {
 TEST_F(CDWizardTest, MissingPlayerAndUnknownModeAreErrors) {
   {
     TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
-    show->SlideShowProperties()->PlayerClass = nullptr;
+    // The show names a player no plug-in offers any more.
+    PluginRegistry->UnregisterPlugin(ClassOf<TCDWizardTestPlayer>());
     IPtr<ICDWizard> wizard = MakeWizard();
     ASSERT_TRUE(wizard);
     wizard->SetSlideShow(AsInterface(show.get()));
     wizard->Execute();
+    PluginRegistry->RegisterPlugin(ClassOf<TCDWizardTestPlayer>());
     EXPECT_EQ(Reports(etCriticalError),
               (std::vector<std::string>{"-1 Der in der Montra verwendete Player steht nicht zur Verfügung."}));
     EXPECT_FALSE(fs::exists(Output / "Autorun.inf"));
