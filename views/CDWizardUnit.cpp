@@ -152,6 +152,21 @@ std::string PlayerLanguageStem(const std::string& fileName) {
   return StripFileExt(name);
 }
 
+// The file of that name in the program's language folder, its letter case
+// aside: the language files are named after the product ("Brisvue.DE.lng"),
+// the program in lower case. "" when there is none.
+std::string FindProgramLanguageFile(const std::string& folder, const std::string& name) {
+  const auto folded = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string wanted = folded(name);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (folded(it->path().filename().string()) == wanted && it->is_regular_file(error)) return it->path().string();
+  return {};
+}
+
 // Everything a child writes to its output and error output, line by line.
 int RunWithArgumentVector(const std::vector<std::string>& arguments,
                           const std::function<void(std::string_view)>& onLine) {
@@ -764,17 +779,16 @@ bool TCDWizard::CopyPlayer() {
       std::string coded;
       language->GetLanguageFileName("x", false, coded, false);
       const std::string code = coded.size() > 2 && coded.compare(0, 2, "x.") == 0 ? coded.substr(2) : std::string();
-      std::string languageFolder;
-      language->GetLanguageLibraryFolder(languageFolder);
       IPtr<TIFilenameContainer> container = MakeRef<TIFilenameContainer>();
       TStringList& found = container->FileNames();
       for (const std::string& name : programFiles) {
         const std::string source = IsAbsolutePath(name) ? name : programFolder + name;
         if (code.empty() || !IsPlayerProgramFile(source)) continue;
         const std::string stem = PlayerLanguageStem(source);
-        const std::string candidates[] = {programFolder + "Lang/" + stem + "." + code + ".lng",
-                                          ExtractFilePath(source) + stem + "." + code,
-                                          IncludeTrailingBackslash(languageFolder) + stem + "." + code};
+        std::string inLanguageFolder;
+        language->GetLanguageFileName(stem, true, inLanguageFolder, false);
+        const std::string candidates[] = {FindProgramLanguageFile(programFolder + "Lang/", stem + "." + code + ".lng"),
+                                          ExtractFilePath(source) + stem + "." + code, inLanguageFolder};
         for (const std::string& candidate : candidates)
           if (FileExistsNoDir(candidate)) {
             if (found.IndexOf(candidate) < 0) found.Add(candidate);

@@ -8,6 +8,9 @@
 #include "framework/ErrorCounterImp.h"
 #include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/LanguageAccess.h"
+#include "framework/LanguageCodes.h"
+#include "framework/Localizer.h"
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/Plugins.h"
 #include "framework/StringListImp.h"
@@ -355,12 +358,22 @@ TEST_F(CDWizardTest, FolderHoldsTheShowItsFilesThePlayerAndAutorun) {
   TFont font;
   font.Name = "DejaVu Sans";
   text->SetFont(font);
+  // Language files of the player's program files: one in the program's
+  // language folder (named after the product, in other letter case), one
+  // beside the library.
+  const std::string code = LanguageCodeOf(GetLocalizer().GetCurrentLanguage());
+  WriteCDWizardTestFile(Dir / "program" / "Lang" / ("Player-Main." + code + ".lng"), "program texts");
+  WriteCDWizardTestFile(Dir / "program" / ("libplayer." + code), "library texts");
+  fs::permissions(Dir / "program" / "player-main", fs::perms::owner_exec, fs::perm_options::add);
+  IPtr<TLanguageAccess> language = MakeRef<TLanguageAccess>((Dir / "languages").string(), "");
+  SetLanguageAccess(static_cast<ILanguageAccess*>(language.get()));
   const std::vector<std::string> before = StoredNames(show.get());
   IPtr<ICDWizard> wizard = MakeWizard();
   ASSERT_TRUE(wizard);
   Query<ICDWizardSettings>(wizard)->SetCopyFonts(true);
   wizard->SetSlideShow(AsInterface(show.get()));
   wizard->Execute();
+  SetLanguageAccess(nullptr);
   EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
   EXPECT_TRUE(Reports(etWarning).empty()) << testing::PrintToString(Reports(etWarning));
 
@@ -374,6 +387,8 @@ TEST_F(CDWizardTest, FolderHoldsTheShowItsFilesThePlayerAndAutorun) {
   EXPECT_EQ(tree.count("Montra/Data/bild0003.jpg"), 0u) << "a file used twice is copied once";
   EXPECT_EQ(tree.at("Player/player-main"), "#!/bin/sh\n");
   EXPECT_EQ(tree.at("Player/libplayer.so"), "library");
+  EXPECT_EQ(tree.at("Player/Lang/Player-Main." + code + ".lng"), "program texts");
+  EXPECT_EQ(tree.at("Player/libplayer." + code), "library texts");
   EXPECT_EQ(tree.count("Montra/Fonts/DejaVuSans.ttf"), 1u);
   EXPECT_EQ(tree.at("Autorun.inf"),
             "[autorun]\r\nOPEN=Player\\player-main \"Montra\\Urlaub.qelt\"\r\nICON=Player\\player-main,0\r\n");
