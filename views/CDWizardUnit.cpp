@@ -16,6 +16,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/FileStream.h"
 #include "framework/vcl/SafeFileStream.h"
+#include "platform/LockedTempFile.h"
 #include "playback/SlideShowPlayer.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/SlideShow.h"
@@ -97,31 +98,70 @@ std::string CDWizardText(const TResourceString& text, std::initializer_list<std:
   return result;
 }
 
-// Copies a file whole through the safe writer and gives the copy the
-// source's permissions and modification time, so that a later run (or a
-// second reference in this one) recognises it as the same file.
+// Copies a file whole: into a hidden temporary file beside the target,
+// renamed over it only when every byte arrived, so a failed copy leaves no
+// partial file. The copy gets the source's permissions and modification
+// time, so that a later run (or a second reference in this one) recognises it
+// as the same file. Unlike the document writer it does not wait for the disk
+// (two fsyncs a file made a show of hundreds of pictures many times slower
+// than cp): the folder is an output the user can make again.
 bool CopyWizardFile(const std::string& source, const std::string& target) {
-  try {
-    struct stat info {};
-    if (::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    TFileStream input(source, fmOpenRead | fmShareDenyWrite);
-    TOwnedObject<TSafeFileStream> output(NewObject<TSafeFileStream>(target));
-    std::int64_t remaining = input.GetSize();
-    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(remaining, 1, kWizardCopyBlock)));
-    while (remaining > 0) {
-      const std::int64_t count = std::min<std::int64_t>(remaining, static_cast<std::int64_t>(buffer.size()));
-      input.ReadBuffer(buffer.data(), count);
-      output->WriteBuffer(buffer.data(), count);
-      remaining -= count;
-    }
-    if (!output->Commit()) return false;
-    ::chmod(target.c_str(), info.st_mode & 07777);
-    const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    ::utimensat(AT_FDCWD, target.c_str(), times, 0);
-    return true;
-  } catch (const std::exception&) {
+  const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (input < 0) return false;
+  struct stat info {};
+  if (::fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(input);
     return false;
   }
+  const std::string folder = ExtractFilePath(target);
+  std::string temp;
+  const int output = CreateLockedTempFile(folder + "." + ExtractFileName(target).substr(0, 200) + ".", 8, ".tmp",
+                                          0600, temp);
+  if (output < 0) {
+    ::close(input);
+    return false;
+  }
+  bool ok = true;
+  std::int64_t remaining = info.st_size;
+  bool plainCopy = false;
+  std::vector<char> buffer;
+  while (ok && remaining > 0) {
+    ssize_t moved = -1;
+    if (!plainCopy) {
+      moved = ::copy_file_range(input, nullptr, output, nullptr, static_cast<std::size_t>(remaining), 0);
+      if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        plainCopy = true;
+        continue;
+      }
+    } else {
+      if (buffer.empty()) buffer.resize(static_cast<std::size_t>(kWizardCopyBlock));
+      const ssize_t count =
+          ::read(input, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(remaining, kWizardCopyBlock)));
+      moved = count;
+      for (ssize_t done = 0; count > 0 && done < count;) {
+        const ssize_t written = ::write(output, buffer.data() + done, static_cast<std::size_t>(count - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+          moved = -1;
+          break;
+        }
+        done += written;
+      }
+    }
+    if (moved < 0 && errno == EINTR) continue;
+    // A source that shrank while it was copied is a failed copy.
+    if (moved <= 0) ok = false;
+    else remaining -= moved;
+  }
+  ::close(input);
+  if (ok) ok = ::fchmod(output, info.st_mode & 07777) == 0;
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  if (ok) ok = ::futimens(output, times) == 0;
+  // The lock goes with the last descriptor; the rename follows the close.
+  if (::close(output) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
 }
 
 // The path below base, or the path itself when it does not lie below base.
@@ -301,18 +341,23 @@ bool TCDWizardProperties::LoadFromOrvStream(TOrvStream* stream) {
 // --- packed files ---
 
 namespace {
-bool SameFileOnDisk(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+// The device and inode of the file; false when it cannot be read.
+bool CDWizardFileIdentity(const std::string& fileName, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) return false;
+  device = info.st_dev;
+  inode = info.st_ino;
+  return true;
 }
 }  // namespace
 
 TFilenameListItem* TFilenameList::Find(const std::string& fileName) {
   for (int i = 0; i < GetCount(); ++i)
     if (Item(i)->FileName == fileName) return Item(i);
+  std::uint64_t device = 0, inode = 0;
+  if (!CDWizardFileIdentity(fileName, device, inode)) return nullptr;
   for (int i = 0; i < GetCount(); ++i)
-    if (SameFileOnDisk(Item(i)->FileName, fileName)) return Item(i);
+    if (Item(i)->Inode != 0 && Item(i)->Device == device && Item(i)->Inode == inode) return Item(i);
   return nullptr;
 }
 
@@ -322,6 +367,7 @@ TFilenameListItem* TFilenameList::Add(const std::string& fileName, std::int64_t 
   item->FileName = fileName;
   item->Offset = offset;
   item->Reference = reference;
+  CDWizardFileIdentity(fileName, item->Device, item->Inode);
   TObjectList::Add(item);
   return item;
 }

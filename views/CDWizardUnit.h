@@ -90,6 +90,9 @@ public:
   std::string FileName;
   std::int64_t Offset = 0;
   std::string Reference;
+  // The file's identity when it was added (0, 0 when it could not be read).
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
 };
 
 // The files packed so far. Names compare by their bytes; a name that differs

@@ -269,6 +269,22 @@ TEST_F(PackWriterTest, ARefusedFileLeavesThePackReadable) {
   EXPECT_EQ(file.Header().ChunkCount, 2);
 }
 
+TEST_F(PackWriterTest, PackedFileListKnowsAFileByItsIdentity) {
+  WriteCDWizardTestFile(Dir / "a.jpg", "a");
+  WriteCDWizardTestFile(Dir / "sub" / "a.jpg", "other a");
+  fs::create_symlink(Dir / "a.jpg", Dir / "link.jpg");
+  TOwnedObject<TFilenameList> list(NewObject<TFilenameList>());
+  TFilenameListItem* first = list->Add((Dir / "a.jpg").string(), 32, "?x?y");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(list->Add((Dir / "a.jpg").string(), 50, "?x?z"), nullptr);
+  EXPECT_EQ(list->Find((Dir / "link.jpg").string()), first) << "another name of the same file";
+  EXPECT_EQ(list->Find((Dir / "sub" / ".." / "a.jpg").string()), first);
+  EXPECT_EQ(list->Find((Dir / "sub" / "a.jpg").string()), nullptr) << "the same name in another folder";
+  EXPECT_EQ(list->Find((Dir / "missing.jpg").string()), nullptr);
+  EXPECT_NE(list->Add((Dir / "sub" / "a.jpg").string(), 50, "?x?z"), nullptr);
+  EXPECT_EQ(list->GetCount(), 2);
+}
+
 // --- settings ---
 
 TEST(CDWizardPropertiesTest, FieldsRoundTripAndTheLastIsOptional) {
