@@ -8,6 +8,7 @@
 #include "browser/NotifyHintImp.h"
 #include "browser/TemporaryClipboardImp.h"
 
+#include "framework/CDWizardInt.h"
 #include "framework/ChangeNotifierImp.h"
 #include "framework/DirManagerImp.h"
 #include "framework/ErrorCounterImp.h"
@@ -25,6 +26,7 @@
 #include "pictures/Bitmap32Imp.h"
 #include "platform/ModuleResources.h"
 #include "slideshow/VariableImp.h"
+#include "views/CDWizardUnit.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/LanguageAccess.h"
 
@@ -92,6 +94,7 @@ void InitializeHostServices() {
   RegisterCreator<TIProgressCreator, IProgress>(f);
   RegisterCreator<TIBitmap32Creator, IBitmap32>(f);
   RegisterCreator<TINotifyHintCreator, INotifyHint>(f);
+  RegisterCreator<TCDWizardCreator, ICDWizard>(f);
 
   // The named folders of the program: "HomeDir" and "DataDir".
   if (IPtr<IDirManager> dirs = TryCreateInterface<IDirManager>()) InitializeDirManagerFolders(dirs.get(), ProgramFolder);

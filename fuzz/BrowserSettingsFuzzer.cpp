@@ -1,7 +1,7 @@
 // libFuzzer target: the stored values of the browser's settings classes and
 // the stored text of the recent-document list.
 //
-// The first byte picks what reads the rest: 0..7 and 9 a settings class (as
+// The first byte picks what reads the rest: 0..7, 9 and 10 a settings class (as
 // the program-wide list reads one registry value), 8 the recent-document list.
 // (a) Reading answers true or false and never raises or crashes.
 // (b) After a failed read the object is still usable: it writes, and what
@@ -33,6 +33,7 @@
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
+#include "views/CDWizardUnit.h"
 #include "views/FileKindProperties.h"
 #include "views/MainPropertiesUnit.h"
 #include "views/MontraProperties.h"
@@ -57,7 +58,8 @@ namespace {
 constexpr const char* kTarget = "BrowserSettingsFuzzer";
 constexpr std::uint8_t kMRUSelector = 8;
 constexpr std::uint8_t kAutoUpdateSelector = 9;
-constexpr std::uint8_t kSelectorCount = 10;
+constexpr std::uint8_t kCDWizardSelector = 10;
+constexpr std::uint8_t kSelectorCount = 11;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -114,6 +116,7 @@ const TClass* SettingsClass(std::uint8_t selector) {
     case 5: return ClassOf<TRecentDirProperties>();
     case 6: return ClassOf<TMontraProperties>();
     case kAutoUpdateSelector: return ClassOf<TVantoraAutoUpdateProperties>();
+    case kCDWizardSelector: return ClassOf<TCDWizardProperties>();
     default: return ClassOf<TRepositoryThumbnailProperties>();
   }
 }

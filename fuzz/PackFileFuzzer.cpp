@@ -16,6 +16,11 @@
 // (c) A picture object loads the parsed offset (or the first chunk) of the
 //     pack through LoadPicture: the result, the picture and LoadFailed must
 //     agree, and nothing empty counts as loaded.
+// (d) The pack writer: the pack bytes, cut into one to four files whose
+//     extensions the reference's bytes choose, are packed by TFileEncrypter;
+//     every file reads back equal, with its extension. The written pack cut
+//     at a place the input chooses raises only the reader's errors, and a
+//     file it still gives reads back equal.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seeds into that
 // folder and exits (fuzz/seeds/PackFileFuzzer/ holds them):
@@ -38,6 +43,7 @@
 #include "slideshow/BaseBitmapSlideShowObject.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/SlideshowUnits.h"
+#include "views/EncryptFiles.h"
 
 #include <unistd.h>
 
@@ -45,6 +51,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +203,69 @@ void LoadThroughObject(const std::string& reference) {
   if (ok) Check(object->LoadPicture(reference, nullptr, false, picture) && picture.get() == held, "a second load");
 }
 
+// Packs pieces of the input with the writer and reads them back, whole and cut.
+void WriteAndReadBack(const std::string& reference, const std::string& bytes) {
+  static const char* const kExtensions[] = {"jpg", "", "Png", "\xC3\xA4.t?x", "tar.gz"};
+  const std::size_t count = 1 + bytes.size() % 4;
+  std::vector<std::string> contents, extensions, names;
+  for (std::size_t i = 0; i < count; ++i) {
+    contents.push_back(bytes.substr(i * bytes.size() / count, (i + 1) * bytes.size() / count - i * bytes.size() / count));
+    const unsigned char pick = i < reference.size() ? static_cast<unsigned char>(reference[i]) : 0;
+    extensions.push_back(kExtensions[pick % std::size(kExtensions)]);
+    names.push_back(PackName + ".in" + std::to_string(i) + (extensions.back().empty() ? "" : ".") + extensions.back());
+    WriteBytes(names.back(), contents.back());
+  }
+  const std::string written = PackName + ".written";
+  std::vector<std::int64_t> offsets;
+  {
+    TFileEncrypter writer(written);
+    for (const std::string& name : names) {
+      std::int64_t offset = -1;
+      Check(writer.AddFile(name, 1, offset), "the writer refused a readable file");
+      offsets.push_back(offset);
+    }
+    writer.Close();
+  }
+  for (const std::string& name : names) ::unlink(name.c_str());
+  // The extension the reader gives back is the text after the name's last dot.
+  const auto expectedExtension = [&](std::size_t i) {
+    const std::string& name = names[i];
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    return dot == std::string::npos || dot < slash || dot == slash + 1 ? std::string() : name.substr(dot + 1);
+  };
+  const auto readBack = [&](bool mayFail) {
+    std::unique_ptr<TFileDecrypter> reader;
+    try {
+      reader.reset(new TFileDecrypter(written));
+    } catch (const Exception&) {
+      Check(mayFail, "the reader refused a whole pack");
+      return;
+    }
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      std::string extension;
+      TOwnedObject<TStream> stream;
+      try {
+        stream = reader->OpenFile(extension, offsets[i]);
+      } catch (const Exception&) {
+        Check(mayFail, "the reader refused a chunk of a whole pack");
+        continue;
+      }
+      Check(stream != nullptr, "a written chunk is no file chunk");
+      Check(extension == expectedExtension(i), "an extension came back changed");
+      Check(ReadAll(stream.get()) == contents[i], "a packed file came back changed");
+    }
+  };
+  readBack(false);
+  std::ifstream in(written, std::ios::binary);
+  const std::string pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t cut = 0;
+  for (char c : reference) cut = cut * 31 + static_cast<unsigned char>(c);
+  WriteBytes(written, pack.substr(0, pack.empty() ? 0 : cut % pack.size()));
+  readBack(true);
+  ::unlink(written.c_str());
+}
+
 // --- seeds ---
 
 std::string BmpBytes(std::int32_t width, std::int32_t height) {
@@ -320,5 +391,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadThroughObject(reference);
   }
   if (!loadable.empty() && loadable.front() != offset) LoadThroughObject(MakePackReference(PackName, loadable.front()));
+  WriteAndReadBack(reference, pack);
   return 0;
 }

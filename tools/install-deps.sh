@@ -20,7 +20,8 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm  # MIDI songs and their General MIDI sound font
   libtag1-dev  # the ID3 tags of MP3 files
   libcurl4-openssl-dev  # the update check's HTTPS request
-  libzip-dev  # the export of movement-path presets as ZIP archives
+  libzip-dev  # ZIP archives: movement-path preset exports, the CD/DVD wizard
+  xorriso  # the CD/DVD wizard's discs (the tests read its images back)
   libglib2.0-dev  # GIO: the desktop's applications for a file type ("Öffnen mit")
   qt6-multimedia-dev  # the movie preview's player
   # run: the movie preview's GStreamer decoders (ugly: ASF/WMV; libav: the FFmpeg codecs)
@@ -44,6 +45,7 @@ packages=(
   python3  # the check that the German base language file matches the code
   unzip  # lists the exported preset archives
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
+  genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )
 

@@ -6,6 +6,7 @@
 
 #include "framework/vcl/ClassRegistry.h"
 #include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
+#include "views/CDWizardUnit.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/DontShowAgainDialogPropertyEditorFrameUnit.h"
 #include "views/ExplorerViewUnit.h"
@@ -66,6 +67,7 @@ void InitializeViews() {
   InitializeMainProperties();
   InitializeSoundSystemProperties();
   InitializeWallpaper();
+  InitializeCDWizard();
   InitializeLanguageProperties();
   InitializeLanguagePropertyEditorFrame();
   for (const TClass* cls : LaterSettingsClasses()) RegisterClass(cls);
@@ -155,6 +157,7 @@ void FinalizeViews() {
   for (const TClass* cls : LaterSettingsClasses()) UnRegisterClass(cls);
   FinalizeLanguagePropertyEditorFrame();
   FinalizeLanguageProperties();
+  FinalizeCDWizard();
   FinalizeWallpaper();
   FinalizeSoundSystemProperties();
   FinalizeMainProperties();

@@ -175,6 +175,7 @@ const TServiceEntry kServices[] = {
     {"IProgress", TGUID::Literal("{9C22DCCC-F17E-4816-8332-01B2F60DC83F}"), C},
     {"IBitmap32", TGUID::Literal("{80E9A2DD-9D90-49DA-AD77-343238EBBD13}"), C},
     {"INotifyHint", TGUID::Literal("{E858610A-1C75-43F5-9D60-F96C53EA2C44}"), C},
+    {"ICDWizard", TGUID::Literal("{B569B69B-2236-4825-ACEF-A045D3C2D4CD}"), C},
 };
 
 class HostServicesTable : public ::testing::Test {
