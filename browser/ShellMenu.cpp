@@ -37,25 +37,6 @@ constexpr TResourceString SShellMoveToTrash{"ShellMenu.SMoveToTrash", "In den Pa
 constexpr TResourceString SShellOpenFailed{"ShellMenu.SOpenFailed", "„%s“ konnte nicht geöffnet werden."};
 constexpr TResourceString SShellStartFailed{"ShellMenu.SStartFailed", "„%s“ konnte nicht gestartet werden."};
 
-// Types whose files run as programs when opened: executables, libraries,
-// scripts (most script types also derive from application/x-executable)
-// and launchers.
-constexpr const char* ShellProgramTypes[] = {
-    "application/x-executable",  "application/x-sharedlib",       "application/x-pie-executable",
-    "application/x-shellscript", "application/x-desktop",         "application/x-perl",
-    "application/x-ruby",        "text/x-python",                 "text/x-python3",
-    "application/x-csh",         "application/x-ms-dos-executable", "application/x-msdownload",
-    "application/x-msi",         "application/vnd.appimage",      "application/x-java-archive",
-    "text/x-tcl",                "application/x-php",
-};
-
-bool IsShellProgramType(const QMimeType& type) {
-  if (!type.isValid()) return false;
-  for (const char* program : ShellProgramTypes)
-    if (type.inherits(QString::fromLatin1(program))) return true;
-  return false;
-}
-
 bool ShellIsFolder(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(path, error);
@@ -111,7 +92,7 @@ TShellLauncher& ShellLauncher() {
 }
 
 bool OpenWithDesktop(const std::string& path) {
-  if (IsProgramFile(path)) return false;
+  if (IsProgramOrLauncher(path)) return false;
   return XdgOpen(path, [path](int exitCode) {
     if (exitCode != 0) ShowShellError(SShellOpenFailed, path);
   });
@@ -178,14 +159,6 @@ void ShowItemsInFileManager(const QDBusConnection& bus, const std::vector<std::s
   });
 }
 
-bool IsProgramFile(const std::string& path) {
-  if (ShellIsFolder(path)) return false;
-  const QMimeDatabase database;
-  const QString name = QString::fromStdString(path);
-  return IsShellProgramType(database.mimeTypeForFile(name, QMimeDatabase::MatchContent)) ||
-         IsShellProgramType(database.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
-}
-
 std::string ShellMimeTypeOf(const std::string& path) {
   if (ShellIsFolder(path)) return "inode/directory";
   return QMimeDatabase().mimeTypeForFile(QString::fromStdString(path)).name().toStdString();
@@ -201,7 +174,7 @@ void AddShellMenuItems(QMenu* menu, const std::vector<std::string>& paths) {
   QObject::connect(open, &QAction::triggered, open, [paths] {
     bool started = false;
     for (const std::string& path : paths)
-      if (!IsProgramFile(path) && ShellLauncher().Open) started = ShellLauncher().Open(path) || started;
+      if (!IsProgramOrLauncher(path) && ShellLauncher().Open) started = ShellLauncher().Open(path) || started;
     if (!started) ShowShellError(SShellOpenFailed, paths.front());
   });
 

@@ -58,11 +58,6 @@ bool LaunchDesktopApplication(const std::string& applicationId, const std::vecto
 void ShowItemsInFileManager(const QDBusConnection& bus, const std::vector<std::string>& paths,
                             const std::function<void()>& failed);
 
-// True when the file's content type (or its name's) is a program, a shared
-// library, a script or a desktop launcher; the permission bits do not count
-// (memory cards show every file as executable).
-bool IsProgramFile(const std::string& path);
-
 // The MIME type of a file or folder, by its name and content.
 std::string ShellMimeTypeOf(const std::string& path);
 

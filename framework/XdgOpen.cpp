@@ -1,9 +1,15 @@
 #include "framework/XdgOpen.h"
 
 #include <QCoreApplication>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <utility>
@@ -67,4 +73,45 @@ std::string UrlEncodeQueryValue(const std::string& text) {
     }
   }
   return result;
+}
+
+namespace {
+
+// Types whose files run as programs when opened: executables, libraries,
+// scripts (most script types also derive from application/x-executable)
+// and launchers.
+constexpr const char* ProgramMimeTypes[] = {
+    "application/x-executable",  "application/x-sharedlib",         "application/x-pie-executable",
+    "application/x-shellscript", "application/x-desktop",           "application/x-perl",
+    "application/x-ruby",        "text/x-python",                   "text/x-python3",
+    "application/x-csh",         "application/x-ms-dos-executable", "application/x-msdownload",
+    "application/x-msi",         "application/vnd.appimage",        "application/x-java-archive",
+    "text/x-tcl",                "application/x-php",
+};
+
+bool IsProgramMimeType(const QMimeType& type) {
+  if (!type.isValid()) return false;
+  for (const char* program : ProgramMimeTypes)
+    if (type.inherits(QString::fromLatin1(program))) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsProgramOrLauncher(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  char start[2] = {};
+  if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+    const ssize_t got = ::read(fd, start, sizeof start);
+    ::close(fd);
+    // Whatever its type, a file starting with "#!" names the program that runs it.
+    if (got == 2 && start[0] == '#' && start[1] == '!') return true;
+  }
+  const QMimeDatabase types;
+  const QString name = QString::fromStdString(path);
+  return IsProgramMimeType(types.mimeTypeForFile(name, QMimeDatabase::MatchContent)) ||
+         IsProgramMimeType(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
 }

@@ -22,6 +22,13 @@ using TXdgOpenFinished = std::function<void(int exitCode)>;
 // without a report.
 bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished = {});
 
+// True for what must never be handed to the desktop to open: a program, a
+// shared library, a script or a launcher by its content or by its name, a
+// file starting with "#!", and anything that is neither a regular file nor a
+// folder (reading a pipe would block). The permission bits do not decide:
+// memory cards show every file as executable.
+bool IsProgramOrLauncher(const std::string& path);
+
 // Starts the program argv[0] (looked up in PATH) with the other entries as
 // its arguments, never through a shell, and reports its exit code as XdgOpen
 // does (-1 when it crashed). False, and no report, when argv is empty or the

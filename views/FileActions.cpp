@@ -5,6 +5,7 @@
 #include "framework/FilenameTools.h"
 #include "framework/GlobalPaths.h"
 #include "framework/Localizer.h"
+#include "framework/XdgOpen.h"
 #include "framework/ui/MessageBoxes.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
@@ -14,13 +15,8 @@
 #include "views/SlideShowControlInterfaces.h"
 
 #include <QApplication>
-#include <QMimeDatabase>
-#include <QMimeType>
 #include <QString>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -39,39 +35,6 @@ constexpr TResourceString SNoFilesToMail{
 constexpr TResourceString SMailBodyHeader{"FileActions.SMailBodyHeader", "Der E-Mail-Anhang enthält folgende Dateien:"};
 constexpr TResourceString SMailFooter{"FileActions.SMailFooter", "Diese E-Mail wurde gesendet mit %s (%s)"};
 constexpr TResourceString SMailSubject{"FileActions.SMailSubject", "Bilder von %s (%s)"};
-
-// The types the desktop would run rather than show: programs, libraries,
-// scripts (their types derive from application/x-executable) and launchers.
-constexpr const char* ProgramMimeTypes[] = {
-    "application/x-executable",   "application/x-sharedlib",  "application/x-pie-executable",
-    "application/x-shellscript",  "application/x-desktop",    "application/x-ms-dos-executable"};
-
-bool IsProgramMimeType(const QMimeType& type) {
-  return std::any_of(std::begin(ProgramMimeTypes), std::end(ProgramMimeTypes),
-                     [&](const char* name) { return type.inherits(QString::fromLatin1(name)); });
-}
-
-// True for what must not reach xdg-open: a file that is a program, a script
-// or a launcher by its content or by its name, and anything that is neither
-// a regular file nor a folder (reading a pipe would block). The permission
-// bits do not decide: memory cards show every file as executable.
-bool IsProgramOrLauncher(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
-  if (S_ISDIR(info.st_mode)) return false;
-  if (!S_ISREG(info.st_mode)) return true;
-  char start[2] = {};
-  if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
-    const ssize_t got = ::read(fd, start, sizeof start);
-    ::close(fd);
-    // Whatever its type, a file starting with "#!" names the program that runs it.
-    if (got == 2 && start[0] == '#' && start[1] == '!') return true;
-  }
-  const QMimeDatabase types;
-  const QString name = QString::fromStdString(path);
-  return IsProgramMimeType(types.mimeTypeForFile(name, QMimeDatabase::MatchContent)) ||
-         IsProgramMimeType(types.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
-}
 
 // The object's file made absolute through show (through its own slideshow
 // when show is nil); empty without a file or when it is nowhere.

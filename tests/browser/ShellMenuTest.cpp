@@ -4,6 +4,7 @@
 // recording script, and the file manager's D-Bus call without a bus.
 #include "browser/ShellMenu.h"
 
+#include "framework/XdgOpen.h"
 #include "framework/ui/MessageBoxes.h"
 #include "tests/views/SettingsTestTools.h"
 
@@ -65,9 +66,9 @@ TEST(ShellMenu, ProgramFilesAreKnownByTheirContent) {
     WriteShellTestFile(root / c.name, c.bytes);
     // Cards in FAT or NTFS show every file as executable: the bits do not count.
     fs::permissions(root / c.name, fs::perms::owner_all);
-    EXPECT_EQ(IsProgramFile((root / c.name).string()), c.program) << c.name;
+    EXPECT_EQ(IsProgramOrLauncher((root / c.name).string()), c.program) << c.name;
   }
-  EXPECT_FALSE(IsProgramFile(root.string()));
+  EXPECT_FALSE(IsProgramOrLauncher(root.string()));
   EXPECT_EQ(ShellMimeTypeOf(root.string()), "inode/directory");
 }
 
