@@ -1,7 +1,7 @@
 // libFuzzer target: the stored values of the browser's settings classes and
 // the stored text of the recent-document list.
 //
-// The first byte picks what reads the rest: 0..7, 9 and 10 a settings class (as
+// The first byte picks what reads the rest: 0..7, 9..11 a settings class (as
 // the program-wide list reads one registry value), 8 the recent-document list.
 // (a) Reading answers true or false and never raises or crashes.
 // (b) After a failed read the object is still usable: it writes, and what
@@ -39,6 +39,7 @@
 #include "views/MontraProperties.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryThumbnailProperties.h"
+#include "views/SearchPropertiesUnit.h"
 #include "views/SoundSystemProperties.h"
 #include "views/ThumbnailCachingProperties.h"
 #include "views/VantoraRegistrationUpdate.h"
@@ -59,7 +60,8 @@ constexpr const char* kTarget = "BrowserSettingsFuzzer";
 constexpr std::uint8_t kMRUSelector = 8;
 constexpr std::uint8_t kAutoUpdateSelector = 9;
 constexpr std::uint8_t kCDWizardSelector = 10;
-constexpr std::uint8_t kSelectorCount = 11;
+constexpr std::uint8_t kSearchSelector = 11;
+constexpr std::uint8_t kSelectorCount = 12;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -117,6 +119,7 @@ const TClass* SettingsClass(std::uint8_t selector) {
     case 6: return ClassOf<TMontraProperties>();
     case kAutoUpdateSelector: return ClassOf<TVantoraAutoUpdateProperties>();
     case kCDWizardSelector: return ClassOf<TCDWizardProperties>();
+    case kSearchSelector: return ClassOf<TSearchProperties>();
     default: return ClassOf<TRepositoryThumbnailProperties>();
   }
 }
@@ -257,6 +260,13 @@ void WriteSeeds(const std::string& folder) {
   update->UpdateAvailable = true;
   Save(update.get(), bytes);
   WriteSeed(folder, "TVantoraAutoUpdateProperties-filled", kAutoUpdateSelector, bytes);
+  TOwnedObject<TSearchProperties> search(NewObject<TSearchProperties>());
+  search->SearchScope = 2;
+  search->SearchFileList = "/a.qelt\r\n/b c.qelk";
+  search->SearchText = "Leuchtturm Meer";
+  for (const char* input : {"eins", "zwei drei", "Eins"}) search->AddToHistory(input);
+  Save(search.get(), bytes);
+  WriteSeed(folder, "TSearchProperties-filled", kSearchSelector, bytes);
   const std::string texts[] = {"", "/a.qelt", "/a.qelt|/b c.qelt|\"/x\"\"y|z.qelt\"", "a|b|c|d|e|f|g|h|i|j|k"};
   int index = 0;
   for (const std::string& text : texts) {
