@@ -225,6 +225,18 @@ void TMoveablePreviewEditor::PlaceEditorItem(std::int32_t Index, const TItemShap
                   static_cast<TFloat>(static_cast<double>(Shape.Y) / ReferenceHeight() * DisplayHeight));
 }
 
+bool TMoveablePreviewEditor::SceneMatchesPath() {
+  if (!TPreviewItemEditorBase::SceneMatchesPath()) return false;
+  if (Path == nullptr) return true;
+  const std::int32_t count = Path->GetCount();
+  if (static_cast<std::int32_t>(SceneShapes.size()) != count ||
+      SceneDisplay != TPoint{DisplayWidth, DisplayHeight} || SceneGripSize != GripSize)
+    return false;
+  for (std::int32_t i = 0; i < count; ++i)
+    if (!(ShapeOf(i) == SceneShapes[static_cast<std::size_t>(i)])) return false;
+  return true;
+}
+
 void TMoveablePreviewEditor::RebuildScene() {
   const std::int32_t count = Path != nullptr ? Path->GetCount() : 0;
   bool inPlace = Path != nullptr && static_cast<std::int32_t>(Items.size()) == count &&

@@ -43,6 +43,7 @@ public:
   // moves the items it has instead (a drag step changes a few marks of
   // hundreds, and a new scene costs a search for every object's parent).
   void RebuildScene() override;
+  bool SceneMatchesPath() override;
 
   // The path from its first key to the object's end, sampled 25 times per
   // segment, as a line whose colour runs through white and black.

@@ -459,12 +459,17 @@ void TPreviewItemEditorBase::PaintMark(TPreviewEditorInfo& Info, IBitmap32* Targ
   PaintMarkContent(Info, Target, Origin, IsCurrent, IsSelected, Index, Key);
 }
 
-void TPreviewItemEditorBase::EnsureSceneMatchesPath() {
-  if (Path == nullptr) return;
+bool TPreviewItemEditorBase::SceneMatchesPath() {
+  if (Path == nullptr) return true;
   bool matches = static_cast<std::int32_t>(Items.size()) == Path->GetCount();
   for (std::size_t i = 0; matches && i < Items.size(); ++i)
     matches = Items[i]->GetData()->Key == Path->GetKey(static_cast<int>(i));
-  if (!matches || SceneStale) RebuildScene();
+  return matches;
+}
+
+void TPreviewItemEditorBase::EnsureSceneMatchesPath() {
+  if (Path == nullptr) return;
+  if (SceneStale || !SceneMatchesPath()) RebuildScene();
   // Indexes of keys that are gone.
   const std::int32_t count = Path->GetCount();
   std::erase_if(Selection, [count](std::int32_t i) { return i >= count; });

@@ -384,9 +384,14 @@ protected:
   // B = -1: only A.
   void DeselectRange(std::int32_t A, std::int32_t B);
   void ClearSelection();
-  // The scene is rebuilt when a notification made it stale or its items
-  // no longer hold the path's keys.
+  // The scene is rebuilt when a notification made it stale or it no longer
+  // shows the path's keys.
   void EnsureSceneMatchesPath();
+  // True while the scene's items hold the path's keys, in order. The keys
+  // may also have been changed, or freed and made anew at the same
+  // addresses, without a notification (an undo, another view): editors that
+  // remember what they placed compare that too.
+  virtual bool SceneMatchesPath();
 
   TTimeToRectValue* Path = nullptr;
   TOwnedObject<TTimeToValue> PathCopy;

@@ -713,6 +713,20 @@ TEST_F(RectEditorTest, ResizingSkipsKeysWithoutASizeOfTheirOwn) {
 
 // Deleting every mark keeps one, and the object's movement path starts
 // over as one key over the whole area.
+// Keys changed behind the editor's back (an undo, another view) move its
+// grips all the same, also when a new key sits where the old one was freed.
+TEST_F(RectEditorTest, GripsFollowKeysChangedWithoutANotice) {
+  SetRectKeys(Path, {{500000, 500000, 400000, 400000}});
+  TPreviewEditorInfo oldCorner = EditorInfoAt({300, 150}, 0);
+  TPreviewEditorInfo newCorner = EditorInfoAt({100, 50}, 0);
+  EXPECT_EQ(Editor->GripKindAt(oldCorner), gkTopLeft);
+  auto* key = static_cast<TTimeRectValue*>(Path->GetKey(0));
+  key->Width = 800000;
+  key->Height = 800000;
+  EXPECT_EQ(Editor->GripKindAt(newCorner), gkTopLeft);
+  EXPECT_NE(Editor->GripKindAt(oldCorner), gkTopLeft);
+}
+
 TEST_F(RectEditorTest, DeletingTheLastMarkResetsThePath) {
   SetRectKeys(Path, {{200000, 300000, 100000, 100000}, {600000, 300000, 100000, 100000}});
   Path->GetKey(0)->Time = 500;
