@@ -167,6 +167,25 @@ bool TVirtualTreeColumnSizeManager::LoadFromOrvStream(TOrvStream* stream) {
   return FItems.LoadFromOrvStream(stream);
 }
 
+void TVirtualTreeColumnSizeManager::SaveToSubChunk(TOrvStream* stream) {
+  stream->BeginWriteSubChunk();
+  SaveToOrvStream(stream);
+  stream->EndWriteSubChunk();
+}
+
+bool TVirtualTreeColumnSizeManager::LoadFromSubChunk(TOrvStream* stream) {
+  stream->BeginReadSubChunk();
+  bool loaded = false;
+  try {
+    loaded = LoadFromOrvStream(stream);
+  } catch (...) {
+    stream->EndReadSubChunk();
+    throw;
+  }
+  stream->EndReadSubChunk();
+  return loaded;
+}
+
 bool TVirtualTreeColumnSizeManager::LoadFromStream(TStream* stream) {
   FCapturePending = false;
   return FItems.LoadFromStream(stream);

@@ -101,6 +101,10 @@ public:
   virtual void SaveToStream(TStream* stream);
   virtual bool LoadFromOrvStream(TOrvStream* stream);
   virtual bool LoadFromStream(TStream* stream);
+  // The sizes as one sub-chunk of a view's state, as the views store them.
+  void SaveToSubChunk(TOrvStream* stream);
+  // Reads that sub-chunk; raises the stream's errors after closing it.
+  bool LoadFromSubChunk(TOrvStream* stream);
   // One item per column: proportional, the auto-size column the filler, the
   // header's minimum section size as MinWidth.
   virtual void CaptureColumns();

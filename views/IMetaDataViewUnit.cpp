@@ -163,9 +163,7 @@ bool TIMetaDataView::SaveToStream(TOrvStream* stream) {
   if (!TSlideShowObjectPropertyInterfaceBase::SaveToStream(stream)) return false;
   try {
     stream->WriteString(FExpandedNames.GetText());
-    stream->BeginWriteSubChunk();
-    ColumnManager->SaveToOrvStream(stream);
-    stream->EndWriteSubChunk();
+    ColumnManager->SaveToSubChunk(stream);
     return true;
   } catch (...) {
     return false;
@@ -177,15 +175,7 @@ bool TIMetaDataView::LoadFromStream(TOrvStream* stream) {
   try {
     if (stream->EndOfChunk()) return true;
     const std::string names = stream->GetString();
-    stream->BeginReadSubChunk();
-    bool loaded = false;
-    try {
-      loaded = ColumnManager->LoadFromOrvStream(stream);
-    } catch (...) {
-      stream->EndReadSubChunk();
-      throw;
-    }
-    stream->EndReadSubChunk();
+    const bool loaded = ColumnManager->LoadFromSubChunk(stream);
     FExpandedNames.SetText(names);
     if (!loaded || ColumnManager->Items()->GetCount() != MetaDataTree->header()->count())
       ResetColumnSizes();

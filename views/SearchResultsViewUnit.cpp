@@ -309,9 +309,7 @@ void TSearchResultsView::ResetColumnSizes() {
 bool TSearchResultsView::SaveToStream(TOrvStream* stream) {
   if (!TSlideShowControlView::SaveToStream(stream)) return false;
   try {
-    stream->BeginWriteSubChunk();
-    ColumnManager->SaveToOrvStream(stream);
-    stream->EndWriteSubChunk();
+    ColumnManager->SaveToSubChunk(stream);
     return true;
   } catch (...) {
     return false;
@@ -322,15 +320,7 @@ bool TSearchResultsView::LoadFromStream(TOrvStream* stream) {
   if (!TSlideShowControlView::LoadFromStream(stream)) return false;
   try {
     if (stream->EndOfChunk()) return true;
-    stream->BeginReadSubChunk();
-    bool loaded = false;
-    try {
-      loaded = ColumnManager->LoadFromOrvStream(stream);
-    } catch (...) {
-      stream->EndReadSubChunk();
-      throw;
-    }
-    stream->EndReadSubChunk();
+    const bool loaded = ColumnManager->LoadFromSubChunk(stream);
     if (!loaded || ColumnManager->Items()->GetCount() != Tree->header()->count())
       ResetColumnSizes();
     else
