@@ -7,9 +7,15 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/sound/SoundFile.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool IsWebAddress(const std::string& name) {
   auto startsWith = [&name](const char* prefix) {
@@ -28,8 +34,7 @@ namespace {
 // containers, images) are refused even when FFmpeg would take them.
 constexpr const char* kSoundFormats =
     "wav,w64,aiff,mp3,ogg,flac,asf,mov,mp4,m4a,3gp,3g2,mj2,aac,au,caf,matroska,webm,wv,ape,mpc,mpc8,tta,voc";
-constexpr const char* kLocalProtocols = "file";
-constexpr const char* kWebProtocols = "file,http,https,tcp,tls";
+constexpr const char* kWebProtocols = "http,https,tcp,tls";
 // Connect and read timeouts of web addresses (microseconds).
 constexpr const char* kWebTimeout = "10000000";
 // Output frames decoded ahead per refill.
@@ -54,7 +59,28 @@ int OpenOnlyTheSound(AVFormatContext* format, AVIOContext** io, const char* url,
   return gate->DefaultOpen(format, io, url, flags, options);
 }
 
-int InterruptSoundRead(void* abort) { return static_cast<std::atomic<bool>*>(abort)->load() ? 1 : 0; }
+// A local file is read through its checked descriptor (see SoundFile.h).
+constexpr int kSoundFileBuffer = 64 * 1024;
+
+int ReadSoundFileBytes(void* opaque, std::uint8_t* buffer, int size) {
+  const int descriptor = static_cast<TSoundFile*>(opaque)->Descriptor();
+  while (true) {
+    const ssize_t got = ::read(descriptor, buffer, std::size_t(size));
+    if (got > 0) return static_cast<int>(got);
+    if (got == 0) return AVERROR_EOF;
+    if (errno != EINTR) return AVERROR(errno);
+  }
+}
+
+std::int64_t SeekSoundFileBytes(void* opaque, std::int64_t offset, int whence) {
+  const int descriptor = static_cast<TSoundFile*>(opaque)->Descriptor();
+  if ((whence & AVSEEK_SIZE) != 0) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 ? std::int64_t(status.st_size) : AVERROR(errno);
+  }
+  const off_t moved = ::lseek(descriptor, offset, whence & ~AVSEEK_FORCE);
+  return moved < 0 ? AVERROR(errno) : std::int64_t(moved);
+}
 
 struct TSoundFormatDeleter {
   void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
@@ -70,6 +96,12 @@ struct TSoundFrameDeleter {
 };
 struct TSoundResamplerDeleter {
   void operator()(SwrContext* resampler) const { swr_free(&resampler); }
+};
+struct TSoundIoDeleter {
+  void operator()(AVIOContext* io) const {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
 };
 
 [[noreturn]] void FailSound(const std::string& name, const std::string& reason) {
@@ -88,7 +120,12 @@ struct TSoundDecoder::TState {
   std::string Name;
   int OutputRate = 44100;
   const std::atomic<bool>* Abort = nullptr;
+  // Only while opening: the caller's flag may not outlive the open.
+  const std::atomic<bool>* CancelOpen = nullptr;
   TSoundOpenGate OpenGate;
+  // A local file and FFmpeg's reader over it; they outlive the format.
+  std::unique_ptr<TSoundFile> File;
+  std::unique_ptr<AVIOContext, TSoundIoDeleter> Io;
   std::unique_ptr<AVFormatContext, TSoundFormatDeleter> Format;
   std::unique_ptr<AVCodecContext, TSoundCodecDeleter> Codec;
   std::unique_ptr<AVPacket, TSoundPacketDeleter> Packet;
@@ -138,6 +175,14 @@ struct TSoundDecoder::TState {
   }
 
   void Open(const std::string& name, bool accurate);
+  // FFmpeg's interrupt callback: a waiting network read gives up.
+  static int Interrupted(void* opaque) {
+    const auto* state = static_cast<const TState*>(opaque);
+    return (state->Abort != nullptr && state->Abort->load()) ||
+                   (state->CancelOpen != nullptr && state->CancelOpen->load())
+               ? 1
+               : 0;
+  }
   void ScanPackets();
   bool RewindToStart();
   bool ReadPacket();
@@ -155,19 +200,34 @@ struct TSoundDecoder::TState {
 void TSoundDecoder::TState::Open(const std::string& name, bool accurate) {
   Name = name;
   const bool web = IsWebAddress(name);
+  if (!web) {
+    File = std::make_unique<TSoundFile>(name);
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kSoundFileBuffer));
+    if (buffer == nullptr) FailSound(name, "kein Speicher");
+    Io.reset(avio_alloc_context(buffer, kSoundFileBuffer, 0, File.get(), &ReadSoundFileBytes, nullptr,
+                                &SeekSoundFileBytes));
+    if (!Io) {
+      av_free(buffer);
+      FailSound(name, "kein Speicher");
+    }
+  }
   AVFormatContext* opened = avformat_alloc_context();
   if (opened == nullptr) FailSound(name, "kein Speicher");
-  // "file:" keeps a local name that looks like a protocol ("a:b.wav") a file name.
-  OpenGate.Url = web ? name : "file:" + name;
+  // A local file comes through our reader: the gate lets nothing open, so a
+  // container cannot reach further files. A web address opens once.
+  OpenGate.Url = name;
+  OpenGate.Used = !web;
   OpenGate.DefaultOpen = opened->io_open;
   opened->opaque = &OpenGate;
   opened->io_open = &OpenOnlyTheSound;
-  if (Abort != nullptr) {
-    opened->interrupt_callback.callback = &InterruptSoundRead;
-    opened->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(Abort);
+  if (Io) {
+    opened->pb = Io.get();
+    opened->flags |= AVFMT_FLAG_CUSTOM_IO;
   }
+  opened->interrupt_callback.callback = &TState::Interrupted;
+  opened->interrupt_callback.opaque = this;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", web ? kWebProtocols : kLocalProtocols, 0);
+  av_dict_set(&options, "protocol_whitelist", web ? kWebProtocols : "", 0);
   av_dict_set(&options, "format_whitelist", kSoundFormats, 0);
   if (web) {
     av_dict_set(&options, "timeout", kWebTimeout, 0);
@@ -490,12 +550,15 @@ bool TSoundDecoder::TState::Seek(std::int64_t ms) {
   return true;
 }
 
-TSoundDecoder::TSoundDecoder(const std::string& name, int outputRate, bool accurate, const std::atomic<bool>* abort)
+TSoundDecoder::TSoundDecoder(const std::string& name, int outputRate, bool accurate, const std::atomic<bool>* abort,
+                             const std::atomic<bool>* cancelOpen)
     : F(std::make_unique<TState>()) {
   if (outputRate < 1000 || outputRate > 192000) throw ESoundError("ungültige Mischrate");
   F->OutputRate = outputRate;
   F->Abort = abort;
+  F->CancelOpen = cancelOpen;
   F->Open(name, accurate);
+  F->CancelOpen = nullptr;
 }
 
 TSoundDecoder::~TSoundDecoder() = default;

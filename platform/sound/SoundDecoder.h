@@ -3,7 +3,7 @@
 // FFmpeg to 16-bit stereo at a given rate, from a local file or a web
 // address.
 //
-// Local files are read through FFmpeg's file protocol only. Web addresses may
+// Local files are read through their checked descriptor only. Web addresses may
 // use http, https, tcp and tls (TLS peers are verified), with connect and read
 // timeouts. Only audio containers are accepted, and no container may open
 // further files or addresses (play lists, references).
@@ -25,10 +25,13 @@
 
 class TSoundDecoder final : public TSoundSource {
 public:
-  // Raises ESoundError when the name does not open as sampled sound.
-  // outputRate is the rate of the delivered frames (the mix rate). While
-  // *abort is set, a waiting network read gives up at once.
-  TSoundDecoder(const std::string& name, int outputRate, bool accurate, const std::atomic<bool>* abort = nullptr);
+  // Raises ESoundError when the name does not open as sampled sound (a local
+  // name must be a regular file, see SoundFile.h). outputRate is the rate of
+  // the delivered frames (the mix rate). While *abort is set, a waiting
+  // network read gives up at once; *cancelOpen does the same during the
+  // constructor only.
+  TSoundDecoder(const std::string& name, int outputRate, bool accurate, const std::atomic<bool>* abort = nullptr,
+                const std::atomic<bool>* cancelOpen = nullptr);
   ~TSoundDecoder() override;
   TSoundDecoder(const TSoundDecoder&) = delete;
   TSoundDecoder& operator=(const TSoundDecoder&) = delete;

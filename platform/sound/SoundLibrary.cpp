@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -15,6 +16,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 int ClampSoundBufferMs(int ms, int mixRate) {
   const int maxMs = mixRate > 0 ? static_cast<int>(std::int64_t(SoundMaxBufferFrames) * 1000 / mixRate) : 1000;
@@ -27,19 +30,21 @@ namespace {
 
 std::mutex sdlAudioMutex;
 int sdlAudioUsers = 0;
-bool sdlAudioDummy = false;
 
-// Starts SDL2's audio (the dummy driver, or the user's choice of the real
-// ones) unless it runs already; answers whether it runs, and on which kind.
-bool AcquireSdlAudio(bool wantDummy, bool& dummyDriver) {
+// Starts SDL2's audio with the driver it picks or the user names, unless it
+// runs already; False when no driver starts, or only the dummy one, which
+// plays nowhere (and not at the pace of a device).
+bool AcquireSdlAudio() {
   std::lock_guard<std::mutex> lock(sdlAudioMutex);
   if (sdlAudioUsers == 0) {
-    if (SDL_AudioInit(wantDummy ? "dummy" : nullptr) != 0) return false;
+    if (SDL_AudioInit(nullptr) != 0) return false;
     const char* driver = SDL_GetCurrentAudioDriver();
-    sdlAudioDummy = driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0;
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
+      SDL_AudioQuit();
+      return false;
+    }
   }
   ++sdlAudioUsers;
-  dummyDriver = sdlAudioDummy;
   return true;
 }
 
@@ -62,6 +67,8 @@ class TPrefetchedStream {
 public:
   TPrefetchedStream(std::unique_ptr<TSoundDecoder> decoder, std::shared_ptr<std::atomic<bool>> abort, int rate)
       : FDecoder(std::move(decoder)), FAbort(std::move(abort)), FCapacity(std::size_t(rate) * kPrefetchSeconds) {
+    // What the decoder knows at opening is answered at once.
+    FLengthMs = FDecoder->LengthMs();
     FThread = std::thread([this] { Run(); });
   }
   ~TPrefetchedStream() {
@@ -116,7 +123,6 @@ private:
   void Run() {
     std::vector<std::int16_t> block(4096 * 2);
     std::unique_lock<std::mutex> lock(FMutex);
-    FLengthMs = FDecoder->LengthMs();
     while (!FStop) {
       if (FSeekPending) {
         const std::int64_t ms = FSeekMs;
@@ -293,16 +299,19 @@ struct TSoundLibrary::TState {
   // lock is taken or a callback runs.
   mutable std::mutex Lock;
   int Output = FSOUND_OUTPUT_AUTODETECT;
-  bool SdlHeld = false;    // this object counts as a user of SDL2's audio
-  bool SdlDummy = false;   // the driver SDL2 runs is the dummy one
+  bool SdlHeld = false;  // this object counts as a user of SDL2's audio
   int DriverCount = 0;
   int Driver = -1;
   int Mixer = 7;
   int BufferMs = 50;
   bool Initialised = false;
-  bool SilentOutput = false;  // type 0 on a real device: mixed, not heard
   int MixRate = 44100;
   SDL_AudioDeviceID Device = 0;
+  // Type 0's clock thread; SilentStop and SilentWake under SilentLock.
+  std::thread SilentClock;
+  std::mutex SilentLock;
+  std::condition_variable SilentWake;
+  bool SilentStop = false;
 
   std::vector<TChannel> Channels;
   std::map<TSoundHandle, std::shared_ptr<TStreamEntry>> Streams;
@@ -347,13 +356,44 @@ struct TSoundLibrary::TState {
   void ReleaseOutput();
   void CloseDevice();
   void Mix(std::int16_t* frames, int count);
+  void RunSilentClock(int frames);
+  void StopSilentClock();
 };
 
 void TSoundLibrary::TState::ReleaseOutput() {
   if (SdlHeld) ReleaseSdlAudio();
   SdlHeld = false;
-  SdlDummy = false;
   DriverCount = 0;
+}
+
+// Mixes one buffer of frames per buffer length, the deadlines counted on the
+// steady clock from the start, so the time a buffer takes to mix never adds
+// up: a sound of n seconds takes n seconds. A stall of more than a second
+// (a stopped process) is not made up for at once.
+void TSoundLibrary::TState::RunSilentClock(int frames) {
+  pthread_setname_np(pthread_self(), "SoundClock");
+  std::vector<std::int16_t> buffer(std::size_t(frames) * 2);
+  const auto period = std::chrono::nanoseconds(std::int64_t(frames) * 1'000'000'000 / MixRate);
+  auto due = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(SilentLock);
+  while (!SilentStop) {
+    lock.unlock();
+    Mix(buffer.data(), frames);
+    lock.lock();
+    due += period;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - due > std::chrono::seconds(1)) due = now;
+    SilentWake.wait_until(lock, due, [this] { return SilentStop; });
+  }
+}
+
+void TSoundLibrary::TState::StopSilentClock() {
+  {
+    std::lock_guard<std::mutex> lock(SilentLock);
+    SilentStop = true;
+  }
+  SilentWake.notify_all();
+  if (SilentClock.joinable()) SilentClock.join();
 }
 
 void TSoundLibrary::TState::CloseDevice() {
@@ -456,9 +496,7 @@ void TSoundLibrary::TState::Mix(std::int16_t* frames, int count) {
 }
 
 void TSoundLibrary::MixIntoDevice(void* state, std::uint8_t* stream, int length) {
-  auto* library = static_cast<TState*>(state);
-  library->Mix(reinterpret_cast<std::int16_t*>(stream), length / 4);
-  if (library->SilentOutput) std::memset(stream, 0, std::size_t(length));
+  static_cast<TState*>(state)->Mix(reinterpret_cast<std::int16_t*>(stream), length / 4);
 }
 
 TSoundLibrary::TSoundLibrary() : F(std::make_shared<TState>()) {}
@@ -474,22 +512,14 @@ bool TSoundLibrary::FSOUND_SetOutput(int outputType) {
   F->ReleaseOutput();
   F->Output = outputType;
   F->Driver = -1;
-  if (outputType == FSOUND_OUTPUT_NOSOUND_NONREALTIME) {
+  if (!IsDeviceOutput(outputType)) {
     F->DriverCount = 1;
     return true;
   }
-  const bool wantDummy = outputType == FSOUND_OUTPUT_NOSOUND;
-  bool dummy = false;
-  F->SdlHeld = AcquireSdlAudio(wantDummy, dummy);
-  F->SdlDummy = dummy;
-  if (!F->SdlHeld) {
-    F->DriverCount = 0;
-  } else if (wantDummy) {
-    F->DriverCount = 1;
-  } else if (dummy) {
-    F->DriverCount = 0;
-  } else {
+  F->SdlHeld = AcquireSdlAudio();
+  if (F->SdlHeld) {
     const int devices = SDL_GetNumAudioDevices(0);
+    // Drivers that list no devices still open their default one.
     F->DriverCount = devices < 0 ? 1 : devices;
   }
   return true;
@@ -550,10 +580,16 @@ bool TSoundLibrary::FSOUND_Init(int mixRate, int maxChannels, unsigned) {
     F->Initialised = true;
     return true;
   }
+  if (F->Output == FSOUND_OUTPUT_NOSOUND) {
+    F->SilentStop = false;
+    F->Initialised = true;
+    TState* state = F.get();
+    F->SilentClock = std::thread([state, frames] { state->RunSilentClock(frames); });
+    return true;
+  }
   if (!F->SdlHeld || F->DriverCount == 0) return false;
-  F->SilentOutput = F->Output == FSOUND_OUTPUT_NOSOUND && !F->SdlDummy;
   std::string deviceName;
-  if (F->Driver >= 0 && !F->SdlDummy && F->Output != FSOUND_OUTPUT_NOSOUND) {
+  if (F->Driver >= 0) {
     if (const char* name = SDL_GetAudioDeviceName(F->Driver, 0)) deviceName = name;
   }
   SDL_AudioSpec wanted{};
@@ -585,6 +621,8 @@ void TSoundLibrary::FSOUND_Close() {
     F->Device = 0;
   }
   if (device != 0) SDL_CloseAudioDevice(device);
+  // Waits for the clock's mixing to end: never under Lock.
+  F->StopSilentClock();
   // Freed outside the lock: a web stream's thread is joined here.
   std::map<TSoundHandle, std::shared_ptr<TStreamEntry>> streams;
   std::map<TSoundHandle, TSongState> songs;
@@ -597,7 +635,6 @@ void TSoundLibrary::FSOUND_Close() {
     F->StreamChannels.clear();
     F->Units.clear();
     F->Initialised = false;
-    F->SilentOutput = false;
     F->ReleaseOutput();
   }
   std::lock_guard<std::recursive_mutex> calls(F->DspCalls);
@@ -672,7 +709,8 @@ bool TSoundLibrary::FSOUND_IsPlaying(int channel) const {
   return found != nullptr && found->Playing;
 }
 
-TSoundHandle TSoundLibrary::FSOUND_Stream_Open(const std::string& name, unsigned mode, int, int) {
+TSoundHandle TSoundLibrary::FSOUND_Stream_Open(const std::string& name, unsigned mode, int, int,
+                                               const std::atomic<bool>* cancel) {
   int rate = 0;
   bool pull = false;
   {
@@ -689,7 +727,7 @@ TSoundHandle TSoundLibrary::FSOUND_Stream_Open(const std::string& name, unsigned
   try {
     if (IsWebAddress(name)) {
       auto abort = std::make_shared<std::atomic<bool>>(false);
-      auto decoder = std::make_unique<TSoundDecoder>(name, rate, false, abort.get());
+      auto decoder = std::make_unique<TSoundDecoder>(name, rate, false, abort.get(), cancel);
       entry->Web = std::make_unique<TPrefetchedStream>(std::move(decoder), abort, rate);
     } else {
       entry->Decoder = std::make_unique<TSoundDecoder>(name, rate, (mode & FSOUND_MPEGACCURATE) != 0);

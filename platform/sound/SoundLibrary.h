@@ -8,13 +8,16 @@
 // process at once (the shared system, an offline analysis).
 //
 // Output types:
-//   -1, 1, 2  an SDL2 playback device (the user's SDL_AUDIODRIVER is honoured);
-//             with no device the type offers no driver
-//   0         no sound: SDL2's "dummy" driver; time passes, nothing is heard
+//   -1, 1, 2  an SDL2 playback device of the driver SDL2 picks or the user
+//             names in SDL_AUDIODRIVER (any driver that plays somewhere, such
+//             as "disk", which writes the mix to SDL_DISKAUDIOFILE); with no
+//             device, or only SDL2's "dummy" driver, the type offers no driver
+//   0         no sound: a thread of our own mixes one buffer per buffer length
+//             on the steady clock and drops it, so sounds take their real time
+//             and nothing is heard
 //   13        pull mode: nothing plays by itself, FSOUND_Update mixes one buffer
-// SDL2 has one audio driver per process: while one library object holds a real
-// device, type 0 opens that device and writes silence; while one holds the
-// dummy driver, the device types offer no driver.
+// SDL2 has one audio driver per process, shared by the library objects that
+// play on a device.
 //
 // The mixer sums every playing stream (at its channel's volume, 0..255) and
 // every playing song (at its master volume), clips to 16 bits and hands each
@@ -39,6 +42,7 @@
 
 #include "platform/sound/SoundSource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,10 +125,13 @@ public:
   bool FSOUND_IsPlaying(int channel) const;
 
   // --- streams ---
-  // A sound file or a web address (http://, https://); mode FSOUND_MPEGACCURATE
-  // scans MPEG audio for its exact length and seek points, FSOUND_LOOP_NORMAL
-  // loops. offset and length are not used. 0 when it does not open.
-  TSoundHandle FSOUND_Stream_Open(const std::string& name, unsigned mode, int offset, int length);
+  // A sound file (a regular file only) or a web address (http://, https://);
+  // mode FSOUND_MPEGACCURATE scans MPEG audio for its exact length and seek
+  // points, FSOUND_LOOP_NORMAL loops. offset and length are not used. 0 when
+  // it does not open. Once *cancel is set, a web address still opening gives
+  // up at once.
+  TSoundHandle FSOUND_Stream_Open(const std::string& name, unsigned mode, int offset, int length,
+                                  const std::atomic<bool>* cancel = nullptr);
   // A stream the callback fills; lengthBytes is the size of one fill.
   TSoundHandle FSOUND_Stream_Create(TSoundStreamCallback callback, int lengthBytes, unsigned mode, int sampleRate,
                                     void* param);

@@ -1,5 +1,7 @@
 #include "platform/sound/SoundSongs.h"
 
+#include "platform/sound/SoundFile.h"
+
 #include <fluidsynth.h>
 #include <libopenmpt/libopenmpt.h>
 
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
 #include <vector>
 
@@ -17,15 +18,8 @@ namespace {
 constexpr std::uintmax_t kMaxSongBytes = 64u << 20;
 
 std::vector<char> ReadSongFile(const std::string& fileName) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-  if (error) throw ESoundError("Der Klang \"" + fileName + "\" kann nicht gelesen werden");
-  if (size > kMaxSongBytes) throw ESoundError("Der Klang \"" + fileName + "\" ist zu groß");
-  std::ifstream in(fileName, std::ios::binary);
-  std::vector<char> data(static_cast<std::size_t>(size));
-  if (!in.read(data.data(), static_cast<std::streamsize>(data.size())))
-    throw ESoundError("Der Klang \"" + fileName + "\" kann nicht gelesen werden");
-  return data;
+  TSoundFile file(fileName);
+  return file.ReadAll(kMaxSongBytes);
 }
 
 bool IsMidiData(const std::vector<char>& data) {

@@ -1,12 +1,16 @@
 #include "platform/sound/SoundTags.h"
 
 #include "platform/StringConv.h"
+#include "platform/sound/SoundFile.h"
 
 #include <id3v1tag.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <mpegproperties.h>
 #include <tfilestream.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,9 +29,16 @@ std::string Utf8Text(const TagLib::String& text) { return text.to8Bit(true); }
 bool TSoundTagFields::Read(const std::string& FileName) {
   FFields.clear();
   try {
-    // Read-only: the file is never written, and may not be writable.
-    TagLib::FileStream stream(FileName.c_str(), true);
-    if (!stream.isOpen()) return false;
+    // Read-only: the file is never written, and may not be writable. Only a
+    // regular file: the stream takes (and closes) a descriptor of its own.
+    TSoundFile checked(FileName);
+    const int descriptor = ::fcntl(checked.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) return false;
+    TagLib::FileStream stream(descriptor, true);
+    if (!stream.isOpen()) {
+      ::close(descriptor);
+      return false;
+    }
     TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
                             TagLib::AudioProperties::Fast);
     const TagLib::MPEG::Properties* properties = file.audioProperties();

@@ -1,6 +1,8 @@
 #include "platform/sound/SoundDecoder.h"
 #include "platform/sound/SoundLibrary.h"
 #include "platform/sound/SoundSongs.h"
+#include "platform/sound/SoundTags.h"
+#include "platform/sound/LoopbackHttpServer.h"
 #include "platform/sound/SoundFixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -333,12 +337,12 @@ TEST(SoundLibraryTest, SongsRenderLikeTheirReferenceTools) {
   EXPECT_EQ(library->FMUSIC_LoadSong(folder.Write("noise.mid", "MThd garbage")), 0u);
 }
 
-// SDL2's dummy driver plays in real time: a short stream's time advances
-// and it ends by itself.
-TEST(SoundLibraryTest, DummyOutputPlaysInRealTime) {
-  SKIP_WITHOUT_SOUND_TOOLS("sox");
+// The output without sound takes a sound's own time, by the clock: a
+// 2-second stream ends 2 seconds after it started (within a buffer, and a
+// little slack for a busy machine), its time then its length.
+TEST(SoundLibraryTest, NoSoundOutputPlaysInRealTime) {
   TTempFolder folder;
-  const std::string tone = MakeToneFile(folder, "short.wav", {"-r", "44100", "-c", "2", "-b", "16"}, {"0.3", "sine", "440"});
+  const std::string tone = WriteToneWav(folder, "two-seconds.wav", 44100, 2, 2000);
   TSoundLibrary library;
   ASSERT_TRUE(library.FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND));
   EXPECT_EQ(library.FSOUND_GetNumDrivers(), 1);
@@ -346,89 +350,150 @@ TEST(SoundLibraryTest, DummyOutputPlaysInRealTime) {
   library.FSOUND_SetBufferSize(50);
   ASSERT_TRUE(library.FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS));
   const TSoundHandle stream = library.FSOUND_Stream_Open(tone, 0x131, 0, 0);
+  const auto started = std::chrono::steady_clock::now();
   const int channel = library.FSOUND_Stream_Play(FSOUND_FREE, stream);
   ASSERT_GE(channel, 0);
-  // Waits for events of the output thread, not for a time: the bound only
-  // keeps a broken output from hanging the suite.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (library.FSOUND_Stream_GetTime(stream) == 0 && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GT(library.FSOUND_Stream_GetTime(stream), 0);
+  const auto giveUp = started + std::chrono::seconds(30);
   while (library.FSOUND_IsPlaying(channel) && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   EXPECT_FALSE(library.FSOUND_IsPlaying(channel));
-  EXPECT_EQ(library.FSOUND_Stream_GetTime(stream), 300);
+  EXPECT_GE(took, 2000 - 50);
+  EXPECT_LE(took, 2000 + 50 + 250);
+  EXPECT_EQ(library.FSOUND_Stream_GetTime(stream), 2000);
   library.FSOUND_Close();
 }
 
-// Serves one file over HTTP on the loopback address, once per connection.
-// Held, it answers no request until Release.
-class TLoopbackHttpServer {
+namespace {
+
+// Sets an environment variable for a scope, then puts back what was there.
+class TScopedSoundEnvironment {
 public:
-  explicit TLoopbackHttpServer(std::string body, bool held = false) : FBody(std::move(body)), FHeld(held) {
-    FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
-    FPort = ntohs(address.sin_port);
-    ::listen(FSocket, 4);
-    FThread = std::thread([this] { Serve(); });
+  TScopedSoundEnvironment(const char* name, const std::string& value) : FName(name) {
+    if (const char* old = std::getenv(name)) FOld = old;
+    FHadOld = std::getenv(name) != nullptr;
+    ::setenv(name, value.c_str(), 1);
   }
-  ~TLoopbackHttpServer() {
-    FStop = true;
-    Release();
-    ::shutdown(FSocket, SHUT_RDWR);
-    ::close(FSocket);
-    FThread.join();
+  ~TScopedSoundEnvironment() {
+    if (FHadOld)
+      ::setenv(FName, FOld.c_str(), 1);
+    else
+      ::unsetenv(FName);
   }
-  std::string Address(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(FPort) + path; }
-  const std::string& Body() const { return FBody; }
-  bool RequestSeen() const { return FRequestSeen; }
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lock(FHoldMutex);
-      FHeld = false;
-    }
-    FHoldChanged.notify_all();
-  }
+  TScopedSoundEnvironment(const TScopedSoundEnvironment&) = delete;
+  TScopedSoundEnvironment& operator=(const TScopedSoundEnvironment&) = delete;
 
 private:
-  void Serve() {
-    while (!FStop) {
-      const int client = ::accept(FSocket, nullptr, nullptr);
-      if (client < 0) return;
-      char request[4096];
-      ::recv(client, request, sizeof request, 0);
-      FRequestSeen = true;
-      {
-        std::unique_lock<std::mutex> lock(FHoldMutex);
-        FHoldChanged.wait(lock, [this] { return !FHeld; });
-      }
-      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nConnection: close\r\nContent-Length: " +
-                               std::to_string(FBody.size()) + "\r\n\r\n";
-      const std::string reply = head + FBody;
-      std::size_t sent = 0;
-      while (sent < reply.size()) {
-        const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += std::size_t(n);
-      }
-      ::close(client);
-    }
-  }
-  std::string FBody;
-  std::mutex FHoldMutex;
-  std::condition_variable FHoldChanged;
-  bool FHeld;
-  std::atomic<bool> FRequestSeen = false;
-  int FSocket = -1;
-  int FPort = 0;
-  std::atomic<bool> FStop = false;
-  std::thread FThread;
+  const char* FName;
+  std::string FOld;
+  bool FHadOld = false;
 };
+
+}  // namespace
+
+// A driver the user names in SDL_AUDIODRIVER is a device like any other:
+// "disk" writes the mix to SDL_DISKAUDIOFILE (the whole tone, at full
+// level); "dummy", which plays nowhere, offers no device.
+TEST(SoundLibraryTest, AnSdlDriverTheUserNamesIsARealOutput) {
+  TTempFolder folder;
+  const std::string tone = WriteToneWav(folder, "tone.wav", 44100, 2, 300);
+  const std::string recording = folder / "recording.raw";
+  {
+    TScopedSoundEnvironment driver("SDL_AUDIODRIVER", "disk");
+    TScopedSoundEnvironment file("SDL_DISKAUDIOFILE", recording);
+    TSoundLibrary library;
+    ASSERT_TRUE(library.FSOUND_SetOutput(FSOUND_OUTPUT_AUTODETECT));
+    // Debian's SDL2 has the disk driver (tools/install-deps.sh).
+    ASSERT_GT(library.FSOUND_GetNumDrivers(), 0) << "the disk driver counts as no device";
+    ASSERT_TRUE(library.FSOUND_SetDriver(0));
+    library.FSOUND_SetBufferSize(50);
+    ASSERT_TRUE(library.FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS));
+    const int channel = library.FSOUND_Stream_Play(FSOUND_FREE, library.FSOUND_Stream_Open(tone, 0x131, 0, 0));
+    ASSERT_GE(channel, 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (library.FSOUND_IsPlaying(channel) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    library.FSOUND_Close();
+  }
+  std::ifstream in(recording, std::ios::binary);
+  const std::vector<std::int16_t> samples = SamplesOf(std::string((std::istreambuf_iterator<char>(in)), {}));
+  std::size_t first = samples.size(), last = 0;
+  int loudest = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    if (samples[i] != 0) {
+      first = std::min(first, i / 2);
+      last = i / 2;
+      loudest = std::max(loudest, std::abs(int(samples[i])));
+    }
+  ASSERT_LT(first, samples.size()) << "the recording is silent";
+  EXPECT_NEAR(double(last - first + 1), 44100 * 0.3, 4.0);
+  EXPECT_NEAR(loudest, 16383, 2);
+
+  TScopedSoundEnvironment driver("SDL_AUDIODRIVER", "dummy");
+  TSoundLibrary nowhere;
+  ASSERT_TRUE(nowhere.FSOUND_SetOutput(FSOUND_OUTPUT_AUTODETECT));
+  EXPECT_EQ(nowhere.FSOUND_GetNumDrivers(), 0);
+}
+
+// Only regular files open as sounds, on every path a local name takes
+// (streams, songs, tags): a FIFO, which would keep the opener waiting for a
+// writer for ever, a device and a folder are refused at once.
+TEST(SoundLibraryTest, OnlyRegularFilesOpen) {
+  TTempFolder folder;
+  std::vector<std::string> names = {"/dev/zero", folder / "folder.wav"};
+  std::filesystem::create_directory(folder / "folder.wav");
+  for (const char* fifo : {"pipe.wav", "pipe.mid", "pipe.mp3"}) {
+    ASSERT_EQ(::mkfifo((folder / fifo).c_str(), 0600), 0);
+    names.push_back(folder / fifo);
+  }
+  std::shared_ptr<TSoundLibrary> library = PullLibrary(8000);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    struct TAttempt {
+      std::mutex Lock;
+      std::condition_variable Done;
+      bool Finished = false;
+      bool Refused = false;
+    };
+    auto attempt = std::make_shared<TAttempt>();
+    std::thread opener([attempt, library, name] {
+      TSoundTagFields tags;
+      bool decoderRefused = false;
+      try {
+        TSoundDecoder decoder(name, 8000, true);
+      } catch (const ESoundError&) {
+        decoderRefused = true;
+      }
+      const bool refused = library->FSOUND_Stream_Open(name, 0x131, 0, 0) == 0 &&
+                           library->FMUSIC_LoadSong(name) == 0 && !tags.Read(name) && decoderRefused;
+      std::lock_guard<std::mutex> lock(attempt->Lock);
+      attempt->Refused = refused;
+      attempt->Finished = true;
+      attempt->Done.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(attempt->Lock);
+    // A reader left waiting for a writer is released, so the suite goes on;
+    // one that reads a device without end is left behind.
+    for (int round = 0; !attempt->Done.wait_for(lock, std::chrono::seconds(2), [&] { return attempt->Finished; });
+         ++round) {
+      if (round == 0) ADD_FAILURE() << "the open does not return";
+      if (round == 5) break;
+      lock.unlock();
+      const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+      lock.lock();
+    }
+    if (!attempt->Finished) {
+      lock.unlock();
+      opener.detach();
+      continue;
+    }
+    lock.unlock();
+    opener.join();
+    EXPECT_TRUE(attempt->Refused);
+  }
+}
 
 // A web address plays as its file does (decoded ahead in a thread of its
 // own); a file:// address or another protocol is refused.
@@ -444,6 +509,8 @@ TEST(SoundLibraryTest, WebAddressesPlayFromALocalServer) {
   TMixCapture capture;
   library->FSOUND_DSP_SetActive(library->FSOUND_DSP_Create(&TMixCapture::Take, 300, &capture), true);
   const TSoundHandle stream = library->FSOUND_Stream_Open(server.Address("/web.wav"), 0x131, 0, 0);
+  // The length the header gives is known once it opened.
+  EXPECT_EQ(library->FSOUND_Stream_GetLengthMs(stream), 500);
   ASSERT_NE(stream, 0u);
   EXPECT_EQ(library->GetStreamFileName(stream), server.Address("/web.wav"));
   const int channel = library->FSOUND_Stream_Play(FSOUND_FREE, stream);
@@ -459,7 +526,7 @@ TEST(SoundLibraryTest, WebAddressesPlayFromALocalServer) {
 
   // A server that keeps the opening thread waiting holds no lock of the
   // library: meanwhile the mixer mixes and other streams open, play and close.
-  TLoopbackHttpServer slow(server.Body(), true);
+  TLoopbackHttpServer slow(server.Body(), {.Held = true});
   std::atomic<bool> openReturned = false;
   TSoundHandle slowStream = 0;
   std::thread opener([&] {
