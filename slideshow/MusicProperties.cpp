@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 const char* const SlideShowPropertiesMusicPropertiesFrameName = "TSlideShowPropertiesMusicPropertiesFrame";
 const char* const SlideShowPropertiesMusicEditorFrameName = "TSlideShowPropertiesMusicEditorFrame";
@@ -212,12 +213,16 @@ TSoundThumbnailHelper* TMusicPlayListItem::GetThumbnail() {
 
 bool TMusicPlayList::LoadFromM3U(const std::string& fileName) {
   try {
-    const std::string text = ReadWholeFile(fileName);
+    const std::string text = ReadWholeFile(fileName, M3UMaxBytes);
     const std::string folder = IncludeTrailingBackslash(ExtractFilePath(ExpandFileName(fileName)));
+    std::vector<std::string> names;
     std::size_t start = 0;
+    std::size_t lines = 0;
     while (start < text.size()) {
       std::size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
+      // Too long to be a play list: nothing of it is taken.
+      if (++lines > M3UMaxLines || end - start > M3UMaxLineBytes) return false;
       std::string line = text.substr(start, end - start);
       start = end + 1;
       // A byte-order mark belongs to no name; the line it starts may be a
@@ -228,8 +233,11 @@ bool TMusicPlayList::LoadFromM3U(const std::string& fileName) {
       if (first == std::string::npos || line[first] == '#') continue;
       // No file name holds a NUL byte (a list in UTF-16 has them everywhere).
       if (line.find('\0') != std::string::npos) continue;
+      names.push_back(M3UFileName(folder, line));
+    }
+    for (const std::string& name : names) {
       TOwnedObject<TMusicPlayListItem> item(NewObject<TMusicPlayListItem>());
-      item->FileName = M3UFileName(folder, line);
+      item->FileName = name;
       Add(item.release());
     }
     return true;

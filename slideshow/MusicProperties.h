@@ -13,6 +13,7 @@
 #include "framework/vcl/ObjectList.h"
 #include "framework/vcl/OwnedObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,6 +28,11 @@ class TTimeToIntegerValue;
 inline constexpr std::int32_t MusicPlayListFileType = 1285;
 inline constexpr std::int32_t MusicPlayListFileVersion = 256;
 inline constexpr std::int32_t MusicPlayListChunk = 256;
+
+// The bounds of an M3U list the reader takes.
+inline constexpr std::size_t M3UMaxLines = 100000;
+inline constexpr std::size_t M3UMaxLineBytes = 8192;
+inline constexpr std::size_t M3UMaxBytes = 32u << 20;
 
 class TMusicPlayListItem : public TObject {
   BV_CLASS(TMusicPlayListItem, TObject)
@@ -88,7 +94,9 @@ public:
   // also after a byte-order mark) and holds no NUL byte.
   // Web addresses and absolute paths are taken as they are, other lines
   // relative to the M3U file's folder. The list is not cleared first. False
-  // when the file cannot be read.
+  // when the file cannot be read, and (adding nothing) for a list too long to
+  // be a play list: more than M3UMaxLines lines, a line longer than
+  // M3UMaxLineBytes, or a file larger than M3UMaxBytes.
   virtual bool LoadFromM3U(const std::string& fileName);
   // "#EXTM3U", then per item its file relative to the M3U file's folder
   // (web addresses and names relative to the document unchanged; absolute

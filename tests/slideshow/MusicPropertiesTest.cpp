@@ -152,6 +152,35 @@ TEST_F(MusicPropertiesTest, M3UFilesReadAndWrite) {
   EXPECT_EQ(ItemFileNames(oddBack.get()), ItemFileNames(odd.get()));
 }
 
+// A list too long to be a play list (too many lines, a line too long, a file
+// too large) reads as False and adds nothing; one at the bounds reads whole.
+TEST_F(MusicPropertiesTest, AnM3UListBeyondItsBoundsIsTooLong) {
+  const std::string longName(M3UMaxLineBytes - 4, 'n');
+  struct Case {
+    const char* Name;
+    std::string Text;
+    bool Reads;
+    std::size_t Items;
+  };
+  std::string lines;
+  for (std::size_t i = 0; i + 1 < M3UMaxLines; ++i) lines += i % 2 ? "#EXTINF:1,x\n" : "a.mp3\n";
+  const Case cases[] = {
+      {"lines at the bound", lines + "b.mp3", true, M3UMaxLines / 2 + 1},
+      {"a line too many", lines + "b.mp3\nc.mp3", false, 0},
+      {"a line at the bound", longName + ".mp3\n", true, 1},
+      {"a line too long", longName + "x.mp3\n", false, 0},
+      {"a file too large", std::string(M3UMaxBytes + 1, '\n'), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(Folder + "bounds.m3u", std::ios::binary | std::ios::trunc) << c.Text;
+    TOwnedObject<TMusicPlayList> list(NewObject<TMusicPlayList>());
+    AddMusicItem(list.get(), "kept.mp3", 1);
+    EXPECT_EQ(list->LoadFromM3U(Folder + "bounds.m3u"), c.Reads);
+    EXPECT_EQ(list->GetCount(), int(c.Items + 1));
+  }
+}
+
 TEST_F(MusicPropertiesTest, PlayListFilesKeepEveryItemField) {
   TOwnedObject<TMusicPlayList> list(NewObject<TMusicPlayList>());
   TMusicPlayListItem* item = AddMusicItem(list.get(), "/music/a.mp3", 60000);
