@@ -9,6 +9,7 @@
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
+#include "platform/sound/SoundSource.h"
 #include "playback/PlayerLogoUnit.h"
 #include "playback/PlayerWindow.h"
 #include "slideshow/MusicProperties.h"
@@ -188,11 +189,56 @@ TBackgroundMusicRuntimeData* RuntimeOf(TMusicPlayListItem* item) {
              : nullptr;
 }
 
+std::int32_t ClampTimelineTime(std::int64_t t) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(t, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// The item's end in the timeline: its start plus its play length, or, for an
+// item of unknown length, the end measured in this cycle; -1 while unknown.
 std::int64_t TimelineEndOf(TMusicPlayListItem* item) {
   TBackgroundMusicRuntimeData* data = RuntimeOf(item);
+  if (data == nullptr || data->TimelineStart < 0) return -1;
   const std::int32_t length = item->GetPlayLength();
-  if (data == nullptr || data->TimelineStart < 0 || length < 0) return -1;
-  return std::int64_t(data->TimelineStart) + length;
+  if (length >= 0) return std::int64_t(data->TimelineStart) + length;
+  return data->MeasuredEnd;
+}
+
+// Places the items one after another, each after the end and the gap of the
+// one before and its own delay, as far as the ends are known: the items after
+// one whose end is not known yet (a file not opened yet, or a sound of unknown
+// length still playing) keep the start -1 until it is.
+void LayOutMusicTimeline(TMusicPlayList* list) {
+  std::int64_t t = 0;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    TMusicPlayListItem* item = list->GetItem(i);
+    TBackgroundMusicRuntimeData* data = RuntimeOf(item);
+    if (data == nullptr) return;
+    if (i > 0) {
+      TMusicPlayListItem* before = list->GetItem(i - 1);
+      const std::int64_t end = TimelineEndOf(before);
+      if (end < 0) return;
+      t = end + before->Gap;
+    }
+    // Stored positions may lie far apart: the sums run in 64 bits and the
+    // start saturates.
+    data->TimelineStart = ClampTimelineTime(t + item->Delay);
+  }
+}
+
+// Whether the file of a music object's item did not open.
+bool MusicOpenFailed(TSlideShowObject* obj) {
+  auto* music = static_cast<TBackgroundMusicSlideShowObject*>(obj);
+  if (music->Item == nullptr) return true;
+  TPlayListLock listLock(music->Music ? music->Music->PlayList.get() : nullptr);
+  TBackgroundMusicRuntimeData* data = RuntimeOf(music->Item);
+  return data != nullptr && data->OpenState == mosFailed;
+}
+
+// The end of the last item, once every end of the cycle is known; else -1.
+std::int64_t MusicCycleEnd(TMusicPlayList* list) {
+  if (list->GetCount() == 0) return 0;
+  return TimelineEndOf(list->GetItem(list->GetCount() - 1));
 }
 
 }  // namespace
@@ -212,20 +258,58 @@ bool TBackgroundMusicHighPriorityEvent::Execute() {
   TMusicPlayList* list = FMusic->PlayList.get();
   TPlayListLock listLock(list);
   if (!FMusic->HasMusic()) return true;
-  if (CycleLength == -2) CycleLength = list->GetTotalDuration();
-  if (CycleLength <= 0) return true;
-  std::int64_t t = std::max<std::int64_t>(FOwner->GetMusicTime(), 0);
-  const std::int64_t cycle = t / CycleLength;
-  if (cycle > Cycle) {
-    Cycle = cycle;
+  LayOutMusicTimeline(list);
+  CycleLength = MusicCycleEnd(list);
+  // A list of total length 0 has nothing to play.
+  if (CycleLength == 0) return true;
+  const std::int64_t t = std::max<std::int64_t>(FOwner->GetMusicTime(), 0);
+  // Sought back before this cycle (the music follows the show): from the
+  // first cycle again.
+  if (t < CycleStart) {
+    StopAllItems();
+    BeginCycle();
+    Cycle = 0;
+    CycleStart = 0;
+    CycleLength = MusicCycleEnd(list);
+  }
+  // A cycle ends with its last item; the cycles of a list whose lengths are
+  // all known have that one length.
+  while (CycleLength > 0 && t - CycleStart >= CycleLength) {
+    const std::int64_t passed = (t - CycleStart) / CycleLength;
+    Cycle += passed;
+    CycleStart += passed * CycleLength;
     StopAllItems();
     if (!FMusic->LoopPlayList) return true;
+    BeginCycle();
+    CycleLength = MusicCycleEnd(list);
+    if (CycleLength == 0) return true;
   }
-  if (!ActiveItems.empty() && list->CurrentIndex == -1) StopAllItems();
-  t %= CycleLength;
-  StartDueItems(t);
-  FadesAndEnds(t);
+  // A seek reset the play list: everything starts again from the new time.
+  if (list->CurrentIndex == -1) {
+    bool started = !ActiveItems.empty();
+    for (int i = 0; i < list->GetCount() && !started; ++i)
+      if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) started = data->Sounding || data->Ended;
+    if (started) {
+      StopAllItems();
+      for (int i = 0; i < list->GetCount(); ++i)
+        if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) data->Ended = false;
+    }
+  }
+  StartDueItems(t - CycleStart);
+  FadesAndEnds(t - CycleStart);
   return false;
+}
+
+void TBackgroundMusicHighPriorityEvent::BeginCycle() {
+  TMusicPlayList* list = FMusic->PlayList.get();
+  for (int i = 0; i < list->GetCount(); ++i)
+    if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) {
+      data->TimelineStart = -1;
+      data->MeasuredEnd = -1;
+      data->Sounding = false;
+      data->Ended = false;
+    }
+  LayOutMusicTimeline(list);
 }
 
 void TBackgroundMusicHighPriorityEvent::StartDueItems(std::int64_t t) {
@@ -233,18 +317,40 @@ void TBackgroundMusicHighPriorityEvent::StartDueItems(std::int64_t t) {
   for (int i = 0; i < list->GetCount(); ++i) {
     TMusicPlayListItem* item = list->GetItem(i);
     TBackgroundMusicRuntimeData* data = RuntimeOf(item);
-    if (data == nullptr || data->TimelineStart == -1 || data->TimelineStart > t) continue;
-    if (TimelineEndOf(item) < t - 1) continue;
-    if (std::find(ActiveItems.begin(), ActiveItems.end(), item) != ActiveItems.end()) continue;
-    ActiveItems.push_back(item);
-    StartItem(item, t + item->StartPosition - data->TimelineStart);
-    if (i > list->CurrentIndex) list->CurrentIndex = i;
+    if (data == nullptr || data->TimelineStart == -1 || data->TimelineStart > t || data->Ended) continue;
+    const std::int64_t end = TimelineEndOf(item);
+    // An item of unknown length plays until its sound ends.
+    if (end >= 0 && end < t - 1) continue;
+    if (std::find(ActiveItems.begin(), ActiveItems.end(), item) == ActiveItems.end()) {
+      ActiveItems.push_back(item);
+      if (i > list->CurrentIndex) list->CurrentIndex = i;
+    }
+    if (data->Sounding || data->OpenState != mosNone) continue;
+    if (!item->Sound) {
+      const std::string file = FMusic->ResolveItemFileName(item);
+      // A server may keep its opener waiting: the item joins once it is open.
+      if (IsWebAddress(file)) {
+        FOwner->OpenMusicItemInBackground(item);
+        continue;
+      }
+      if (!item->OpenSound(file, true)) {
+        item->CloseSound();
+        data->OpenState = mosFailed;
+        continue;
+      }
+    }
+    // One that joins late starts where it would be by now; one of unknown
+    // length at its beginning, as its end is where its sound ends.
+    const std::int64_t position =
+        end >= 0 ? t + item->StartPosition - data->TimelineStart : std::int64_t(item->StartPosition);
+    StartItem(item, position);
   }
 }
 
 void TBackgroundMusicHighPriorityEvent::StartItem(TMusicPlayListItem* item, std::int64_t position) {
-  if (!item->Sound) item->OpenSound(FMusic->ResolveItemFileName(item), true);
   TSoundSystem* system = FOwner->GetSoundSystem();
+  TBackgroundMusicRuntimeData* data = RuntimeOf(item);
+  data->Sounding = true;
   if (!item->Sound || system->MusicList->Add(item->Sound.get()) < 0) return;
   TSlideShowSound* sound = item->Sound.get();
   sound->VolumeCurve = item->VolumeCurve.get();
@@ -256,7 +362,6 @@ void TBackgroundMusicHighPriorityEvent::StartItem(TMusicPlayListItem* item, std:
     if (position != 0) sound->SetPosition(static_cast<std::int32_t>(position));
     return;
   }
-  TBackgroundMusicRuntimeData* data = RuntimeOf(item);
   data->FreeFade();
   auto* fade = NewObject<TFadeBackgroundMusicHighPriorityEvent>(FOwner);
   fade->Target = fkObjectSound;
@@ -277,7 +382,17 @@ void TBackgroundMusicHighPriorityEvent::FadesAndEnds(std::int64_t t) {
   for (int i = static_cast<int>(ActiveItems.size()) - 1; i >= 0; --i) {
     TMusicPlayListItem* item = ActiveItems[std::size_t(i)];
     TBackgroundMusicRuntimeData* data = RuntimeOf(item);
-    const std::int64_t end = TimelineEndOf(item);
+    std::int64_t end = TimelineEndOf(item);
+    if (data && end < 0) {
+      // Of unknown length: the end is where the sound ended by itself, or at
+      // once when it did not open.
+      if (data->OpenState == mosFailed)
+        data->MeasuredEnd = data->TimelineStart;
+      else if (data->Sounding && (!item->Sound || !item->Sound->IsPlaying()))
+        data->MeasuredEnd = t;
+      end = data->MeasuredEnd;
+    }
+    if (end < 0) continue;
     if (data && item->FadeOut > 0 && t >= end - item->FadeOut) {
       // A fade-out replaces a fade-in still running.
       if (!data->FadeOutActive && data->FadeEvent) data->FreeFade();
@@ -293,7 +408,11 @@ void TBackgroundMusicHighPriorityEvent::FadesAndEnds(std::int64_t t) {
       }
     }
     if (t >= end) {
-      if (data) data->FreeFade();
+      if (data) {
+        data->FreeFade();
+        data->Sounding = false;
+        data->Ended = true;
+      }
       if (item->Sound) system->MusicList->Remove(item->Sound.get());
       item->CloseSound();
       ActiveItems.erase(ActiveItems.begin() + i);
@@ -311,7 +430,10 @@ void TBackgroundMusicHighPriorityEvent::StopAllItems() {
   ActiveItems.clear();
   TMusicPlayList* list = FMusic->PlayList.get();
   for (int i = 0; i < list->GetCount(); ++i)
-    if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) data->FreeFade();
+    if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) {
+      data->FreeFade();
+      data->Sounding = false;
+    }
 }
 
 // --- the player ---
@@ -770,6 +892,7 @@ void TSlideShowPlayer::StartPlayback(bool withLogo, TSlideShowObject* fromObject
   PauseMusicClock();
   if (SlideShow->SlideShowProperties() && SlideShow->SlideShowProperties()->Shuffle) SlideShow->ShuffleObjects();
   TotalDuration = SlideShow->GetTotalDuration();
+  while (!CompositeParts.empty()) DropParts(CompositeParts.back().first);
   PendingObjects.clear();
   PlayingObjects.clear();
   FreeMusicObjects();
@@ -829,8 +952,11 @@ void TSlideShowPlayer::StartPlayback(bool withLogo, TSlideShowObject* fromObject
 void TSlideShowPlayer::StopPlayback() {
   Resume(false);
   SuspendHighPriorityEvents();
+  // No item's file opens any more: the items close below.
+  MusicOpener.Stop();
   PauseShowClock();
   PauseMusicClock();
+  while (!CompositeParts.empty()) DropParts(CompositeParts.back().first);
   PlayingObjects.clear();
   PendingObjects.clear();
   FreeMusicObjects();
@@ -936,37 +1062,45 @@ void TSlideShowPlayer::FadeAll(std::int32_t volume, std::int32_t duration) {
 void TSlideShowPlayer::BuildMusicTimeline() {
   TMusicProperties* music = Music();
   if (music == nullptr) return;
+  // Opens of an earlier play give up; their items' data goes below.
+  MusicOpener.Stop();
   TMusicPlayList* list = music->PlayList.get();
-  {
-    TSoundSystem* system = GetSoundSystem();
-    IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
-    TPlayListLock listLock(list);
-    list->ResetCurrent();
-    if (music->UsePlayList && lock) lock->GetMusicList()->SetVolume(music->MusicVolume);
-  }
+  TSoundSystem* system = GetSoundSystem();
+  IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
+  TPlayListLock listLock(list);
+  list->ResetCurrent();
+  if (music->UsePlayList && lock) lock->GetMusicList()->SetVolume(music->MusicVolume);
   for (int i = 0; i < list->GetCount(); ++i) list->GetItem(i)->RuntimeData.reset(NewObject<TBackgroundMusicRuntimeData>());
-  std::int64_t t = 0;
-  for (int i = 0; i < list->GetCount(); ++i) {
-    TMusicPlayListItem* item = list->GetItem(i);
-    if (item->Length == -2 && !item->Sound) {
-      // Opening once records the file's length.
-      item->OpenSound(music->ResolveItemFileName(item), true);
-      item->CloseSound();
-    }
-    // Stored positions may lie far apart: the sums run in 64 bits and the
-    // start saturates.
-    t += item->Delay;
-    RuntimeOf(item)->TimelineStart = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(t, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    if (item->EndPosition != 0) {
-      t += std::int64_t(item->EndPosition) - item->StartPosition;
-    } else {
-      const std::int32_t length = item->GetLength();
-      if (length < 0) break;
-      t += std::int64_t(length) - item->StartPosition;
-    }
-    t += item->Gap;
+  LayOutMusicTimeline(list);
+}
+
+void TSlideShowPlayer::OpenMusicItemInBackground(TMusicPlayListItem* item) {
+  TMusicProperties* music = Music();
+  TBackgroundMusicRuntimeData* data = RuntimeOf(item);
+  TSoundSystem* system = GetSoundSystem();
+  if (music == nullptr || data == nullptr || data->OpenState != mosNone) return;
+  if (system == nullptr) {
+    data->OpenState = mosFailed;
+    return;
   }
+  data->OpenState = mosOpening;
+  TMusicPlayList* list = music->PlayList.get();
+  MusicOpener.Request(system, music->ResolveItemFileName(item), [system, list, item, data](
+                                                                    TOwnedObject<TSlideShowSound>& sound) {
+    // The order of the locks: the sound lists, then the play list.
+    IPtr<ISoundListLock> lock = system->LockSoundLists();
+    TPlayListLock listLock(list);
+    // The play stops (and the data goes) only after the opener stopped.
+    if (item->RuntimeData.get() != data) return;
+    if (!sound) {
+      data->OpenState = mosFailed;
+      return;
+    }
+    sound->VolumeCurve = item->VolumeCurve.get();
+    if (item->Length < 0) item->Length = sound->GetLength();
+    item->Sound = std::move(sound);
+    data->OpenState = mosNone;
+  });
 }
 
 // --- start times, preparation, play order ---
@@ -1065,7 +1199,19 @@ void TSlideShowPlayer::PrepareObjects(std::vector<TSlideShowObject*>& list, std:
         IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
         TMusicProperties* music = Music();
         TPlayListLock listLock(music ? music->PlayList.get() : nullptr);
-        ok = playable->ExecuteInitializationStep(buffer, this, item.Key);
+        TMusicPlayListItem* musicItem = static_cast<TBackgroundMusicSlideShowObject*>(item.Obj)->Item;
+        TBackgroundMusicRuntimeData* data = musicItem ? RuntimeOf(musicItem) : nullptr;
+        if (music && musicItem && !musicItem->Sound && IsWebAddress(music->ResolveItemFileName(musicItem))) {
+          // Never waited for here: the object is ready once the file is open.
+          OpenMusicItemInBackground(musicItem);
+          ok = true;
+        } else {
+          ok = playable->ExecuteInitializationStep(buffer, this, item.Key);
+          if (!ok && data) {
+            musicItem->CloseSound();
+            data->OpenState = mosFailed;
+          }
+        }
       } else {
         ok = playable->ExecuteInitializationStep(buffer, this, item.Key);
       }
@@ -1131,12 +1277,59 @@ TSlideShowObject* TSlideShowPlayer::GetNextPlayable(TSlideShowObject* obj) {
 
 void TSlideShowPlayer::ClearCursors(bool stop) {
   if (stop)
-    for (TSlideShowObject* obj : Cursors)
-      if (IPtr<IPlayable> playable = PlayerPlayableOf(obj)) {
-        playable->StopPlaying();
-        playable->ReleasePlayback();
-      }
+    for (TSlideShowObject* obj : Cursors) StopAndRelease(obj);
   Cursors.clear();
+}
+
+void TSlideShowPlayer::StopAndRelease(TSlideShowObject* obj) {
+  DropParts(obj);
+  if (IPtr<IPlayable> playable = PlayerPlayableOf(obj)) {
+    playable->StopPlaying();
+    playable->ReleasePlayback();
+  }
+}
+
+void TSlideShowPlayer::AddParts(TSlideShowObject* composite) {
+  IPtr<IComposite> builder = Query<IComposite>(static_cast<ISlideShowObject*>(composite));
+  if (!builder) return;
+  // Building again frees the parts of an earlier take.
+  DropParts(composite);
+  IPtr<IPlayable> owner = PlayerPlayableOf(composite);
+  std::vector<TSlideShowObject*> taken;
+  TSlideShowObjectList* parts = builder->BuildParts();
+  for (int i = 0; parts && i < parts->GetCount(); ++i) {
+    TSlideShowObject* part = parts->Items(i);
+    IPtr<IPlayable> playable = PlayerPlayableOf(part);
+    if (!part->GetActive() || !playable) continue;
+    // Sorted beside the composite, as its own objects would be.
+    if (owner) playable->SetPlayOrder(owner->GetPlayOrder());
+    PendingObjects.push_back(part);
+    playable->MarkStarted();
+    taken.push_back(part);
+  }
+  CompositeParts.emplace_back(composite, std::move(taken));
+}
+
+void TSlideShowPlayer::DropParts(TSlideShowObject* composite) {
+  const auto found = std::find_if(CompositeParts.begin(), CompositeParts.end(),
+                                  [composite](const auto& entry) { return entry.first == composite; });
+  if (found == CompositeParts.end()) return;
+  const std::vector<TSlideShowObject*> parts = std::move(found->second);
+  CompositeParts.erase(found);
+  for (TSlideShowObject* part : parts) {
+    PlayerListRemove(PendingObjects, part);
+    PlayerListRemove(PlayingObjects, part);
+    if (IPtr<IPlayable> playable = PlayerPlayableOf(part)) {
+      playable->StopPlaying();
+      playable->ReleasePlayback();
+    }
+  }
+}
+
+bool TSlideShowPlayer::IsPart(TSlideShowObject* obj) const {
+  for (const auto& entry : CompositeParts)
+    if (PlayerListHas(entry.second, obj)) return true;
+  return false;
 }
 
 void TSlideShowPlayer::SortByPlayOrder(std::vector<TSlideShowObject*>& list) {
@@ -1181,6 +1374,7 @@ void TSlideShowPlayer::LookAhead(bool dueOnly) {
           !PlayerListHas(PlayingObjects, obj)) {
         PendingObjects.push_back(obj);
         playable->MarkStarted();
+        AddParts(obj);
         TSlideShowObjectList* children = obj->GetChildList();
         if (PlayerOffers<IParallelCollection>(obj) && children)
           for (int i = 0; i < children->GetCount(); ++i) {
@@ -1210,7 +1404,15 @@ void TSlideShowPlayer::LookAhead(bool dueOnly) {
   for (int i = static_cast<int>(PendingObjects.size()) - 1; i >= 0; --i) {
     TSlideShowObject* obj = PendingObjects[std::size_t(i)];
     IPtr<IPlayable> playable = PlayerPlayableOf(obj);
-    if (!playable || !playable->IsInitialized() || playable->GetStartTime() > now) continue;
+    if (!playable || playable->GetStartTime() > now) continue;
+    // A music object whose file did not open is done as well.
+    if (obj->InheritsFrom(ClassOf<TBackgroundMusicSlideShowObject>()) && MusicOpenFailed(obj)) {
+      ++musicRetired;
+      playable.reset();
+      DropMusicObject(obj);
+      continue;
+    }
+    if (!playable->IsInitialized()) continue;
     if (TSlideShowObject* closed = PlayerClosedAncestor(obj)) {
       IPtr<IPlayable> closedPlayable = PlayerPlayableOf(closed);
       if (closedPlayable && closedPlayable->IsInitialized())
@@ -1243,9 +1445,10 @@ void TSlideShowPlayer::LookAhead(bool dueOnly) {
           queue = list->GetItem(0);
       }
     }
-    // An item whose file is open, or that has an object on the way, needs
-    // no further one.
-    if (queue && !queue->Sound &&
+    // An item whose file is open or opening, or did not open, or that has
+    // an object on the way, needs no further one.
+    TBackgroundMusicRuntimeData* queued = queue ? RuntimeOf(queue) : nullptr;
+    if (queue && !queue->Sound && (queued == nullptr || queued->OpenState == mosNone) &&
         std::none_of(MusicObjects.begin(), MusicObjects.end(), [&](TSlideShowObject* obj) {
           return static_cast<TBackgroundMusicSlideShowObject*>(obj)->Item == queue;
         })) {
@@ -1305,6 +1508,8 @@ void TSlideShowPlayer::ResetSounds() {
   const std::int64_t now = GetShowTime();
   const std::int64_t horizon = now + (Properties ? Properties->LookAheadTime : 0);
   for (TSlideShowObject* obj : std::vector<TSlideShowObject*>(PendingObjects)) {
+    // A part is gone when its composite was stopped before it.
+    if (!PlayerListHas(PendingObjects, obj)) continue;
     PlayerListRemove(PendingObjects, obj);
     if (PlayerListHas(MusicObjects, obj)) {
       DropMusicObject(obj);
@@ -1312,20 +1517,19 @@ void TSlideShowPlayer::ResetSounds() {
     }
     IPtr<IPlayable> playable = PlayerPlayableOf(obj);
     if (playable && (playable->GetStartTime() < now || playable->GetStartTime() > horizon)) {
-      playable->StopPlaying();
-      playable->ReleasePlayback();
+      playable.reset();
+      StopAndRelease(obj);
     }
   }
   for (TSlideShowObject* obj : std::vector<TSlideShowObject*>(PlayingObjects)) {
+    if (!PlayerListHas(PlayingObjects, obj)) continue;
     IPtr<IPlayable> playable = PlayerPlayableOf(obj);
     if (playable && playable->GetStartTime() <= now && now - 1 < PlayerEndOf(obj, playable.get())) {
       playable->SeekTo(now);
     } else {
-      if (playable) {
-        playable->StopPlaying();
-        playable->ReleasePlayback();
-      }
       PlayerListRemove(PlayingObjects, obj);
+      playable.reset();
+      StopAndRelease(obj);
     }
   }
   if (MusicFollowsShow()) {
@@ -1344,11 +1548,8 @@ void TSlideShowPlayer::GoToObject(TSlideShowObject* obj, bool wait) {
 void TSlideShowPlayer::GoToTime(std::int64_t t, bool wait) {
   PauseShowClock();
   ClearCursors(true);
-  for (TSlideShowObject* obj : PlayingObjects)
-    if (IPtr<IPlayable> playable = PlayerPlayableOf(obj)) {
-      playable->StopPlaying();
-      playable->ReleasePlayback();
-    }
+  for (TSlideShowObject* obj : std::vector<TSlideShowObject*>(PlayingObjects))
+    if (PlayerListHas(PlayingObjects, obj)) StopAndRelease(obj);
   PlayingObjects.clear();
   CollectRunningObjects(t, Cursors);
   SetShowClock(t);
@@ -1395,7 +1596,7 @@ bool TSlideShowPlayer::FindSlide(bool forward, std::int64_t r, bool withEntry, T
       for (int i = 0; i < children->GetCount(); ++i) consider(children->Items(i), entry);
   };
   for (TSlideShowObject* entry : std::vector<TSlideShowObject*>(entries)) {
-    if (entry->InheritsFrom(ClassOf<TBackgroundMusicSlideShowObject>())) continue;
+    if (entry->InheritsFrom(ClassOf<TBackgroundMusicSlideShowObject>()) || IsPart(entry)) continue;
     TSlideShowObject* top = PlayerTopLevelAncestor(entry);
     TSlideShowObject* before = found;
     consider(top, entry);

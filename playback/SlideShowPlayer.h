@@ -20,6 +20,7 @@
 #include "framework/RectTools.h"
 #include "framework/vcl/ObjectList.h"
 #include "framework/vcl/OwnedObject.h"
+#include "playback/BackgroundSoundOpener.h"
 #include "slideshow/Benchmark.h"
 #include "slideshow/HighPriorityEvent.h"
 #include "slideshow/SlideShowPlayerInterface.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class TMusicPlayListItem;
@@ -115,8 +117,17 @@ private:
   TSlideShowPlayer* FOwner;
 };
 
+// How far opening a play-list item's file has come (its sound, once open,
+// is the item's Sound).
+enum TMusicItemOpenState : std::uint8_t {
+  mosNone = 0,     // not asked for, or open
+  mosOpening = 1,  // a web address opening in the background
+  mosFailed = 2    // it did not open; it is not tried again in this play
+};
+
 // What the player keeps for one play-list item while a show plays (the
-// item's run-time data slot).
+// item's run-time data slot). Everything but the fade fields is read and
+// written under the play-list lock.
 class TBackgroundMusicRuntimeData : public TObject {
   BV_CLASS(TBackgroundMusicRuntimeData, TObject)
 public:
@@ -125,10 +136,20 @@ public:
   ~TBackgroundMusicRuntimeData() override;
   void FreeFade();
 
+  // In the timeline of the current cycle; -1 while an end before it is
+  // unknown.
   std::int32_t TimelineStart = -1;
   TFadeBackgroundMusicHighPriorityEvent* FadeEvent = nullptr;
   bool FadeInActive = false;
   bool FadeOutActive = false;
+  std::uint8_t OpenState = mosNone;
+  // Its sound was started in this cycle.
+  bool Sounding = false;
+  // It ended in this cycle.
+  bool Ended = false;
+  // The end of an item of unknown length in this cycle: where its sound
+  // ended by itself, or its start when it did not open; -1 before.
+  std::int64_t MeasuredEnd = -1;
 };
 
 // The background-music scheduler: starts, fades and ends the play-list items
@@ -140,14 +161,21 @@ public:
   bool Execute() override;
 
   std::vector<TMusicPlayListItem*> ActiveItems;
+  // The length of the current cycle: the end of the last item, once every
+  // end in the cycle is known; -1 before, -2 until first computed.
   std::int64_t CycleLength = -2;
   std::int64_t Cycle = 0;
+  // The music time at which the current cycle began.
+  std::int64_t CycleStart = 0;
 
 private:
   void StartDueItems(std::int64_t t);
+  // Plays the item's open sound from position.
   void StartItem(TMusicPlayListItem* item, std::int64_t position);
   void FadesAndEnds(std::int64_t t);
   void StopAllItems();
+  // Forgets what the last cycle learnt: ends measured, items ended.
+  void BeginCycle();
 
   TSlideShowPlayer* FOwner;
   TMusicProperties* FMusic = nullptr;
@@ -280,7 +308,14 @@ public:
   virtual void ShowEnded(bool byUser);
   void PauseIfPlaying();
   void ResumeIfPaused();
+  // Gives every play-list item fresh run-time data and places the items in
+  // the timeline as far as their ends are known (see LayOutMusicTimeline).
+  // Opens nothing: an item opens when it comes due, or ahead of that through
+  // the look-ahead.
   void BuildMusicTimeline();
+  // Under the play-list lock: the item's file opens in the background; once
+  // open its sound is the item's Sound, or the item is marked failed.
+  void OpenMusicItemInBackground(TMusicPlayListItem* item);
   // The show's music settings; nil without a show.
   TMusicProperties* Music();
   bool MusicFollowsShow();
@@ -332,6 +367,14 @@ protected:
   // Frees the music objects queued for play-list items.
   void DropMusicObject(TSlideShowObject* obj);
   void FreeMusicObjects();
+  // A composite object's parts (IComposite): built when the look-ahead takes
+  // it, prepared and played beside it. DropParts takes them out of the lists
+  // and stops them, before their composite frees them.
+  void AddParts(TSlideShowObject* composite);
+  void DropParts(TSlideShowObject* composite);
+  bool IsPart(TSlideShowObject* obj) const;
+  // Stops an object and releases what it holds for playing (its parts first).
+  void StopAndRelease(TSlideShowObject* obj);
   void ClearCursors(bool stop);
   void SortByPlayOrder(std::vector<TSlideShowObject*>& list);
   // Runs the window modally with the frame step and the message hook;
@@ -344,6 +387,10 @@ protected:
   TRectMerger Merger;
   // Music objects the look-ahead made (not in any list of the document).
   std::vector<TSlideShowObject*> MusicObjects;
+  // The parts built for each composite of this play.
+  std::vector<std::pair<TSlideShowObject*, std::vector<TSlideShowObject*>>> CompositeParts;
+  // Opens the play-list items that are web addresses.
+  TBackgroundSoundOpener MusicOpener;
 
 private:
   void AssignStartTimesOf(TSlideShowObjectList* list, std::int64_t& t, int mode);

@@ -142,7 +142,7 @@ bool TFMODSound::Open(const std::string& fileName, bool accurate) {
   if (ExtractFileExt(fileName) == ".mid") {
     Song = library->FMUSIC_LoadSong(fileName);
   } else {
-    Stream = library->FSOUND_Stream_Open(fileName, accurate ? 0x20131u : 0x131u, 0, 0);
+    Stream = library->FSOUND_Stream_Open(fileName, accurate ? 0x20131u : 0x131u, 0, 0, CancelOpen);
     if (Stream != 0) library->FSOUND_Sample_SetMode(Stream, FSOUND_LOOP_OFF);
   }
   if (Stream == 0 && Song == 0) Song = library->FMUSIC_LoadSong(fileName);

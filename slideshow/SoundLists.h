@@ -15,6 +15,7 @@
 #include "framework/OwnerList.h"
 #include "slideshow/SoundSystem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -78,6 +79,9 @@ public:
   std::int32_t Volume = 255;
   // Set by the creator: the shared system's binding or an instance's.
   TFMOD* FMOD = nullptr;
+  // Set by a creator that opens in a thread of its own: once it is set, a web
+  // address still opening gives up.
+  const std::atomic<bool>* CancelOpen = nullptr;
 
 protected:
   bool Silent() const;

@@ -792,7 +792,15 @@ void TBackgroundMusicSlideShowObject::FillInitializationStage(TSlideShowPlayerIn
   list->Add(NewObject<TSlideShowObjectInitialization>(0, 0, ClampCost(cost)));
 }
 
-bool TBackgroundMusicSlideShowObject::IsInitialized() { return Item && Item->Sound && Item->Sound->HasHandle(); }
+bool TBackgroundMusicSlideShowObject::IsInitialized() {
+  if (Item == nullptr) return false;
+  // The item's sound may arrive from the player's opener thread.
+  TMusicPlayList* list = Music ? Music->PlayList.get() : nullptr;
+  if (list) list->Lock();
+  const bool open = Item->Sound && Item->Sound->HasHandle();
+  if (list) list->Unlock();
+  return open;
+}
 
 bool TBackgroundMusicSlideShowObject::ExecuteInitializationStep(TBitmap32* source,
                                                                 TSlideShowPlayerInterface* target, std::int32_t key) {

@@ -25,7 +25,9 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SoundLists.h"
 #include "slideshow/SoundSlideShowObject.h"
+#include "slideshow/SoundSystem.h"
 #include "views/CatalogTree.h"
 #include "views/CommonOutputWizardPluginFoldersImp.h"
 #include "views/ExplorerViewUnit.h"
@@ -56,6 +58,8 @@
 
 #include "RecordingXdgOpen.h"
 #include "platform/sound/SoundFixtures.h"
+#include "playback/PlayerWindow.h"
+#include "playback/SlideShowPlayer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1071,4 +1075,82 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
   EXPECT_TRUE(Near(startColour, red)) << std::hex << startColour;
   EXPECT_GT(captionPixels, 20) << "the file name's text";
   form.close();
+}
+
+// F9 with file names on, for a picture with a WAV of the same name beside
+// it: the sound plays while the picture shows, in the sound list, and is
+// heard. The sound goes out through SDL's disk driver, which records the
+// mix: the tone, whole, at its level.
+TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  const std::filesystem::path folder = Root / "with-sound";
+  std::filesystem::create_directories(folder);
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(0xFFFF0000);
+  ASSERT_TRUE(picture.save(QString::fromStdString((folder / "rot.jpg").string()), "JPG"));
+  TTempFolder sounds;
+  std::filesystem::copy_file(WriteToneWav(sounds, "rot.wav", 22050, 1, 1000), folder / "rot.wav");
+  const std::string recording = (Root / "recording.raw").string();
+  viewstest::TScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
+  viewstest::TScopedEnvironment file("SDL_DISKAUDIOFILE", recording.c_str());
+  StartWith({"brisvue", folder.string()});
+  bool heard = false, recorded = false;
+  {
+    TMainForm form;
+    ASSERT_TRUE(ShowMainForm(form));
+    // The picture and the sound file.
+    ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+    TMontraProperties* montra = form.GetBrowserApplication()->MontraProperties;
+    ASSERT_NE(montra, nullptr);
+    montra->ShowFileNames = true;
+    montra->UseTransitions = false;
+    form.GetBrowserApplication()->GetSlideShow()->LogoProperties()->LogoKind = lkNone;
+    TSoundSystem* system = GetSoundSystem();
+    ASSERT_NE(system, nullptr);
+    recorded = system->FMOD->Library()->FSOUND_GetOutput() != FSOUND_OUTPUT_NOSOUND;
+    form.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+    // On the real clock: once the sound played and stopped, the show ends.
+    int ticks = 0;
+    bool ended = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      TPlayerWindowForm* window = TPlayerWindowForm::Active();
+      if (window == nullptr || !window->isVisible() || window->Player == nullptr) return;
+      IPtr<ISoundListLock> lock = system->LockSoundLists();
+      TSoundList* list = lock->GetSoundList();
+      if (list->GetCount() == 1 && list->GetSound(0)->IsPlaying()) heard = true;
+      ended = heard && list->GetCount() == 0;
+      lock->Unlock();
+      if (ended || ++ticks > 500) QTest::keyClick(window, Qt::Key_Escape);
+    });
+    driver.start();
+    QTest::keyClick(&form, Qt::Key_F9);
+    driver.stop();
+    EXPECT_TRUE(ended) << "the sound did not play to its end while the picture showed";
+    form.close();
+  }
+  EXPECT_TRUE(heard) << "no sound played while the picture showed";
+  // Debian's SDL2 has the disk driver (tools/install-deps.sh).
+  ASSERT_TRUE(recorded) << "the disk driver was taken for no device";
+  // The form is gone, and with it the output: the recording is whole.
+  std::ifstream in(recording, std::ios::binary);
+  const std::vector<std::int16_t> samples = SamplesOf(std::string((std::istreambuf_iterator<char>(in)), {}));
+  std::size_t first = samples.size(), last = 0;
+  int loudest = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    if (std::abs(int(samples[i])) > 64) {
+      first = std::min(first, i / 2);
+      last = i / 2;
+      loudest = std::max(loudest, std::abs(int(samples[i])));
+    }
+  ASSERT_LT(first, samples.size()) << "the recording is silent";
+  // The mix rate is 44100 Hz; the disk driver keeps about real time, the show
+  // the real clock, so the tone comes whole (its last buffer may be cut).
+  const double seconds = double(last - first + 1) / 44100;
+  EXPECT_GT(seconds, 0.85);
+  EXPECT_LT(seconds, 1.05);
+  EXPECT_NEAR(loudest, 16383, 400);
 }

@@ -13,7 +13,9 @@
 #include "framework/ModuleInstance.h"
 #include "platform/Clock.h"
 #include "platform/ModuleResources.h"
+#include "platform/sound/LoopbackHttpServer.h"
 #include "platform/sound/SoundFixtures.h"
+#include "platform/sound/SoundSongs.h"
 #include "playback/BrowserSlideShowPlayer.h"
 #include "playback/BrowserSlideShowPlayerWindow.h"
 #include "playback/PlayerStoryboardChooser.h"
@@ -38,6 +40,8 @@
 #include "slideshow/StandardSlideShowPlayerProperties.h"
 #include "slideshow/VisibleSlideShowObject.h"
 
+#include "framework/vcl/WholeFile.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -52,7 +56,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -676,6 +687,259 @@ TEST_F(PlayerTest, ARepeatingPlayListStartsOverAtItsLength) {
   ASSERT_TRUE(item->Sound);
   EXPECT_EQ(item->Sound->StartOffset, 2000);
   Player->StopPlayback();
+}
+
+// --- sound beside the pictures, music of unknown length, slow sources ---
+
+namespace {
+
+// Collects the peak of every buffer the pull-mode mixer makes.
+struct TPlayerMixPeaks {
+  std::vector<int> Peaks;
+  static void* Take(void*, void* buffer, int length, void* param) {
+    const auto* samples = static_cast<const std::int16_t*>(buffer);
+    int peak = 0;
+    for (int i = 0; i < length * 2; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+    static_cast<TPlayerMixPeaks*>(param)->Peaks.push_back(peak);
+    return buffer;
+  }
+  int Last() const { return Peaks.empty() ? 0 : Peaks.back(); }
+};
+
+// Listens to the shared system's mix until the test ends.
+class TPlayerMixListener {
+public:
+  explicit TPlayerMixListener(TSoundSystem* system) : FLibrary(system->GetFMOD()->Library()) {
+    FUnit = FLibrary->FSOUND_DSP_Create(&TPlayerMixPeaks::Take, 900, &Mix);
+    FLibrary->FSOUND_DSP_SetActive(FUnit, true);
+  }
+  ~TPlayerMixListener() { FLibrary->FSOUND_DSP_Free(FUnit); }
+  TPlayerMixListener(const TPlayerMixListener&) = delete;
+  TPlayerMixListener& operator=(const TPlayerMixListener&) = delete;
+  TPlayerMixPeaks Mix;
+
+private:
+  TSoundLibrary* FLibrary;
+  TSoundHandle FUnit = 0;
+};
+
+std::string WritePlayerPicture(const TTempFolder& folder, const std::string& name) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(0xFFFF0000);
+  const std::string path = folder / name;
+  image.save(QString::fromStdString(path), "PNG");
+  return path;
+}
+
+std::uint8_t OpenStateOf(TMusicPlayList* list, TMusicPlayListItem* item) {
+  list->Lock();
+  auto* data = static_cast<TBackgroundMusicRuntimeData*>(item->RuntimeData.get());
+  const std::uint8_t state = data ? data->OpenState : std::uint8_t(mosNone);
+  list->Unlock();
+  return state;
+}
+
+bool SoundListHolds(TSoundSystem* system, TSlideShowSound* sound) {
+  IPtr<ISoundListLock> lock = system->LockSoundLists();
+  TSoundList* list = lock->GetSoundList();
+  for (int i = 0; i < list->GetCount(); ++i)
+    if (list->GetSound(i) == sound) return true;
+  return false;
+}
+
+}  // namespace
+
+// A picture with a sound of its own (the composite, as F9 makes it with file
+// names for a picture with a WAV of the same name): the player builds its
+// sound part, prepares it beside it, plays it in the sound list while the
+// picture shows (the mix is not silent) and stops it at the end.
+TEST_F(PlayerTest, ACompositePlaysItsSoundPartBesideThePicture) {
+  TSoundSystem* system = PullSystem();
+  TTempFolder folder;
+  WriteToneWav(folder, "rot.wav", 8000, 1, 1000);
+  auto* composite = NewObject<TPicTextSoundCompositeSlideShowObject>();
+  composite->SetFileName(WritePlayerPicture(folder, "rot.png"));
+  composite->SetTransition(nullptr);
+  ASSERT_EQ(composite->SoundLength, 1000) << "the WAV beside the picture";
+  Top()->Add(composite);
+  TPlayerMixListener listener(system);
+  Start();
+  ASSERT_EQ(Player->PendingObjects.size(), 2u);
+  TSlideShowObject* part = Player->PendingObjects[0] == composite ? Player->PendingObjects[1] : Player->PendingObjects[0];
+  ASSERT_TRUE(part->InheritsFrom(ClassOf<TSoundSlideShowObject>()));
+  auto* sound = static_cast<TSoundSlideShowObject*>(part);
+  int loudest = 0;
+  bool listed = false;
+  // The sound plays between the music's two duck fades (300 ms each).
+  for (std::int64_t t = 0; t <= 1500; t += 25) {
+    Player->ShowTime = t;
+    Player->IdleStep();
+    system->Update();
+    if (t >= 400 && t <= 1200) {
+      ASSERT_EQ(Player->PlayingObjects.size(), 2u) << t;
+      listed = listed || (sound->GetSound() && SoundListHolds(system, sound->GetSound()));
+      loudest = std::max(loudest, listener.Mix.Last());
+    }
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_GT(loudest, 10000) << "the mix is silent";
+  Player->ShowTime = 1700;
+  Player->IdleStep();
+  EXPECT_TRUE(Player->PlayingObjects.empty());
+  EXPECT_EQ(system->SoundList->GetCount(), 0);
+  Player->StopPlayback();
+}
+
+// Background music whose length the file does not tell (a MIDI song, a
+// tracker module, a web stream that sends no length), as the only item and
+// after another: it is heard until its sound ends by itself, and then the
+// list goes on (it repeats: the first item again).
+TEST_F(PlayerTest, MusicOfUnknownLengthPlaysUntilItsSoundEnds) {
+  if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "fluid-soundfont-gm is missing";
+  TSoundSystem* system = PullSystem();
+  TTempFolder folder;
+  // A WAV whose header gives no size, sent without a length.
+  std::string stream = ReadWholeFile(WriteToneWav(folder, "stream.wav", 8000, 1, 700, 330.0));
+  for (std::size_t at : {std::size_t(4), std::size_t(40)}) stream.replace(at, 4, "\xFF\xFF\xFF\xFF");
+  TLoopbackHttpServer server(stream, {.WithLength = false});
+  struct Source {
+    const char* Name;
+    std::string File;
+  };
+  const Source sources[] = {{"MIDI", folder.Write("song.mid", TinyMidi())},
+                            {"module", folder.Write("song.mod", TinyModule())},
+                            {"web", server.Address("/stream.wav")}};
+  const std::string lead = WriteToneWav(folder, "lead.wav", 8000, 1, 500);
+  PlayerItem(Top(), "a", 600000);
+  TMusicPlayList* list = Show->MusicProperties()->PlayList.get();
+  for (const Source& source : sources)
+    for (bool second : {false, true}) {
+      SCOPED_TRACE(std::string(source.Name) + (second ? " as the second item" : " as the only item"));
+      // The song's own length: until a library of its own stops playing it.
+      std::int64_t own = 700;
+      if (std::string(source.Name) != "web") {
+        TSoundLibrary reference;
+        reference.FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
+        reference.FSOUND_SetBufferSize(25);
+        ASSERT_TRUE(reference.FSOUND_Init(8000, 4, FSOUND_INIT_NONREALTIME));
+        const TSoundHandle song = reference.FMUSIC_LoadSong(source.File);
+        ASSERT_TRUE(reference.FMUSIC_PlaySong(song));
+        for (own = 0; reference.FMUSIC_IsPlaying(song) && own < 60000; own += 25) reference.FSOUND_Update();
+      }
+      list->Clear();
+      TMusicPlayListItem* first = nullptr;
+      if (second) {
+        first = NewObject<TMusicPlayListItem>();
+        first->FileName = lead;
+        first->Gap = 200;
+        list->Add(first);
+      }
+      auto* unknown = NewObject<TMusicPlayListItem>();
+      unknown->FileName = source.File;
+      list->Add(unknown);
+      Start();
+      TPlayerMixListener listener(system);
+      std::vector<std::int64_t> unknownSounds, firstSounds;
+      int loudest = 0;
+      for (std::int64_t t = 0; t <= (second ? 700 : 0) + 2 * own + 600; t += 25) {
+        Player->ShowTime = Player->MusicTime = t;
+        Player->IdleStep();
+        // A web item joins once its opener is done: wait for it, not for the clock.
+        for (int wait = 0; wait < 5000 && OpenStateOf(list, unknown) == mosOpening; ++wait)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        system->Update();
+        if (unknown->Sound && unknown->Sound->IsPlaying()) {
+          unknownSounds.push_back(t);
+          loudest = std::max(loudest, listener.Mix.Last());
+        }
+        if (first && first->Sound && first->Sound->IsPlaying()) firstSounds.push_back(t);
+      }
+      Player->StopPlayback();
+      ASSERT_FALSE(unknownSounds.empty()) << "never heard";
+      EXPECT_GT(loudest, 1000) << "silent";
+      // The first stretch: from its place in the list to its sound's end.
+      const std::int64_t start = second ? 700 : 0;
+      EXPECT_NEAR(double(unknownSounds.front()), double(start), 25);
+      std::size_t stretch = 1;
+      while (stretch < unknownSounds.size() && unknownSounds[stretch] == unknownSounds[stretch - 1] + 25) ++stretch;
+      EXPECT_NEAR(double(stretch * 25), double(own), 60);
+      // Then the list goes on from its start.
+      const std::int64_t end = unknownSounds[stretch - 1] + 25;
+      const std::vector<std::int64_t>& next = second ? firstSounds : unknownSounds;
+      const auto after = std::find_if(next.begin(), next.end(), [&](std::int64_t t) { return t >= end; });
+      ASSERT_NE(after, next.end()) << "nothing followed";
+      EXPECT_LE(*after - end, 75);
+    }
+}
+
+// Neither a web server that keeps its answer back nor one that sends a byte
+// now and then, nor a play list naming a FIFO or of 2,000 items, holds the
+// show's first frame: items open when they come due, web addresses in the
+// background. A held answer, once given, joins the music; stopping does not
+// wait for a server.
+TEST_F(PlayerTest, TheFirstFrameWaitsForNoMusicFile) {
+  TTempFolder folder;
+  TSoundSystem* system = PullSystem();
+  const std::string tone = WriteToneWav(folder, "tone.wav", 8000, 1, 2000);
+  const std::string fifo = folder / "pipe.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TLoopbackHttpServer held(ReadWholeFile(tone), {.Held = true});
+  TLoopbackHttpServer dripping(ReadWholeFile(tone), {.DripMs = 5000});
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Files;
+    bool Joins;
+  };
+  const Case cases[] = {{"a held answer", {held.Address("/tone.wav")}, true},
+                        {"a dripping server", {dripping.Address("/tone.wav")}, false},
+                        {"a FIFO", {fifo, tone}, false},
+                        {"2,000 items", std::vector<std::string>(2000, tone), false}};
+  PlayerItem(Top(), "a", 600000);
+  TMusicPlayList* list = Show->MusicProperties()->PlayList.get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    list->Clear();
+    for (const std::string& file : c.Files) {
+      auto* item = NewObject<TMusicPlayListItem>();
+      item->FileName = file;
+      list->Add(item);
+    }
+    // Should the FIFO be opened after all, a writer releases the reader.
+    std::atomic<bool> done = false;
+    std::thread release([&] {
+      for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (done) return;
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Start();
+    // The first step takes the prepared object on, the second draws it.
+    for (std::int64_t t : {25, 50}) {
+      Player->ShowTime = Player->MusicTime = t;
+      Player->IdleStep();
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    done = true;
+    release.join();
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(Log(), std::vector<std::string>{"play a"});
+    if (c.Joins) {
+      held.Release();
+      TMusicPlayListItem* item = list->GetItem(0);
+      for (int wait = 0; wait < 10000 && OpenStateOf(list, item) == mosOpening; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Player->ShowTime = Player->MusicTime = 75;
+      Player->IdleStep();
+      system->Update();
+      IPtr<ISoundListLock> lock = system->LockSoundLists();
+      EXPECT_TRUE(item->Sound && lock->GetMusicList()->GetCount() == 1 && item->Sound->IsPlaying())
+          << "the answer did not join the music";
+    }
+    const auto stopping = std::chrono::steady_clock::now();
+    Player->StopPlayback();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+  }
 }
 
 // --- the real-time player ---
