@@ -24,6 +24,7 @@ packages=(
   xorriso  # the CD/DVD wizard's discs (the tests read its images back)
   libglib2.0-dev  # GIO: the desktop's applications for a file type ("Öffnen mit")
   qt6-multimedia-dev  # the movie preview's player
+  libgstreamer1.0-dev  # tests: the movie player's tests keep GStreamer off the sound devices
   # run: the movie preview's GStreamer decoders (ugly: ASF/WMV; libav: the FFmpeg codecs)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xdg-utils  # run: xdg-open and xdg-email, which open and mail the files of objects

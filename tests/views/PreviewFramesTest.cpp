@@ -445,7 +445,41 @@ TEST(MoviePreviewFrameTest, LoadsIntoThePlayerAndStopsAtTheEnd) {
 #include <QMediaPlayer>
 #include <QToolBar>
 
+#ifdef BRISVUE_TEST_GSTREAMER
+#include <gst/gst.h>
+#endif
+
 namespace {
+
+// The movie player's tests need no sound device and no sound server: every
+// audio sink and audio device provider GStreamer knows gets no rank, so the
+// player's automatic audio sink takes GStreamer's own fake sink, which keeps
+// the clock, and nothing opens a device (the device libraries, failing on a
+// machine without one, leak). False without GStreamer's headers.
+bool KeepGStreamerOffTheSoundDevices() {
+#ifdef BRISVUE_TEST_GSTREAMER
+  gst_init(nullptr, nullptr);
+  GList* sinks = gst_element_factory_list_get_elements(
+      GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_NONE);
+  for (GList* sink = sinks; sink != nullptr; sink = sink->next)
+    gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(sink->data), GST_RANK_NONE);
+  gst_plugin_feature_list_free(sinks);
+  GList* providers = gst_device_provider_factory_list_get_device_providers(GST_RANK_NONE);
+  for (GList* provider = providers; provider != nullptr; provider = provider->next)
+    gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(provider->data), GST_RANK_NONE);
+  gst_plugin_feature_list_free(providers);
+  return true;
+#else
+  return false;
+#endif
+}
+
+#define SKIP_UNLESS_GSTREAMER_OFF_THE_SOUND_DEVICES()                                                  \
+  do {                                                                                               \
+    if (!KeepGStreamerOffTheSoundDevices())                                                          \
+      GTEST_SKIP() << "libgstreamer1.0-dev is missing: the movie tests would reach the sound devices " \
+                      "(tools/install-deps.sh)";                                                     \
+  } while (false)
 
 // Runs the event loop until the player meets the condition or reports an
 // error. The timeout only guards against a hang: each step waits on the
@@ -463,6 +497,7 @@ bool WaitForMoviePlayer(TMoviePlayerControlImp* player, const std::function<bool
 // end of the movie it stops by itself.
 TEST(MoviePlayerControlTest, PlaysPausesSeeksAndStops) {
   SKIP_WITHOUT_SOUND_TOOLS("ffmpeg");
+  SKIP_UNLESS_GSTREAMER_OFF_THE_SOUND_DEVICES();
   TTempFolder folder;
   const std::string movie = folder / "movie.ogv";
   ASSERT_TRUE(RunSoundTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t",
@@ -518,6 +553,7 @@ TEST(MoviePlayerControlTest, PlaysPausesSeeksAndStops) {
 
 // A file the back end cannot read shows the reason in the control row.
 TEST(MoviePlayerControlTest, ShowsWhyAFileDoesNotPlay) {
+  SKIP_UNLESS_GSTREAMER_OFF_THE_SOUND_DEVICES();
   TTempFolder folder;
   const std::string broken = folder.Write("broken.avi", std::string(4096, 'x'));
   TMoviePlayerControlImp player;
