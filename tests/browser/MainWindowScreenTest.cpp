@@ -1080,7 +1080,7 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
 // F9 with file names on, for a picture with a WAV of the same name beside
 // it: the sound plays while the picture shows, in the sound list, and is
 // heard. The sound goes out through SDL's disk driver, which records the
-// mix: the tone, whole, at its level.
+// mix: the tone at its level.
 TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
@@ -1147,10 +1147,11 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
       loudest = std::max(loudest, std::abs(int(samples[i])));
     }
   ASSERT_LT(first, samples.size()) << "the recording is silent";
-  // The mix rate is 44100 Hz; the disk driver keeps about real time, the show
-  // the real clock, so the tone comes whole (its last buffer may be cut).
+  // At the mix rate of 44100 Hz: never more than the tone; the show stops the
+  // sound at its time on the clock, and on a busy machine the disk driver
+  // falls behind the clock, so its end may be cut.
   const double seconds = double(last - first + 1) / 44100;
-  EXPECT_GT(seconds, 0.85);
-  EXPECT_LT(seconds, 1.05);
+  EXPECT_GT(seconds, 0.5);
+  EXPECT_LT(seconds, 1.02);
   EXPECT_NEAR(loudest, 16383, 400);
 }

@@ -1437,6 +1437,108 @@ TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsMusicAndACaption) {
   UnRegisterClass(ClassOf<TScreenTestPlayer>());
 }
 
+namespace {
+
+// The seconds from the first to the last sample above a quiet level, of
+// interleaved stereo at the rate; 0 when all is quiet.
+double SoundingSeconds(const std::vector<std::int16_t>& samples, int rate) {
+  std::size_t first = samples.size(), last = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    if (std::abs(int(samples[i])) > 64) {
+      first = std::min(first, i / 2);
+      last = i / 2;
+    }
+  return first < samples.size() ? double(last - first + 1) / rate : 0;
+}
+
+}  // namespace
+
+// A show with a MIDI song as its background music, played in the window on
+// the real clock, is heard: the sound goes out through SDL's disk driver,
+// which records the mix, and the recording holds the song as long as the
+// song is.
+TEST(PlayerScreenTest, AShowWithMidiMusicIsHeard) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "fluid-soundfont-gm is missing";
+  TTempFolder folder;
+  const std::string song = folder.Write("song.mid", TinyMidi());
+  // The song as a library of its own renders it at the mix rate: its length,
+  // and where it is not silent.
+  std::int64_t own = 0;
+  std::vector<std::int16_t> rendered;
+  {
+    TSoundLibrary reference;
+    reference.FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
+    reference.FSOUND_SetBufferSize(25);
+    ASSERT_TRUE(reference.FSOUND_Init(44100, 4, FSOUND_INIT_NONREALTIME));
+    const TSoundHandle handle = reference.FMUSIC_LoadSong(song);
+    ASSERT_TRUE(reference.FMUSIC_PlaySong(handle));
+    std::vector<std::int16_t> block(1102 * 2);
+    for (; reference.FMUSIC_IsPlaying(handle) && own < 60000; own += 25) {
+      reference.Mix(block.data(), 1102);
+      rendered.insert(rendered.end(), block.begin(), block.end());
+    }
+  }
+  const std::string recording = folder / "recording.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+  AcquireSoundSystem(false, true, -1, 32, "", 0, false, false);
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  // Debian's SDL2 has the disk driver (tools/install-deps.sh).
+  ASSERT_NE(GetSoundSystem()->FMOD->Library()->FSOUND_GetOutput(), FSOUND_OUTPUT_NOSOUND);
+  RegisterClass(ClassOf<TScreenTestPlayer>());
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  show->LogoProperties()->LogoKind = lkNone;
+  auto* picture = NewObject<TExtPicSlideShowObject>();
+  picture->SetFileName(WriteSolidPicture(folder, "p.png", 0xFF0000FF));
+  // Long enough that the show's closing fade never reaches the song, even
+  // when the output falls behind the clock.
+  picture->SetDuration(int(own) + 5000);
+  picture->SetTransition(nullptr);
+  show->Objects()->Add(picture);
+  show->MusicProperties()->LoopPlayList = false;
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = song;
+  show->MusicProperties()->PlayList->Add(item);
+  TOwnedObject<TScreenTestPlayer> player(NewObject<TScreenTestPlayer>());
+  bool sounded = false, ended = false;
+  int ticks = 0;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = player->Window;
+    if (window == nullptr || !window->isVisible()) return;
+    {
+      IPtr<ISoundListLock> lock = GetSoundSystem()->LockSoundLists();
+      TSoundList* music = lock->GetMusicList();
+      if (music->GetCount() == 1 && music->GetSound(0)->IsPlaying()) sounded = true;
+      ended = sounded && music->GetCount() == 0;
+    }
+    if (ended || ++ticks > 1000) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &escape);
+    }
+  });
+  driver.start();
+  player->Play(show.get(), false);
+  driver.stop();
+  player.reset();
+  // Releasing the system closes the output: the recording is whole.
+  ReleaseSoundSystem(true);
+  UnRegisterClass(ClassOf<TScreenTestPlayer>());
+  EXPECT_TRUE(sounded);
+  EXPECT_TRUE(ended) << "the song did not end by itself";
+  std::ifstream in(recording, std::ios::binary);
+  const std::vector<std::int16_t> samples = SamplesOf(std::string((std::istreambuf_iterator<char>(in)), {}));
+  // The recording holds the song whole: what sounds in it lasts as long as
+  // what sounds in the song's own rendering.
+  const double heard = SoundingSeconds(samples, 44100);
+  ASSERT_GT(heard, 0) << "the recording is silent";
+  EXPECT_NEAR(heard, SoundingSeconds(rendered, 44100), 0.03);
+}
+
 // --- the control windows: bar, keys, pointer (offscreen, test clock) ---
 
 namespace {
