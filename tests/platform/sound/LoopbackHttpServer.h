@@ -88,9 +88,10 @@ private:
         if (FOptions.DripMs > 0)
           FChanged.wait_for(lock, std::chrono::milliseconds(FOptions.DripMs), [this] { return FStop; });
       }
+      const bool stopping = FStop;
       lock.unlock();
       ::close(client);
-      if (FStop) return;
+      if (stopping) return;
     }
   }
 
