@@ -23,6 +23,8 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/TextSlideShowObject.h"
+#include "browser/RegisterBrowserSlideShowObjects.h"
 #include "slideshow/TimeToValue.h"
 #include "views/SimpleSavePresetDialog.h"
 #include "views/SlideShowPreviewWindowProperties.h"
@@ -41,6 +43,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -280,6 +283,74 @@ TEST_F(PreviewWindowViewTest, RendersObjectsOnTheCheckerboardWithTheRaster) {
   EXPECT_EQ(buffer->Pixel(centre, show.Top + 3), 0xFF000000u);
   EXPECT_EQ(buffer->Pixel(centre, show.Top + 6), 0xFFFFFFFFu);
   EXPECT_EQ(static_cast<TFakePreviewEditor*>(obj->GetEditor())->Paints, 1);
+}
+
+namespace {
+
+// A current object that draws nothing and lets everything below it show.
+class TInvisibleTopObject : public TFakeVisibleObject {
+  BV_CLASS(TInvisibleTopObject, TFakeVisibleObject)
+public:
+  TInvisibleTopObject() = default;
+  std::int32_t DrawTo(TBitmap32*, bool, bool) override { return 0; }
+};
+
+}  // namespace
+
+// A text object below the current one stays in the picture when the view
+// lays out anew (its size changed), when the text changes elsewhere and when
+// the shown previews are released: each drops the text's characters, and
+// the next drawing prepares them again.
+TEST_F(PreviewWindowViewTest, ATextStaysInThePictureAfterItsCharactersWereDropped) {
+  auto* text = NewObject<TTextSlideShowObject>();
+  Show->Objects()->Add(text);
+  text->SetText("Vorschau");
+  auto* top = NewObject<TInvisibleTopObject>();
+  Show->Objects()->Add(top);
+  // Shown, so that a resize reaches the view.
+  View->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(View));
+  View->LayoutPreviewArea();
+  Select({top});
+  ASSERT_EQ(View->ShownObjects(), (std::vector<TSlideShowObject*>{text, top}));
+  // The pixels of the show area that are not the checkerboard.
+  const auto textPixels = [this] {
+    TBitmap32* show = View->Info().ShowBitmap;
+    int count = 0;
+    for (int y = 0; y < show->Height(); ++y)
+      for (int x = 0; x < show->Width(); ++x)
+        if (const TColor32 c = show->Pixel(x, y); c != 0xFFBFBFBFu && c != 0xFFFFFFFFu) ++count;
+    return count;
+  };
+  View->RenderPreview();
+  ASSERT_GT(textPixels(), 100);
+  const struct {
+    const char* Name;
+    std::function<void()> Drop;
+  } cases[] = {
+      {"a new layout of the resized view",
+       [this] {
+         const int relayouts = View->RenderCount();
+         View->resize(View->width() - 200, View->height() - 100);
+         QCoreApplication::sendPostedEvents(View, MessageEventType(PreviewRelayoutMessage));
+         ASSERT_GT(View->RenderCount(), relayouts) << "no new layout";
+       }},
+      {"the text changed elsewhere",
+       [this, text] {
+         Show->ClearChanges();
+         text->SetText("Vorschau 2");
+         View->ChangesApplied();
+       }},
+      {"the shown previews released", [this] { View->RefreshView(); }},
+  };
+  for (const auto& c : cases) {
+    c.Drop();
+    View->RenderPreview();
+    EXPECT_GT(textPixels(), 100) << c.Name;
+    EXPECT_TRUE(text->IsOutputReady()) << c.Name;
+  }
+  Selection->Clear();
+  View->SelectionChanged(nullptr);
 }
 
 // A picture's movement path edited with the mouse: the editor registered
