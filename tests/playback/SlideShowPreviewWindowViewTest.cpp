@@ -860,9 +860,11 @@ TEST_F(PreviewPresetTest, TheComboAppliesPresets) {
   EXPECT_EQ(whole, Rect(0, 0, PathReferenceSize, PathReferenceSize));
 }
 
-// A preset saved from an object without camera pan has an empty pan part,
-// which leaves a picture's pan path without keys; a file that cannot be
-// written answers false and leaves nothing.
+// A preset holds the movement and the camera pan; an object without a
+// movement path writes none, and a file that cannot be written answers
+// false and leaves nothing. A part without keys (a preset saved from an
+// object without camera pan has an empty pan part) leaves the picture's
+// path as it was, keys and all.
 TEST_F(PreviewPresetTest, WritingPresetFiles) {
   FillPresetPath(Picture->GetPanZoomPath(), {333000});
   const std::string both = Folder / "both.amp";
@@ -872,21 +874,67 @@ TEST_F(PreviewPresetTest, WritingPresetFiles) {
   EXPECT_EQ(PresetXs(read->MovementPath->Curve.get()), (std::vector<std::int32_t>{111000, 222000}));
   EXPECT_EQ(PresetXs(read->PanZoomPath->Curve.get()), (std::vector<std::int32_t>{333000}));
 
-  // An object without paths: both parts stay empty.
   auto* still = Add(Show->Objects());
   Select({still});
-  const std::string moveless = Folder / "user/Movement/ohne.amp";
   std::filesystem::create_directories(Folder / "user/Movement");
-  ASSERT_TRUE(View->WritePresetFile(moveless));
-  ASSERT_TRUE(read->LoadFromFile(moveless));
-  EXPECT_EQ(read->PanZoomPath->Curve->GetCount(), 0);
+  EXPECT_FALSE(View->WritePresetFile(Folder / "user/Movement/ohne.amp"));
+  EXPECT_FALSE(Folder.Exists("user/Movement/ohne.amp"));
+
+  WritePreset(Folder / "user/Movement/nur Bewegung.amp", {444000}, {});
+  WritePreset(Folder / "user/Movement/nur Schwenk.amp", {}, {555000});
   Select({Picture});
   View->FillPresetCombo();
   Choose(2);
-  EXPECT_EQ(Picture->GetPanZoomPath()->GetCount(), 0);
+  EXPECT_EQ(PresetXs(Picture->GetPosition()), (std::vector<std::int32_t>{444000}));
+  EXPECT_EQ(PresetXs(Picture->GetPanZoomPath()), (std::vector<std::int32_t>{333000}));
+  Choose(3);
+  EXPECT_EQ(PresetXs(Picture->GetPosition()), (std::vector<std::int32_t>{444000}));
+  EXPECT_EQ(PresetXs(Picture->GetPanZoomPath()), (std::vector<std::int32_t>{555000}));
 
   EXPECT_FALSE(View->WritePresetFile(Folder / "missing/folder/x.amp"));
   EXPECT_FALSE(Folder.Exists("missing"));
+}
+
+// The browser's pictures offer their path only to their editor: a preset is
+// saved from it and applied through it, "Keine Bewegung" sets the picture
+// still over the whole area, and the combo shows what the selected picture
+// has rather than what was chosen for another.
+TEST_F(PreviewPresetTest, BrowserPicturesGoThroughTheirEditors) {
+  auto* moving = NewObject<TBPSSO>();
+  auto* other = NewObject<TBPSSO>();
+  Show->Objects()->Add(moving);
+  Show->Objects()->Add(other);
+  FillPresetPath(moving->GetPosition(), {150000, 650000, 850000});
+  Select({moving});
+  ASSERT_TRUE(View->SaveMovementPathAction->isEnabled());
+  std::filesystem::create_directories(Folder / "user/Movement");
+  const std::string wave = Folder / "user/Movement/Welle.amp";
+  ASSERT_TRUE(View->WritePresetFile(wave));
+  TOwnedObject<TCombinedMovementPath> read(NewObject<TCombinedMovementPath>());
+  ASSERT_TRUE(read->LoadFromFile(wave));
+  EXPECT_EQ(PresetXs(read->MovementPath->Curve.get()), (std::vector<std::int32_t>{150000, 650000, 850000}));
+
+  View->FillPresetCombo();
+  ASSERT_EQ(ComboTexts(), (std::vector<std::string>{"Keine Bewegung", "Eigene Bewegung", "Welle"}));
+  Select({other});
+  EXPECT_EQ(View->MovementPathComboBox->currentIndex(), 1);
+  Choose(2);
+  EXPECT_EQ(PresetXs(other->GetPosition()), (std::vector<std::int32_t>{150000, 650000, 850000}));
+  Select({moving});
+  EXPECT_EQ(View->MovementPathComboBox->currentText().toStdString(), "Eigene Bewegung");
+
+  Select({other});
+  Choose(0);
+  ASSERT_EQ(other->GetPosition()->GetCount(), 1);
+  TRect whole;
+  GetTimeRectBounds(static_cast<TTimeRectValue*>(other->GetPosition()->GetKey(0)), false, other->GetPosition(), whole);
+  EXPECT_EQ(whole, Rect(0, 0, PathReferenceSize, PathReferenceSize));
+  EXPECT_EQ(PresetXs(moving->GetPosition()), (std::vector<std::int32_t>{150000, 650000, 850000}));
+
+  // A picture whose path lost its keys has no movement to save.
+  other->GetPosition()->ClearKeys();
+  EXPECT_FALSE(View->WritePresetFile(Folder / "user/Movement/leer.amp"));
+  EXPECT_FALSE(Folder.Exists("user/Movement/leer.amp"));
 }
 
 // The export packs every file below the folder with names relative to it;
