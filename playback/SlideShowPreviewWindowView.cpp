@@ -314,6 +314,8 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   PositionTimeEdit->SetMinValue(0);
   PositionTimeEdit->SetMaxValue(99999);
   PositionTimeEdit->SetSuffix(LoadResString(SSeconds));
+  // A mark's time ("12.50 s") is read whole.
+  PositionTimeEdit->setMinimumWidth(PositionTimeEdit->BoundsTextWidth());
   ToolBar->addWidget(PositionPanel);
   ToolBar->addSeparator();
   MovementPathPanel = NewPanel(ToolBar, "MovementPathPanel");

@@ -691,6 +691,23 @@ TEST_F(PreviewWindowViewTest, ToolBarHasItsPicturesAndColumns) {
   }
 }
 
+// The time field shows a mark's time and its widest value whole.
+TEST_F(PreviewWindowViewTest, TheTimeFieldShowsItsTextWhole) {
+  // Without the program's pictures the buttons show their captions: room for them.
+  View->resize(View->ToolBar->sizeHint().width() + 50, View->height());
+  View->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(View));
+  ASSERT_TRUE(View->PositionTimeEdit->isVisible());
+  auto* text = View->PositionTimeEdit->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  for (const long double seconds : {12.5L, 99999.0L}) {
+    View->PositionTimeEdit->SetValue(seconds);
+    QCoreApplication::processEvents();
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()) + 4)
+        << text->text().toStdString() << " in " << text->width() << " pixels";
+  }
+}
+
 // The mode panel shows the mode's picture from the program's image cache on
 // its grey, and only the text without the cache.
 TEST_F(PreviewWindowViewTest, ModePanelShowsThePictureOfTheMode) {
