@@ -251,6 +251,15 @@ TMainForm::~TMainForm() {
   if (theMainForm == this) theMainForm = nullptr;
 }
 
+void TMainForm::NarrowPreviewToTheFocusedPicture() {
+  // The browser's preview shows the focused picture alone.
+  if (TSlideShowPreviewWindowProperties* preview = GetPreviewWindowProperties()) {
+    preview->ObjectLimit = 1;
+    preview->PreviewOption = false;
+    preview->RunTimeSwitches = {true, true};
+  }
+}
+
 void TMainForm::FormCreate() {
   FormCreated = true;
   SubImageList = std::make_unique<TSubImageList>();
@@ -278,12 +287,7 @@ void TMainForm::FormCreate() {
   SetNotifyHintOwner(this);
 
   BuildExtensionClassTable();
-  // The browser's preview shows the focused picture alone.
-  if (TSlideShowPreviewWindowProperties* preview = GetPreviewWindowProperties()) {
-    preview->ObjectLimit = 1;
-    preview->PreviewOption = false;
-    preview->RunTimeSwitches = {true, true};
-  }
+  NarrowPreviewToTheFocusedPicture();
 
   const double dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
   MenuWidth = ComputeMenuWidth(dpi);
@@ -547,6 +551,10 @@ void TMainForm::LoadState() {
   }
   FixedGUIAction->setChecked(!ViewManager->GetAllowDocking());
   LoadProgramPropertiesFromRegistry();
+  // The stored settings hold the view's own values (every setting is stored
+  // when the language is chosen at the first start, before this window
+  // exists): the browser's narrowing holds over them.
+  NarrowPreviewToTheFocusedPicture();
 }
 
 void TMainForm::SaveState() {

@@ -237,6 +237,9 @@ protected:
 
 private:
   void FormCreate();
+  // The preview view's settings as the browser uses them: the focused
+  // picture alone.
+  void NarrowPreviewToTheFocusedPicture();
   void FormClose();
   void FormDestroy();
   void CreateActions();

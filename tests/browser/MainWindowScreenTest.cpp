@@ -42,11 +42,17 @@
 #include "tests/views/TestHttpServer.h"
 #include "platform/MainThread.h"
 #include "playback/SlideShowPreviewWindowView.h"
+#include "browser/VantoSpinEdit.h"
 #include "pictures/SystemColors.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/TimeToValue.h"
 #include "views/ViewManager.h"
+#include "slideshow/PreviewEditorInt.h"
+#include "framework/GlobalPaths.h"
+#include "framework/ProgramPropertiesUnit.h"
+#include "views/SlideShowPreviewWindowProperties.h"
+#include "views/SimpleSavePresetDialog.h"
 #include "views/ViewPlugin.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
@@ -61,6 +67,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -876,6 +884,203 @@ TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheFocusedPicture) {
     moved = "old place " + std::to_string(old) + ", new place " + std::to_string(now);
     return !Near(old, magenta) && Near(now, magenta);
   })) << moved;
+  form.close();
+}
+
+namespace {
+
+// The "Vorschau" view from its view action, docked right of the catalog;
+// nil when that fails.
+TPreviewWindowView* DockPreviewView(TMainForm& form, TBrowserCatalogView* catalogView) {
+  QAction* previewAction = nullptr;
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TPreviewWindowView>())
+      previewAction = action;
+  if (previewAction == nullptr) return nullptr;
+  previewAction->trigger();
+  auto* view = dynamic_cast<TPreviewWindowView*>(form.GetViewManager()->FindView("TPreviewWindowView"));
+  if (view == nullptr || !view->ManualDock(form.GetViewManager(), catalogView, alRight)) return nullptr;
+  if (!WaitFor([&] { return view->window() == &form && view->isVisible(); })) return nullptr;
+  form.activateWindow();
+  return WaitFor([&] { return QApplication::activeWindow() == &form; }) ? view : nullptr;
+}
+
+// The file's name of a browser object; "" for none.
+std::string FileNameOfObject(TSlideShowObject* obj) {
+  const IPtr<IFilename> file = obj != nullptr ? Query<IFilename>(static_cast<ISlideShowObject*>(obj)) : nullptr;
+  return file ? std::filesystem::path(file->GetFileName()).filename().string() : std::string();
+}
+
+// Clicks the catalog's cell of the file; false when there is none.
+bool ClickCatalogCell(TMainForm& form, TBrowserCatalogView* catalogView, const std::string& fileName) {
+  TSlideShowObjectList* objects = form.GetBrowserApplication()->GetSlideShow()->Objects();
+  for (int i = 0; i < objects->GetCount(); ++i) {
+    if (FileNameOfObject(objects->Items(i)) != fileName) continue;
+    TSlideShowCatalog* catalog = catalogView->Catalog;
+    TSlideShowCatalogNode* node = catalog->FindNodeOfObject(objects->Items(i));
+    if (node == nullptr) return false;
+    const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(node));
+    QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    return true;
+  }
+  return false;
+}
+
+// The fixture colours seen in the grab's rectangle.
+std::vector<std::string> ColoursIn(const QImage& shot, const QRect& area) {
+  std::vector<std::string> found;
+  for (const auto& [name, colour] : start_fixture::FixtureColours())
+    for (int y = area.top(); y <= area.bottom() && (found.empty() || found.back() != name); y += 2)
+      for (int x = area.left(); x <= area.right(); x += 2)
+        if (Near(shot.pixel(x, y), colour)) {
+          found.push_back(name);
+          break;
+        }
+  return found;
+}
+
+}  // namespace
+
+// The browser's "Vorschau" shows the selected picture alone, as the window
+// narrows the view's limit to one object, also when the stored settings
+// carry the view's own limit of ten (a first start stores every setting
+// when the language is chosen, before the window exists): three pictures
+// before a transparent one do not show through it, the checkerboard does.
+// The time field shows a mark's time whole.
+TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheSelectedPictureAlone) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  std::filesystem::remove(Pictures / "yellow.jpg");
+  const QRgb cyan = qRgb(0, 230, 230);
+  {
+    // Named to sort last; transparent but for a square in the middle.
+    QImage image(64, 48, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 16; y < 32; ++y)
+      for (int x = 24; x < 40; ++x) image.setPixel(x, y, cyan);
+    ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "zz-veil.png").string()), "PNG"));
+  }
+  TSlideShowPreviewWindowProperties* settings = GetPreviewWindowProperties();
+  ASSERT_NE(settings, nullptr);
+  settings->ResetToDefaults();
+  ASSERT_EQ(settings->ObjectLimit, 10);
+  ASSERT_TRUE(SaveProgramPropertiesToRegistry());
+
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+  TBrowserCatalogView* catalogView = CatalogOf(form);
+  ASSERT_NE(catalogView, nullptr);
+  TPreviewWindowView* view = DockPreviewView(form, catalogView);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(ClickCatalogCell(form, catalogView, "zz-veil.png"));
+  ASSERT_TRUE(WaitFor([&] { return catalogView->GetSelectedCount() == 1 && view->RenderCount() > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return !view->ShownObjects().empty(); }));
+  EXPECT_EQ(view->ShownObjects().size(), 1u);
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  std::string finding;
+  EXPECT_TRUE(WaitFor([&] {
+    const QImage shot = screen->grabWindow(0).toImage();
+    const QRect area = OnTheGrab(shot, view->PaintBox, view->Info().ShowRect);
+    const std::vector<std::string> seen = ColoursIn(shot, area);
+    bool checker = false;
+    for (int x = area.left(); x < area.left() + 20; ++x) checker = checker || Near(shot.pixel(x, area.top() + 4), qRgb(0xBF, 0xBF, 0xBF));
+    finding = "centre " + std::to_string(shot.pixel(area.center())) + ", other pictures seen:";
+    for (const std::string& name : seen) finding += " " + name;
+    return Near(shot.pixel(area.center()), cyan) && checker && seen.empty();
+  })) << finding;
+
+  // The field shows "12.50 s" (in the locale's numbers) and its widest time whole.
+  auto* timeText = view->PositionTimeEdit->findChild<QLineEdit*>();
+  ASSERT_NE(timeText, nullptr);
+  for (const long double seconds : {12.5L, 99999.0L}) {
+    const auto handler = std::exchange(view->PositionTimeEdit->OnChange, nullptr);
+    view->PositionTimeEdit->SetValue(seconds);
+    view->PositionTimeEdit->OnChange = handler;
+    EXPECT_GE(timeText->width(), timeText->fontMetrics().horizontalAdvance(timeText->text()) + 4)
+        << timeText->text().toStdString() << " in " << timeText->width() << " pixels";
+  }
+  form.close();
+}
+
+// A movement preset saved from a browser picture in the "Vorschau" view and
+// chosen in its combo for another picture gives that one the same marks;
+// "Keine Bewegung" sets it still over the whole area; the combo shows what
+// the selected picture has.
+TEST_F(MainWindowScreenTest, MovementPresetsWorkOnTheBrowsersPictures) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  const std::string keptPresets = std::exchange(AppDataPresetsFolder, (Root / "data/Presets/").string());
+  struct TRestorePresets {
+    std::string Folder;
+    ~TRestorePresets() { AppDataPresetsFolder = Folder; }
+  } restorePresets{keptPresets};
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+  TBrowserCatalogView* catalogView = CatalogOf(form);
+  ASSERT_NE(catalogView, nullptr);
+  TPreviewWindowView* view = DockPreviewView(form, catalogView);
+  ASSERT_NE(view, nullptr);
+  QComboBox* combo = view->MovementPathComboBox;
+  const auto pathOf = [&] {
+    const IPtr<IItemPreviewEditor> editor = Query<IItemPreviewEditor>(view->GetEditor(view->GetCurrentObject()));
+    return editor ? editor->GetPath() : nullptr;
+  };
+  const auto keysOf = [](TTimeToRectValue* path) {
+    std::vector<std::vector<std::int32_t>> keys;
+    for (int i = 0; path != nullptr && i < path->GetCount(); ++i) {
+      const auto* key = static_cast<const TTimeRectValue*>(path->GetKey(i));
+      keys.push_back({key->Time, key->X, key->Y, key->Width, key->Height});
+    }
+    return keys;
+  };
+  const auto select = [&](const std::string& file) {
+    return ClickCatalogCell(form, catalogView, file) &&
+           WaitFor([&] { return FileNameOfObject(view->GetCurrentObject()) == file; });
+  };
+  const auto choose = [&](const std::string& text) {
+    const int index = combo->findText(QString::fromStdString(text));
+    if (index < 0) return false;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    return true;
+  };
+
+  // A second mark on the blue picture, saved as "Welle".
+  ASSERT_TRUE(select("blue.jpg"));
+  ASSERT_TRUE(view->NewPointAction->isEnabled());
+  view->NewPointAction->trigger();
+  const auto blueKeys = keysOf(pathOf());
+  ASSERT_EQ(blueKeys.size(), 2u);
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<TSimpleSavePresetDialogForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SaveEdit->setText("Welle");
+    dialog->OKBitBtn->click();
+  });
+  view->SaveMovementPathAction->trigger();
+  ASSERT_TRUE(std::filesystem::exists(Root / "data/Presets/Movement/Welle.amp"));
+  EXPECT_NE(combo->findText("Welle"), -1);
+
+  ASSERT_TRUE(select("green.jpg"));
+  EXPECT_EQ(combo->currentText().toStdString(), "Eigene Bewegung");
+  ASSERT_TRUE(choose("Welle"));
+  EXPECT_EQ(keysOf(pathOf()), blueKeys);
+  ASSERT_TRUE(select("blue.jpg"));
+  EXPECT_EQ(combo->currentText().toStdString(), "Eigene Bewegung");
+  EXPECT_EQ(keysOf(pathOf()), blueKeys);
+
+  ASSERT_TRUE(select("green.jpg"));
+  ASSERT_TRUE(choose("Keine Bewegung"));
+  EXPECT_EQ(keysOf(pathOf()), (std::vector<std::vector<std::int32_t>>{
+                                  {0, PathReferenceSize / 2, PathReferenceSize / 2, PathReferenceSize,
+                                   PathReferenceSize}}));
   form.close();
 }
 
