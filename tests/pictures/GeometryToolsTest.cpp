@@ -4,6 +4,7 @@
 #include "pictures/GeometryTools.h"
 
 #include "pictures/Bitmap32.h"
+#include "framework/vcl/OwnedObject.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/Gr32_SceneObjects.h"
 #include "pictures/Gr32_SceneTypes.h"
