@@ -162,6 +162,10 @@ public:
   // --- layouts and views ---
   void RebuildLayoutMenus();
   void LoadLayout(const std::string& fileName);
+  // A layout the user chose (from the layout menus or "Ansicht laden ..."):
+  // one that does not load is reported, and the views stay as they are.
+  // Answers whether it was loaded.
+  bool LoadChosenLayout(const std::string& fileName);
   void UpdateViewActionChecks();
   // The view of a view action: closes it when it exists, else shows it.
   void ViewActionExecute(QAction* action);
