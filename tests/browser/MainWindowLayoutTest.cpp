@@ -1,8 +1,8 @@
 // The main window's view layouts as the user meets them: views opened from
-// "Steuerelemente" and docked beside the catalog are saved under a name, to a
-// file and at quit, and come back after a restart; a save that fails says
-// why; a layout file that does not load is reported and leaves the views as
-// they are.
+// "Steuerelemente" float over the window at their own size, one beside the
+// other; docked beside the catalog they are saved under a name, to a file and
+// at quit, and come back after a restart; a layout file that does not load
+// is reported and leaves the views as they are.
 #include "StartFixture.h"
 #include "tests/views/DockTreeDescription.h"
 
@@ -10,8 +10,12 @@
 #include "browser/MainUnit.h"
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/vcl/OwnedObject.h"
+#include "framework/ui/DesignScaling.h"
 #include "framework/ui/MessageBoxes.h"
+#include "views/FileInfoViewUnit.h"
+#include "views/FloatingViewForm.h"
 #include "views/IMetaDataViewUnit.h"
+#include "views/SlideShowControlViewUnit.h"
 #include "views/ViewManager.h"
 #include "views/ViewNameUnit.h"
 #include "views/ViewPlugin.h"
@@ -197,5 +201,29 @@ TEST_F(MainWindowLayoutTest, ALayoutFileThatDoesNotLoadIsReportedAndTheViewsStay
     EXPECT_EQ(viewstest::DescribeDockTree(form.GetViewManager()), before);
     EXPECT_NE(CatalogOf(form), nullptr);
   }
+  form.close();
+}
+
+// A view opened from the menu floats over the window at the size it was
+// designed with; the next one opened comes a step lower and further right.
+TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuFloatAtTheirSizeOneBesideTheOther) {
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(Start(form));
+  TView* metadata = OpenFromMenu(form, ClassOf<TIMetaDataView>());
+  ASSERT_NE(metadata, nullptr);
+  TView* info = OpenFromMenu(form, ClassOf<TFileInfoView>());
+  ASSERT_NE(info, nullptr);
+  for (TView* view : {metadata, info}) {
+    SCOPED_TRACE(view->ClassName());
+    ASSERT_TRUE(view->IsFloating());
+    const double scale = DesignScaleFactor(&form);
+    EXPECT_EQ(view->size(), QSize(ScaleDesignLength(TSlideShowControlView::DesignWidth, scale),
+                                  ScaleDesignLength(TSlideShowControlView::DesignHeight, scale)));
+    // Over the main window.
+    EXPECT_TRUE(form.frameGeometry().contains(view->FloatingForm()->geometry())) << view->FloatingForm()->x();
+  }
+  EXPECT_EQ(info->FloatingForm()->pos() - metadata->FloatingForm()->pos(),
+            QPoint(TFloatingViewForm::CascadeStep, TFloatingViewForm::CascadeStep));
   form.close();
 }
