@@ -31,6 +31,7 @@
 #include "framework/ProgramPropertiesUnit.h"
 #include "framework/StringTools.h"
 #include "framework/WorkingIndicatorInt.h"
+#include "framework/ui/ClipboardFormatRegistration.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/StringList.h"
 #include "platform/Registry.h"
@@ -360,6 +361,8 @@ void TMainForm::FirstActivation() {
   if (!FormCreated) return;
   FormCreated = false;
   UpdateAvailable = false;
+  // Drags and the clipboard carry the program's own formats from now on.
+  RegisterClipboardFormats();
 
   const IPtr<IApplicationInfo> info = FindApplicationInfo();
   // Placement: the window's geometry as the user left it.

@@ -48,6 +48,9 @@
 #include "slideshow/TimeToValue.h"
 #include "views/ViewManager.h"
 #include "views/ViewPlugin.h"
+#include "views/RepositoryViewUnit.h"
+#include "browser/CatalogViewUnit.h"
+#include "framework/ClipboardFormats.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
@@ -60,6 +63,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
@@ -468,6 +473,58 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
   vitrine->Unload();
   vitrine->Free();
   AssignPluginFactory(savedPlugins.get());
+}
+
+// The program's start makes its drag formats known: a drag from the catalog
+// into "Ablage" carries the object, which the repository takes.
+TEST_F(MainWindowScreenTest, ACatalogDragIntoTheRepositoryAddsTheObject) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  // As the program's main block leaves them: the names set, nothing registered.
+  ClipboardFormatIds = {};
+  SetProgramClipboardFormatNames();
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+
+  // "Ablage" from "Steuerelemente".
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
+      action->trigger();
+  auto* repository = dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
+  ASSERT_NE(repository, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return repository->isVisible(); }));
+  const int before = repository->GetRepository()->Objects()->GetCount();
+
+  // The user presses on the first picture and drags it over the repository's
+  // catalog, where it is dropped.
+  TSlideShowCatalog* catalog = view->Catalog;
+  TSlideShowCatalog* target = repository->CatalogView->Catalog;
+  catalog->DragRunner = [&](QDrag& drag) {
+    const QPoint at = target->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+  };
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  const QPoint press((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier, press);
+  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
+  EXPECT_NE(catalog->StartDrag(press.x(), press.y()), Qt::IgnoreAction);
+  catalog->DragRunner = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return repository->GetRepository()->Objects()->GetCount() == before + 1; }))
+      << repository->GetRepository()->Objects()->GetCount();
+  form.close();
 }
 
 namespace {
