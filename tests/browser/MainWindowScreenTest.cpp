@@ -58,6 +58,7 @@
 #include "views/MontraProperties.h"
 
 #include "RecordingXdgOpen.h"
+#include "XTestMouse.h"
 #include "platform/sound/SoundFixtures.h"
 
 #include <QAbstractButton>
@@ -72,6 +73,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScreen>
@@ -86,6 +88,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -418,6 +421,7 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
   ASSERT_TRUE(form.Action7->isEnabled());
 
   bool checked = false;
+  bool checkedAgain = false;
   QTimer::singleShot(0, &form, [&] {
     auto* wizard = dynamic_cast<TSelectPluginForm*>(QApplication::activeModalWidget());
     if (!wizard) return;
@@ -452,21 +456,48 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
       EXPECT_EQ(data->Icon->GetMasterAlpha(), 200u) << name;
     }
 
-    // A demo entry with the note silenced opens the plug-in page at once; the dialog stays.
+    // A demo entry with the note silenced opens the plug-in page at once and
+    // does not succeed: the dialog comes back, modal, at the same folder.
     const auto [pdfRow, pdfColumn] = WizardTile(*wizard, "PDF Fotoalbum");
     ASSERT_TRUE(tree->SetFocusedCell(pdfRow, pdfColumn));
     wizard->OpenFocused();
-    launcher.WaitUntilAllFinished();
-    const std::vector<std::string> recorded = launcher.Recorded();
-    ASSERT_EQ(recorded.size(), 2u);
-    EXPECT_EQ(recorded[1].rfind("https://", 0), 0u) << recorded[1];
-    EXPECT_NE(recorded[1].find("/plugins/?targetprogram=Brisvue"), std::string::npos) << recorded[1];
-    EXPECT_TRUE(wizard->isVisible());
-    wizard->reject();
+    QTimer::singleShot(0, &form, [&, shown = QPointer<TSelectPluginForm>(wizard)] {
+      TSelectPluginForm* wizard = shown.data();
+      checkedAgain = wizard && QApplication::activeModalWidget() == wizard && wizard->isVisible();
+      if (!checkedAgain) return;
+      launcher.WaitUntilAllFinished();
+      const std::vector<std::string> recorded = launcher.Recorded();
+      ASSERT_EQ(recorded.size(), 2u);
+      EXPECT_EQ(recorded[1].rfind("https://", 0), 0u) << recorded[1];
+      EXPECT_NE(recorded[1].find("/plugins/?targetprogram=Brisvue"), std::string::npos) << recorded[1];
+      EXPECT_EQ(WizardTile(*wizard, "...").second, 1);
+      EXPECT_GT(WizardTile(*wizard, "PDF Fotoalbum").second, 0);
+      QTest::mouseClick(wizard->CancelButton, Qt::LeftButton);
+    });
   });
   // From the main window's menu.
   form.Action7->trigger();
   EXPECT_TRUE(checked);
+  EXPECT_TRUE(WaitFor([&] { return checkedAgain; }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // Afterwards the window takes the mouse again: a click in the catalog, as
+  // the X server delivers it, selects.
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  const QPoint centre((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
+  TXTestMouse mouse;
+  if (mouse.IsValid()) {
+    mouse.Click(catalog->mapToGlobal(centre));
+  } else {
+    std::printf("note: no XTest (libxtst6): the click goes through Qt's test library\n");
+    QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier, centre);
+  }
+  EXPECT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; })) << view->GetSelectedCount();
   form.close();
 
   vitrine->Deinit();
