@@ -161,12 +161,6 @@ std::string FileNameOf(TSlideShowObject* obj) {
   return file ? file->GetFileName() : std::string();
 }
 
-// Waits for the later work that brings these commands.
-bool IsLaterCommand(const QString& name) {
-  static const QSet<QString> later{"HelpContentAction"};
-  return later.contains(name);
-}
-
 }  // namespace
 
 void TMainForm::OutputWizardActionExecute() {
@@ -201,7 +195,6 @@ void TMainForm::CreateActions() {
     if (row.Category) action->setProperty("Category", QString::fromStdString(LoadResString(*row.Category)));
     if (*row.Shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.Shortcut)));
     action->setCheckable(row.Checkable);
-    if (IsLaterCommand(action->objectName())) action->setEnabled(false);
   }
   const auto named = [this](const char* name) { return FindAction(QString::fromLatin1(name)); };
   PlayAction = named("PlayAction");
@@ -303,6 +296,7 @@ void TMainForm::CreateActions() {
     if (IPtr<IMainInfoDialog> about = TryCreateInterface<IMainInfoDialog>()) about->Execute();
   });
   QObject::connect(Action7, &QAction::triggered, this, [this] { OutputWizardActionExecute(); });
+  QObject::connect(HelpContentAction, &QAction::triggered, this, [this] { ShowHelp(0, std::string(), std::string()); });
   QObject::connect(Action1, &QAction::triggered, this, [this] {
     if (BrowserApplication) BrowserApplication->SetFocusedAsWallpaper();
   });
