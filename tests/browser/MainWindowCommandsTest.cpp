@@ -1,19 +1,25 @@
 // Commands of the main window as the user meets them after the program's
-// start: help (F1 and the options dialog's button) and the options dialog,
-// whose texts show whole with the fonts Linux has and whose sound page names
-// the outputs there are.
+// start: help (F1 and the options dialog's button), the wallpaper on a
+// desktop the program cannot set it on, the mail without a mail program, and
+// the options dialog, whose texts show whole with the fonts Linux has and
+// whose sound page names the outputs there are.
 #include "StartFixture.h"
 #include "tests/RecordingXdgOpen.h"
 #include "tests/framework/ui/ModalDialogDriver.h"
+#include "tests/views/FakeDesktopLauncher.h"
 
+#include "browser/BrowserCatalogViewUnit.h"
 #include "browser/MainUnit.h"
 #include "framework/AfterInitializationInt.h"
 #include "framework/GlobalPaths.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/PropertyEditorFrame.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectList.h"
 #include "views/ProgramOptions.h"
 #include "views/PropertiesListFrameUnit.h"
 #include "views/SoundSystemPropertyEditorFrameUnit.h"
+#include "views/Wallpaper.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -143,6 +149,35 @@ TEST_F(MainWindowCommandsTest, HelpShowsTheHelpFileOrSaysThereIsNone) {
   form.HelpContentAction->trigger();
   desktop.WaitUntilAllFinished();
   EXPECT_EQ(Messages, std::vector<std::string>{"Keine Hilfe verfügbar"});
+  form.close();
+}
+
+// The wallpaper command names what it does, and on a desktop whose setter
+// the program does not know it says so and where the picture lies.
+TEST_F(MainWindowCommandsTest, TheWallpaperOnAnUnknownDesktopSaysWhereThePictureIs) {
+  viewstest::TScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "LXQt");
+  TFakeDesktopLauncher launcher;
+  TMainForm form;
+  ASSERT_TRUE(Start(form));
+  EXPECT_EQ(form.Action1->text().toStdString().find("Windows"), std::string::npos) << form.Action1->text().toStdString();
+  EXPECT_EQ(form.Action1->toolTip().toStdString().find("Windows"), std::string::npos);
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+  TBrowserMainApplication* app = form.GetBrowserApplication();
+  app->SetFocusedObject(app->GetSlideShow()->Objects()->Items(0), true);
+  ASSERT_NE(app->GetFocusedObject(), nullptr);
+
+  form.Action1->trigger();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find(WallpaperFileName()), std::string::npos) << Messages[0];
+  EXPECT_EQ(Messages[0].find("Fehler beim Erstellen"), std::string::npos) << Messages[0];
+  EXPECT_TRUE(fs::is_regular_file(WallpaperFileName()));
+
+  // The mail without a mail program says so without Windows' words.
+  Messages.clear();
+  launcher.StartSucceeds = false;
+  form.Action5->trigger();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].find("MAPI"), std::string::npos) << Messages[0];
   form.close();
 }
 
