@@ -31,6 +31,8 @@
 #include "framework/ProgramPropertiesUnit.h"
 #include "framework/StringTools.h"
 #include "framework/WorkingIndicatorInt.h"
+#include "framework/XdgOpen.h"
+#include "framework/ui/ClipboardFormatRegistration.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/StringList.h"
 #include "platform/Registry.h"
@@ -70,6 +72,7 @@
 namespace {
 
 constexpr TResourceString SFileCount{"MainUnit.SFileCount", "Anzahl der Dateien:"};
+constexpr TResourceString SNoHelp{"MainUnit.SNoHelp", "Keine Hilfe verfügbar"};
 constexpr TResourceString STotalSize{"MainUnit.STotalSize", "Gesamtgröße: "};
 constexpr TResourceString SBack{"MainUnit.SBack", "Zurück"};
 constexpr TResourceString SForward{"MainUnit.SForward", "Vorwärts"};
@@ -364,6 +367,8 @@ void TMainForm::FirstActivation() {
   if (!FormCreated) return;
   FormCreated = false;
   UpdateAvailable = false;
+  // Drags and the clipboard carry the program's own formats from now on.
+  RegisterClipboardFormats();
 
   const IPtr<IApplicationInfo> info = FindApplicationInfo();
   // Placement: the window's geometry as the user left it.
@@ -737,8 +742,28 @@ void TMainForm::RemoveSelectedObjects() {
   if (BrowserApplication) BrowserApplication->DeleteSelection();
 }
 
-void TMainForm::ShowHelp(std::int32_t, const std::string&, const std::string&) {
-  // No help file ships yet; the help action is disabled.
+std::string TMainForm::HelpFileName(const std::string& helpFile) {
+  std::string file = helpFile;
+  if (file.empty()) {
+    const IPtr<IApplicationInfo> info = FindApplicationInfo();
+    if (info) file = info->GetHelpFile();
+    if (file.empty()) return {};
+  }
+  return ExtractFilePath(file).empty() ? ProgramFolder + file : file;
+}
+
+// The desktop shows the help file whole: its viewers take no topic from the
+// command line, so context and keyword open the contents as well.
+void TMainForm::ShowHelp(std::int32_t, const std::string&, const std::string& helpFile) {
+  const std::string file = HelpFileName(helpFile);
+  QPointer<TMainForm> self(this);
+  const auto noHelp = [self] {
+    ShowMessageBox(LoadResString(SNoHelp), mtInformation, MsgDlgButtons(mbOK), self.data());
+  };
+  const bool started = IsRegularFile(file) && XdgOpen(file, [noHelp](int exitCode) {
+    if (exitCode != 0) noHelp();
+  });
+  if (!started) noHelp();
 }
 
 // --- the change timer and the folder watch ---

@@ -38,7 +38,7 @@ constexpr TResourceString SCatalogPlayAt{"SlideShowPlayerCatalogUnit.SCatalogPla
 constexpr TResourceString SCatalogInfo{"SlideShowPlayerCatalogUnit.SCatalogInfo", "Info über..."};
 constexpr TResourceString SCatalogPreview{"SlideShowPlayerCatalogUnit.SCatalogPreview", "Vorschau"};
 constexpr TResourceString SCatalogWallpaper{"SlideShowPlayerCatalogUnit.SCatalogWallpaper",
-                                            "Als Windows Hintergrundbild verwenden"};
+                                            "Als Hintergrundbild verwenden"};
 constexpr TResourceString SCatalogEMail{"SlideShowPlayerCatalogUnit.SCatalogEMail", "per E-Mail verschicken"};
 constexpr TResourceString SCatalogOpen{"SlideShowPlayerCatalogUnit.SCatalogOpen", "In zugehöriger Anwendung öffnen"};
 constexpr TResourceString SCatalogSearch{"SlideShowPlayerCatalogUnit.SCatalogSearch", "nach Objekten Suchen"};

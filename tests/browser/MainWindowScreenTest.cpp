@@ -54,6 +54,9 @@
 #include "views/SlideShowPreviewWindowProperties.h"
 #include "views/SimpleSavePresetDialog.h"
 #include "views/ViewPlugin.h"
+#include "views/RepositoryViewUnit.h"
+#include "browser/CatalogViewUnit.h"
+#include "framework/ClipboardFormats.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
@@ -61,11 +64,14 @@
 #include "views/MontraProperties.h"
 
 #include "RecordingXdgOpen.h"
+#include "XTestMouse.h"
 #include "platform/sound/SoundFixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QCursor>
 #include <QLineEdit>
 #include <QComboBox>
@@ -75,6 +81,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScreen>
@@ -89,6 +96,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -421,6 +429,7 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
   ASSERT_TRUE(form.Action7->isEnabled());
 
   bool checked = false;
+  bool checkedAgain = false;
   QTimer::singleShot(0, &form, [&] {
     auto* wizard = dynamic_cast<TSelectPluginForm*>(QApplication::activeModalWidget());
     if (!wizard) return;
@@ -455,27 +464,106 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
       EXPECT_EQ(data->Icon->GetMasterAlpha(), 200u) << name;
     }
 
-    // A demo entry with the note silenced opens the plug-in page at once; the dialog stays.
+    // A demo entry with the note silenced opens the plug-in page at once and
+    // does not succeed: the dialog comes back, modal, at the same folder.
     const auto [pdfRow, pdfColumn] = WizardTile(*wizard, "PDF Fotoalbum");
     ASSERT_TRUE(tree->SetFocusedCell(pdfRow, pdfColumn));
     wizard->OpenFocused();
-    launcher.WaitUntilAllFinished();
-    const std::vector<std::string> recorded = launcher.Recorded();
-    ASSERT_EQ(recorded.size(), 2u);
-    EXPECT_EQ(recorded[1].rfind("https://", 0), 0u) << recorded[1];
-    EXPECT_NE(recorded[1].find("/plugins/?targetprogram=Brisvue"), std::string::npos) << recorded[1];
-    EXPECT_TRUE(wizard->isVisible());
-    wizard->reject();
+    QTimer::singleShot(0, &form, [&, shown = QPointer<TSelectPluginForm>(wizard)] {
+      TSelectPluginForm* wizard = shown.data();
+      checkedAgain = wizard && QApplication::activeModalWidget() == wizard && wizard->isVisible();
+      if (!checkedAgain) return;
+      launcher.WaitUntilAllFinished();
+      const std::vector<std::string> recorded = launcher.Recorded();
+      ASSERT_EQ(recorded.size(), 2u);
+      EXPECT_EQ(recorded[1].rfind("https://", 0), 0u) << recorded[1];
+      EXPECT_NE(recorded[1].find("/plugins/?targetprogram=Brisvue"), std::string::npos) << recorded[1];
+      EXPECT_EQ(WizardTile(*wizard, "...").second, 1);
+      EXPECT_GT(WizardTile(*wizard, "PDF Fotoalbum").second, 0);
+      QTest::mouseClick(wizard->CancelButton, Qt::LeftButton);
+    });
   });
   // From the main window's menu.
   form.Action7->trigger();
   EXPECT_TRUE(checked);
+  EXPECT_TRUE(WaitFor([&] { return checkedAgain; }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // Afterwards the window takes the mouse again: a click in the catalog, as
+  // the X server delivers it, selects.
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  const QPoint centre((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
+  TXTestMouse mouse;
+  if (mouse.IsValid()) {
+    mouse.Click(catalog->mapToGlobal(centre));
+  } else {
+    std::printf("note: no XTest (libxtst6): the click goes through Qt's test library\n");
+    QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier, centre);
+  }
+  EXPECT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; })) << view->GetSelectedCount();
   form.close();
 
   vitrine->Deinit();
   vitrine->Unload();
   vitrine->Free();
   AssignPluginFactory(savedPlugins.get());
+}
+
+// The program's start makes its drag formats known: a drag from the catalog
+// into "Ablage" carries the object, which the repository takes.
+TEST_F(MainWindowScreenTest, ACatalogDragIntoTheRepositoryAddsTheObject) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  // As the program's main block leaves them: the names set, nothing registered.
+  ClipboardFormatIds = {};
+  SetProgramClipboardFormatNames();
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+
+  // "Ablage" from "Steuerelemente".
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
+      action->trigger();
+  auto* repository = dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
+  ASSERT_NE(repository, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return repository->isVisible(); }));
+  const int before = repository->GetRepository()->Objects()->GetCount();
+
+  // The user presses on the first picture and drags it over the repository's
+  // catalog, where it is dropped.
+  TSlideShowCatalog* catalog = view->Catalog;
+  TSlideShowCatalog* target = repository->CatalogView->Catalog;
+  catalog->DragRunner = [&](QDrag& drag) {
+    const QPoint at = target->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+  };
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  const QPoint press((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier, press);
+  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
+  EXPECT_NE(catalog->StartDrag(press.x(), press.y()), Qt::IgnoreAction);
+  catalog->DragRunner = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return repository->GetRepository()->Objects()->GetCount() == before + 1; }))
+      << repository->GetRepository()->Objects()->GetCount();
+  form.close();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "framework/vcl/OwnedObject.h"
 
 #include "pictures/Bitmap32.h"
+#include "framework/vcl/OwnedObject.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/Gr32_SceneObjects.h"
 #include "pictures/Gr32_SceneTypes.h"

@@ -168,7 +168,7 @@ TEST(OptionPagesTest, SoundSystemPage) {
   QWidget host;
   auto* page = NewObject<TSoundSystemPropertyEditorFrame>(&host);
   page->SetProperties(settings.get());
-  EXPECT_TRUE(page->MultimediaRadioButton->isChecked());
+  EXPECT_TRUE(page->DeviceRadioButton->isChecked());
   EXPECT_FALSE(page->OutputPanel->isEnabled()) << "chosen automatically";
   page->AutoDetectCheckBox->click();
   EXPECT_FALSE(settings->AutoDetect);
@@ -176,11 +176,16 @@ TEST(OptionPagesTest, SoundSystemPage) {
   const struct {
     QRadioButton* Button;
     std::int32_t OutputType;
-  } cases[] = {{page->NoSoundRadioButton, 0}, {page->DirectSoundRadioButton, 2}, {page->MultimediaRadioButton, 1}};
+  } cases[] = {{page->NoSoundRadioButton, 0}, {page->DeviceRadioButton, 1}};
   for (const auto& c : cases) {
     c.Button->click();
     EXPECT_EQ(settings->OutputType, c.OutputType) << c.Button->text().toStdString();
   }
+  // A stored DirectSound plays through the same device.
+  settings->OutputType = 2;
+  page->SetProperties(settings.get());
+  EXPECT_TRUE(page->DeviceRadioButton->isChecked());
+  EXPECT_FALSE(page->NoSoundRadioButton->isChecked());
   page->AutoDetectCheckBox->click();
   EXPECT_TRUE(settings->AutoDetect);
   EXPECT_FALSE(page->NoSoundRadioButton->isEnabled());
