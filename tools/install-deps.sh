@@ -45,6 +45,7 @@ packages=(
   python3  # the check that the German base language file matches the code
   unzip  # lists the exported preset archives
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
+  xdotool  # presses the keys of the player program's tests on that server
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )
