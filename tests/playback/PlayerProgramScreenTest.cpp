@@ -1,9 +1,10 @@
 // The player program as a user meets it, each run a process of its own: a
 // folder the CD/DVD wizard made (and the same unpacked from the wizard's ZIP
 // archive), moved away from everything it was made from, plays its show full
-// screen by its "start" script and ends by Escape with status 0; the program
-// on a missing show shows its message and fails, and without a show tells how
-// it is used. These need an X server (Xvfb under CTest) and xdotool for the
+// screen by its "start" script and ends by Escape with status 0; a
+// termination signal ends the program by that signal; the program on a
+// missing show shows its message and fails, and without a show tells how it
+// is used. These need an X server (Xvfb under CTest) and xdotool for the
 // keys. The start script's refusals need neither.
 #include "framework/TempFolder.h"
 
@@ -90,6 +91,9 @@ public:
   TPlayerTestProcess& operator=(const TPlayerTestProcess&) = delete;
 
   bool Started() const { return FPid > 0; }
+  void Signal(int signal) const {
+    if (FPid > 0) ::kill(FPid, signal);
+  }
   bool Running() {
     if (FEnded || FPid <= 0) return false;
     int status = 0;
@@ -112,6 +116,8 @@ public:
     }
     return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1;
   }
+  // After Wait: the signal that ended it, 0 when it exited.
+  int EndingSignal() const { return FEnded && WIFSIGNALED(FStatus) ? WTERMSIG(FStatus) : 0; }
 
 private:
   pid_t FPid = -1;
@@ -327,6 +333,21 @@ TEST_F(PlayerProgramScreenTest, AFolderUnpackedFromTheWizardsArchivePlaysTheSame
                                   (Dir / "entpackt").string()}),
             0);
   PlayByStartScript(Dir / "entpackt");
+}
+
+TEST_F(PlayerProgramScreenTest, ATerminationSignalEndsTheShowAndTheProgramByIt) {
+  TOwnedObject<TSlideShow> show = MakeShow();
+  ASSERT_TRUE(show->SaveSlideShowToFile(show->GetFileName()));
+  const fs::path errors = Dir / "errors";
+  TPlayerTestProcess player({PlayerProgramFile.string(), show->GetFileName()}, Folder.Path(),
+                            PlayerChildEnvironment(Dir / "home"), errors);
+  ASSERT_TRUE(player.Started());
+  ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return ScreenCentre(shot) == 0xFF0000; }))
+      << ReadPlayerTestFile(errors);
+  player.Signal(SIGTERM);
+  EXPECT_EQ(player.Wait(60s), -1) << ReadPlayerTestFile(errors);
+  EXPECT_EQ(player.EndingSignal(), SIGTERM) << "ended by the signal, after shutting down: "
+                                            << ReadPlayerTestFile(errors);
 }
 
 TEST_F(PlayerProgramScreenTest, WithoutAPlayableShowTheProgramSaysSoAndFails) {
