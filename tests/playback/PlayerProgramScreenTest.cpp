@@ -197,7 +197,7 @@ int CountWhiteInMiddle(const QImage& shot) {
   return white;
 }
 
-QRgb ScreenCentre(const QImage& shot) { return shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF; }
+QRgb PlayerShotCentre(const QImage& shot) { return shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF; }
 
 class PlayerProgramScreenTest : public ::testing::Test {
 protected:
@@ -298,7 +298,7 @@ protected:
     // Full screen: the 4 : 3 picture reaches from the left edge to the right.
     EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [&](const QImage& shot) {
       const int middle = shot.height() / 2;
-      return ScreenCentre(shot) == 0xFF0000 && (shot.pixel(1, middle) & 0xFFFFFF) == 0xFF0000 &&
+      return PlayerShotCentre(shot) == 0xFF0000 && (shot.pixel(1, middle) & 0xFFFFFF) == 0xFF0000 &&
              (shot.pixel(shot.width() - 2, middle) & 0xFFFFFF) == 0xFF0000;
     })) << "the first picture; the program said: " << ReadPlayerTestFile(errors);
     EXPECT_TRUE(WaitForPlayerScreen(player, 30s, [](const QImage& shot) { return CountWhiteInMiddle(shot) > 300; }))
@@ -342,7 +342,7 @@ TEST_F(PlayerProgramScreenTest, ATerminationSignalEndsTheShowAndTheProgramByIt) 
   TPlayerTestProcess player({PlayerProgramFile.string(), show->GetFileName()}, Folder.Path(),
                             PlayerChildEnvironment(Dir / "home"), errors);
   ASSERT_TRUE(player.Started());
-  ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return ScreenCentre(shot) == 0xFF0000; }))
+  ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return PlayerShotCentre(shot) == 0xFF0000; }))
       << ReadPlayerTestFile(errors);
   player.Signal(SIGTERM);
   EXPECT_EQ(player.Wait(60s), -1) << ReadPlayerTestFile(errors);
