@@ -1,8 +1,9 @@
 // The player program's show, in the process (offscreen, on the test clock):
 // the command line as the program reads it, the show read from its file
-// (today's format and the older one), the player made, the show played until
-// Escape; a missing, foreign or cut file ends with its message and the failed
-// status; no show gives the usage. In the standard player's window "A" opens
+// (today's format and the older one), the player made (the standard player
+// for one that does not load), the show played until Escape; a missing,
+// foreign or cut file, or a player without a window, ends with its message
+// and the failed status; no show gives the usage. In the standard player's window "A" opens
 // the storyboard, "nach Objekten Suchen" finds a picture by its file name,
 // and choosing the hit plays the show from there.
 #include "framework/TempFolder.h"
@@ -47,6 +48,8 @@
 #include <string>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // A player in a module that is not there.
@@ -55,6 +58,13 @@ class TPlayerProgramMissingModulePlayer : public TDummySlideShowPlayer {
 public:
   std::string PlayerFilename() override { return "MissingPlayerModule.so"; }
   std::string RealPlayerClassName() override { return "TMissingPlayer"; }
+};
+
+// A player whose class names no window: it would play nothing.
+class TPlayerProgramWindowlessPlayer : public TSlideShowPlayer {
+  BV_CLASS(TPlayerProgramWindowlessPlayer, TSlideShowPlayer)
+public:
+  TPlayerProgramWindowlessPlayer() = default;
 };
 
 std::string WritePlayerProgramPicture(const TTempFolder& folder, const std::string& name, QRgb colour) {
@@ -182,13 +192,18 @@ TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {
     std::string file;
     QRgb colour;  // the picture that plays; 0: none
     std::string message;
+    // The player the show names, a plug-in while the show is read; the show
+    // is written then, with a green picture.
+    const TPluginClass* player = nullptr;
   };
   const Case cases[] = {
       {today, 0xFF0000, ""},
       // A show whose player lies in a module that is not there plays in the
-      // standard player (read while that player is a plug-in, below).
-      {"modul.qelt", 0x00FF00, ""},
+      // standard player.
+      {Folder / "modul.qelt", 0x00FF00, "", ClassOf<TPlayerProgramMissingModulePlayer>()},
       {old, 0x0000FF, ""},
+      {Folder / "fensterlos.qelt", 0, "Die Montra \"" + Folder / "fensterlos.qelt" + "\" kann nicht abgespielt werden.",
+       ClassOf<TPlayerProgramWindowlessPlayer>()},
       {missing, 0, "Die Montra \"" + missing + "\" wurde nicht gefunden."},
       {Folder.Path(), 0, "Die Montra \"" + Folder.Path() + "\" wurde nicht gefunden."},
       {foreign, 0,
@@ -201,15 +216,12 @@ TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Messages.clear();
-    const bool withModule = c.file == "modul.qelt";
-    if (withModule) {
-      RegisterClass(ClassOf<TPlayerProgramMissingModulePlayer>());
-      PluginRegistry->RegisterPlugin(ClassOf<TPlayerProgramMissingModulePlayer>());
-      StartPlayerProgramWith({"-w", WritePlayerProgramShow(Folder, c.file, {{"gruen.png", 0x00FF00}},
-                                                           ClassOf<TPlayerProgramMissingModulePlayer>())});
-    } else {
-      StartPlayerProgramWith({"-w", c.file});
+    if (c.player != nullptr) {
+      RegisterClass(c.player);
+      PluginRegistry->RegisterPlugin(c.player);
+      WritePlayerProgramShow(Folder, fs::path(c.file).filename(), {{"gruen.png", 0x00FF00}}, c.player);
     }
+    StartPlayerProgramWith({"-w", c.file});
     bool seen = false;
     bool standardWindow = false;
     const int status = Play([&] {
@@ -230,9 +242,9 @@ TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {
       EXPECT_EQ(Messages, std::vector<std::string>{c.message});
     }
     EXPECT_EQ(TPlayerWindowForm::Active(), nullptr);
-    if (withModule) {
-      PluginRegistry->UnregisterPlugin(ClassOf<TPlayerProgramMissingModulePlayer>());
-      UnRegisterClass(ClassOf<TPlayerProgramMissingModulePlayer>());
+    if (c.player != nullptr) {
+      PluginRegistry->UnregisterPlugin(c.player);
+      UnRegisterClass(c.player);
     }
   }
 
