@@ -3,9 +3,9 @@
 // (today's format and the older one), the player made (the standard player
 // for one that does not load), the show played until Escape; a missing,
 // foreign or cut file, or a player without a window, ends with its message
-// and the failed status; no show gives the usage. In the standard player's window "A" opens
-// the storyboard, "nach Objekten Suchen" finds a picture by its file name,
-// and choosing the hit plays the show from there.
+// and the failed status; no show gives the usage. In the standard player's
+// window "A" opens the storyboard, "nach Objekten Suchen" finds a picture by
+// its file name, and choosing the hit plays the show from there.
 #include "framework/TempFolder.h"
 
 #include "browser/HostServices.h"
