@@ -13,6 +13,7 @@
 #include "playback/StandardSlideShowPlayer.h"
 #include "slideshow/FileKinds.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowPlayerProperties.h"
 #include "slideshow/SoundSystem.h"
 #include "views/SoundSystemProperties.h"
@@ -135,6 +136,8 @@ int PlayShowOfCommandLine() {
   ShowSlideShowReadNotices(parameter, flags);
 
   const std::string unplayable = LoadResString(SPlayerShowUnplayable, parameter);
+  // Nothing to show: no black screen that only Escape ends.
+  if (show->Objects()->GetCount() == 0) return PlayerShowFailed(unplayable);
   try {
     TOwnedObject<TSlideShowPlayer> player = MakePlayerForShow(show.get());
     // A player without a window would return at once, having played nothing.

@@ -2,10 +2,11 @@
 // the command line as the program reads it, the show read from its file
 // (today's format and the older one), the player made (the standard player
 // for one that does not load), the show played until Escape; a missing,
-// foreign or cut file, or a player without a window, ends with its message
-// and the failed status; no show gives the usage. In the standard player's
-// window "A" opens the storyboard, "nach Objekten Suchen" finds a picture by
-// its file name, and choosing the hit plays the show from there.
+// foreign or cut file, an empty show or a player without a window ends with
+// its message and the failed status; no show gives the usage. In the
+// standard player's window "A" opens the storyboard, "nach Objekten Suchen"
+// finds a picture by its file name, and choosing the hit plays the show from
+// there.
 #include "framework/TempFolder.h"
 
 #include "browser/HostServices.h"
@@ -187,6 +188,7 @@ TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {
   const std::string cut = Folder.Write("kaputt.qelt", bytes.substr(0, bytes.size() / 2));
   const std::string foreign = Folder.Write("bild.qelt", "\x89PNG\r\n\x1a\n not a show");
   const std::string missing = Folder / "fehlt.qelt";
+  const std::string empty = WritePlayerProgramShow(Folder, "leer.qelt", {});
 
   struct Case {
     std::string file;
@@ -202,6 +204,7 @@ TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {
       // standard player.
       {Folder / "modul.qelt", 0x00FF00, "", ClassOf<TPlayerProgramMissingModulePlayer>()},
       {old, 0x0000FF, ""},
+      {empty, 0, "Die Montra \"" + empty + "\" kann nicht abgespielt werden."},
       {Folder / "fensterlos.qelt", 0, "Die Montra \"" + Folder / "fensterlos.qelt" + "\" kann nicht abgespielt werden.",
        ClassOf<TPlayerProgramWindowlessPlayer>()},
       {missing, 0, "Die Montra \"" + missing + "\" wurde nicht gefunden."},
