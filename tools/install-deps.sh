@@ -46,6 +46,7 @@ packages=(
   unzip  # lists the exported preset archives
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
   libxtst6  # XTest: that test's clicks as the X server delivers a mouse's
+  xdotool  # presses the keys of the player program's tests on that server
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )

@@ -1,6 +1,7 @@
 #include "views/CDWizardUnit.h"
 
 #include "framework/AfterInitializationInt.h"
+#include "framework/ApplicationInfoInt.h"
 #include "framework/ErrorCounterImp.h"
 #include "framework/FileTools.h"
 #include "framework/FontTools.h"
@@ -18,6 +19,7 @@
 #include "framework/vcl/SafeFileStream.h"
 #include "platform/LockedTempFile.h"
 #include "playback/SlideShowPlayer.h"
+#include "playback/StandardSlideShowPlayer.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
@@ -73,8 +75,10 @@ constexpr TResourceString SNoBurner{"CDWizardUnit.SNoBurner", "Kein CD/DVD-Brenn
 constexpr TResourceString SUnknownMode{"CDWizardUnit.SUnknownMode", "Unbekannte Betriebsart %s."};
 
 constexpr const char* kAutorunName = "Autorun.inf";
-constexpr const char* kStarterSource = "Data/start.exe";
-constexpr const char* kStarterName = "start.exe";
+// The start script of a show's folder (the Windows program's "start.exe"):
+// it runs the OPEN= line of the folder's "Autorun.inf".
+constexpr const char* kStarterSource = "Data/start";
+constexpr const char* kStarterName = "start";
 constexpr const char* kTempPrefix = "SlideShowTemp";
 constexpr std::int64_t kWizardCopyBlock = 256 * 1024;
 // ISO 9660 volume names hold at most 32 characters.
@@ -804,7 +808,9 @@ bool TCDWizard::SaveShow() {
 bool TCDWizard::CopyPlayer() {
   TOwnedObject<TSlideShowPlayer> player;
   try {
-    player.reset(CreateSlideShowPlayer(FShow.get()));
+    // The player program plays a show that names no player with the standard
+    // player: that one goes with it.
+    player.reset(CreateSlideShowPlayerOrStandard(FShow.get()));
   } catch (const std::exception&) {
     player.reset();
   }
@@ -825,6 +831,10 @@ bool TCDWizard::CopyPlayer() {
       std::string coded;
       language->GetLanguageFileName("x", false, coded, false);
       const std::string code = coded.size() > 2 && coded.compare(0, 2, "x.") == 0 ? coded.substr(2) : std::string();
+      // Our programs read the product's language files ("Brisvue.DE.lng"):
+      // the player program has none of its own name.
+      const IPtr<IApplicationInfo> info = FindApplicationInfo();
+      const std::string productFile = info ? info->GetProductName() + "." + code + ".lng" : std::string();
       IPtr<TIFilenameContainer> container = MakeRef<TIFilenameContainer>();
       TStringList& found = container->FileNames();
       for (const std::string& name : programFiles) {
@@ -833,8 +843,11 @@ bool TCDWizard::CopyPlayer() {
         const std::string stem = PlayerLanguageStem(source);
         std::string inLanguageFolder;
         language->GetLanguageFileName(stem, true, inLanguageFolder, false);
+        const std::string productCandidate =
+            productFile.empty() ? std::string() : FindProgramLanguageFile(programFolder + "Lang/", productFile);
         const std::string candidates[] = {FindProgramLanguageFile(programFolder + "Lang/", stem + "." + code + ".lng"),
-                                          ExtractFilePath(source) + stem + "." + code, inLanguageFolder};
+                                          ExtractFilePath(source) + stem + "." + code, inLanguageFolder,
+                                          productCandidate};
         for (const std::string& candidate : candidates)
           if (FileExistsNoDir(candidate)) {
             if (found.IndexOf(candidate) < 0) found.Add(candidate);
@@ -846,9 +859,10 @@ bool TCDWizard::CopyPlayer() {
     }
   }
   if (HasCriticalErrors() || programFiles.empty()) return false;
-  std::string show = RelativeToBase(FWrittenShowFileName, FOutput);
-  std::replace(show.begin(), show.end(), '/', '\\');
-  return WriteAutorun("Player\\" + ExtractFileName(programFiles.front()), show, "", 0);
+  // With "/": the folder's start script and the player take the paths as
+  // Linux paths, where a backslash is a character of a file name.
+  return WriteAutorun("Player/" + ExtractFileName(programFiles.front()), RelativeToBase(FWrittenShowFileName, FOutput),
+                      "", 0);
 }
 
 bool TCDWizard::WriteAutorun(const std::string& program, const std::string& parameter, const std::string& iconFile,
@@ -869,7 +883,7 @@ bool TCDWizard::WriteAutorun(const std::string& program, const std::string& para
 }
 
 bool TCDWizard::CopyStarter() {
-  // The Linux build ships no starter; one a program folder holds is passed on.
+  // A program folder without the script gives the folder none.
   const std::string source = IncludeTrailingBackslash(ProgramFolder) + kStarterSource;
   if (!FileExistsNoDir(source)) return true;
   const std::string target = FOutput + kStarterName;

@@ -10,6 +10,7 @@
 #include "pictures/Gr32_SceneObjects.h"
 #include "pictures/Gr32_SceneTypes.h"
 #include "pictures/Polygon32.h"
+#include "framework/vcl/OwnedObject.h"
 
 #include <gtest/gtest.h>
 

@@ -957,9 +957,9 @@ TEST_F(PlayerTest, TheStandardPlayerListsWhatACopyNeeds) {
     return result;
   };
   using Names = std::vector<std::string>;
-  EXPECT_EQ(names(), (Names{"brisvue", "libbrisvue-platform.so"}));
+  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so"}));
   std::ofstream(programFolder.Path() + "player.dat") << "x";
-  EXPECT_EQ(names(), (Names{"brisvue", "libbrisvue-platform.so", "player.dat"}));
+  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so", "player.dat"}));
 }
 
 // The standard player pauses a playing show while it asks and resumes it

@@ -89,6 +89,14 @@ public:
   static inline std::vector<std::string> Files;
 };
 
+// A player in a module that is not there.
+class TCDWizardMissingModulePlayer : public TDummySlideShowPlayer {
+  BV_CLASS(TCDWizardMissingModulePlayer, TDummySlideShowPlayer)
+public:
+  std::string PlayerFilename() override { return "MissingPlayerModule.so"; }
+  std::string RealPlayerClassName() override { return "TMissingPlayer"; }
+};
+
 class PackWriterTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -407,7 +415,7 @@ TEST_F(CDWizardTest, FolderHoldsTheShowItsFilesThePlayerAndAutorun) {
   EXPECT_EQ(tree.at("Player/libplayer." + code), "library texts");
   EXPECT_EQ(tree.count("Montra/Fonts/DejaVuSans.ttf"), 1u);
   EXPECT_EQ(tree.at("Autorun.inf"),
-            "[autorun]\r\nOPEN=Player\\player-main \"Montra\\Urlaub.qelt\"\r\nICON=Player\\player-main,0\r\n");
+            "[autorun]\r\nOPEN=Player/player-main \"Montra/Urlaub.qelt\"\r\nICON=Player/player-main,0\r\n");
 
   TOwnedObject<TSlideShow> copy = LoadShow(Output / "Montra" / "Urlaub.qelt");
   EXPECT_EQ(StoredNames(copy.get()), (std::vector<std::string>{"Data/bild.jpg", "Data/sub/nah.jpg", "Data/bild0001.jpg",
@@ -468,7 +476,7 @@ TEST_F(CDWizardTest, ThreeShowsBringThePlayerAndAutorunOnce) {
   EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
   const std::map<std::string, std::string> tree = CDWizardTestTree(Output);
   for (const char* name : {"Montra/Eins.qelt", "Montra/Zwei.qelt", "Montra/Drei.qelt"}) EXPECT_EQ(tree.count(name), 1u);
-  EXPECT_NE(tree.at("Autorun.inf").find("Montra\\Eins.qelt"), std::string::npos);
+  EXPECT_NE(tree.at("Autorun.inf").find("\"Montra/Eins.qelt\""), std::string::npos);
   IPtr<IStringList> map = Query<ICDWizardFileMap>(wizard)->GetFileMap();
   int playerLines = 0;
   for (int i = 0; i < map->GetCount(); ++i)
@@ -476,16 +484,56 @@ TEST_F(CDWizardTest, ThreeShowsBringThePlayerAndAutorunOnce) {
   EXPECT_EQ(playerLines, 2) << map->GetText();
 }
 
+// A show that names no player (none is a plug-in, so no copy of a show keeps
+// one) is played by the player program's standard player: the folder gets
+// that program, the library it loads, the product's language file, the start
+// script (still executable) and the autorun line the script runs.
+TEST_F(CDWizardTest, AShowWithoutAPlayerGetsTheStandardPlayerAndTheStartScript) {
+  const std::string code = LanguageCodeOf(GetLocalizer().GetCurrentLanguage());
+  WriteCDWizardTestFile(Dir / "program" / "brisvue-player", "#!/bin/sh\n");
+  fs::permissions(Dir / "program" / "brisvue-player", fs::perms::owner_exec, fs::perm_options::add);
+  WriteCDWizardTestFile(Dir / "program" / "libbrisvue-platform.so", "library");
+  WriteCDWizardTestFile(Dir / "program" / "Lang" / ("Brisvue." + code + ".lng"), "product texts");
+  WriteCDWizardTestFile(Dir / "program" / "Data" / "start", "#!/bin/sh\n");
+  const fs::perms scriptMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(Dir / "program" / "Data" / "start", scriptMode);
+  IPtr<TLanguageAccess> language = MakeRef<TLanguageAccess>((Dir / "languages").string(), "");
+  SetLanguageAccess(static_cast<ILanguageAccess*>(language.get()));
+  TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
+  show->SlideShowProperties()->PlayerClass = nullptr;
+  PluginRegistry->UnregisterPlugin(ClassOf<TCDWizardTestPlayer>());
+  IPtr<ICDWizard> wizard = MakeWizard();
+  ASSERT_TRUE(wizard);
+  wizard->SetSlideShow(AsInterface(show.get()));
+  wizard->Execute();
+  PluginRegistry->RegisterPlugin(ClassOf<TCDWizardTestPlayer>());
+  SetLanguageAccess(nullptr);
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  const std::map<std::string, std::string> tree = CDWizardTestTree(Output);
+  EXPECT_EQ(tree.at("Player/brisvue-player"), "#!/bin/sh\n");
+  EXPECT_EQ(tree.at("Player/libbrisvue-platform.so"), "library");
+  EXPECT_EQ(tree.at("Player/Lang/Brisvue." + code + ".lng"), "product texts");
+  EXPECT_EQ(tree.at("Autorun.inf"),
+            "[autorun]\r\nOPEN=Player/brisvue-player \"Montra/Urlaub.qelt\"\r\nICON=Player/brisvue-player,0\r\n");
+  EXPECT_EQ(tree.at("start"), "#!/bin/sh\n");
+  EXPECT_EQ(fs::status(Output / "start").permissions() & fs::perms::all, scriptMode);
+  EXPECT_NE(fs::status(Output / "Player" / "brisvue-player").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
 TEST_F(CDWizardTest, MissingPlayerAndUnknownModeAreErrors) {
   {
     TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
-    // The show names a player no plug-in offers any more.
-    PluginRegistry->UnregisterPlugin(ClassOf<TCDWizardTestPlayer>());
+    // The show names a player whose module does not load.
+    RegisterClass(ClassOf<TCDWizardMissingModulePlayer>());
+    PluginRegistry->RegisterPlugin(ClassOf<TCDWizardMissingModulePlayer>());
+    show->SlideShowProperties()->PlayerClass = ClassOf<TCDWizardMissingModulePlayer>();
     IPtr<ICDWizard> wizard = MakeWizard();
     ASSERT_TRUE(wizard);
     wizard->SetSlideShow(AsInterface(show.get()));
     wizard->Execute();
-    PluginRegistry->RegisterPlugin(ClassOf<TCDWizardTestPlayer>());
+    PluginRegistry->UnregisterPlugin(ClassOf<TCDWizardMissingModulePlayer>());
+    UnRegisterClass(ClassOf<TCDWizardMissingModulePlayer>());
     EXPECT_EQ(Reports(etCriticalError),
               (std::vector<std::string>{"-1 Der in der Montra verwendete Player steht nicht zur Verfügung."}));
     EXPECT_FALSE(fs::exists(Output / "Autorun.inf"));
