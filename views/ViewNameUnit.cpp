@@ -199,7 +199,7 @@ bool SaveViewAs(TViewManager* manager, const std::string& folder, const std::str
     if (ec || !fs::is_directory(folder, ec)) return false;
     const std::string fileName = WithTrailingSlash(folder) + name + "." + extension;
     if (fs::exists(fileName, ec) &&
-        ShowMessageBox(ReplaceViewQuestion(), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
+        ShowFileLosingQuestion(ReplaceViewQuestion(), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
       continue;
     bool saved = false;
     try {
