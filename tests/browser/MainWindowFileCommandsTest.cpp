@@ -481,6 +481,8 @@ TEST_F(MainWindowFileCommandsTest, TheVisitedFoldersCountTypedAndConfirmedWithOK
   form.ProgrammOptionenAction->trigger();
   ASSERT_TRUE(user.Shown());
   EXPECT_EQ(app->RecentDirProperties->GetMaxCount(), 3);
+  // The settings are the program's: back as the next test expects them.
+  app->RecentDirProperties->SetMaxCount(10);
   form.close();
 }
 
