@@ -41,6 +41,7 @@
 #include "slideshow/FileKinds.h"
 #include "slideshow/SoundSystem.h"
 #include "views/MainPropertiesUnit.h"
+#include "views/CDWizardUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryViewUnit.h"
 #include "views/SoundSystemProperties.h"
@@ -77,6 +78,7 @@ constexpr TResourceString STotalSize{"MainUnit.STotalSize", "Gesamtgröße: "};
 constexpr TResourceString SBack{"MainUnit.SBack", "Zurück"};
 constexpr TResourceString SForward{"MainUnit.SForward", "Vorwärts"};
 constexpr TResourceString STo{"MainUnit.STo", " zu "};
+constexpr TResourceString SFolderMissing{"MainUnit.SFolderMissing", "Das Verzeichnis \"%s\" ist nicht vorhanden."};
 constexpr TResourceString SFailedPlugins{
     "MainUnit.SFailedPlugins",
     "Möchten Sie die Plugin-Verwaltung öffnen?\n\nFolgende Plugins konnten nicht geladen werden:\n\n%s\n\n"
@@ -411,6 +413,9 @@ void TMainForm::FirstActivation() {
   ApplyShortCutTexts();
 
   LoadState();
+  // Folders that killed runs of the CD/DVD wizard left in the temporary
+  // folder (a setting, known only now).
+  RemoveStaleCDWizardTempFolders();
 
   if (TMainProperties* mainProperties = GetMainProperties()) mainProperties->FollowSelection = true;
   AcquireSharedSoundSystem();
@@ -728,7 +733,15 @@ void TMainForm::RecentDirSelected() {
   const std::string text = RecentDirComboBox->currentText().toStdString();
   if (text.empty() || !BrowserApplication) return;
   // A typed name is taken from the working folder, as on the command line.
-  BrowserApplication->SetFolder(IncludeTrailingBackslash(ExpandFileName(text)), false);
+  const std::string folder = IncludeTrailingBackslash(ExpandFileName(text));
+  if (!FolderExists(folder)) {
+    // Opened, it would show as an empty folder and join the visited ones.
+    ShowMessageBox(LoadResString(SFolderMissing, folder), mtError, MsgDlgButtons(mbOK), this);
+    if (BrowserApplication->RecentDirProperties)
+      FillRecentFolderBox(BrowserApplication->RecentDirProperties->Folders(), CurrentFolder());
+    return;
+  }
+  BrowserApplication->SetFolder(folder, false);
 }
 
 void TMainForm::RemoveSelectedObjects() {

@@ -602,7 +602,9 @@ void TMainForm::SetExplorerChangeNotifiers(bool on) {
 
 void TMainForm::DeleteThumbsActionExecute() {
   if (!BrowserApplication) return;
-  if (ShowMessageBox(LoadResString(SDeleteThumbsQuestion), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) == mrYes)
+  // The caches also keep the keywords and texts typed for the files.
+  if (ShowFileLosingQuestion(LoadResString(SDeleteThumbsQuestion), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) ==
+      mrYes)
     BrowserApplication->ClearThumbnailCache();
 }
 
@@ -641,6 +643,8 @@ void TMainForm::CopyOrMoveSelection(bool move, const std::string& chosenFolder) 
   // folder afterwards (a move also when none was chosen).
   TVETDirectoryBox box(this);
   box.setObjectName(QStringLiteral("VETDirectoryBox"));
+  // A folder typed there that does not exist yet is made, after asking.
+  box.DialogOptions = vdoCreate | vdoAskCreate;
   IPtr<IFolderManager> folderManager = GetFolderManager();
   const bool choose = folder.empty();
   if (choose) {

@@ -40,6 +40,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -80,6 +81,15 @@ constexpr const char* kAutorunName = "Autorun.inf";
 constexpr const char* kStarterSource = "Data/start";
 constexpr const char* kStarterName = "start";
 constexpr const char* kTempPrefix = "SlideShowTemp";
+// As many random letters and digits as the wizard's temporary folders carry.
+constexpr int kTempRandomChars = 6;
+// The wizard's temporary copies beside their targets: "." + the target's name
+// (its first 200 bytes) + "." + 8 letters or digits + ".tmp".
+constexpr std::size_t kCopyTempStem = 200;
+constexpr int kCopyTempRandomChars = 8;
+constexpr const char* kCopyTempSuffix = ".tmp";
+// The archive's name inside its temporary folder.
+constexpr const char* kZipWorkName = "archive.zip";
 constexpr std::int64_t kWizardCopyBlock = 256 * 1024;
 // ISO 9660 volume names hold at most 32 characters.
 constexpr std::size_t kVolumeNameLength = 32;
@@ -118,13 +128,16 @@ bool CopyWizardFile(const std::string& source, const std::string& target) {
     return false;
   }
   const std::string folder = ExtractFilePath(target);
+  const std::string tempPrefix = "." + ExtractFileName(target).substr(0, kCopyTempStem) + ".";
   std::string temp;
-  const int output = CreateLockedTempFile(folder + "." + ExtractFileName(target).substr(0, 200) + ".", 8, ".tmp",
-                                          0600, temp);
+  const int output = CreateLockedTempFile(folder + tempPrefix, kCopyTempRandomChars, kCopyTempSuffix, 0600, temp);
   if (output < 0) {
     ::close(input);
     return false;
   }
+  // What a killed run left of this file's copy goes now; a copy still at
+  // work (another run, locked) stays.
+  RemoveLeftoverTempFiles(folder.empty() ? "." : folder, tempPrefix, kCopyTempRandomChars, kCopyTempSuffix);
   bool ok = true;
   std::int64_t remaining = info.st_size;
   bool plainCopy = false;
@@ -275,19 +288,54 @@ std::string VolumeNameOf(const std::string& showFileName) {
   return volume.empty() ? std::string("MONTRA") : volume;
 }
 
-// A new folder below the temporary folder that only this user can enter
-// (mkdtemp), so no one can have planted anything in it; "" when none can be made.
-std::string MakeCDWizardTempFolder() {
+// The temporary folder the wizard's folders lie in (with a trailing "/"),
+// "" when there is none.
+std::string CDWizardTempBase() {
   std::string folder;
   try {
     if (IPtr<ITempFolder> temp = TryCreateInterface<ITempFolder>())
-      temp->GetUniqueTempFolder(kTempPrefix, true, folder);
+      temp->GetTempFolder("", true, folder);
     else if (TTempProperties* properties = GetTempProperties())
-      properties->GetUniqueTempFolder(kTempPrefix, true, folder);
+      properties->GetTempFolder("", true, folder);
   } catch (const std::exception&) {
     folder.clear();
   }
   return folder;
+}
+
+// A new folder below the temporary folder that only this user can enter, so
+// no one can have planted anything in it. The wizard holds it locked while it
+// works in it: a later cleaner removes only the folders of killed runs.
+class TCDWizardTempFolder {
+public:
+  TCDWizardTempFolder() {
+    const std::string base = CDWizardTempBase();
+    if (base.empty()) return;
+    std::string name;
+    FLock = CreateLockedTempFolder(base + kTempPrefix, kTempRandomChars, name);
+    if (FLock >= 0) FPath = IncludeTrailingBackslash(name);
+  }
+  ~TCDWizardTempFolder() {
+    if (FLock >= 0) ::close(FLock);
+  }
+  TCDWizardTempFolder(const TCDWizardTempFolder&) = delete;
+  TCDWizardTempFolder& operator=(const TCDWizardTempFolder&) = delete;
+
+  // With a trailing "/"; "" when none could be made.
+  const std::string& Path() const { return FPath; }
+
+private:
+  std::string FPath;
+  int FLock = -1;
+};
+
+// Moves the file to target: a rename where both lie on one file system, else
+// a copy (renamed into place only when complete) and the source removed.
+bool MoveWizardFile(const std::string& source, const std::string& target) {
+  if (::rename(source.c_str(), target.c_str()) == 0) return true;
+  if (errno != EXDEV || !CopyWizardFile(source, target)) return false;
+  ::unlink(source.c_str());
+  return true;
 }
 
 }  // namespace
@@ -465,7 +513,13 @@ TSlideShow* SlideShowBehind(IInterface* show) {
 }
 }  // namespace
 
+int RemoveStaleCDWizardTempFolders() {
+  const std::string base = CDWizardTempBase();
+  return base.empty() ? 0 : RemoveLeftoverTempFolders(base, kTempPrefix, kTempRandomChars);
+}
+
 void TCDWizard::Execute() {
+  RemoveStaleCDWizardTempFolders();
   if (!FErrorCounter) FErrorCounter = IPtr<IErrorCounter>(NewObject<TErrorCounterImp>());
   FFileMap->Clear();
   if (!FShowList.empty()) {
@@ -514,9 +568,10 @@ void TCDWizard::FolderSequence(bool first) {
   const bool withPlayer = FSettings->CopyPlayer && first;
   const bool zip = FSettings->CreateZip;
   IPtr<ISingleProgress> level = AddLevel(4 + (withPlayer ? 2 : 0) + (zip ? 2 : 0), LoadResString(SBereiteMontraVor));
+  std::optional<TCDWizardTempFolder> zipTemp;
   std::string tempFolder;
   if (zip) {
-    tempFolder = MakeCDWizardTempFolder();
+    tempFolder = zipTemp.emplace().Path();
     if (tempFolder.empty()) Report(CDWizardText(SFolderNotCreated, {""}), CDWizardCannotMakeFolder, true);
     FOutput = IncludeTrailingBackslash(tempFolder);
   } else {
@@ -566,7 +621,8 @@ void TCDWizard::FolderSequence(bool first) {
 
 void TCDWizard::BurnSequence(bool first) {
   IPtr<ISingleProgress> level = AddLevel(3, LoadResString(SErstelleMontraCD));
-  const std::string tempFolder = MakeCDWizardTempFolder();
+  const TCDWizardTempFolder burnTemp;
+  const std::string tempFolder = burnTemp.Path();
   if (tempFolder.empty()) {
     Report(CDWizardText(SFolderNotCreated, {""}), CDWizardCannotMakeFolder, true);
     RemoveLevel(level);
@@ -936,10 +992,18 @@ bool TCDWizard::ZipFolder() {
   }
   const std::string zipFolder = ExtractFilePath(zipFile);
   if (!zipFolder.empty() && !EnsureFolder(zipFolder, true)) return false;
+  // libzip writes the archive into a temporary file beside it; a folder of
+  // the wizard's own takes both, so a killed run leaves nothing beside the
+  // archive that the next start would not know as its own. The finished
+  // archive replaces any old one only at the end.
+  const TCDWizardTempFolder work;
+  if (work.Path().empty()) {
+    Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
+    return false;
+  }
+  const std::string workFile = work.Path() + kZipWorkName;
   int openError = 0;
-  // libzip writes to a temporary file beside the archive and renames it in
-  // place at zip_close, so a failed run leaves any old archive as it was.
-  zip_t* archive = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
+  zip_t* archive = zip_open(workFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
   if (archive == nullptr) {
     Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
     return false;
@@ -965,6 +1029,8 @@ bool TCDWizard::ZipFolder() {
   if (!ok) zip_discard(archive);
   RemoveLevel(current);
   RemoveLevel(overall);
+  if (ok) ok = MoveWizardFile(workFile, zipFile);
+  DeleteDirectoryTree(work.Path());
   if (!ok) {
     Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
     return false;

@@ -253,6 +253,12 @@ public:
   IPtr<IInterface> CreateInterface() override;
 };
 
+// Removes the temporary folders that killed wizard runs left in the
+// temporary folder (a ZIP run's copy of the show, a burn's image folder);
+// those of runs still at work stay. Every run does it first, and the
+// program at its start. Answers how many went.
+int RemoveStaleCDWizardTempFolders();
+
 // Registers the settings class and adds the program-wide instance under
 // "Grundeinstellungen" after the start sequence.
 void InitializeCDWizard();

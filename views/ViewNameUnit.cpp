@@ -211,7 +211,7 @@ bool SaveViewAs(TViewManager* manager, const std::string& folder, const std::str
       return false;
     }
     if (fs::exists(fileName, ec) &&
-        ShowMessageBox(ReplaceViewQuestion(), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
+        ShowFileLosingQuestion(ReplaceViewQuestion(), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
       continue;
     bool saved = false;
     std::string reason;

@@ -12,6 +12,7 @@
 #include "framework/LanguageCodes.h"
 #include "framework/Localizer.h"
 #include "framework/OrvStreamWinTypes.h"
+#include "framework/ProgressUnit.h"
 #include "framework/Plugins.h"
 #include "framework/StringListImp.h"
 #include "framework/vcl/ClassRegistry.h"
@@ -24,9 +25,11 @@
 #include "slideshow/TextSlideShowObject.h"
 #include "views/CDWizardUnit.h"
 #include "views/EncryptFiles.h"
+#include "platform/LockedTempFile.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -577,6 +580,76 @@ TEST_F(CDWizardTest, ZipHoldsTheFolderAndNoTemporaryFolderStays) {
       "python3 -c 'import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(\"Montra/Data/bild0001.jpg\").decode())' '" +
       (Dir / "zips" / "Urlaub.zip").string() + "'");
   EXPECT_EQ(inside, "first outside");
+}
+
+// A ZIP run killed while it packs: nothing of it lies beside the archive's
+// place (only the wizard's own folders in the temporary folder), and the
+// next run removes those and leaves the archive alone beside it.
+TEST_F(CDWizardTest, AZipRunKilledWhileItPacksLeavesNothingBesideTheArchiveAndTheNextRunTidiesUp) {
+  TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg", Dir / "a" / "bild.jpg"});
+  const fs::path zips = Dir / "zips";
+  const auto startZipRun = [&](bool killWhilePacking) {
+    IPtr<ICDWizard> wizard = TryCreateInterface<ICDWizard>();
+    IPtr<ICDWizardSettings> settings = Query<ICDWizardSettings>(wizard);
+    settings->SetCreateZip(true);
+    settings->SetZipFile((zips / "Urlaub.zip").string());
+    IPtr<IProgress> progress = TryCreateInterface<IProgress>();
+    if (killWhilePacking)
+      Query<IGetTProgress>(progress)->GetTProgress()->OnProgress = [](TObject*, TSingleProgress* level) {
+        if (level->GetCaption() == "ZIP-Archiv" && level->GetPosition() > 0) _exit(0);
+      };
+    Errors = IPtr<IErrorCounter>(NewObject<TErrorCounterImp>());
+    wizard->SetErrorCounter(Errors.get());
+    wizard->SetOutputFolder(Output.string());
+    wizard->SetProgress(progress.get());
+    wizard->SetSlideShow(AsInterface(show.get()));
+    wizard->Execute();
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    startZipRun(true);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run was not stopped while it packed";
+  EXPECT_TRUE(fs::is_empty(zips)) << testing::PrintToString(CDWizardTestTree(zips));
+  EXPECT_FALSE(fs::is_empty(Dir / "tmp"));
+
+  startZipRun(false);
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(zips)) beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"Urlaub.zip"});
+  EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << "the killed run's folders are gone";
+}
+
+// A copy killed midway leaves its hidden temporary file beside the target;
+// the next run into that folder removes it, but neither a copy still at work
+// (locked) nor anything else of a like name.
+TEST_F(CDWizardTest, TheNextRunIntoTheFolderRemovesTheCopiesKilledRunsLeft) {
+  const fs::path data = Output / "Montra" / "Data";
+  fs::create_directories(data);
+  WriteCDWizardTestFile(data / ".bild.jpg.ab12CD34.tmp", "half a copy");
+  std::string live;
+  const int liveCopy = CreateLockedTempFile((data / ".bild.jpg.").string(), 8, ".tmp", 0600, live);
+  ASSERT_GE(liveCopy, 0);
+  const std::vector<std::string> others = {".bild.jpg.tmp", ".bild.jpg.ab12CD3.tmp", ".README.ab12CD34.tmp",
+                                           "bild.jpg.ab12CD34.tmp"};
+  for (const std::string& other : others) WriteCDWizardTestFile(data / other, "not ours");
+
+  TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
+  IPtr<ICDWizard> wizard = MakeWizard();
+  ASSERT_TRUE(wizard);
+  wizard->SetSlideShow(AsInterface(show.get()));
+  wizard->Execute();
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  EXPECT_EQ(ReadCDWizardTestFile(data / "bild.jpg"), "inside");
+  EXPECT_FALSE(fs::exists(data / ".bild.jpg.ab12CD34.tmp"));
+  EXPECT_TRUE(fs::exists(live));
+  for (const std::string& other : others) EXPECT_TRUE(fs::exists(data / other)) << other;
+  ::close(liveCopy);
 }
 
 // --- the burning sequence ---
