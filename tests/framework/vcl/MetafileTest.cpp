@@ -4,12 +4,15 @@
 #include "framework/vcl/Metafile.h"
 
 #include "framework/vcl/MemoryStream.h"
+#include "framework/vcl/MetafileHelperProcess.h"
 #include "framework/vcl/MetafileSvg.h"
 #include "framework/vcl/Picture.h"
+#include "framework/vcl/WholeFile.h"
 #include "framework/vcl/MetafileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,6 +90,35 @@ TEST(Metafile, WithoutAGuiApplicationAMetafileIsRefusedNotDrawn) {
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
   EXPECT_EQ(LoadError(metafile.get(), writer.Bytes()), SMetafileNotDrawn);
   EXPECT_TRUE(metafile->Empty());
+}
+
+// The libraries run in the helper program: a fault of theirs ends the helper,
+// never this process. libemf2svg reads the header's description (here 120
+// characters from offset 0 of a 96-byte file) without checking its bounds;
+// libwmf decodes the bitmap of a forged record for minutes.
+TEST(Metafile, TheLibrariesFaultsEndTheHelperNotTheProgram) {
+  ASSERT_FALSE(MetafileHelperPath().empty()) << "brisvue-metafile was not built";
+  std::string emf = TEmfWriter(10, 10).Bytes();
+  std::string description;
+  PutLE(description, 120, 4);
+  PutLE(description, 0, 4);
+  emf.replace(64, 8, description);
+  std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+  EXPECT_EQ(LoadError(metafile.get(), emf), SMetafileNotDrawn);
+
+  const std::string hang = ReadWholeFile(std::string(BRISVUE_SOURCE_DIR) + "/tests/framework/vcl/MetafileHelperHang.wmf");
+  const auto start = std::chrono::steady_clock::now();
+  TMetafileHelperLimits limits;
+  limits.Time = std::chrono::milliseconds(500);
+  EXPECT_FALSE(RunMetafileHelper("wmf", hang, limits).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // A good one answers with its size and document.
+  const std::optional<std::string> answer = RunMetafileHelper("emf", TEmfWriter(10, 10).Bytes());
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_NE(answer->find("<svg"), std::string::npos);
+  EXPECT_FALSE(RunMetafileHelper("emf", "").has_value());
+  EXPECT_FALSE(RunMetafileHelper("bmp", TEmfWriter(10, 10).Bytes()).has_value());
 }
 
 TEST(Metafile, IsNotWrittenAndCopiesAsABitmap) {

@@ -1,29 +1,22 @@
-// WMF files through libwmf's SVG layer.
-#include "framework/vcl/Graphic.h"
-#include "framework/vcl/MetafileSvg.h"
+#include "framework/metafile/MetafileConverters.h"
+
 #include "framework/vcl/PictureLimits.h"
-#include "framework/vcl/SvgRaster.h"
 
 #include <libwmf/api.h>
 #include <libwmf/ipa.h>
 #include <libwmf/macro.h>
 #include <libwmf/svg.h>
 
+#include <emf2svg.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
-
-const char* const SMetafileNotDrawn = "Die Metadatei kann nicht gezeichnet werden.";
-
-std::mutex& MetafileLibraryLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 namespace {
 
@@ -31,7 +24,7 @@ namespace {
 // take more (a bitmap record of a forged size) fails instead.
 constexpr std::size_t kWmfMemoryBudget = std::size_t(256) << 20;
 // Playing stops after this, checked after every record.
-constexpr std::chrono::seconds kWmfTimeLimit{20};
+constexpr std::chrono::seconds kWmfTimeLimit{10};
 // The SVG document is not let grow beyond this.
 constexpr std::size_t kWmfMaxSvgBytes = std::size_t(128) << 20;
 
@@ -168,39 +161,13 @@ struct TWmfApi {
   }
 };
 
-// libwmf's SVG layer fills a solid brush half transparent when the
-// background mode is transparent (Windows fills it whole whatever the mode),
-// and writes an image's place both in its attributes and in a transform, so
-// that the renderer would apply it twice: the attributes alone are kept.
-void MendWmfSvgElement(const QString& name, QXmlStreamAttributes& attributes) {
-  for (QXmlStreamAttribute& attribute : attributes) {
-    if (attribute.qualifiedName() != u"style") continue;
-    QString style = attribute.value().toString();
-    if (!style.contains(u"fill-opacity:0.5")) continue;
-    style.replace(QStringLiteral("fill-opacity:0.5"), QStringLiteral("fill-opacity:1.0"));
-    attribute = QXmlStreamAttribute(attribute.qualifiedName().toString(), style);
-  }
-  if (name != u"image") return;
-  for (qsizetype i = 0; i < attributes.size(); ++i)
-    if (attributes[i].qualifiedName() == u"transform") {
-      attributes.remove(i);
-      break;
-    }
-}
-
 }  // namespace
 
-bool IsEnhancedMetafile(const std::uint8_t* data, std::size_t size) {
-  return size >= 44 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0 &&
-         std::memcmp(data + 40, " EMF", 4) == 0;
-}
-
-TMetafileSvg WmfToSvg(const std::uint8_t* data, std::size_t size) {
+bool ConvertWmfToSvg(const std::string& data, TConvertedMetafile& result) {
   // libwmf reads from a buffer of its own type; it does not write to it.
-  std::vector<unsigned char> bytes(data, data + size);
-  if (bytes.empty() || bytes.size() > std::size_t(0x7FFFFFFF)) throw EInvalidGraphic(SMetafileNotDrawn);
+  std::vector<unsigned char> bytes(data.begin(), data.end());
+  if (bytes.empty() || bytes.size() > std::size_t(0x7FFFFFFF)) return false;
 
-  std::lock_guard<std::mutex> lock(MetafileLibraryLock());
   TWmfSession session;
   session.Deadline = std::chrono::steady_clock::now() + kWmfTimeLimit;
   wmfAPI_Options options;
@@ -214,20 +181,19 @@ TMetafileSvg WmfToSvg(const std::uint8_t* data, std::size_t size) {
       WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
 
   TWmfApi api;
-  if (wmf_api_create(&api.API, flags, &options) != wmf_E_None) throw EInvalidGraphic(SMetafileNotDrawn);
+  if (wmf_api_create(&api.API, flags, &options) != wmf_E_None) return false;
   api.API->user_data = &session;
   WrapWmfDrawing(api.API, session);
   wmf_status_function(api.API, &session, &WmfSessionStatus);
-  if (wmf_mem_open(api.API, bytes.data(), static_cast<long>(bytes.size())) != wmf_E_None)
-    throw EInvalidGraphic(SMetafileNotDrawn);
+  if (wmf_mem_open(api.API, bytes.data(), static_cast<long>(bytes.size())) != wmf_E_None) return false;
   api.Opened = true;
 
   wmfD_Rect bounds;
-  if (wmf_scan(api.API, 0, &bounds) != wmf_E_None) throw EInvalidGraphic(SMetafileNotDrawn);
+  if (wmf_scan(api.API, 0, &bounds) != wmf_E_None) return false;
   unsigned int width = 0, height = 0;
   if (wmf_display_size(api.API, &width, &height, 96, 96) != wmf_E_None || width < 1 || height < 1 ||
       !PictureSizeAllowed(width, height))
-    throw EInvalidGraphic(SMetafileNotDrawn);
+    return false;
 
   wmf_svg_t* device = WMF_SVG_GetData(api.API);
   wmfStream output{&session, &WmfSvgPut, &WmfSvgReset};
@@ -239,11 +205,38 @@ TMetafileSvg WmfToSvg(const std::uint8_t* data, std::size_t size) {
   device->flags |= WMF_SVG_INLINE_IMAGES;
   const wmf_error_t played = wmf_play(api.API, 0, &bounds);
   device->out = nullptr;
-  if (played != wmf_E_None) throw EInvalidGraphic(SMetafileNotDrawn);
+  if (played != wmf_E_None) return false;
 
-  TMetafileSvg result;
-  result.Svg = CleanMetafileSvg(session.Svg, &MendWmfSvgElement, SMetafileNotDrawn);
+  result.Svg = std::move(session.Svg);
   result.Width = static_cast<int>(width);
   result.Height = static_cast<int>(height);
-  return result;
+  return true;
+}
+
+namespace {
+
+struct TEmfOutputDeleter {
+  void operator()(char* memory) const { std::free(memory); }
+};
+
+}  // namespace
+
+bool ConvertEmfToSvg(const std::string& data, TConvertedMetafile& result) {
+  // The library takes a writable buffer; it gets a copy.
+  std::string bytes = data;
+  generatorOptions options{};
+  options.nameSpace = nullptr;
+  options.verbose = false;
+  options.emfplus = false;
+  options.svgDelimiter = true;
+  options.imgWidth = 0;  // the drawing's own extent
+  options.imgHeight = 0;
+  char* svg = nullptr;
+  std::size_t length = 0;
+  const int converted = emf2svg(bytes.data(), bytes.size(), &svg, &length, &options);
+  // The output is allocated on failure too.
+  std::unique_ptr<char, TEmfOutputDeleter> owned(svg);
+  if (!converted || svg == nullptr) return false;
+  result.Svg.assign(svg, length);
+  return true;
 }
