@@ -395,7 +395,7 @@ int ReductionFor(std::uint32_t fullWidth, std::uint32_t fullHeight, int width, i
 
 // The fewest resolution levels a component of the main header has; the
 // reduce factor must stay below it.
-int ResolutionLevelsOf(opj_codec_t* codec, std::uint32_t components) {
+int FewestResolutionLevels(opj_codec_t* codec, std::uint32_t components) {
   opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
   if (info == nullptr) return 1;
   int levels = 33;
@@ -570,7 +570,7 @@ void TJPEG2000Image::DecodeBytes(const std::uint8_t* data, std::uint64_t size, i
   int reduction = 0;
   if (reduce) {
     reduction = std::min(ReductionFor(image->x1 - image->x0, image->y1 - image->y0, askedWidth, askedHeight),
-                         ResolutionLevelsOf(codec.get(), image->numcomps) - 1);
+                         FewestResolutionLevels(codec.get(), image->numcomps) - 1);
     if (reduction > 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduction)))
       reduction = 0;
   }
