@@ -29,7 +29,10 @@
 
 namespace {
 
-using namespace RasterFixture;
+using RasterFixture::Channel;
+using RasterFixture::ColorsOf;
+using RasterFixture::RunTool;
+using RasterFixture::TPixels;
 using metafile_writer::ColorRef;
 using metafile_writer::Dib24;
 using metafile_writer::PutLE;

@@ -24,15 +24,15 @@ using metafile_writer::PutLE;
 using metafile_writer::TEmfWriter;
 using metafile_writer::TWmfWriter;
 
-std::unique_ptr<TMemoryStream> StreamOf(const std::string& bytes) {
+std::unique_ptr<TMemoryStream> MetafileStreamOf(const std::string& bytes) {
   std::unique_ptr<TMemoryStream> stream(NewObject<TMemoryStream>());
   stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   stream->SetPosition(0);
   return stream;
 }
 
-std::string LoadError(TMetafile* metafile, const std::string& bytes) {
-  auto stream = StreamOf(bytes);
+std::string MetafileLoadError(TMetafile* metafile, const std::string& bytes) {
+  auto stream = MetafileStreamOf(bytes);
   try {
     metafile->LoadFromStream(stream.get());
   } catch (const EInvalidGraphic& e) {
@@ -78,7 +78,7 @@ TEST(Metafile, BytesThatCannotBeDrawnRaiseAndLeaveThePictureAsItWas) {
     std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
     metafile->SetPixelFormat(pf24bit);
     metafile->SetSize(3, 2);
-    EXPECT_EQ(LoadError(metafile.get(), c.Bytes), SMetafileNotDrawn);
+    EXPECT_EQ(MetafileLoadError(metafile.get(), c.Bytes), SMetafileNotDrawn);
     EXPECT_EQ(metafile->Width(), 3);
     EXPECT_EQ(metafile->Height(), 2);
   }
@@ -88,7 +88,7 @@ TEST(Metafile, WithoutAGuiApplicationAMetafileIsRefusedNotDrawn) {
   TEmfWriter writer(40, 30);
   writer.Text(2, 2, "Text", 12, ColorRef(0, 0, 0));
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
-  EXPECT_EQ(LoadError(metafile.get(), writer.Bytes()), SMetafileNotDrawn);
+  EXPECT_EQ(MetafileLoadError(metafile.get(), writer.Bytes()), SMetafileNotDrawn);
   EXPECT_TRUE(metafile->Empty());
 }
 
@@ -104,7 +104,7 @@ TEST(Metafile, TheLibrariesFaultsEndTheHelperNotTheProgram) {
   PutLE(description, 0, 4);
   emf.replace(64, 8, description);
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
-  EXPECT_EQ(LoadError(metafile.get(), emf), SMetafileNotDrawn);
+  EXPECT_EQ(MetafileLoadError(metafile.get(), emf), SMetafileNotDrawn);
 
   const std::string hang = ReadWholeFile(std::string(BRISVUE_SOURCE_DIR) + "/tests/framework/vcl/MetafileHelperHang.wmf");
   const auto start = std::chrono::steady_clock::now();
