@@ -13,6 +13,8 @@ packages=(
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
   libopenjp2-7-dev  # OpenJPEG: JPEG 2000 pictures
+  libwmf-dev libemf2svg-dev qt6-svg-dev  # Windows metafiles: WMF and EMF records to SVG, drawn by Qt's SVG renderer
+  fonts-urw-base35  # run: the fonts libwmf lays out a metafile's text with
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
   libswresample-dev  # sound: decoded streams converted to the mix rate
   libsdl2-dev  # sound output (SDL2's dummy driver where there is no device)
@@ -38,6 +40,7 @@ packages=(
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
   gifsicle  # the reference decoder of the GIF writer's tests
   libopenjp2-tools  # opj_compress, opj_decompress, opj_dump: the JPEG 2000 fixtures and reference decoder
+  libwmf-bin emf2svg librsvg2-bin  # wmf2gd, emf2svg-conv, rsvg-convert: the metafiles' reference renderings
   ffmpeg  # the movie fixtures and the reference first frames
   sox libsox-fmt-mp3 espeak-ng  # sound fixtures: tones, mixes, speech
   openmpt123 fluidsynth  # the reference renderings of modules and MIDI songs
