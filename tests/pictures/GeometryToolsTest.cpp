@@ -3,6 +3,7 @@
 // with its rectangle objects (Gr32_Scene, Gr32_SceneObjects).
 #include "pictures/GeometryTools.h"
 
+#include "framework/vcl/OwnedObject.h"
 #include "pictures/Bitmap32.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/Gr32_SceneObjects.h"
