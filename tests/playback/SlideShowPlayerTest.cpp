@@ -419,22 +419,40 @@ TEST_F(PlayerTest, ObjectsArePreparedAheadAndAFailingStepDropsOnlyItsObject) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "play a"), 0);
 }
 
-TEST_F(PlayerTest, WhileNothingMovesTheNextObjectPreparesAhead) {
-  PlayerItem(Top(), "still", 5000)->Delay = -1;
+TEST_F(PlayerTest, WhileNothingIsOnScreenTheNextObjectPreparesAhead) {
+  auto* early = PlayerItem(Top(), "early", 5000);
   auto* next = PlayerItem(Top(), "next", 5000);
   next->Stages = 1;
   Player->Properties->LookAheadTime = 4000;
   Start();
-  // "next" comes within reach at 1000; the still picture wants no frame, so
-  // the 4 s until "next" starts are free for preparing it.
+  // "early" ends itself before its time is over; "next" comes within reach
+  // at 1000, and with nothing on screen the 4 s until it starts are free for
+  // preparing it.
+  early->Finish();
   Player->ShowTime = 1000;
   Player->IdleStep();
   Player->IdleStep();
-  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"still"});
+  EXPECT_TRUE(Player->PlayingObjects.empty());
   EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"next"});
   EXPECT_TRUE(next->IsInitialized());
   const std::vector<std::string> log = Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "prepare next 1"), log.end());
+}
+
+TEST_F(PlayerTest, AnObjectAskingForFramesAtOnceLeavesNoTimeForPreparing) {
+  PlayerItem(Top(), "entering", 5000)->Delay = -1;
+  auto* next = PlayerItem(Top(), "next", 5000);
+  next->Stages = 1;
+  Player->Properties->LookAheadTime = 4000;
+  Start();
+  // "next" is in reach, but "entering" answers -1 (a transition runs): the
+  // next frame is due at once, so "next" waits for a calmer frame.
+  Player->ShowTime = 1000;
+  Player->IdleStep();
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"next"});
+  EXPECT_FALSE(next->IsInitialized());
+  EXPECT_EQ(Player->FrameStep(), 0);
 }
 
 TEST_F(PlayerTest, SeekingIntoAParallelCollectionTakesItsRunningChildren) {
@@ -1594,6 +1612,35 @@ TEST(BrowserPlayerStepWaitTest, TheEventLoopWaitsOnlyWhileTheNextFrameIsFarOff) 
     SCOPED_TRACE(std::to_string(c.Next) + " " + std::to_string(c.After - c.Before));
     EXPECT_EQ(BrowserPlayerStepWait(c.Paused, c.Next, c.Before, c.After), c.Wait);
   }
+}
+
+// The browser's player on the test clock, each frame taking 8 ms: a slide
+// whose entry asks for every frame (-1, as a transition does) gets a frame
+// every 8 ms of its one-second entry, although the next slide is only
+// seconds away.
+TEST_F(ControlWindowTest, ATransitionWithASlideAfterItRunsAtFullFrameRate) {
+  constexpr std::int64_t FrameCostMs = 8;
+  PlayerItem(Top(), "entering", 4000)->Delay = -1;
+  PlayerItem(Top(), "after", 4000);
+  Open<TBrowserSlideShowPlayerWindowForm>();
+  Control->StartPlayback(false, nullptr);
+  Control->StartClocks(0);
+  Log();
+  // "a" shows 0-5000, "entering" 5000-9000 with its entry up to 6000,
+  // "after" from 9000.
+  int entryFrames = 0;
+  while (Control->GetExactShowTime() < 6000) {
+    const std::int64_t at = Control->GetExactShowTime();
+    // As the window's idle timer does before each step.
+    Control->Window->DelayNextIdle(0);
+    Control->IdleStep();
+    for (const std::string& entry : Log())
+      if (entry == "play entering" && at >= 5000) ++entryFrames;
+    AdvanceTestClock(std::max<std::int64_t>(Control->Window->NextIdleDelay(), FrameCostMs));
+  }
+  EXPECT_EQ(NamesOf(Control->PendingObjects), std::vector<std::string>{"after"});
+  Control->StopPlayback();
+  EXPECT_GE(entryFrames, 1000 / FrameCostMs - 5) << "a frame every 8 ms through the entry";
 }
 
 // The buttons pause, resume and mute under the sound-list lock while the
