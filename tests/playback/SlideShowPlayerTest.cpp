@@ -1459,6 +1459,30 @@ TEST_F(ControlWindowTest, InModeTwoTheBarStaysWhileThePointerRestsOnIt) {
   EXPECT_EQ(window->PaintBox->geometry(), QRect(0, 0, window->width(), window->height() - bar.height()));
 }
 
+// Under Qt's own style the bar has the system's colours, not the black of
+// the player window behind it: the application's window colour, and text
+// that stands out from it, in the bar, its tool bar and its labels.
+TEST_F(ControlWindowTest, TheBarShowsTheSystemsColoursOverTheBlackWindow) {
+  auto* window = static_cast<TBrowserSlideShowPlayerWindowForm*>(Open<TBrowserSlideShowPlayerWindowForm>());
+  window->ShowNavigationBar(true);
+  const QColor face = QApplication::palette().color(QPalette::Window);
+  ASSERT_GT(qGray(face.rgb()), 100) << "the default style's window colour is light";
+  for (QWidget* part : {window->NavigationBar, static_cast<QWidget*>(window->ToolBar),
+                        static_cast<QWidget*>(window->ProductLabel), static_cast<QWidget*>(window->LinkLabel)}) {
+    SCOPED_TRACE(part->objectName().toStdString());
+    const QPalette& palette = part->palette();
+    EXPECT_EQ(palette.color(QPalette::Window).rgb(), face.rgb());
+    EXPECT_GT(std::abs(qGray(palette.color(QPalette::WindowText).rgb()) - qGray(face.rgb())), 100);
+    EXPECT_GT(std::abs(qGray(palette.color(QPalette::ButtonText).rgb()) - qGray(palette.color(QPalette::Button).rgb())),
+              100);
+  }
+  // As painted: the bar's background right of its buttons.
+  const QImage bar = window->NavigationBar->grab().toImage();
+  const QPoint free(window->ToolBar->geometry().right() + 4, bar.height() / 2);
+  ASSERT_LT(free.x(), window->AdvertisingPanel->isVisible() ? window->AdvertisingPanel->x() : bar.width());
+  EXPECT_EQ(bar.pixel(free) | 0xFF000000u, face.rgb());
+}
+
 TEST_F(ControlWindowTest, TheBrowserWindowsHiddenButtonsKeysActByTheBits) {
   PullSystem();
   IPtr<TControlTestInfoDialog> dialog = MakeRef<TControlTestInfoDialog>();
