@@ -45,6 +45,7 @@ packages=(
   python3  # the check that the German base language file matches the code
   unzip  # lists the exported preset archives
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
+  libxcb1-dev  # the screen tests look at the X screen from a thread of their own
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )
