@@ -29,6 +29,7 @@ packages=(
   xdg-utils  # run: xdg-open and xdg-email, which open and mail the files of objects
   # tests
   libgtest-dev
+  libxcb1-dev  # the screen tests look at the X screen from a thread of their own
   shared-mime-info  # file types by content (the context menu's refusal to open programs)
   fonts-dejavu-core
   fonts-liberation2  # metric twins of Arial, Times New Roman, Courier New; all four styles
@@ -45,7 +46,6 @@ packages=(
   python3  # the check that the German base language file matches the code
   unzip  # lists the exported preset archives
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
-  libxcb1-dev  # the screen tests look at the X screen from a thread of their own
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )
