@@ -355,6 +355,8 @@ TSoundThumbnailHelper::TSoundThumbnailHelper() = default;
 
 TSoundThumbnailHelper::~TSoundThumbnailHelper() = default;
 
+TOwnedObject<TBitmap32Imp> TSoundThumbnailHelper::GetBitmap() { return nullptr; }
+
 void TSoundThumbnailHelper::Assign(TThumbnailHelper* Source) {
   if (Source == this) return;
   TThumbnailHelper::Assign(Source);

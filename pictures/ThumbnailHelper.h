@@ -148,8 +148,9 @@ class TSoundThumbnailHelper : public TThumbnailHelper {
   TSoundThumbnailHelper();
   ~TSoundThumbnailHelper() override;
 
-  // A sound has no picture: always nil.
-  TOwnedObject<TBitmap32Imp> GetBitmap() override { return nullptr; }
+  // A sound has no picture: always nil. Defined where TBitmap32Imp is
+  // complete, so that every includer of this header compiles.
+  TOwnedObject<TBitmap32Imp> GetBitmap() override;
   // Copies the stamp and a copy of the source's wave data (none when the
   // source is no sound thumbnail or has none).
   void Assign(TThumbnailHelper* Source) override;

@@ -31,6 +31,7 @@ packages=(
   xdg-utils  # run: xdg-open and xdg-email, which open and mail the files of objects
   # tests
   libgtest-dev
+  libxcb1-dev  # the screen tests look at the X screen from a thread of their own
   shared-mime-info  # file types by content (the context menu's refusal to open programs)
   fonts-dejavu-core
   fonts-liberation2  # metric twins of Arial, Times New Roman, Courier New; all four styles

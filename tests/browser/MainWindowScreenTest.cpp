@@ -60,12 +60,14 @@
 #include "platform/Registry.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
+#include "playback/LogoFormUnit.h"
 #include "playback/SimpleSlideShowPlayerWindow.h"
 #include "views/MontraProperties.h"
 
 #include "RecordingXdgOpen.h"
 #include "XTestMouse.h"
 #include "platform/sound/SoundFixtures.h"
+#include "OutsideScreenGrab.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -94,6 +96,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +104,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1363,5 +1367,129 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
   ClearTestClock();
   EXPECT_TRUE(Near(startColour, red)) << std::hex << startColour;
   EXPECT_GT(captionPixels, 20) << "the file name's text";
+  form.close();
+}
+
+// F9 with the show's logo (a picture file, shown two seconds): the logo is on
+// the screen within a second, painted at once although the main thread then
+// prepares the show (a thread of the test looks at the screen, as the user's
+// eye would); the show's first picture follows once the logo's time is over. Keys typed while the logo shows act neither
+// on the main window then nor on the show later.
+TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  form.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  TBrowserMainApplication* app = form.GetBrowserApplication();
+  TSlideShowObject* focused = app->GetFocusedObject();
+  ASSERT_NE(focused, nullptr);
+
+  const QRgb magenta = qRgb(255, 0, 255);
+  QImage logoPicture(160, 120, QImage::Format_RGB32);
+  logoPicture.fill(magenta);
+  const std::string logoFile = (Root / "logo.png").string();
+  ASSERT_TRUE(logoPicture.save(QString::fromStdString(logoFile), "PNG"));
+  constexpr int LogoMs = 2000;
+  TSlideShowLogoProperties* logo = app->GetSlideShow()->LogoProperties();
+  logo->LogoKind = lkFile;
+  logo->SetFileName(logoFile);
+  logo->LogoDuration = LogoMs;
+  TMontraProperties* montra = app->MontraProperties;
+  ASSERT_NE(montra, nullptr);
+  montra->Interval = 5;
+  montra->UseTransitions = false;
+  montra->ShowFileNames = false;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRgb blue = start_fixture::FixtureColours().at("blue.jpg");
+
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point pressed;
+  const auto msSince = [&pressed] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count();
+  };
+  // The middle of the screen, where the logo stands, looked at from a
+  // thread of its own until the logo is there.
+  const QRect middle(screen->geometry().center() - QPoint(60, 40), QSize(120, 80));
+  TOutsideScreenGrab outside;
+  ASSERT_TRUE(outside.Connected());
+  std::atomic<long long> logoAt{-1};
+  std::atomic<bool> watching{true};
+  std::atomic<int> grabs{0};
+  std::thread watcher;
+
+  bool typed = false, pausedAtStart = true, secondPlayer = false;
+  long long showAt = -1;
+  TPlayerWindowForm* player = nullptr;
+  int ticks = 0;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    ++ticks;
+    TPlayerWindowForm* window = TPlayerWindowForm::Active();
+    if (ticks > 1000) {
+      if (window) window->close();
+      return;
+    }
+    if (window == nullptr) return;
+    if (player == nullptr) player = window;
+    secondPlayer = secondPlayer || window != player;
+    if (!window->isVisible()) {
+      // The logo's time: typing goes nowhere. (The keys go once the player
+      // waits for the logo's time: a while after the logo came, so past its
+      // painting, which runs this timer too.)
+      const long long seen = logoAt.load();
+      if (seen >= 0 && !typed && msSince() > seen + 300) {
+        typed = true;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : catalog;
+        QTest::keyClick(target, Qt::Key_Space);
+        QTest::keyClick(target, Qt::Key_Right);
+        QTest::keyClick(target, Qt::Key_F9);
+      }
+      return;
+    }
+    if (showAt < 0 && Near(ScreenCentre(screen), blue)) {
+      showAt = msSince();
+      pausedAtStart = window->Player != nullptr && window->Player->Paused;
+      QTest::keyClick(window, Qt::Key_Escape);
+    }
+  });
+  driver.start();
+  pressed = Clock::now();
+  watcher = std::thread([&] {
+    while (watching.load() && logoAt.load() < 0 && msSince() < 5000) {
+      const long long at = msSince();
+      ++grabs;
+      // Most of the area: the logo, not a stray pixel.
+      if (outside.CountNear(middle, magenta) > middle.width() * middle.height() / 2) logoAt = at;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  QTest::keyClick(&form, Qt::Key_F9);
+  driver.stop();
+  watching = false;
+  watcher.join();
+
+  EXPECT_GT(grabs.load(), 0);
+  EXPECT_GE(logoAt.load(), 0) << "the logo never showed";
+  EXPECT_LT(logoAt.load(), 1000) << "the logo came late";
+  EXPECT_TRUE(typed);
+  EXPECT_GE(showAt, LogoMs - 50) << "the show came before the logo's time was over";
+  EXPECT_LT(showAt, LogoMs + 3000) << "the show came long after the logo";
+  EXPECT_FALSE(pausedAtStart) << "a space typed during the logo paused the show";
+  EXPECT_FALSE(secondPlayer) << "F9 typed during the logo started another show";
+  EXPECT_EQ(app->GetFocusedObject(), focused) << "a key typed during the logo moved the catalog's focus";
+  EXPECT_FALSE(IsLogoWindowShowing());
+  EXPECT_EQ(TPlayerWindowForm::Active(), nullptr);
   form.close();
 }
