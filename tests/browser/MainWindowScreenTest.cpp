@@ -65,7 +65,7 @@
 #include "views/MontraProperties.h"
 
 #include "RecordingXdgOpen.h"
-#include "XTestMouse.h"
+#include "XTestInput.h"
 #include "platform/sound/SoundFixtures.h"
 #include "OutsideScreenGrab.h"
 
@@ -502,7 +502,7 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
   TSlideShowCatalog* catalog = view->Catalog;
   const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
   const QPoint centre((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
-  TXTestMouse mouse;
+  TXTestInput mouse;
   if (mouse.IsValid()) {
     mouse.Click(catalog->mapToGlobal(centre));
   } else {
@@ -1428,7 +1428,10 @@ TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
   std::atomic<int> grabs{0};
   std::thread watcher;
 
-  bool typed = false, pausedAtStart = true, secondPlayer = false;
+  TXTestInput keyboard;
+  ASSERT_TRUE(keyboard.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
+  std::atomic<bool> typed{false};
+  bool pausedAtStart = true, secondPlayer = false;
   long long showAt = -1;
   TPlayerWindowForm* player = nullptr;
   int ticks = 0;
@@ -1444,20 +1447,7 @@ TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
     if (window == nullptr) return;
     if (player == nullptr) player = window;
     secondPlayer = secondPlayer || window != player;
-    if (!window->isVisible()) {
-      // The logo's time: typing goes nowhere. (The keys go once the player
-      // waits for the logo's time: a while after the logo came, so past its
-      // painting, which runs this timer too.)
-      const long long seen = logoAt.load();
-      if (seen >= 0 && !typed && msSince() > seen + 300) {
-        typed = true;
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : catalog;
-        QTest::keyClick(target, Qt::Key_Space);
-        QTest::keyClick(target, Qt::Key_Right);
-        QTest::keyClick(target, Qt::Key_F9);
-      }
-      return;
-    }
+    if (!window->isVisible()) return;
     if (showAt < 0 && Near(ScreenCentre(screen), blue)) {
       showAt = msSince();
       pausedAtStart = window->Player != nullptr && window->Player->Paused;
@@ -1474,6 +1464,16 @@ TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
       if (outside.CountNear(middle, magenta) > middle.width() * middle.height() / 2) logoAt = at;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The logo's time: keys typed now, through the X server as a keyboard
+    // gives them, whatever the main thread is doing, go nowhere.
+    if (logoAt.load() < 0) return;
+    while (watching.load() && msSince() < logoAt.load() + 300)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!watching.load() || !keyboard.IsValid()) return;
+    keyboard.KeyClick(0x20);    // space
+    keyboard.KeyClick(0xff53);  // the right arrow
+    keyboard.KeyClick(0xffc6);  // F9
+    typed = true;
   });
   QTest::keyClick(&form, Qt::Key_F9);
   driver.stop();
@@ -1483,7 +1483,7 @@ TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
   EXPECT_GT(grabs.load(), 0);
   EXPECT_GE(logoAt.load(), 0) << "the logo never showed";
   EXPECT_LT(logoAt.load(), 1000) << "the logo came late";
-  EXPECT_TRUE(typed);
+  EXPECT_TRUE(typed.load());
   EXPECT_GE(showAt, LogoMs - 50) << "the show came before the logo's time was over";
   EXPECT_LT(showAt, LogoMs + 3000) << "the show came long after the logo";
   EXPECT_FALSE(pausedAtStart) << "a space typed during the logo paused the show";
