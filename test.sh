@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs them headless.
+# UndefinedBehaviorSanitizer, and runs them headless. The benchmarks build
+# too (not run), so that one that no longer compiles is seen.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 
 build=${BRISVUE_TEST_BUILD:-build/test}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISVUE_SANITIZE=ON -DBRISVUE_TESTS=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISVUE_SANITIZE=ON -DBRISVUE_TESTS=ON -DBRISVUE_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen

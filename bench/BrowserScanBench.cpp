@@ -72,6 +72,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -147,27 +148,41 @@ int MakeFilesInProcesses(int count, const std::string& folder, int jobs, int wid
 
 // The browser application counting the thumbnails its thumbnail thread hands
 // back, and when the batches and thumbnails arrive (seconds since VisitStart).
+// It also keeps, as they come, the objects that hold a thumbnail (from the
+// cache with their batch, or made by the thread), so that the completion
+// check costs next to nothing however many files there are: the benchmark
+// measures the program, not itself.
 class TBenchBrowserApplication : public TBrowserMainApplication {
   BV_CLASS(TBenchBrowserApplication, TBrowserMainApplication)
 public:
   using TBrowserMainApplication::TBrowserMainApplication;
 
   void MergeBatch(TBrowserThread* sender, const std::string& folder, TSlideShowObjectList* batch) override {
+    std::vector<TObjectSerial> cached;
+    if (batch)
+      for (std::int32_t i = 0; i < batch->GetCount(); ++i)
+        if (HoldsThumbnail(batch->Items(i))) cached.push_back(batch->Items(i)->GetSerial());
     TBrowserMainApplication::MergeBatch(sender, folder, batch);
+    // Only what went in counts (a stale batch is dropped).
+    for (TObjectSerial serial : cached)
+      if (ObjectInSlideShow(serial)) FWithThumbnail.insert(serial);
     ++Batches;
     LastBatch = Since(VisitStart);
   }
   void ThumbnailReady(TObjectSerial objectSerial, TSlideShowObject* workCopy) override {
     if (workCopy) CountMade();
     TBrowserMainApplication::ThumbnailReady(objectSerial, workCopy);
+    NoteThumbnail(objectSerial);
   }
   void ThumbnailThreadStopped(TObjectSerial currentSerial, TSlideShowObject* workCopy, bool done, bool finished,
                               TSlideShowObject*& next) override {
     if (done && workCopy) CountMade();
     TBrowserMainApplication::ThumbnailThreadStopped(currentSerial, workCopy, done, finished, next);
+    NoteThumbnail(currentSerial);
   }
 
-  // The top-level objects and how many of them hold a thumbnail.
+  // The top-level objects and how many of them hold a thumbnail, counted
+  // over the whole list.
   void CountObjects(int& objects, int& withThumbnail) {
     objects = withThumbnail = 0;
     TSlideShow* show = GetSlideShow();
@@ -175,9 +190,25 @@ public:
     TSlideShowObjectList* list = show->Objects();
     for (std::int32_t i = 0; i < list->GetCount(); ++i) {
       ++objects;
-      IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(list->Items(i)));
-      if (thumbnail && thumbnail->HasThumbnail()) ++withThumbnail;
+      if (HoldsThumbnail(list->Items(i))) ++withThumbnail;
     }
+  }
+
+  // Whether every top-level object holds a thumbnail, from what was noted
+  // as it came; only a claim of completeness is confirmed by a full count,
+  // which also sets the noted objects right when they went astray.
+  bool AllHoldThumbnails(int& objects, int& withThumbnail) {
+    TSlideShow* show = GetSlideShow();
+    objects = show ? show->Objects()->GetCount() : 0;
+    withThumbnail = static_cast<int>(FWithThumbnail.size());
+    if (withThumbnail < objects) return false;
+    CountObjects(objects, withThumbnail);
+    if (withThumbnail == objects) return true;
+    FWithThumbnail.clear();
+    TSlideShowObjectList* list = show->Objects();
+    for (std::int32_t i = 0; i < list->GetCount(); ++i)
+      if (HoldsThumbnail(list->Items(i))) FWithThumbnail.insert(list->Items(i)->GetSerial());
+    return false;
   }
 
   BenchClock::time_point VisitStart = BenchClock::now();
@@ -186,10 +217,20 @@ public:
 
 private:
   static double Since(BenchClock::time_point start) { return MillisecondsSince(start) / 1000; }
+  static bool HoldsThumbnail(TSlideShowObject* obj) {
+    IPtr<IThumbnail> thumbnail = Query<IThumbnail>(static_cast<ISlideShowObject*>(obj));
+    return thumbnail && thumbnail->HasThumbnail();
+  }
+  void NoteThumbnail(TObjectSerial serial) {
+    if (TSlideShowObject* obj = ObjectInSlideShow(serial))
+      if (HoldsThumbnail(obj)) FWithThumbnail.insert(serial);
+  }
   void CountMade() {
     if (Made++ == 0) FirstMade = Since(VisitStart);
     LastMade = Since(VisitStart);
   }
+
+  std::unordered_set<TObjectSerial> FWithThumbnail;
 };
 
 void SetEnvironmentFolder(const char* name, const fs::path& folder) {
@@ -257,19 +298,13 @@ int RunScan(int& argc, char** argv, const std::string& folderArgument, const std
     // thread has run out of objects (or every object holds a thumbnail, so
     // there is nothing left for it). The last batch restarts the thumbnail
     // thread in the same main-thread call that merges it.
-    // The objects are counted again only after a batch or a thumbnail came
-    // in: the check runs every few milliseconds, in the main thread.
-    int countedAt = -1;
+    // The check runs every few milliseconds, in the main thread.
     const bool finished = WaitDrainingFor(
         [&] {
           TBrowserThread* scan = browser->GetScanThread();
           if (scan && !scan->Finished()) return false;
           if (!browser->ThumbnailThreadsRunning()) return true;
-          if (countedAt != browser->Batches + browser->Made) {
-            countedAt = browser->Batches + browser->Made;
-            browser->CountObjects(objects, withThumbnail);
-          }
-          return withThumbnail == objects;
+          return browser->AllHoldThumbnails(objects, withThumbnail);
         },
         std::chrono::duration_cast<std::chrono::milliseconds>(kScanTimeout));
     const double visitSeconds = MillisecondsSince(visitStart) / 1000;

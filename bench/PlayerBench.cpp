@@ -197,14 +197,20 @@ struct TPlayerFigures {
   double KindMedian[2] = {-1, -1};
   int KindMissed[2] = {0, 0};
   std::size_t KindFrames[2] = {0, 0};
-  // Per slide, the times into its transition at which frames came.
+  // Per slide, the times into its transition at which frames came, and the
+  // sum of the frame intervals there.
   std::vector<std::vector<std::int64_t>> TransitionTimes;
+  std::vector<double> TransitionWall;
+  // ms per frame during the transitions that another slide follows (the
+  // last slide's entry has nothing left to prepare after it).
+  double FollowedMs = -1;
 };
 
 TPlayerFigures Figures(const TBenchRecord& record, std::size_t slides) {
   TPlayerFigures f;
   f.FrameCount = record.Frames.size();
   f.TransitionTimes.resize(slides);
+  f.TransitionWall.assign(slides, 0.0);
   std::vector<double> intervals, transitionIntervals, kindIntervals[2];
   for (std::size_t i = 1; i < record.Frames.size(); ++i) {
     const double interval = record.Frames[i].End - record.Frames[i - 1].End;
@@ -216,6 +222,7 @@ TPlayerFigures Figures(const TBenchRecord& record, std::size_t slides) {
       transitionIntervals.push_back(interval);
       kindIntervals[slide % 2].push_back(interval);
       f.TransitionTimes[std::size_t(slide)].push_back(into);
+      f.TransitionWall[std::size_t(slide)] += interval;
     }
   }
   f.TransitionFrames = transitionIntervals.size();
@@ -235,6 +242,13 @@ TPlayerFigures Figures(const TBenchRecord& record, std::size_t slides) {
   double total = 0;
   for (double interval : transitionIntervals) total += interval;
   f.TransitionMs = transitionIntervals.empty() ? -1 : total / double(transitionIntervals.size());
+  double followedWall = 0;
+  std::size_t followedFrames = 0;
+  for (std::size_t slide = 1; slide + 1 < slides; ++slide) {
+    followedWall += f.TransitionWall[slide];
+    followedFrames += f.TransitionTimes[slide].size();
+  }
+  f.FollowedMs = followedFrames ? followedWall / double(followedFrames) : -1;
   const double stillSeconds = (record.StillWallEnd - record.StillWallStart) / 1000.0;
   f.StillCpu = stillSeconds > 0 ? (record.StillCpuEnd - record.StillCpuStart) / stillSeconds : -1;
   return f;
@@ -309,8 +323,8 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   std::vector<std::unique_ptr<TBitmap32>> prepared;
   for (const std::string& file : files) prepared.push_back(PreparedPicture(file, width, height));
-  double bareTotal = 0;
-  int bareFrames = 0;
+  double bareTotal = 0, bareFollowedTotal = 0;
+  int bareFrames = 0, bareFollowedFrames = 0;
   prepared[0]->DrawTo(&frame);
   const std::vector<std::vector<std::int64_t>>& transitionTimes = players.front().second.TransitionTimes;
   for (std::size_t i = 1; i < files.size(); ++i) {
@@ -325,14 +339,20 @@ int main(int argc, char** argv) {
       transition->PrepareFrame(std::int32_t(t), &frame);
       transition->Draw(std::int32_t(t), &frame);
       bare.repaint();
-      bareTotal += MillisecondsSince(start);
+      const double ms = MillisecondsSince(start);
+      bareTotal += ms;
       ++bareFrames;
+      if (i + 1 < files.size()) {
+        bareFollowedTotal += ms;
+        ++bareFollowedFrames;
+      }
     }
     transition->Finish();
     transition->Free();
     prepared[i]->DrawTo(&frame);
   }
   const double bareMs = bareFrames ? bareTotal / bareFrames : -1;
+  const double bareFollowedMs = bareFollowedFrames ? bareFollowedTotal / bareFollowedFrames : -1;
   bare.hide();
 
   // --- play command to first frame, one 12-megapixel picture ---
@@ -373,6 +393,15 @@ int main(int argc, char** argv) {
     std::printf("%-28s alpha blend: median %.2f ms, missed %d of %zu; blinds: median %.2f ms, missed %d of %zu\n",
                 name.c_str(), f.KindMedian[1], f.KindMissed[1], f.KindFrames[1], f.KindMedian[0], f.KindMissed[0],
                 f.KindFrames[0]);
+  std::printf("Transitions that another slide follows (slides 2 to %zu): bare loop %.2f ms/frame\n", files.size() - 1,
+              bareFollowedMs);
+  for (const auto& [name, f] : players) {
+    std::printf("%-28s %.2f ms/frame, ratio %.2f; frames per 1 s transition:", name.c_str(), f.FollowedMs,
+                f.FollowedMs / bareFollowedMs);
+    for (std::size_t slide = 1; slide < f.TransitionTimes.size(); ++slide)
+      std::printf("%s %zu", slide == 1 ? "" : " /", f.TransitionTimes[slide].size());
+    std::printf("\n");
+  }
   std::printf("12-megapixel JPEG: play command to first frame %.0f ms; decoding and scaling it alone %.0f ms\n",
               firstFrame, decodeAlone);
 

@@ -45,6 +45,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <stdlib.h>
 
@@ -52,6 +53,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,43 @@ std::string WritePreviewJpeg(const std::string& folder, const std::string& name,
 void FlushScreen() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+}
+
+// Runs pending events until the widget's window is on the screen: until
+// then a repaint draws nothing, and a timing of it would time nothing. False
+// when that does not happen within seconds.
+bool WaitUntilExposed(QWidget& widget) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 10000) {
+    FlushScreen();
+    QWindow* window = widget.window()->windowHandle();
+    if (window && window->isExposed()) return true;
+  }
+  std::fprintf(stderr, "a window never came on the screen\n");
+  return false;
+}
+
+// Counts the paint events a widget gets, so that a timed run that painted
+// nothing fails instead of passing as a very fast one.
+class TPaintCounter : public QObject {
+public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int Paints = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+// Runs step and lets the screen catch up; true when the widget painted.
+bool PaintedBy(TPaintCounter& counter, const std::function<void()>& step) {
+  const int before = counter.Paints;
+  step();
+  FlushScreen();
+  return counter.Paints > before;
 }
 
 // The bare side: a plain widget blitting a region of a prepared bitmap.
@@ -155,11 +194,12 @@ int main(int argc, char** argv) {
     TPicturePreviewFrame frame;
     frame.setGeometry(screen);
     frame.showFullScreen();
-    FlushScreen();
+    WaitUntilExposed(frame);
     frame.SetFileName(files[0]);
     frame.LoadFile();
     frame.Prepare();
     TScrollerWinPaintBox32* box = frame.ScrollBox;
+    TPaintCounter boxPaints(box);
     for (const double zoom : {1.0, 0.0}) {
       frame.SetZoom(zoom);
       FlushScreen();
@@ -173,43 +213,44 @@ int main(int argc, char** argv) {
       }
       TFrameFigures f;
       f.Repaint = MedianTiming(kRuns, [&] {
-        box->DirtyAll();
-        box->repaint();
-        FlushScreen();
-        return true;
+        return PaintedBy(boxPaints, [&] {
+          box->DirtyAll();
+          box->repaint();
+        });
       });
       const bool scrolls = box->HorzScrollBar->isVisible();
       if (scrolls) {
         box->ScrollTo(0, box->VertPosition());
         FlushScreen();
         f.Scroll = MedianTiming(kRuns, [&] {
-          const std::int32_t x = box->HorzPosition() + kScrollStep;
-          box->ScrollTo(x >= box->HorzScrollBar->maximum() ? 0 : x, box->VertPosition());
-          FlushScreen();
-          return true;
+          return PaintedBy(boxPaints, [&] {
+            const std::int32_t x = box->HorzPosition() + kScrollStep;
+            box->ScrollTo(x >= box->HorzScrollBar->maximum() ? 0 : x, box->VertPosition());
+          });
         });
       }
       {
+        // Drawn and waited for as the frame is: on the screen, each run
+        // counted only when it painted.
         TBareBlit bare(source);
         bare.setGeometry(QRect(screen.topLeft(), client));
         bare.Origin = QPoint(0, 0);
         bare.show();
-        FlushScreen();
-        f.BareRepaint = MedianTiming(kRuns, [&] {
-          bare.repaint();
-          FlushScreen();
-          return true;
-        });
-        if (scrolls) {
-          f.BareScroll = MedianTiming(kRuns, [&] {
-            int x = bare.Origin.x() + kScrollStep;
-            if (x + bare.width() > source->Width()) x = 0;
-            const int dx = bare.Origin.x() - x;
-            bare.Origin.setX(x);
-            bare.scroll(dx, 0);
-            FlushScreen();
-            return true;
-          });
+        bare.raise();
+        TPaintCounter barePaints(&bare);
+        if (WaitUntilExposed(bare)) {
+          f.BareRepaint = MedianTiming(kRuns, [&] { return PaintedBy(barePaints, [&] { bare.repaint(); }); });
+          if (scrolls) {
+            f.BareScroll = MedianTiming(kRuns, [&] {
+              return PaintedBy(barePaints, [&] {
+                int x = bare.Origin.x() + kScrollStep;
+                if (x + bare.width() > source->Width()) x = 0;
+                const int dx = bare.Origin.x() - x;
+                bare.Origin.setX(x);
+                bare.scroll(dx, 0);
+              });
+            });
+          }
         }
       }
       const std::string label = zoom == 1.0 ? "100 %" : "fit (" + std::to_string(int(shown * 100 + 0.5)) + " %)";

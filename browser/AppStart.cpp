@@ -252,12 +252,14 @@ bool TAppStart::RunStartSequence() {
   return result;
 }
 
-bool StartApplication(bool languageDialog) {
+bool StartApplication(bool languageDialog, bool splash, bool loadPlugins) {
   PropertiesCopyFileType = 1281;
   PropertiesCopyFileVersion = 778;
   IPtr<IAppStart> start = MakeRef<TBrisvueAppStart>();
   start->GetAppStart()->ExternalPluginManager = ::ExternalPluginManager;
   start->GetAppStart()->LanguageDialog = languageDialog;
+  start->GetAppStart()->Splash = splash;
+  start->GetAppStart()->LoadPlugins = loadPlugins;
   const bool result = start->Run();
   const IPtr<IApplicationInfo> info = start->GetAppStart()->ApplicationInfo;
   if (info && QGuiApplication::instance())

@@ -117,10 +117,11 @@ public:
 };
 
 // Sets the settings' copy file type and version, runs the program's start
-// sequence (languageDialog: whether the language choice may show) and sets
-// the application's display name to maker + " " + product. Answers the
-// sequence's result.
-bool StartApplication(bool languageDialog);
+// sequence (languageDialog: whether the language choice may show; splash and
+// loadPlugins: the logo and the plug-in libraries, which the player program
+// goes without) and sets the application's display name to maker + " " +
+// product. Answers the sequence's result.
+bool StartApplication(bool languageDialog, bool splash = true, bool loadPlugins = true);
 
 // Where main makes the main window; set by the main window's unit. Answers
 // whether there is one (main then runs the event loop until it closes).

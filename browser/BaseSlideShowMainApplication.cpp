@@ -5,12 +5,14 @@
 
 #include "framework/Localizer.h"
 #include "framework/Plugins.h"
+#include "framework/ui/DesignScaling.h"
 #include "framework/vcl/Component.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/UpdateList.h"
+#include "views/FloatingViewForm.h"
 #include "views/ViewManager.h"
 #include "views/ViewPlugin.h"
 
@@ -229,15 +231,17 @@ TComponent* TBaseSlideShowMainApplication::ShowViewOfClass(const TClass* viewPlu
   if (TView* existing = FViewManager->FindView(viewClass->ClassName())) return existing;
   TView* view = pluginClass->CreateView(FMainForm != nullptr ? FMainForm : FViewManager);
   if (view == nullptr) return nullptr;
+  // Its designed size on this screen, as a layout gives its views.
+  ScaleFromDesignDpi(view);
   FViewManager->Views().Add(view);
   ReparentView(view, FViewManager);
-  // Floats centred over the main form with the view's own size; C++
-  // division rounds towards zero as the layout expects, also for a view
-  // larger than the form.
+  // Floats centred over the main form with that size; C++ division rounds
+  // towards zero as the layout expects, also for a view larger than the
+  // form. A view floating there already moves the new one a step aside.
   QRect form = FMainForm != nullptr ? FMainForm->frameGeometry() : QRect();
-  const int left = form.left() + (form.width() - view->width()) / 2;
-  const int top = form.top() + (form.height() - view->height()) / 2;
-  view->ManualFloat(Rect(left, top, left + view->width(), top + view->height()));
+  const QPoint at = CascadedFloatPosition(FViewManager, QPoint(form.left() + (form.width() - view->width()) / 2,
+                                                               form.top() + (form.height() - view->height()) / 2));
+  view->ManualFloat(Rect(at.x(), at.y(), at.x() + view->width(), at.y() + view->height()));
   ConnectView(view);
   ViewCreated(view);
   return view;

@@ -230,11 +230,15 @@ void TBrowserMainApplication::SetFolder(const std::string& folderIn, bool force)
 
   OpenFolder(folder, FSettings->Recursive, FSettings->ShowFolders, force);
 
-  if (RecentDirProperties) RecentDirProperties->AddFolder(folder);
-  if (IPtr<IMRUManager> manager = TryCreateInterface<IMRUManager>()) {
-    IPtr<IBasicMRUList> recent;
-    manager->GetList(BrowserMRUListName(), recent);
-    if (recent) recent->Add(folder);
+  // A folder that is not there (gone since it was listed, or mistyped) is
+  // no place to come back to.
+  if (FolderExists(folder)) {
+    if (RecentDirProperties) RecentDirProperties->AddFolder(folder);
+    if (IPtr<IMRUManager> manager = TryCreateInterface<IMRUManager>()) {
+      IPtr<IBasicMRUList> recent;
+      manager->GetList(BrowserMRUListName(), recent);
+      if (recent) recent->Add(folder);
+    }
   }
 
   if (MainWindowHooks.FillRecentFolderBox && RecentDirProperties)
@@ -263,6 +267,7 @@ void TBrowserMainApplication::OpenFolder(const std::string& folder, bool recursi
 }
 
 void TBrowserMainApplication::StartScan(const std::string& folder, bool recursive, bool showFolders) {
+  FRenamedFile.clear();
   TMainProperties* mainProperties = GetMainProperties();
   if (mainProperties) mainProperties->SetPictureObjectClass(ClassOf<TBPSSO>());
   StopScan();
@@ -344,6 +349,7 @@ void TBrowserMainApplication::MergeBatch(TBrowserThread* sender, const std::stri
     show->AddChange(this, obj, &path, ccStructure, ckInserted);
   }
   DispatchChanges();
+  if (!FRenamedFile.empty()) ShowRenamedFile();
 }
 
 void TBrowserMainApplication::SaveThumbnailCache() {
@@ -532,7 +538,51 @@ void TBrowserMainApplication::OpenInAssociatedApplication() {
 
 void TBrowserMainApplication::RenameFocusedFile() {
   TSlideShowObject* obj = GetFocusedObject();
-  if (obj && BrowserCommandHooks().RenameObjectFile) BrowserCommandHooks().RenameObjectFile(obj, GetSlideShow());
+  if (obj == nullptr || !BrowserCommandHooks().RenameObjectFile) return;
+  // The rename changes the folder: one rescan afterwards, not the watch's
+  // in the middle of it.
+  SetFolderWatchActive(false);
+  struct TWatchBack {
+    TBrowserMainApplication* App;
+    ~TWatchBack() { App->SetFolderWatchActive(true); }
+  } watchBack{this};
+  const std::string before = FileNameOf(obj);
+  BrowserCommandHooks().RenameObjectFile(obj, GetSlideShow());
+  // The dialog renamed the objects of the file in place.
+  const std::string after = FileNameOf(obj);
+  if (after.empty() || after == before || !FSettings->FolderWatch) return;
+  // The rescan shows the folder as it is now (a file the renamed one
+  // replaced is gone, the order follows the new name), and the renamed file
+  // stays selected and in view.
+  SetFolder(GetLastFolder(), true);
+  FRenamedFile = after;
+  FRenamedFileSelected = false;
+}
+
+void TBrowserMainApplication::ShowRenamedFile() {
+  TSlideShow* show = GetSlideShow();
+  if (show == nullptr) return;
+  TSlideShowObjectList* list = show->Objects();
+  TSlideShowObject* renamed = nullptr;
+  for (int i = 0; i < list->GetCount() && renamed == nullptr; ++i)
+    if (FileNameOf(list->Items(i)) == FRenamedFile) renamed = list->Items(i);
+  if (renamed == nullptr) return;
+  if (!FRenamedFileSelected) {
+    FRenamedFileSelected = true;
+    UnselectAll(true);
+    TSlideShowObjectList selected(nullptr, false);
+    selected.Add(renamed);
+    SelectObjects(&selected, true, false);
+    SetFocusedObject(renamed, true);
+    // The catalog shares what it selects while it has the focus, which it
+    // has again once the rename's dialog has gone.
+    if (IPtr<ISlideShowTreeControl> active = GetActiveTreeControl())
+      if (auto* view = dynamic_cast<QWidget*>(active->ViewObject())) view->setFocus();
+  } else if (!IsObjectSelected(renamed)) {
+    FRenamedFile.clear();
+    return;
+  }
+  ScrollToObject(renamed, true);
 }
 
 void TBrowserMainApplication::SetFocusedAsWallpaper() {

@@ -164,8 +164,16 @@ private:
   // whose file is gone leave the slideshow, with removal records.
   void RemoveObjectsOfVanishedFiles(const std::map<TObjectSerial, std::string>& fileOf);
   void SetFolderWatchActive(bool active);
+  // While a rescan after a rename fills the catalog: the renamed file is
+  // selected and focused once it arrives, and kept in view as later batches
+  // arrive, until the user selects otherwise.
+  void ShowRenamedFile();
 
   TBrowserThread* FScanThread = nullptr;
+  // The renamed file ShowRenamedFile looks for ("" for none), and whether it
+  // was selected already.
+  std::string FRenamedFile;
+  bool FRenamedFileSelected = false;
   std::uint64_t FScanGeneration = 0;
   TBrowserMainApplicationProperties* FSettings = nullptr;
   // Used only when the program has no settings list to register in.

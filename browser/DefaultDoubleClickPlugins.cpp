@@ -12,7 +12,7 @@ constexpr TResourceString SPreview{"DefaultDoubleClickPlugins.SPreview", "Origin
 constexpr TResourceString SRenameFile{"DefaultDoubleClickPlugins.SRenameFile", "Umbenennen"};
 constexpr TResourceString SVantoPaint{"DefaultDoubleClickPlugins.SVantoPaint", "Bild bearbeiten"};
 constexpr TResourceString SChangeWallpaper{"DefaultDoubleClickPlugins.SChangeWallpaper",
-                                           "Als Windows Hintergrundbild verwenden"};
+                                           "Als Hintergrundbild verwenden"};
 constexpr TResourceString SSendEMail{"DefaultDoubleClickPlugins.SSendEMail", "Als E-Mail verschicken"};
 
 // Nil while no main window has linked its application.

@@ -31,6 +31,8 @@
 #include "framework/ProgramPropertiesUnit.h"
 #include "framework/StringTools.h"
 #include "framework/WorkingIndicatorInt.h"
+#include "framework/XdgOpen.h"
+#include "framework/ui/ClipboardFormatRegistration.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/StringList.h"
 #include "platform/Registry.h"
@@ -39,6 +41,7 @@
 #include "slideshow/FileKinds.h"
 #include "slideshow/SoundSystem.h"
 #include "views/MainPropertiesUnit.h"
+#include "views/CDWizardUnit.h"
 #include "views/RecentDirProperties.h"
 #include "views/RepositoryViewUnit.h"
 #include "views/SoundSystemProperties.h"
@@ -70,10 +73,12 @@
 namespace {
 
 constexpr TResourceString SFileCount{"MainUnit.SFileCount", "Anzahl der Dateien:"};
+constexpr TResourceString SNoHelp{"MainUnit.SNoHelp", "Keine Hilfe verfügbar"};
 constexpr TResourceString STotalSize{"MainUnit.STotalSize", "Gesamtgröße: "};
 constexpr TResourceString SBack{"MainUnit.SBack", "Zurück"};
 constexpr TResourceString SForward{"MainUnit.SForward", "Vorwärts"};
 constexpr TResourceString STo{"MainUnit.STo", " zu "};
+constexpr TResourceString SFolderMissing{"MainUnit.SFolderMissing", "Das Verzeichnis \"%s\" ist nicht vorhanden."};
 constexpr TResourceString SFailedPlugins{
     "MainUnit.SFailedPlugins",
     "Möchten Sie die Plugin-Verwaltung öffnen?\n\nFolgende Plugins konnten nicht geladen werden:\n\n%s\n\n"
@@ -251,6 +256,15 @@ TMainForm::~TMainForm() {
   if (theMainForm == this) theMainForm = nullptr;
 }
 
+void TMainForm::NarrowPreviewToTheFocusedPicture() {
+  // The browser's preview shows the focused picture alone.
+  if (TSlideShowPreviewWindowProperties* preview = GetPreviewWindowProperties()) {
+    preview->ObjectLimit = 1;
+    preview->PreviewOption = false;
+    preview->RunTimeSwitches = {true, true};
+  }
+}
+
 void TMainForm::FormCreate() {
   FormCreated = true;
   SubImageList = std::make_unique<TSubImageList>();
@@ -278,12 +292,7 @@ void TMainForm::FormCreate() {
   SetNotifyHintOwner(this);
 
   BuildExtensionClassTable();
-  // The browser's preview shows the focused picture alone.
-  if (TSlideShowPreviewWindowProperties* preview = GetPreviewWindowProperties()) {
-    preview->ObjectLimit = 1;
-    preview->PreviewOption = false;
-    preview->RunTimeSwitches = {true, true};
-  }
+  NarrowPreviewToTheFocusedPicture();
 
   const double dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
   MenuWidth = ComputeMenuWidth(dpi);
@@ -360,6 +369,8 @@ void TMainForm::FirstActivation() {
   if (!FormCreated) return;
   FormCreated = false;
   UpdateAvailable = false;
+  // Drags and the clipboard carry the program's own formats from now on.
+  RegisterClipboardFormats();
 
   const IPtr<IApplicationInfo> info = FindApplicationInfo();
   // Placement: the window's geometry as the user left it.
@@ -402,6 +413,9 @@ void TMainForm::FirstActivation() {
   ApplyShortCutTexts();
 
   LoadState();
+  // Folders that killed runs of the CD/DVD wizard left in the temporary
+  // folder (a setting, known only now).
+  RemoveStaleCDWizardTempFolders();
 
   if (TMainProperties* mainProperties = GetMainProperties()) mainProperties->FollowSelection = true;
   AcquireSharedSoundSystem();
@@ -547,6 +561,10 @@ void TMainForm::LoadState() {
   }
   FixedGUIAction->setChecked(!ViewManager->GetAllowDocking());
   LoadProgramPropertiesFromRegistry();
+  // The stored settings hold the view's own values (every setting is stored
+  // when the language is chosen at the first start, before this window
+  // exists): the browser's narrowing holds over them.
+  NarrowPreviewToTheFocusedPicture();
 }
 
 void TMainForm::SaveState() {
@@ -715,7 +733,15 @@ void TMainForm::RecentDirSelected() {
   const std::string text = RecentDirComboBox->currentText().toStdString();
   if (text.empty() || !BrowserApplication) return;
   // A typed name is taken from the working folder, as on the command line.
-  BrowserApplication->SetFolder(IncludeTrailingBackslash(ExpandFileName(text)), false);
+  const std::string folder = IncludeTrailingBackslash(ExpandFileName(text));
+  if (!FolderExists(folder)) {
+    // Opened, it would show as an empty folder and join the visited ones.
+    ShowMessageBox(LoadResString(SFolderMissing, folder), mtError, MsgDlgButtons(mbOK), this);
+    if (BrowserApplication->RecentDirProperties)
+      FillRecentFolderBox(BrowserApplication->RecentDirProperties->Folders(), CurrentFolder());
+    return;
+  }
+  BrowserApplication->SetFolder(folder, false);
 }
 
 void TMainForm::RemoveSelectedObjects() {
@@ -729,8 +755,28 @@ void TMainForm::RemoveSelectedObjects() {
   if (BrowserApplication) BrowserApplication->DeleteSelection();
 }
 
-void TMainForm::ShowHelp(std::int32_t, const std::string&, const std::string&) {
-  // No help file ships yet; the help action is disabled.
+std::string TMainForm::HelpFileName(const std::string& helpFile) {
+  std::string file = helpFile;
+  if (file.empty()) {
+    const IPtr<IApplicationInfo> info = FindApplicationInfo();
+    if (info) file = info->GetHelpFile();
+    if (file.empty()) return {};
+  }
+  return ExtractFilePath(file).empty() ? ProgramFolder + file : file;
+}
+
+// The desktop shows the help file whole: its viewers take no topic from the
+// command line, so context and keyword open the contents as well.
+void TMainForm::ShowHelp(std::int32_t, const std::string&, const std::string& helpFile) {
+  const std::string file = HelpFileName(helpFile);
+  QPointer<TMainForm> self(this);
+  const auto noHelp = [self] {
+    ShowMessageBox(LoadResString(SNoHelp), mtInformation, MsgDlgButtons(mbOK), self.data());
+  };
+  const bool started = IsRegularFile(file) && XdgOpen(file, [noHelp](int exitCode) {
+    if (exitCode != 0) noHelp();
+  });
+  if (!started) noHelp();
 }
 
 // --- the change timer and the folder watch ---

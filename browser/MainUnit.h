@@ -162,6 +162,10 @@ public:
   // --- layouts and views ---
   void RebuildLayoutMenus();
   void LoadLayout(const std::string& fileName);
+  // A layout the user chose (from the layout menus or "Ansicht laden ..."):
+  // one that does not load is reported, and the views stay as they are.
+  // Answers whether it was loaded.
+  bool LoadChosenLayout(const std::string& fileName);
   void UpdateViewActionChecks();
   // The view of a view action: closes it when it exists, else shows it.
   void ViewActionExecute(QAction* action);
@@ -237,6 +241,9 @@ protected:
 
 private:
   void FormCreate();
+  // The preview view's settings as the browser uses them: the focused
+  // picture alone.
+  void NarrowPreviewToTheFocusedPicture();
   void FormClose();
   void FormDestroy();
   void CreateActions();
@@ -261,7 +268,12 @@ private:
   QSize MinimumPlacementSize() const;
   // The rectangle is whole, at least that size, and meets a screen.
   bool PlacementFits(const QRect& rect) const;
+  // The help file through the desktop (xdg-open) when it exists, else
+  // "Keine Hilfe verfügbar".
   void ShowHelp(std::int32_t helpContext, const std::string& keyword, const std::string& helpFile);
+  // helpFile with the program folder in front when it names no folder; an
+  // empty one: the program's help file.
+  static std::string HelpFileName(const std::string& helpFile);
   void AcquireSharedSoundSystem();
   void LanguageChanged(IInterface* sender, std::intptr_t code, std::intptr_t userValue);
 

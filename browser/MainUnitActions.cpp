@@ -81,8 +81,8 @@ const TActionRow ActionRows[] = {
      {"MainUnit.SPlayActionHint", "Abspielen"}, "F9", false},
     {"PlayAtAction", &SCategoryObject, {"MainUnit.SPlayAtAction", "Abspielen2"},
      {"MainUnit.SPlayAtActionHint", "Ab dem gewählten Objekt abspielen"}, "", false},
-    {"Action1", &SCategoryObject, {"MainUnit.SWallpaperAction", "Als Windows Hintergrundbild verwenden"},
-     {"MainUnit.SWallpaperActionHint", "Aktuelles Bild als Windows Hintergrundbild verwenden"}, "", false},
+    {"Action1", &SCategoryObject, {"MainUnit.SWallpaperAction", "Als Hintergrundbild verwenden"},
+     {"MainUnit.SWallpaperActionHint", "Aktuelles Bild als Hintergrundbild des Desktops verwenden"}, "", false},
     {"Action2", &SCategoryObject, {"MainUnit.SRenameAction", "Umbenennen ..."},
      {"MainUnit.SRenameActionHint", "Benennt die zum aktuellen Objekt gehörige Datei um (z.B. Bild)"}, "F2", false},
     {"Action3", &SCategoryObject, {"MainUnit.SFullSizeAction", "Originalansicht ..."},
@@ -161,12 +161,6 @@ std::string FileNameOf(TSlideShowObject* obj) {
   return file ? file->GetFileName() : std::string();
 }
 
-// Waits for the later work that brings these commands.
-bool IsLaterCommand(const QString& name) {
-  static const QSet<QString> later{"HelpContentAction"};
-  return later.contains(name);
-}
-
 }  // namespace
 
 void TMainForm::OutputWizardActionExecute() {
@@ -201,7 +195,6 @@ void TMainForm::CreateActions() {
     if (row.Category) action->setProperty("Category", QString::fromStdString(LoadResString(*row.Category)));
     if (*row.Shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(row.Shortcut)));
     action->setCheckable(row.Checkable);
-    if (IsLaterCommand(action->objectName())) action->setEnabled(false);
   }
   const auto named = [this](const char* name) { return FindAction(QString::fromLatin1(name)); };
   PlayAction = named("PlayAction");
@@ -303,6 +296,7 @@ void TMainForm::CreateActions() {
     if (IPtr<IMainInfoDialog> about = TryCreateInterface<IMainInfoDialog>()) about->Execute();
   });
   QObject::connect(Action7, &QAction::triggered, this, [this] { OutputWizardActionExecute(); });
+  QObject::connect(HelpContentAction, &QAction::triggered, this, [this] { ShowHelp(0, std::string(), std::string()); });
   QObject::connect(Action1, &QAction::triggered, this, [this] {
     if (BrowserApplication) BrowserApplication->SetFocusedAsWallpaper();
   });
@@ -608,7 +602,9 @@ void TMainForm::SetExplorerChangeNotifiers(bool on) {
 
 void TMainForm::DeleteThumbsActionExecute() {
   if (!BrowserApplication) return;
-  if (ShowMessageBox(LoadResString(SDeleteThumbsQuestion), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) == mrYes)
+  // The caches also keep the keywords and texts typed for the files.
+  if (ShowFileLosingQuestion(LoadResString(SDeleteThumbsQuestion), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) ==
+      mrYes)
     BrowserApplication->ClearThumbnailCache();
 }
 
@@ -647,6 +643,8 @@ void TMainForm::CopyOrMoveSelection(bool move, const std::string& chosenFolder) 
   // folder afterwards (a move also when none was chosen).
   TVETDirectoryBox box(this);
   box.setObjectName(QStringLiteral("VETDirectoryBox"));
+  // A folder typed there that does not exist yet is made, after asking.
+  box.DialogOptions = vdoCreate | vdoAskCreate;
   IPtr<IFolderManager> folderManager = GetFolderManager();
   const bool choose = folder.empty();
   if (choose) {

@@ -11,6 +11,7 @@
 #include "framework/Plugins.h"
 #include "framework/SimpleTranslation.h"
 #include "framework/vcl/OwnedObject.h"
+#include "framework/ui/MessageBoxes.h"
 #include "views/EditViewsUnit.h"
 #include "views/ExplorerViewInt.h"
 #include "views/MainPropertiesUnit.h"
@@ -55,7 +56,7 @@ void TMainForm::AddLayoutActions(const std::string& folder, QList<QAction*>& lis
     action->setStatusTip(action->text());
     action->setProperty("Category", QString::fromStdString(LoadResString(SCategoryViews)));
     action->setData(QString::fromStdString(file));
-    QObject::connect(action, &QAction::triggered, this, [this, file] { LoadLayout(file); });
+    QObject::connect(action, &QAction::triggered, this, [this, file] { LoadChosenLayout(file); });
     list.append(action);
   }
 }
@@ -78,6 +79,15 @@ void TMainForm::LoadLayout(const std::string& fileName) {
   ViewManager->LoadFromFile(fileName);
   UpdateViewActionChecks();
   for (TView* view : std::vector<TView*>(ViewManager->Views().ToVector())) ShowCurrentFolderIn(view);
+}
+
+bool TMainForm::LoadChosenLayout(const std::string& fileName) {
+  if (!ViewManager->CheckLayoutFile(fileName)) {
+    ShowMessageBox(CannotLoadViewText(fileName, ViewManager->LastLayoutError()), mtError, MsgDlgButtons(mbOK), this);
+    return false;
+  }
+  LoadLayout(fileName);
+  return true;
 }
 
 void TMainForm::UpdateViewActionChecks() {
@@ -148,14 +158,14 @@ void TMainForm::SaveViewActionExecute() {
 void TMainForm::SaveViewAsActionExecute() {
   const std::string file = LayoutFileDialog(true);
   if (file.empty()) return;
-  ViewManager->SaveToFile(file);
+  if (!ViewManager->SaveToFile(file))
+    ShowMessageBox(CannotSaveViewText(file, ViewManager->LastLayoutError()), mtError, MsgDlgButtons(mbOK), this);
   RebuildLayoutMenus();
 }
 
 void TMainForm::LoadViewActionExecute() {
   const std::string file = LayoutFileDialog(false);
-  if (file.empty()) return;
-  LoadLayout(file);
+  if (file.empty() || !LoadChosenLayout(file)) return;
   if (BrowserApplication) BrowserApplication->DispatchChanges();
 }
 

@@ -54,6 +54,13 @@ constexpr TResourceString SDeleteFailedOne{"ShellFileOperations.SDeleteFailedOne
                                            "„%s“ konnte nicht gelöscht werden."};
 constexpr TResourceString SDeleteFailedMany{"ShellFileOperations.SDeleteFailedMany",
                                             "%s Objekte konnten nicht gelöscht werden:"};
+constexpr TResourceString SCopyFailedOne{"ShellFileOperations.SCopyFailedOne", "„%s“ konnte nicht kopiert werden."};
+constexpr TResourceString SCopyFailedMany{"ShellFileOperations.SCopyFailedMany",
+                                          "%s Objekte konnten nicht kopiert werden:"};
+constexpr TResourceString SMoveFailedOne{"ShellFileOperations.SMoveFailedOne",
+                                         "„%s“ konnte nicht verschoben werden."};
+constexpr TResourceString SMoveFailedMany{"ShellFileOperations.SMoveFailedMany",
+                                          "%s Objekte konnten nicht verschoben werden:"};
 constexpr TResourceString SMoreFailures{"ShellFileOperations.SMoreFailures", "… und %s weitere"};
 constexpr TResourceString SDeleting{"ShellFileOperations.SDeleting", "Lösche „%s“ ..."};
 constexpr TResourceString SCopying{"ShellFileOperations.SCopying", "Kopiere „%s“ ..."};
@@ -132,10 +139,16 @@ TFileQuestionHandler& QuestionHandler() {
 }
 
 std::string FailureText(const TFileQuestion& report) {
+  const TResourceString& one = report.Kind == TFileQuestionKind::CopyFailed   ? SCopyFailedOne
+                               : report.Kind == TFileQuestionKind::MoveFailed ? SMoveFailedOne
+                                                                              : SDeleteFailedOne;
+  const TResourceString& many = report.Kind == TFileQuestionKind::CopyFailed   ? SCopyFailedMany
+                                : report.Kind == TFileQuestionKind::MoveFailed ? SMoveFailedMany
+                                                                               : SDeleteFailedMany;
   if (report.Files.size() == 1)
-    return Fill(SDeleteFailedOne, ShownName(report.Files.front())) +
+    return Fill(one, ShownName(report.Files.front())) +
            (report.Reasons.empty() ? std::string() : "\n\n" + report.Reasons.front());
-  std::string text = Fill(SDeleteFailedMany, std::to_string(report.Files.size())) + "\n";
+  std::string text = Fill(many, std::to_string(report.Files.size())) + "\n";
   for (std::size_t i = 0; i < report.Files.size() && i < ReportedFailures; ++i) {
     text += '\n';
     text += ShownName(report.Files[i]);
@@ -149,7 +162,8 @@ std::string FailureText(const TFileQuestion& report) {
 }
 
 // The box stands over parent (the progress window while it shows), so it
-// can be answered at once.
+// can be answered at once. Every question here loses a file on Yes: No is
+// the default.
 TFileAnswer AskWithBoxes(const TFileQuestion& question, QWidget* parent) {
   const std::string name = question.Files.empty() ? std::string() : ShownName(question.Files.front());
   switch (question.Kind) {
@@ -157,10 +171,13 @@ TFileAnswer AskWithBoxes(const TFileQuestion& question, QWidget* parent) {
       const std::string text = question.Files.size() == 1
                                    ? Fill(SConfirmDeleteOne, name)
                                    : Fill(SConfirmDeleteMany, std::to_string(question.Files.size()));
-      return ShowMessageBox(text, mtConfirmation, MsgDlgButtons(mbYes, mbNo), parent) == mrYes ? TFileAnswer::Yes
-                                                                                                : TFileAnswer::No;
+      return ShowFileLosingQuestion(text, mtConfirmation, MsgDlgButtons(mbYes, mbNo), parent) == mrYes
+                 ? TFileAnswer::Yes
+                 : TFileAnswer::No;
     }
     case TFileQuestionKind::DeleteFailed:
+    case TFileQuestionKind::CopyFailed:
+    case TFileQuestionKind::MoveFailed:
       ShowMessageBox(FailureText(question), mtError, MsgDlgButtons(mbOK), parent);
       return TFileAnswer::Yes;
     case TFileQuestionKind::DeleteWhenTrashFailed:
@@ -169,7 +186,8 @@ TFileAnswer AskWithBoxes(const TFileQuestion& question, QWidget* parent) {
   std::string text = question.Kind == TFileQuestionKind::ReplaceExisting ? Fill(SReplaceExisting, ShownName(question.Target))
                                                                           : Fill(STrashFailed, name);
   if (!question.Reason.empty()) text += "\n\n" + question.Reason;
-  switch (ShowMessageBox(text, mtConfirmation, MsgDlgButtons(mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel), parent)) {
+  switch (ShowFileLosingQuestion(text, mtConfirmation, MsgDlgButtons(mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel),
+                                 parent)) {
     case mrYes: return TFileAnswer::Yes;
     case mrYesToAll: return TFileAnswer::YesToAll;
     case mrNo: return TFileAnswer::No;
@@ -500,6 +518,19 @@ bool MoveIntoTrash(const std::string& file, std::string& inTrash, std::string& r
   return false;
 }
 
+// Tells the user once, after the progress window has gone, which files
+// failed and why.
+void ReportFailures(const TFileOperationOutcomes& outcomes, TFileQuestionKind kind) {
+  TFileQuestion report;
+  report.Kind = kind;
+  for (const TFileOperationOutcome& outcome : outcomes) {
+    if (outcome.Result != TFileOperationResult::Failed) continue;
+    report.Files.push_back(outcome.Source);
+    report.Reasons.push_back(outcome.Error);
+  }
+  if (!report.Files.empty()) Ask(report, nullptr);
+}
+
 // Deletes the files (for good, or into the trash with fofAllowUndo); one
 // outcome per file, in order.
 TFileOperationOutcomes DeleteEach(const std::vector<std::string>& files, TFileOperationFlags flags) {
@@ -554,16 +585,7 @@ TFileOperationOutcomes DeleteAll(const std::vector<std::string>& files, TFileOpe
     }
   }
   TFileOperationOutcomes outcomes = DeleteEach(files, flags);
-
-  // Said once, after the progress window has gone.
-  TFileQuestion report;
-  report.Kind = TFileQuestionKind::DeleteFailed;
-  for (const TFileOperationOutcome& outcome : outcomes) {
-    if (outcome.Result != TFileOperationResult::Failed) continue;
-    report.Files.push_back(outcome.Source);
-    report.Reasons.push_back(outcome.Error);
-  }
-  if (!report.Files.empty()) Ask(report, nullptr);
+  ReportFailures(outcomes, TFileQuestionKind::DeleteFailed);
   return outcomes;
 }
 
@@ -651,14 +673,18 @@ TCopyState CopyFileTo(const std::string& source, const std::string& target, bool
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-TFileOperationOutcomes Transfer(const std::string& folder, const std::vector<std::string>& files,
-                                TFileOperationFlags flags, bool move) {
+TFileOperationOutcomes TransferEach(const std::string& folder, const std::vector<std::string>& files,
+                                    TFileOperationFlags flags, bool move) {
   TFileOperationOutcomes outcomes;
   if (files.empty()) return outcomes;
   struct stat folderInfo {};
-  if (folder.empty() || ::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
-    for (const std::string& file : files)
-      outcomes.push_back(Outcome(file, TFileOperationResult::Failed, LoadResString(SNoTargetFolder)));
+  std::string refusal;
+  if (folder.empty() || ::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+    refusal = LoadResString(SNoTargetFolder);
+  else if (const int refused = FolderRefusesWrites(WithoutSlash(folder)))
+    refusal = ErrnoText(refused);
+  if (!refusal.empty()) {
+    for (const std::string& file : files) outcomes.push_back(Outcome(file, TFileOperationResult::Failed, refusal));
     return outcomes;
   }
 
@@ -755,6 +781,13 @@ TFileOperationOutcomes Transfer(const std::string& folder, const std::vector<std
     }
     progress.Advance(1);
   }
+  return outcomes;
+}
+
+TFileOperationOutcomes Transfer(const std::string& folder, const std::vector<std::string>& files,
+                                TFileOperationFlags flags, bool move) {
+  TFileOperationOutcomes outcomes = TransferEach(folder, files, flags, move);
+  ReportFailures(outcomes, move ? TFileQuestionKind::MoveFailed : TFileQuestionKind::CopyFailed);
   return outcomes;
 }
 

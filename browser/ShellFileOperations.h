@@ -9,8 +9,8 @@
 // written under a temporary name in the target folder and renamed into place
 // only when complete, so a failed or cancelled copy leaves no partial file
 // and a replaced file stays as it was; a move removes its source only after
-// the file arrived. A delete reports the files it could not delete at its
-// end, each with the system's reason.
+// the file arrived. Each operation reports the files it could not delete,
+// copy or move at its end, each with the reason.
 //
 // The trash is the desktop's (the freedesktop.org trash: "files" and "info"
 // folders, the original path percent-encoded byte by byte), so any name, also
@@ -67,6 +67,9 @@ enum class TFileQuestionKind {
   // Not a question: Files could not be deleted, Reasons says why, one
   // reason per file. (OK; the answer is ignored)
   DeleteFailed,
+  // Not a question either: Files could not be copied (moved); as DeleteFailed.
+  CopyFailed,
+  MoveFailed,
 };
 
 enum class TFileAnswer { Yes, YesToAll, No, NoToAll, Cancel };
@@ -89,7 +92,8 @@ TFileQuestionHandler SetFileQuestionHandler(TFileQuestionHandler handler);
 
 // Whether entries of a folder may be added and removed: 0, else the errno
 // that says why not. Asked before a delete or a move into the trash touches
-// a file's folder; by default the system's access check for the process.
+// a file's folder, and of the target folder before a copy or move; by
+// default the system's access check for the process.
 using TFolderWriteCheck = std::function<int(const std::string& folder)>;
 // Replaces the check (an empty one restores it; tests refuse folders with
 // it, as the superuser may write anywhere); answers the check before.
@@ -103,7 +107,8 @@ TFileOperationOutcomes ShellDeleteFiles(const std::vector<std::string>& files);
 TFileOperationOutcomes ShellDeleteFilesWithFlags(const std::vector<std::string>& files,
                                                  TFileOperationFlags flags);
 // Copies or moves each file into folder under its own name, in list order;
-// an existing name is replaced only when the user says so.
+// an existing name is replaced only when the user says so. A target folder
+// that is missing or refuses writes fails every file.
 TFileOperationOutcomes CopyFilesTo(const std::string& folder, const std::vector<std::string>& files,
                                    TFileOperationFlags flags);
 TFileOperationOutcomes MoveFilesTo(const std::string& folder, const std::vector<std::string>& files,

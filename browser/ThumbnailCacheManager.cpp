@@ -14,11 +14,13 @@
 #include "slideshow/SlideShowObject.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "slideshow/TextInterfaces.h"
 #include "views/ThumbnailCachingProperties.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +62,28 @@ std::string StoredNameOf(TSlideShowObject* obj) {
 
 IPtr<IThumbnail> ThumbnailInterfaceOf(TSlideShowObject* obj) {
   return Query<IThumbnail>(static_cast<ISlideShowObject*>(obj));
+}
+
+// The keywords and the text the user typed for a file live only in the
+// browsed folder's document, which every scan makes anew; the cached copy
+// carries them from one scan to the next. Set only where they differ from
+// what the new object was made with.
+void TakeOverTypedTexts(TSlideShowObject* target, TSlideShowObject* cached) {
+  ISlideShowObject* to = static_cast<ISlideShowObject*>(target);
+  ISlideShowObject* from = static_cast<ISlideShowObject*>(cached);
+  if (IPtr<IKeywords> source = Query<IKeywords>(from)) {
+    if (IPtr<IKeywords> keywords = Query<IKeywords>(to); keywords && keywords->GetKeywords() != source->GetKeywords())
+      keywords->SetKeywords(source->GetKeywords());
+  }
+  IPtr<IWideText> wideSource = Query<IWideText>(from);
+  IPtr<IWideText> wide = Query<IWideText>(to);
+  if (wideSource && wide) {
+    if (wide->GetWideText() != wideSource->GetWideText()) wide->SetWideText(wideSource->GetWideText());
+    return;
+  }
+  IPtr<IText> textSource = Query<IText>(from);
+  IPtr<IText> text = Query<IText>(to);
+  if (textSource && text && text->GetText() != textSource->GetText()) text->SetText(textSource->GetText());
 }
 
 // The form in which the document reader gives a name back: strings that are
@@ -284,6 +308,7 @@ void TThumbnailCacheManager::ApplyCachedThumbnails(TSlideShowObjectList* list, s
     IPtr<IThumbnail> target = ThumbnailInterfaceOf(obj);
     IPtr<IThumbnail> source = ThumbnailInterfaceOf(cached.get());
     if (target && source && source->HasThumbnail()) target->GetThumbnailData()->Assign(source->GetThumbnailData());
+    TakeOverTypedTexts(obj, cached.get());
     // Used once: the copy leaves the database for good, freed after the
     // interface taken from it.
     source = nullptr;
@@ -333,9 +358,26 @@ void TThumbnailCacheManager::SaveCachedThumbnails(TSlideShow* show) {
   WriteCollection(collection.get(), collected);
 }
 
+void TThumbnailCacheManager::KeepUnusedCopies(TSlideShow* collection, const std::string& folder) {
+  const auto found = Databases.find(folder);
+  if (found == Databases.end()) return;
+  TSlideShowObjectList* objects = collection->Objects();
+  std::set<std::string> present;
+  for (int i = 0; i < objects->GetCount(); ++i) present.insert(StoredForm(FileNameOf(objects->Items(i))));
+  for (const auto& [name, copies] : found->second->ByName) {
+    if (copies.empty() || present.count(name) != 0) continue;
+    struct stat info {};
+    const std::string file = FileNameOf(copies.back().get());
+    if (file.empty() || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    for (const TOwnedObject<TSlideShowObject>& copy : copies)
+      if (TOwnedObject<TSlideShowObject> kept = copy->Clone()) objects->Add(kept.release());
+  }
+}
+
 void TThumbnailCacheManager::WriteCollection(TSlideShow* collection, const std::string& folder) {
   TSlideShowObjectList* objects = collection->Objects();
   if (objects->GetCount() == 0) return;
+  KeepUnusedCopies(collection, folder);
   const std::string databaseName = LoadResString(SThumbs) + LoadResString(SThumbDbExtension);
   try {
     if (FSettings.StorePerFolder) {

@@ -5,7 +5,9 @@
 // slideshow it showed are written as one thumbnail database per folder: an
 // ordinary slideshow document of copies of the folder's objects, each with
 // its thumbnail. The next scan of the folder reads the database and hands
-// the thumbnails to the new objects, so they show without being made again.
+// the thumbnails to the new objects, so they show without being made again,
+// together with the keywords and texts the user typed for the files (the
+// copies are the only place where these outlive the scan).
 //
 // A database lies in its folder ("Thumbs.bvthumbdb") or, by default, in one
 // cache folder under a random name ("Thumbs<N>.bvthumbdb"); there the cache
@@ -53,7 +55,7 @@ public:
   // current one does nothing.
   void Clear(std::uint64_t generation);
   // Scan thread: gives the objects of a fresh batch their cached thumbnails,
-  // each cached copy used at most once. Nothing unless generation is the
+  // keywords and texts, each cached copy used at most once. Nothing unless generation is the
   // current one.
   void ApplyCachedThumbnails(TSlideShowObjectList* list, std::uint64_t generation);
 
@@ -93,6 +95,11 @@ private:
   TDatabase* GetDatabase(const std::string& folder);
   // Writes one folder's collection and empties it. Lock held.
   void WriteCollection(TSlideShow* collection, const std::string& folder);
+  // A scan stopped before it reached every file of the folder (a refresh or
+  // a folder change while it ran) leaves copies unused whose files are still
+  // there: they go into the collection too, so that what was typed for those
+  // files is not lost. Copies of files that are gone drop out. Lock held.
+  void KeepUnusedCopies(TSlideShow* collection, const std::string& folder);
   std::string LockedGetCacheFileName(const std::string& folder);
   bool LockedSetCacheFileName(const std::string& folder, const std::string& fileName);
   std::string MakeUniqueFileNameLocked(const std::string& folder, const std::string& prefix,

@@ -7,6 +7,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <charconv>
@@ -130,6 +132,18 @@ std::string FormatFloatWithFormat(const std::string& format, long double value, 
 TJvSpinEdit::TJvSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   SetText("0");
   connect(lineEdit(), &QLineEdit::textChanged, this, [this] { Change(); });
+}
+
+int TJvSpinEdit::BoundsTextWidth() {
+  const QFontMetrics metrics = lineEdit()->fontMetrics();
+  int text = 0;
+  for (const long double bound : {FMinValue, FMaxValue})
+    text = std::max(text, metrics.horizontalAdvance(QString::fromStdString(ValueText(bound))));
+  // The line edit's margins of two pixels at each side and room for the cursor.
+  const QSize content(text + 2 * 2 + 2, lineEdit()->sizeHint().height());
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this).width();
 }
 
 void TJvSpinEdit::SetMinValue(long double value) {

@@ -67,6 +67,9 @@ public:
 
   std::string Text() const;
   void SetText(const std::string& text);
+  // The width the style gives the field to show the texts of both bounds
+  // whole, the widest values it shows (Qt's own spin boxes are sized so).
+  int BoundsTextWidth();
 
   // The value limited to the bounds whose check is on.
   long double CheckValue(long double value) const;

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -153,25 +154,14 @@ std::int32_t TWorkingSlideShowMainApplication::OpenSlideShow(const std::string& 
     if (!onDisk.empty()) name = ExtractFilePath(fileName) + onDisk;
   }
 
-  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
-  show->OnReadExtraData = [this](TObject*, TOrvStreamWinTypes* stream) { ReadExtraChunks(stream); };
-  const std::int32_t flags = show->LoadFromFile(name);
-  show->OnReadExtraData = nullptr;
-
+  std::int32_t flags = 0;
+  TOwnedObject<TSlideShow> show =
+      ReadSlideShowFile(name, flags, [this](TOrvStreamWinTypes* stream) { ReadExtraChunks(stream); });
   std::int32_t result = 2;
-  if (flags & rsComplete) {
+  if (show) {
     TakeOpenedSlideShow(std::move(show), name);
     result = 0;
-    if (flags & rsNewerVersion) ShowNewerVersionWarning(name);
-    if (flags & rsUnknownClasses) ShowUnsupportedObjectsQuestion(name);
-  } else if (flags & rsOlderFormat) {
-    show.reset();
-    TOwnedObject<TSlideShow> imported(NewObject<TSlideShow>());
-    const auto& import = BrowserCommandHooks().ImportOldSlideShow;
-    if (import && import(name, imported.get())) {
-      TakeOpenedSlideShow(std::move(imported), name);
-      result = 0;
-    }
+    ShowSlideShowReadNotices(name, flags);
   }
 
   // States read from a file that did not open belong to no slideshow: they
@@ -195,15 +185,32 @@ void TWorkingSlideShowMainApplication::TakeOpenedSlideShow(TOwnedObject<TSlideSh
   current->SetModified(false);
 }
 
-void TWorkingSlideShowMainApplication::ShowNewerVersionWarning(const std::string& fileName) {
-  ShowMessageBox(LoadResString(SNeuereVersion, fileName), mtWarning, MsgDlgButtons(mbOK));
+TOwnedObject<TSlideShow> ReadSlideShowFile(const std::string& fileName, std::int32_t& flags,
+                                           const std::function<void(TOrvStreamWinTypes*)>& onExtraData) {
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  if (onExtraData)
+    show->OnReadExtraData = [&onExtraData](TObject*, TOrvStreamWinTypes* stream) { onExtraData(stream); };
+  flags = show->LoadFromFile(fileName);
+  show->OnReadExtraData = nullptr;
+  if (flags & rsComplete) return show;
+  show.reset();
+  if (!(flags & rsOlderFormat)) return show;
+  TOwnedObject<TSlideShow> imported(NewObject<TSlideShow>());
+  const auto& import = BrowserCommandHooks().ImportOldSlideShow;
+  if (import && import(fileName, imported.get())) return imported;
+  return {};
 }
 
-void TWorkingSlideShowMainApplication::ShowUnsupportedObjectsQuestion(const std::string& fileName) {
-  const std::string text = LoadResString(SNichtUnterstuetzt, fileName) + "\n\n" + LoadResString(SMehrErfahren);
-  if (ShowMessageBox(text, mtWarning, MsgDlgButtons(mbYes, mbCancel)) != mrYes) return;
-  const std::string url = MoreObjectsPageUrl();
-  if (!url.empty()) OpenUrl(url);
+void ShowSlideShowReadNotices(const std::string& fileName, std::int32_t flags) {
+  if (!(flags & rsComplete)) return;
+  if (flags & rsNewerVersion)
+    ShowMessageBox(LoadResString(SNeuereVersion, fileName), mtWarning, MsgDlgButtons(mbOK));
+  if (flags & rsUnknownClasses) {
+    const std::string text = LoadResString(SNichtUnterstuetzt, fileName) + "\n\n" + LoadResString(SMehrErfahren);
+    if (ShowMessageBox(text, mtWarning, MsgDlgButtons(mbYes, mbCancel)) != mrYes) return;
+    const std::string url = MoreObjectsPageUrl();
+    if (!url.empty()) OpenUrl(url);
+  }
 }
 
 void TWorkingSlideShowMainApplication::ReadExtraChunks(TOrvStreamWinTypes* stream) {

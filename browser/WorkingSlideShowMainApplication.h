@@ -11,6 +11,7 @@
 #include "framework/vcl/OwnedObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,11 +67,20 @@ private:
   static void EndInsertStep(TSlideShowDocumentBase* document, int inserted);
   // Makes show current under fileName, unmodified.
   void TakeOpenedSlideShow(TOwnedObject<TSlideShow> show, const std::string& fileName);
-  void ShowNewerVersionWarning(const std::string& fileName);
-  void ShowUnsupportedObjectsQuestion(const std::string& fileName);
 
   std::unique_ptr<TViewStateManager> FViewStateManager;
 };
+
+// Reads a slideshow file as OpenSlideShow does: a document of today's format,
+// else, through the opener's import, one of the older format. flags are the
+// document reader's (rsComplete and the others). Nil when neither reads; the
+// name is not set. onExtraData reads the chunks of the extra-data block.
+TOwnedObject<TSlideShow> ReadSlideShowFile(const std::string& fileName, std::int32_t& flags,
+                                           const std::function<void(TOrvStreamWinTypes*)>& onExtraData = {});
+// What OpenSlideShow tells after a document read with these flags: the
+// warning for a newer version's document and the question about objects left
+// out. Nothing for an imported file.
+void ShowSlideShowReadNotices(const std::string& fileName, std::int32_t flags);
 
 // The modal busy window (the interface factory's IWorkProgress); each does
 // nothing when there is none.

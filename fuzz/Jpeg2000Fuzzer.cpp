@@ -1,5 +1,7 @@
 // libFuzzer target: the bytes as a JPEG 2000 file (JP2 or bare codestream)
-// through TJPEG2000Image::LoadFromStream. Only the class's exception may
+// through TJPEG2000Image::LoadFromStream, or, for inputs of an odd length,
+// LoadFromStreamScaled towards 16 × 12 as thumbnails load (fewer resolution
+// levels decoded, a smaller picture). Only the class's exception may
 // leave a load; a picture that loads is 24 bits per pixel, within the limit
 // the fuzzer sets, and its colour flag agrees with the colour setting. The
 // limit is small, so that the time goes to OpenJPEG's and our paths rather
@@ -38,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One thread: a finding replays the same way.
   image->SetDecodeThreads(1);
   try {
-    image->LoadFromStream(stream.get());
+    if (size % 2)
+      image->LoadFromStreamScaled(stream.get(), 16, 12);
+    else
+      image->LoadFromStream(stream.get());
   } catch (const EJPEG2000Exception&) {
     Check(image->GetEmpty(), "a failed load changed the picture");
     return 0;
@@ -49,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(image->GetWidth() > 0 && image->GetHeight() > 0, "loaded an empty picture");
   Check(std::int64_t(image->GetWidth()) * image->GetHeight() <= kJpeg2000FuzzPixels, "loaded beyond the limit");
   Check(image->Property(20) == (image->GetColored() ? 20 : 10), "colour flag and colour setting disagree");
+  Check(size % 2 == 1 || image->GetDecodedReduction() == 0, "a whole load dropped levels");
   return 0;
 }

@@ -57,9 +57,12 @@ void WriteSeed(const std::string& folder, const std::string& name, const std::st
 void WriteSeeds(const std::string& folder) {
   std::filesystem::create_directories(folder);
   using namespace oldshow;
-  for (std::int32_t version : {511, 512, 513, 514, 600, 767}) {
+  for (std::int32_t version : {511, 512, 513, 514, 600, 700, 767}) {
     TOldSlideShowWriter writer(version);
     WriteSeed(folder, "golden-" + std::to_string(version) + ".qel", WriteGoldenOldSlideShow(writer).Bytes());
+    TOldSlideShowWriter shortForm(version);
+    WriteSeed(folder, "golden-short-" + std::to_string(version) + ".qel",
+              WriteGoldenOldSlideShow(shortForm, false).Bytes());
   }
   {
     TOldSlideShowWriter writer(512);

@@ -17,10 +17,11 @@
 # ParameterParserFuzzer, ThumbnailCacheFuzzer, TreeStateFuzzer, ClipboardFormatsFuzzer,
 # ColumnSizeListFuzzer, DockTreeRecordFuzzer, ViewLayoutFuzzer, LegacyPictureFuzzer,
 # GIFImageFuzzer, which also reads the GIF test suite's files, Jpeg2000Fuzzer,
-# UpdateAnswerFuzzer, LanguageFileFuzzer)
+# UpdateAnswerFuzzer, LanguageFileFuzzer, MetafileFuzzer)
 # LegacyPictureFuzzer takes a reader's extension as a third argument (tga, pcx,
 # rla, sgi, psd, ppm, cel, pcd, gif, cut, psp, ged) and then fuzzes that reader
-# alone, with a corpus and log of its own.
+# alone, with a corpus and log of its own. MetafileFuzzer takes wmf (libwmf's
+# path, the default) or emf (libemf2svg's) the same way.
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -30,11 +31,14 @@ target=${2:-OrvStreamFuzzer}
 reader=${3:-}
 run_name=$target${reader:+-$reader}
 if [ -n "$reader" ]; then
-  if [ "$target" != LegacyPictureFuzzer ]; then
-    echo "only LegacyPictureFuzzer takes a reader" >&2
-    exit 2
-  fi
-  export BRISVUE_LEGACY_READER=$reader
+  case "$target" in
+    LegacyPictureFuzzer) export BRISVUE_LEGACY_READER=$reader ;;
+    MetafileFuzzer) export BRISVUE_METAFILE_FORMAT=$reader ;;
+    *)
+      echo "only LegacyPictureFuzzer and MetafileFuzzer take a reader" >&2
+      exit 2
+      ;;
+  esac
 fi
 
 # Seconds one input may take before it counts as a hang.
@@ -71,6 +75,11 @@ case "$target" in
   DockTreeRecordFuzzer) options=(-max_len=4096) ;;
   ViewLayoutFuzzer) options=(-max_len=4096) ;;
   Jpeg2000Fuzzer) options=(-max_len=65536) ;;
+  # libwmf is old: its inputs stay small.
+  MetafileFuzzer)
+    options=(-max_len=32768)
+    timeout=10
+    ;;
   UpdateAnswerFuzzer) options=(-max_len=4096) ;;
   LanguageFileFuzzer) options=(-max_len=16384) ;;
   # Photo CD seeds are some 50 KB.

@@ -5,7 +5,6 @@
 
 #include "framework/vcl/Bitmap.h"
 #include "framework/vcl/Icon.h"
-#include "framework/vcl/Metafile.h"
 #include "framework/vcl/Picture.h"
 #include "pictures/GIFColorReduction.h"
 #include "pictures/GIFImage.h"
@@ -114,9 +113,7 @@ void TGIFSubImage::Assign(TPersistent* source) {
     Assign(static_cast<TPicture*>(source)->GetGraphic());
     return;
   }
-  // Nothing draws a metafile here: it raises the class library's
-  // conversion error like any other source we cannot take.
-  if (source->InheritsFrom(ClassOf<TGraphic>()) && !source->InheritsFrom(ClassOf<TMetafile>())) {
+  if (source->InheritsFrom(ClassOf<TGraphic>())) {
     AssignGraphic(static_cast<TGraphic*>(source));
     return;
   }

@@ -322,24 +322,40 @@ struct TJP2Plane {
   const OPJ_INT32* Row(std::size_t y) const { return Data + std::size_t(Rows[y]) * Width; }
 };
 
-TJP2Plane PlaneOf(const opj_image_t* image, const opj_image_comp_t& comp, const TJP2Messages* messages) {
+// The reference grid a decode at reduce factor r gives: each side of the
+// picture's area divided by 2^r, rounding up (the component sizes OpenJPEG
+// decodes are the same division of theirs).
+struct TJP2Grid {
+  std::uint32_t X0, Y0, X1, Y1;
+};
+
+std::uint32_t CeilDivPow2(std::uint32_t a, int r) {
+  return static_cast<std::uint32_t>((std::uint64_t(a) + (std::uint64_t(1) << r) - 1) >> r);
+}
+
+TJP2Grid GridOf(const opj_image_t* image, int reduction) {
+  return {CeilDivPow2(image->x0, reduction), CeilDivPow2(image->y0, reduction), CeilDivPow2(image->x1, reduction),
+          CeilDivPow2(image->y1, reduction)};
+}
+
+TJP2Plane PlaneOf(const TJP2Grid& grid, const opj_image_comp_t& comp, const TJP2Messages* messages) {
   // A sample covers grid positions [i * dx, (i + 1) * dx); the component
   // starts at ceil(x0 / dx).
-  const std::uint32_t left = CeilDiv(image->x0, comp.dx), top = CeilDiv(image->y0, comp.dy);
-  const std::uint32_t width = CeilDiv(image->x1, comp.dx) - left, height = CeilDiv(image->y1, comp.dy) - top;
+  const std::uint32_t left = CeilDiv(grid.X0, comp.dx), top = CeilDiv(grid.Y0, comp.dy);
+  const std::uint32_t width = CeilDiv(grid.X1, comp.dx) - left, height = CeilDiv(grid.Y1, comp.dy) - top;
   if (comp.data == nullptr || comp.w != width || comp.h != height || width == 0 || height == 0)
     RaiseJP2Error(cJP2_Error_Invalid_Stream, messages);
   TJP2Plane plane;
   plane.Data = comp.data;
   plane.Width = width;
-  plane.Columns.resize(image->x1 - image->x0);
+  plane.Columns.resize(grid.X1 - grid.X0);
   for (std::uint32_t x = 0; x < plane.Columns.size(); ++x) {
-    const std::uint32_t sample = (image->x0 + x) / comp.dx;
+    const std::uint32_t sample = (grid.X0 + x) / comp.dx;
     plane.Columns[x] = std::min(sample > left ? sample - left : 0, width - 1);
   }
-  plane.Rows.resize(image->y1 - image->y0);
+  plane.Rows.resize(grid.Y1 - grid.Y0);
   for (std::uint32_t y = 0; y < plane.Rows.size(); ++y) {
-    const std::uint32_t sample = (image->y0 + y) / comp.dy;
+    const std::uint32_t sample = (grid.Y0 + y) / comp.dy;
     plane.Rows[y] = std::min(sample > top ? sample - top : 0, height - 1);
   }
   plane.Table = EightBitTable(comp);
@@ -358,6 +374,36 @@ bool IsLumaChroma(const opj_image_t* image) {
   const opj_image_comp_t* comps = image->comps;
   return comps[1].dx > comps[0].dx || comps[1].dy > comps[0].dy || comps[2].dx > comps[0].dx ||
          comps[2].dy > comps[0].dy;
+}
+
+// The most levels a decode may drop for a picture of fullWidth ×
+// fullHeight fitted into width × height: both sides halved (rounding up)
+// that often still reach the fitted size. 0 when no size is asked or the
+// picture is not larger.
+int ReductionFor(std::uint32_t fullWidth, std::uint32_t fullHeight, int width, int height) {
+  if (width <= 0 || height <= 0 || fullWidth == 0 || fullHeight == 0) return 0;
+  const double scale = std::min(double(width) / fullWidth, double(height) / fullHeight);
+  if (scale >= 1.0) return 0;
+  const double fittedWidth = std::max(1.0, std::ceil(fullWidth * scale - 1e-9));
+  const double fittedHeight = std::max(1.0, std::ceil(fullHeight * scale - 1e-9));
+  int reduction = 0;
+  while (reduction < 31 && CeilDivPow2(fullWidth, reduction + 1) >= fittedWidth &&
+         CeilDivPow2(fullHeight, reduction + 1) >= fittedHeight)
+    ++reduction;
+  return reduction;
+}
+
+// The fewest resolution levels a component of the main header has; the
+// reduce factor must stay below it.
+int FewestResolutionLevels(opj_codec_t* codec, std::uint32_t components) {
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+  if (info == nullptr) return 1;
+  int levels = 33;
+  if (info->m_default_tile_info.tccp_info != nullptr)
+    for (std::uint32_t c = 0; c < components && c < info->nbcomps; ++c)
+      levels = std::min(levels, static_cast<int>(info->m_default_tile_info.tccp_info[c].numresolutions));
+  opj_destroy_cstr_info(&info);
+  return std::max(levels == 33 ? 1 : levels, 1);
 }
 
 // --- the target's kind ---
@@ -455,15 +501,38 @@ void TJPEG2000Image::SetColored(bool colored) {
   FProperties[3] = colored ? 3 : 1;
 }
 
-void TJPEG2000Image::LoadFromStream(TStream* stream) {
+void TJPEG2000Image::LoadFromStream(TStream* stream) { LoadFromStreamScaled(stream, 0, 0); }
+
+void TJPEG2000Image::LoadFromStreamScaled(TStream* stream, int width, int height) {
   const std::int64_t available = stream->GetSize() - stream->GetPosition();
   if (available > kMaxJP2StreamBytes) RaiseJP2Error(cJP2_Error_Invalid_Stream);
   std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(available, 0)), '\0');
   if (!bytes.empty()) stream->ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  LoadFromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  LoadFromBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), width, height);
 }
 
-void TJPEG2000Image::LoadFromBytes(const std::uint8_t* data, std::uint64_t size) {
+void TJPEG2000Image::LoadFromFileScaled(const std::string& fileName, int width, int height) {
+  TOwnedObject<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyNone));
+  LoadFromStreamScaled(file.get(), width, height);
+}
+
+void TJPEG2000Image::LoadFromBytes(const std::uint8_t* data, std::uint64_t size, int width, int height) {
+  if (width > 0 && height > 0) {
+    // Tiles whose own coding style has fewer levels than the main header's
+    // refuse the smaller level: such a file is decoded whole.
+    try {
+      DecodeBytes(data, size, width, height, true);
+      return;
+    } catch (const EJPEG2000Exception&) {
+      if (FDecodedReduction == 0) throw;
+    }
+  }
+  DecodeBytes(data, size, 0, 0, false);
+}
+
+void TJPEG2000Image::DecodeBytes(const std::uint8_t* data, std::uint64_t size, int askedWidth, int askedHeight,
+                                 bool reduce) {
+  FDecodedReduction = 0;
   OPJ_CODEC_FORMAT format;
   if (size >= sizeof kJP2Signature && std::memcmp(data, kJP2Signature, sizeof kJP2Signature) == 0)
     format = OPJ_CODEC_JP2;
@@ -498,15 +567,24 @@ void TJPEG2000Image::LoadFromBytes(const std::uint8_t* data, std::uint64_t size)
   TJP2Image image(header);
   if (!headerRead || !image) RaiseJP2Error(cJP2_Error_Invalid_Stream, &messages);
   CheckJP2Layout(image.get(), FMaxPixels, &messages);
+  int reduction = 0;
+  if (reduce) {
+    reduction = std::min(ReductionFor(image->x1 - image->x0, image->y1 - image->y0, askedWidth, askedHeight),
+                         FewestResolutionLevels(codec.get(), image->numcomps) - 1);
+    if (reduction > 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduction)))
+      reduction = 0;
+  }
+  FDecodedReduction = reduction;
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
     RaiseJP2Error(cJP2_Error_Invalid_Stream, &messages);
   CheckJP2Layout(image.get(), FMaxPixels, &messages);
 
-  const int width = static_cast<int>(image->x1 - image->x0), height = static_cast<int>(image->y1 - image->y0);
+  const TJP2Grid grid = GridOf(image.get(), reduction);
+  const int width = static_cast<int>(grid.X1 - grid.X0), height = static_cast<int>(grid.Y1 - grid.Y0);
   const bool colored = image->numcomps >= 3;
   std::vector<TJP2Plane> planes;
   for (std::uint32_t c = 0; c < (colored ? 3u : 1u); ++c)
-    planes.push_back(PlaneOf(image.get(), image->comps[c], &messages));
+    planes.push_back(PlaneOf(grid, image->comps[c], &messages));
   const bool lumaChroma = colored && IsLumaChroma(image.get());
 
   // Filled aside, so that a failure leaves the picture as it was.

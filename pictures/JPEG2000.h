@@ -122,6 +122,15 @@ public:
 
   // Bad data raises EJPEG2000Exception and leaves the picture as it was.
   void LoadFromStream(TStream* stream) override;
+  // Decodes at the smallest resolution level that still covers width ×
+  // height, the picture fitted into it keeping its aspect ratio: each level
+  // halves both sides (rounding up), so a 16000 × 16000 picture fitted into
+  // 120 × 90 decodes at 125 × 125 where the file has eight levels or more,
+  // at 500 × 500 with its usual six. The picture then has the smaller size.
+  // 0 × 0 (or a size the picture does not exceed) decodes it whole. A file
+  // whose tiles refuse the smaller level is decoded whole.
+  void LoadFromStreamScaled(TStream* stream, int width, int height);
+  void LoadFromFileScaled(const std::string& fileName, int width, int height);
   // Writes a JP2 file, or a bare codestream when the stream is a file whose
   // name ends in ".jpc". An empty picture raises.
   void SaveToStream(TStream* stream) override;
@@ -149,14 +158,19 @@ public:
   // How many threads OpenJPEG decodes with (JPEG2000DecodeThreads() by default).
   void SetDecodeThreads(int threads) { FDecodeThreads = std::max(threads, 1); }
 
+  // The reduce factor (levels dropped) of the last load.
+  int GetDecodedReduction() const { return FDecodedReduction; }
+
 private:
-  void LoadFromBytes(const std::uint8_t* data, std::uint64_t size);
+  void LoadFromBytes(const std::uint8_t* data, std::uint64_t size, int width = 0, int height = 0);
+  void DecodeBytes(const std::uint8_t* data, std::uint64_t size, int width, int height, bool reduce);
 
   std::map<int, std::int32_t> FProperties;
   bool FColored = true;
   std::unique_ptr<TJP2ROIList> FROIList;
   std::int64_t FMaxPixels = kMaxPicturePixels;
   int FDecodeThreads;
+  int FDecodedReduction = 0;
   // Set by SaveToFile for the save under way: the target's extension.
   std::string FSaveExtension;
 };

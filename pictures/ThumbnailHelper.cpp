@@ -8,6 +8,8 @@
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/BitmapTools.h"
 #include "pictures/ExtJPEG.h"
+#include "pictures/GraphicEx.h"
+#include "pictures/JPEG2000.h"
 #include "pictures/JPEGSavePlugin.h"
 #include "pictures/MetaDataStreamTools.h"
 #include "pictures/SoundWaveData.h"
@@ -142,6 +144,21 @@ bool LoadThumbnailJPEG(const std::string& FileName, std::unique_ptr<TExtJPEGImag
     Image = std::move(image);
   } catch (...) {
     // A JPEG that cannot be decoded: the caller sees the empty image.
+  }
+  return true;
+}
+
+bool LoadThumbnailJPEG2000(const std::string& FileName, std::unique_ptr<TJPEG2000Image>& Image, std::int32_t Width,
+                           std::int32_t Height) {
+  Image.reset();
+  if (PictureFormats == nullptr || PictureFormats->GraphicClassFromExtension(FileName) != ClassOf<TJPEG2000Image>())
+    return false;
+  try {
+    std::unique_ptr<TJPEG2000Image> image(NewObject<TJPEG2000Image>());
+    image->LoadFromFileScaled(FileName, Width, Height);
+    Image = std::move(image);
+  } catch (...) {
+    // The caller sees the empty image.
   }
   return true;
 }
@@ -337,6 +354,8 @@ TMemoryStream* TPictureThumbnailHelper::GetJPEGStream() {
 TSoundThumbnailHelper::TSoundThumbnailHelper() = default;
 
 TSoundThumbnailHelper::~TSoundThumbnailHelper() = default;
+
+TOwnedObject<TBitmap32Imp> TSoundThumbnailHelper::GetBitmap() { return nullptr; }
 
 void TSoundThumbnailHelper::Assign(TThumbnailHelper* Source) {
   if (Source == this) return;

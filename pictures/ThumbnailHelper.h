@@ -27,6 +27,7 @@
 class TBitmap;
 class TBitmap32Imp;
 class TExtJPEGImage;
+class TJPEG2000Image;
 class TMemoryStream;
 class TOrvStream;
 class TPicFormatSaveJPEGPlugin;
@@ -46,6 +47,13 @@ std::int32_t ThumbnailStamp(const std::string& FileName, std::int32_t Width, std
 // is empty when decoding failed (the caller tells the two apart by it).
 bool LoadThumbnailJPEG(const std::string& FileName, std::unique_ptr<TExtJPEGImage>& Image, std::int32_t Width,
                        std::int32_t Height);
+
+// The same for JPEG 2000: a name the picture-format list gives the JPEG 2000
+// class ("jp2", "jpc") gives True, and Image holds the file decoded at the
+// smallest resolution level that still covers Width × Height, or is empty
+// when decoding failed; any other name gives False and no image.
+bool LoadThumbnailJPEG2000(const std::string& FileName, std::unique_ptr<TJPEG2000Image>& Image, std::int32_t Width,
+                           std::int32_t Height);
 
 // The picture CreateThumbnail compresses: Bitmap fitted into Width × Height
 // keeping its aspect ratio (at least 1 × 1), reduced by Lanczos; a source
@@ -140,8 +148,9 @@ class TSoundThumbnailHelper : public TThumbnailHelper {
   TSoundThumbnailHelper();
   ~TSoundThumbnailHelper() override;
 
-  // A sound has no picture: always nil.
-  TOwnedObject<TBitmap32Imp> GetBitmap() override { return nullptr; }
+  // A sound has no picture: always nil. Defined where TBitmap32Imp is
+  // complete, so that every includer of this header compiles.
+  TOwnedObject<TBitmap32Imp> GetBitmap() override;
   // Copies the stamp and a copy of the source's wave data (none when the
   // source is no sound thumbnail or has none).
   void Assign(TThumbnailHelper* Source) override;

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -87,6 +89,59 @@ int RemoveLeftoverTempFiles(const std::string& folder, const std::string& namePr
         ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(locked, named) &&
         ::unlinkat(dirFd, entry->d_name, 0) == 0)
       ++removed;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+int CreateLockedTempFolder(const std::string& prefix, int randomChars, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = prefix + RandomChars(randomChars);
+    if (::mkdir(name.c_str(), 0700) != 0) {
+      if (errno == EEXIST || errno == EINTR) continue;
+      return -1;
+    }
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      // Taken and replaced in between by a cleaner and another maker: the
+      // name is not ours any more.
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) continue;
+      return -1;
+    }
+    if (!Lock(fd, LOCK_EX)) return fd;
+    struct stat own {}, named {};
+    if (::fstat(fd, &own) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(own, named)) return fd;
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int RemoveLeftoverTempFolders(const std::string& folder, const std::string& namePrefix, int randomChars) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const int dirFd = ::dirfd(dir);
+  const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!MatchesPattern(entry->d_name, namePrefix, randomChars, "")) continue;
+    // Only real folders of this user: a link or another's folder is not ours.
+    struct stat listed {};
+    if (::fstatat(dirFd, entry->d_name, &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(listed.st_mode) ||
+        listed.st_uid != ::geteuid())
+      continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat locked {}, named {};
+    // Removed only while locked and while the name still names the locked
+    // folder, as the files above.
+    if (::fstat(fd, &locked) == 0 && SameFile(listed, locked) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(locked, named)) {
+      std::error_code error;
+      std::filesystem::remove_all(base + entry->d_name, error);
+      if (!error) ++removed;
+    }
     ::close(fd);
   }
   ::closedir(dir);

@@ -39,3 +39,16 @@ int CreateLockedTempFile(const std::string& prefix, int randomChars, const std::
 // nothing it cannot open. Answers how many it removed.
 int RemoveLeftoverTempFiles(const std::string& folder, const std::string& namePrefix, int randomChars,
                             const std::string& suffix);
+
+// The same for a temporary folder that its maker fills and removes: the
+// folder prefix + randomChars random letters and digits, created owner-only
+// (0700) and locked. Answers a descriptor of the folder that holds the lock
+// (close it only after the folder is gone) and sets name, or answers -1 with
+// errno set.
+int CreateLockedTempFolder(const std::string& prefix, int randomChars, std::string& name);
+
+// Removes from folder every folder named namePrefix + randomChars letters or
+// digits that belongs to the effective user and that nobody holds locked,
+// with everything in it (links inside are removed, never followed); nothing
+// else. Answers how many it removed.
+int RemoveLeftoverTempFolders(const std::string& folder, const std::string& namePrefix, int randomChars);

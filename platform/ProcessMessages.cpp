@@ -7,9 +7,10 @@ std::mutex hookLock;
 std::function<void()> processMessagesHook;
 }  // namespace
 
-void SetProcessMessagesHook(std::function<void()> hook) {
+std::function<void()> SetProcessMessagesHook(std::function<void()> hook) {
   std::lock_guard<std::mutex> guard(hookLock);
-  processMessagesHook = std::move(hook);
+  std::swap(processMessagesHook, hook);
+  return hook;
 }
 
 void ProcessPendingMessages() {

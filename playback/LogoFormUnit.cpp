@@ -11,18 +11,21 @@
 #include "pictures/BitmapTools.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
-#include "platform/ProcessMessages.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -32,6 +35,77 @@ constexpr TResourceString SLogoNotLoaded{"LogoFormUnit.SLogoNotLoaded", "Logo ko
 constexpr int DesignClientWidth = 287;
 constexpr int DesignClientHeight = 224;
 constexpr int DesignAdditionalPanelHeight = 41;
+// How long a shown window may take to be mapped and exposed before it is
+// painted anyway.
+constexpr auto LogoExposureLimit = std::chrono::milliseconds(1000);
+
+// Input that acts: keys, shortcuts, clicks and the wheel (a mere move of the
+// pointer changes nothing).
+bool IsLogoWaitInputEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: return true;
+    default: return false;
+  }
+}
+
+// While the caller waits for the logo, the event loop runs on, but the
+// input of every other window is dropped: keys typed now must not act on the
+// show that follows, nor on the window behind the logo, once the wait is
+// over. The logo takes its own clicks (a click ends the wait); its keys are
+// dropped too. The wait ends when the logo hides or goes.
+class TLogoWaitFilter : public QObject {
+public:
+  TLogoWaitFilter(TLogoForm* form, QEventLoop* loop) : FForm(form), FLoop(loop) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Hide && watched == FForm.data()) FLoop->quit();
+    if (!IsLogoWaitInputEvent(type)) return false;
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick;
+    return !(mouse && IsLogo(watched));
+  }
+
+private:
+  bool IsLogo(QObject* watched) const {
+    if (FForm.isNull()) return false;
+    if (watched == FForm->windowHandle()) return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget != nullptr && (widget == FForm.data() || FForm->isAncestorOf(widget));
+  }
+
+  QPointer<TLogoForm> FForm;
+  QEventLoop* FLoop;
+};
+
+// Paints a shown window now, whatever the caller does next in the main
+// thread: pending events (no user input) run until the window system has
+// mapped the window, then it paints, and the paint is handed to the window
+// system (which a busy main thread would otherwise keep back).
+void PaintShownLogoNow(QWidget* form) {
+  const auto limit = std::chrono::steady_clock::now() + LogoExposureLimit;
+  QPointer<QWidget> guard(form);
+  while (guard && guard->isVisible()) {
+    QWindow* window = guard->windowHandle();
+    if (window == nullptr || window->isExposed() || std::chrono::steady_clock::now() >= limit) break;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (guard.isNull()) return;
+  guard->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 }  // namespace
 
@@ -124,7 +198,7 @@ TLogoForm* TLogoForm::ShowForm(TLogoForm* form, bool modal, std::int32_t duratio
     return guard.data();
   }
   form->show();
-  form->repaint();
+  PaintShownLogoNow(form);
   return form;
 }
 
@@ -193,17 +267,21 @@ void TLogoForm::CloseLogo() {
 
 void TLogoForm::WaitUntilElapsed() {
   if (!Started() || Duration <= 0) return;
-  QPointer<TLogoForm> guard(this);
   const std::int64_t due = StartTick + Duration;
-  TClockSleeper sleeper;
-  while (TickCountMs() < due) {
-    // Keeps the window painted while the caller waits in the main thread.
-    ProcessPendingMessages();
-    if (guard.isNull()) return;
-    const std::int64_t now = TickCountMs();
-    if (now >= due) break;
-    sleeper.SleepUntil(std::min(due, now + WaitInterval));
-  }
+  if (TickCountMs() >= due || !isVisible()) return;
+  QPointer<TLogoForm> guard(this);
+  QEventLoop loop;
+  TLogoWaitFilter filter(this, &loop);
+  QCoreApplication::instance()->installEventFilter(&filter);
+  QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+  QTimer look;
+  look.setInterval(WaitInterval);
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (guard.isNull() || !guard->isVisible() || TickCountMs() >= due) loop.quit();
+  });
+  look.start();
+  loop.exec();
+  QCoreApplication::instance()->removeEventFilter(&filter);
 }
 
 bool TLogoForm::event(QEvent* event) {

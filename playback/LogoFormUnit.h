@@ -60,17 +60,21 @@ public:
   // designed size, white, with an error text. The timer runs only when
   // duration is not 0. Modal: shows it modally and returns when it closed;
   // with freeOnClose the form is gone then and the answer is nullptr.
-  // Otherwise the window is shown and painted at once; with freeOnClose it
-  // frees itself when it closes.
+  // Otherwise the window is shown and painted at once (pending events run
+  // until the window system has mapped it, at most a second, without user
+  // input); with freeOnClose it frees itself when it closes.
   static TLogoForm* ShowLogo(bool modal, std::int32_t duration, std::unique_ptr<TGraphic> bitmap = nullptr,
                              bool freeOnClose = true);
   static TLogoFormClass FormClass();
 
   // Called before the form is sized to its logo; nothing here.
   virtual void PrepareSize();
-  // Returns once Duration ms have passed since the display time started,
-  // looking every 50 ms and keeping the window painted meanwhile. At once
-  // when the time never started or Duration is not positive.
+  // Returns once Duration ms have passed since the display time started
+  // (looking every 50 ms), or once the window closed or hid (a click on the
+  // logo). Meanwhile the event loop runs, so every window stays painted,
+  // but keys, and clicks anywhere but on the logo, are dropped: they must
+  // not act late on what the caller shows next. At once when the time never
+  // started, Duration is not positive or the window is not shown.
   virtual void WaitUntilElapsed();
   // Shows the window when it is hidden, then closes it.
   virtual void CloseLogo();

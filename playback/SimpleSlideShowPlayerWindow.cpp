@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QToolBar>
 
@@ -70,6 +71,21 @@ bool IsPlayerInputEvent(QEvent::Type type) {
     case QEvent::Wheel: return true;
     default: return false;
   }
+}
+
+// The bar in the system's colours (the application palette), every role
+// set: a palette that left them unset would inherit the black of the player
+// window, under the labels' dark text and the buttons' pictures.
+QPalette PlayerBarPalette() {
+  QPalette palette = QApplication::palette();
+  for (int group = 0; group < QPalette::NColorGroups; ++group)
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      if (role == QPalette::NoRole) continue;
+      const auto g = static_cast<QPalette::ColorGroup>(group);
+      const auto r = static_cast<QPalette::ColorRole>(role);
+      palette.setBrush(g, r, palette.brush(g, r));
+    }
+  return palette;
 }
 
 // The bar's image list: one strip of 16 x 16 pictures, and the greyed
@@ -180,7 +196,7 @@ TSimpleSlideShowPlayerWindowForm::TSimpleSlideShowPlayerWindowForm() {
   NavigationBar = new QWidget(this);
   NavigationBar->setObjectName(QStringLiteral("NavigationBar"));
   NavigationBar->setAutoFillBackground(true);
-  NavigationBar->setPalette(QApplication::palette());
+  NavigationBar->setPalette(PlayerBarPalette());
   NavigationBar->setFixedHeight(ScaleDesignLength(DesignNavigationBarHeight, scale));
   NavigationBar->hide();
   auto* layout = new QHBoxLayout(NavigationBar);

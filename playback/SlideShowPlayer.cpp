@@ -685,19 +685,24 @@ std::int32_t TSlideShowPlayer::FrameStep() {
     if (Starting) {
       next = -1;
     } else if (next < 0) {
-      // No object wants another frame: the next one is due when the next
-      // pending object starts, and the time until then is free for
-      // preparing it (a large picture would otherwise be prepared only
-      // once due, stalling its own entry).
-      next = 0;
-      std::int64_t earliest = -1;
-      for (TSlideShowObject* obj : PendingObjects)
-        if (IPtr<IPlayable> playable = PlayerPlayableOf(obj))
-          if (earliest < 0 || playable->GetStartTime() < earliest) earliest = playable->GetStartTime();
-      if (earliest > now) next = static_cast<std::int32_t>(std::min<std::int64_t>(earliest - now, 60000));
+      // An object answering -1 wants its next frame at once (a transition
+      // runs): no time is left for preparing. Only with nothing on screen
+      // is the time until the next pending object starts free for
+      // preparing it (a large picture would otherwise prepare only once
+      // due, stalling its own entry).
+      next = PlayingObjects.empty() ? TimeUntilNextPending(now) : 0;
     }
   }
   return next;
+}
+
+std::int32_t TSlideShowPlayer::TimeUntilNextPending(std::int64_t now) {
+  std::int64_t earliest = -1;
+  for (TSlideShowObject* obj : PendingObjects)
+    if (IPtr<IPlayable> playable = PlayerPlayableOf(obj))
+      if (earliest < 0 || playable->GetStartTime() < earliest) earliest = playable->GetStartTime();
+  if (earliest <= now) return 0;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(earliest - now, 60000));
 }
 
 std::int32_t TSlideShowPlayer::RenderFrame(std::vector<TSlideShowObject*>& list) {

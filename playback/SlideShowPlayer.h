@@ -276,6 +276,9 @@ public:
   // The drawing half of IdleStep: a frame unless paused (one while
   // stepping); answers the budget for preparing, in ms (-1 while starting).
   std::int32_t FrameStep();
+  // While nothing is on screen: the ms until the earliest pending object
+  // starts (at most a minute), 0 when one is due.
+  std::int32_t TimeUntilNextPending(std::int64_t now);
   // The milliseconds until the next frame is due; -1 when none.
   virtual std::int32_t RenderFrame(std::vector<TSlideShowObject*>& list);
   // budget -1: no limit.

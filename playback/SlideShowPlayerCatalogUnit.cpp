@@ -38,7 +38,7 @@ constexpr TResourceString SCatalogPlayAt{"SlideShowPlayerCatalogUnit.SCatalogPla
 constexpr TResourceString SCatalogInfo{"SlideShowPlayerCatalogUnit.SCatalogInfo", "Info über..."};
 constexpr TResourceString SCatalogPreview{"SlideShowPlayerCatalogUnit.SCatalogPreview", "Vorschau"};
 constexpr TResourceString SCatalogWallpaper{"SlideShowPlayerCatalogUnit.SCatalogWallpaper",
-                                            "Als Windows Hintergrundbild verwenden"};
+                                            "Als Hintergrundbild verwenden"};
 constexpr TResourceString SCatalogEMail{"SlideShowPlayerCatalogUnit.SCatalogEMail", "per E-Mail verschicken"};
 constexpr TResourceString SCatalogOpen{"SlideShowPlayerCatalogUnit.SCatalogOpen", "In zugehöriger Anwendung öffnen"};
 constexpr TResourceString SCatalogSearch{"SlideShowPlayerCatalogUnit.SCatalogSearch", "nach Objekten Suchen"};
@@ -148,12 +148,19 @@ TComponent* TSlideShowPlayerCatalogApplication::ShowViewOfBaseClass(const TClass
   return ShowViewOfClass(plugins->GetItem(0)->PluginClass());
 }
 
+// A selection made for another view (the search results' "Gehe zu") is not
+// reported by the tree view, which tells only what its own user selects: the
+// object actions follow it here, so the hit can be played from.
 void TSlideShowPlayerCatalogApplication::SelectObject(TSlideShowObject* obj, bool, bool withChildren) {
-  if (Form && Form->TreeControl) Form->TreeControl->SelectObject(obj, withChildren);
+  if (!Form || !Form->TreeControl) return;
+  Form->TreeControl->SelectObject(obj, withChildren);
+  Form->UpdateActions();
 }
 
 void TSlideShowPlayerCatalogApplication::SelectObjects(TSlideShowObjectList* list, bool, bool withChildren) {
-  if (Form && Form->TreeControl) Form->TreeControl->SelectObjects(list, withChildren);
+  if (!Form || !Form->TreeControl) return;
+  Form->TreeControl->SelectObjects(list, withChildren);
+  Form->UpdateActions();
 }
 
 bool TSlideShowPlayerCatalogApplication::IsObjectSelected(TSlideShowObject* obj) {

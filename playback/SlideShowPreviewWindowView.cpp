@@ -314,6 +314,8 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   PositionTimeEdit->SetMinValue(0);
   PositionTimeEdit->SetMaxValue(99999);
   PositionTimeEdit->SetSuffix(LoadResString(SSeconds));
+  // A mark's time ("12.50 s") is read whole.
+  PositionTimeEdit->setMinimumWidth(PositionTimeEdit->BoundsTextWidth());
   ToolBar->addWidget(PositionPanel);
   ToolBar->addSeparator();
   MovementPathPanel = NewPanel(ToolBar, "MovementPathPanel");
@@ -1032,6 +1034,19 @@ constexpr const char* PresetMovementSubFolder = "Movement/";
 constexpr int NoMovementItem = 0;
 constexpr int OwnMovementItem = 1;
 
+// A path of one key at time 0 over the whole area: no movement.
+TOwnedObject<TTimeToRectValue> WholeAreaPresetPath() {
+  TOwnedObject<TTimeToRectValue> path(NewObject<TTimeToRectValue>());
+  auto* key = NewObject<TTimeRectValue>();
+  key->Time = 0;
+  key->X = PathReferenceSize / 2;
+  key->Y = PathReferenceSize / 2;
+  key->Width = PathReferenceSize;
+  key->Height = PathReferenceSize;
+  path->AddKey(key);
+  return path;
+}
+
 // The file's whole content into the archive under name; false on any error.
 bool AddFileToZip(zip_t* archive, const std::string& path, const std::string& name) {
   zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
@@ -1087,14 +1102,25 @@ void TPreviewWindowView::AdjustComboDropWidth() {
   MovementPathComboBox->view()->setMinimumWidth(widest + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 10);
 }
 
+TTimeToRectValue* TPreviewWindowView::MovementPathOf(TSlideShowObject* obj) {
+  if (const IPtr<IMovementPath> moving = ObjectAs<IMovementPath>(obj)) return moving->GetMovementPath();
+  // Objects such as the browser's pictures offer their path only to their
+  // editor; while it edits a camera pan its path is not the movement.
+  const IPtr<IItemPreviewEditor> editor = GetItemEditor(obj);
+  if (!editor || Query<ICantAddPointsEditor>(editor.get())) return nullptr;
+  if (const IPtr<IMovePanEditor> movePan = Query<IMovePanEditor>(editor.get()))
+    if (movePan->GetPanning()) return nullptr;
+  return editor->GetPath();
+}
+
 void TPreviewWindowView::UpdateMovementCombo() {
   if (!MovementPathComboBox->isEnabled()) return;
   TSlideShowObject* current = GetCurrentObject();
   int index = MovementPathComboBox->currentIndex();
   if (current == nullptr) {
     index = NoMovementItem;
-  } else if (const IPtr<IMovementPath> moving = ObjectAs<IMovementPath>(current)) {
-    TTimeToRectValue* path = moving->GetMovementPath();
+  } else if (ObjectAs<IMovementPath>(current) || GetItemEditor(current)) {
+    TTimeToRectValue* path = MovementPathOf(current);
     index = path != nullptr && path->GetCount() > 0 ? OwnMovementItem : NoMovementItem;
   }
   const QSignalBlocker blocker(MovementPathComboBox);
@@ -1112,28 +1138,37 @@ void TPreviewWindowView::MovementPathComboBoxChange() {
     if (!presetFile.empty()) {
       TOwnedObject<TCombinedMovementPath> preset(NewObject<TCombinedMovementPath>());
       // A preset is outside input: one that does not load changes nothing.
+      // A part without keys is left out: it would delete every mark of the
+      // path it replaced.
       if (preset->LoadFromFile(presetFile) && preset->MovementPath && preset->PanZoomPath) {
+        TTimeToRectValue* movement = preset->MovementPath->Curve.get();
+        TTimeToRectValue* pan = preset->PanZoomPath->Curve.get();
+        const bool hasMovement = movement->GetCount() > 0, hasPan = pan->GetCount() > 0;
         for (TSlideShowObject* obj : objects) {
           const IPtr<IItemPreviewEditor> editor = GetItemEditor(obj);
           if (!editor) continue;
           if (const IPtr<IMovePanEditor> movePan = Query<IMovePanEditor>(editor.get())) {
             const bool panning = movePan->GetPanning();
             movePan->SetPanning(false);
-            editor->SetMovementPath(preset->MovementPath->Curve.get());
+            if (hasMovement) editor->SetMovementPath(movement);
             movePan->SetPanning(true);
-            editor->SetMovementPath(preset->PanZoomPath->Curve.get());
+            if (hasPan) editor->SetMovementPath(pan);
             movePan->SetPanning(panning);
-          } else {
-            editor->SetMovementPath(preset->MovementPath->Curve.get());
+          } else if (hasMovement) {
+            editor->SetMovementPath(movement);
           }
         }
       }
     } else if (index == NoMovementItem) {
+      const TOwnedObject<TTimeToRectValue> still = WholeAreaPresetPath();
       for (TSlideShowObject* obj : objects) {
         const IPtr<IItemPreviewEditor> editor = GetItemEditor(obj);
         if (!editor) continue;
-        if (const IPtr<IMovementPath> moving = ObjectAs<IMovementPath>(obj)) moving->ResetMovementPath();
+        const IPtr<IMovementPath> moving = ObjectAs<IMovementPath>(obj);
+        if (moving) moving->ResetMovementPath();
         if (const IPtr<IPanZoomPath> panning = ObjectAs<IPanZoomPath>(obj)) panning->ResetPanZoomPath();
+        // An object that keeps its path to its editor is reset there.
+        if (!moving && MovementPathOf(obj) != nullptr) editor->SetMovementPath(still.get());
         editor->ResetSelection();
       }
     }
@@ -1149,8 +1184,10 @@ bool TPreviewWindowView::WritePresetFile(const std::string& fileName) {
   try {
     TOwnedObject<TCombinedMovementPath> preset(NewObject<TCombinedMovementPath>());
     TSlideShowObject* current = GetCurrentObject();
-    if (const IPtr<IMovementPath> moving = ObjectAs<IMovementPath>(current))
-      if (TTimeToRectValue* path = moving->GetMovementPath()) preset->MovementPath->Curve->Assign(path);
+    TTimeToRectValue* movement = MovementPathOf(current);
+    // A preset without movement would delete the marks of what it is applied to.
+    if (movement == nullptr || movement->GetCount() == 0) return false;
+    preset->MovementPath->Curve->Assign(movement);
     if (const IPtr<IPanZoomPath> panning = ObjectAs<IPanZoomPath>(current))
       if (TTimeToRectValue* path = panning->GetPanZoomPath()) preset->PanZoomPath->Curve->Assign(path);
     return preset->SaveToFile(fileName);

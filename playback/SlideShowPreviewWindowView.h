@@ -172,6 +172,9 @@ public:
   virtual void AddPresetFolder(const std::string& folder);
   // Shows whether the current object moves (only while the combo is enabled).
   virtual void UpdateMovementCombo();
+  // The object's movement path: its own (IMovementPath), else the one its
+  // item editor edits (not while that editor pans); nil for none.
+  TTimeToRectValue* MovementPathOf(TSlideShowObject* obj);
   virtual void AdjustComboDropWidth();
   // Applies the chosen preset (or no movement) to the selected objects, in
   // one change.
@@ -179,7 +182,8 @@ public:
   // Asks for a name and saves or exports the current object's movement.
   virtual void SaveMovementPathActionExecute();
   // The current object's movement and camera pan as a preset file; false
-  // when it could not be written (the old file then stays).
+  // when the object has no movement to store or the file could not be
+  // written (the old file then stays).
   virtual bool WritePresetFile(const std::string& fileName);
   // Packs every file below the folder into a ZIP archive, names relative to
   // the folder; false for an empty folder and on any error (no archive is

@@ -8,6 +8,8 @@
 #include "platform/Registry.h"
 #include "playback/AskSlideShowEndFormUnit.h"
 #include "playback/StandardSlideShowPlayerWindow.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowProperties.h"
 #include "slideshow/SoundSystem.h"
 #include "slideshow/StandardSlideShowPlayerProperties.h"
 #include "views/SoundSystemProperties.h"
@@ -19,7 +21,9 @@
 namespace {
 constexpr TResourceString SStandardPlayerCaption{"StandardSlideShowPlayer.SStandardPlayerCaption", "Standard-Player"};
 
-constexpr const char* ProgramBinaryName = "brisvue";
+// The player program, and the one library of ours it loads (beside it, through
+// its run path); Qt and the system libraries come from the machine.
+constexpr const char* PlayerProgramName = "brisvue-player";
 constexpr const char* PlatformLibraryName = "libbrisvue-platform.so";
 constexpr const char* PlayerDataFileName = "player.dat";
 constexpr std::int32_t StandardPlayerChannels = 32;
@@ -92,11 +96,17 @@ void TStandardSlideShowPlayer::Play(TSlideShow* show, bool copy) {
 
 IPtr<IStringList> TStandardSlideShowPlayer::GetFileNames() {
   IPtr<IStringList> files = Inherited::GetFileNames();
-  files->Add(ProgramBinaryName);
+  files->Add(PlayerProgramName);
   files->Add(PlatformLibraryName);
   std::error_code error;
   if (std::filesystem::is_regular_file(ProgramFolder + PlayerDataFileName, error)) files->Add(PlayerDataFileName);
   return files;
+}
+
+TSlideShowPlayer* CreateSlideShowPlayerOrStandard(TSlideShow* show) {
+  const TClass* selected = show && show->SlideShowProperties() ? show->SlideShowProperties()->PlayerClass : nullptr;
+  if (selected == nullptr) return NewObject<TStandardSlideShowPlayer>();
+  return CreateSlideShowPlayer(show);
 }
 
 extern "C" const TSlideShowPlayerClass* GetSlideShowPlayerClass() { return ClassOf<TStandardSlideShowPlayer>(); }

@@ -27,13 +27,21 @@ public:
   // 0 play again, 1 end; a playing show pauses while the question is open.
   std::int32_t AskContinue() override;
   void Play(TSlideShow* show, bool copy) override;
-  // What a copy of the player needs beside a show: the program, its platform
-  // library and, when the program folder has one, "player.dat".
+  // What a copy of the player needs beside a show: the player program, the
+  // platform library it loads and, when the program folder has one,
+  // "player.dat".
   IPtr<IStringList> GetFileNames() override;
 
 private:
   bool FSoundSystemAcquired = false;
 };
+
+// The player a show is played with, by the player program and in a folder
+// the CD/DVD wizard makes: the one its settings select, the standard player
+// when they select none. A selected player module that does not load raises,
+// and one without the export gives nil, as CreateSlideShowPlayer does.
+// Owned by the caller.
+TSlideShowPlayer* CreateSlideShowPlayerOrStandard(TSlideShow* show);
 
 // The program's export: TStandardSlideShowPlayer.
 extern "C" const TSlideShowPlayerClass* GetSlideShowPlayerClass();

@@ -6,6 +6,7 @@
 #include "pictures/Blend.h"
 #include "pictures/Color32Tools.h"
 #include "pictures/ExtJPEG.h"
+#include "pictures/JPEG2000.h"
 #include "pictures/FileFormatList.h"
 #include "pictures/GraphicEx.h"
 #include "slideshow/Benchmark.h"
@@ -347,13 +348,23 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
       }
       ok = true;
     } else if (thumbnailMode && thumbnailSettings != nullptr) {
+      const std::int32_t width = thumbnailSettings->GetThumbnailWidth();
+      const std::int32_t height = thumbnailSettings->GetThumbnailHeight();
+      // JPEG and JPEG 2000 files decode no larger than the thumbnail needs.
       std::unique_ptr<TExtJPEGImage> image;
-      if (!LoadThumbnailJPEG(resolved, image, thumbnailSettings->GetThumbnailWidth(),
-                             thumbnailSettings->GetThumbnailHeight())) {
+      std::unique_ptr<TJPEG2000Image> jpeg2000;
+      if (LoadThumbnailJPEG(resolved, image, width, height)) {
+        if (image && !image->Empty()) {
+          picture->Assign(image.get());
+          ok = true;
+        }
+      } else if (LoadThumbnailJPEG2000(resolved, jpeg2000, width, height)) {
+        if (jpeg2000 && !jpeg2000->Empty()) {
+          picture->Assign(jpeg2000.get());
+          ok = true;
+        }
+      } else {
         picture->LoadFromFile(resolved);
-        ok = true;
-      } else if (image && !image->Empty()) {
-        picture->Assign(image.get());
         ok = true;
       }
     } else {

@@ -2,11 +2,12 @@
 // A folder of the file system inside a document, so the browser can list
 // sub-folders among the file entries. A folder takes no time in a show.
 // TRootFolderSlideShowObject tells the entry of the folder above from those
-// of sub-folders.
+// of sub-folders. A folder's text is its name and cannot be edited.
 //
 // Stored after the base data: one sub-chunk with two strings, FolderPath
 // and FolderCaption.
 
+#include "framework/Localizer.h"
 #include "slideshow/SlideShowObject.h"
 #include "slideshow/TextInterfaces.h"
 
@@ -19,7 +20,7 @@ public:
   // Empty path and caption.
   TFolderSlideShowObject() = default;
 
-  static std::string PluginCaption() { return "Bla bla"; }
+  static std::string PluginCaption() { return ResourceString("FolderSlideShowObject.SOrdner", "Ordner"); }
   static std::string PluginDescription() { return {}; }
 
   // Also the path and caption of a folder source.
@@ -45,6 +46,10 @@ class TRootFolderSlideShowObject : public TFolderSlideShowObject {
   BV_CLASS(TRootFolderSlideShowObject, TFolderSlideShowObject)
 public:
   TRootFolderSlideShowObject() = default;
+
+  static std::string PluginCaption() {
+    return ResourceString("FolderSlideShowObject.SUebergeordneterOrdner", "Übergeordneter Ordner");
+  }
 };
 
 // The last element of a folder path: one trailing "/" or "\" removed, then

@@ -29,10 +29,9 @@ constexpr std::int32_t OldTransitionChunk = 261;
 constexpr std::int32_t OldInfoChunk = 274;
 constexpr std::int32_t OldInfoText3Chunk = 275;
 
-// The settings chunk carries its longer form from this version on, up to
-// the version before OldSettingsShortAgainVersion.
+// From this version on the settings chunk may carry a longer form; a chunk
+// that ends after the transitions switch has the short form all the same.
 constexpr std::int32_t OldSettingsLongFormVersion = 512;
-constexpr std::int32_t OldSettingsShortAgainVersion = 600;
 // Up to this version chunk 258 numbers each picture's transition.
 constexpr std::int32_t OldIndexedTransitionsVersion = 513;
 
@@ -225,7 +224,8 @@ private:
       AddMusicFiles(music, musicFiles);
       music->LoopPlayList = loopPlayList;
     }
-    if (FVersion < OldSettingsLongFormVersion || FVersion >= OldSettingsShortAgainVersion) return;
+    // Later versions write either form: the bytes left in the chunk decide.
+    if (FVersion < OldSettingsLongFormVersion || OldChunkBytesLeft(data) == 0) return;
 
     const std::int32_t skipped = data->GetInteger();
     if (skipped < 0) OldFileDamaged();

@@ -427,13 +427,14 @@ bool PluginInstanceSupports(TPluginListItem* item, const TGUID& iid) {
   return true;
 }
 
-std::string ObjectPluginNames(const TGUID& iid, const TGUID* excluded, const std::string& separator,
-                              const std::string& quote) {
+std::string ObjectPluginNames(const TGUID& iid, const TGUID* excluded, const TClass* excludedClass,
+                              const std::string& separator, const std::string& quote) {
   std::string names;
   if (PluginRegistry == nullptr) return names;
   TOwnedObject<TPlugins> plugins(PluginRegistry->GetPluginsOfClass(ClassOf<TSlideShowObject>()));
   for (int i = 0; plugins && i < plugins->GetCount(); ++i) {
     TPluginListItem* item = plugins->GetItem(i);
+    if (excludedClass != nullptr && item->PluginClass()->InheritsFrom(excludedClass)) continue;
     try {
       if (!PluginInstanceSupports(item, iid) || (excluded && PluginInstanceSupports(item, *excluded))) continue;
     } catch (const std::exception&) {
@@ -449,10 +450,15 @@ std::string ObjectPluginNames(const TGUID& iid, const TGUID* excluded, const std
 }  // namespace
 
 std::string GetObjectPluginNames(const TGUID& iid, const std::string& separator, const std::string& quote) {
-  return ObjectPluginNames(iid, nullptr, separator, quote);
+  return ObjectPluginNames(iid, nullptr, nullptr, separator, quote);
 }
 
 std::string GetObjectPluginNamesExcept(const TGUID& iid, const TGUID& excluded, const std::string& separator,
                                        const std::string& quote) {
-  return ObjectPluginNames(iid, &excluded, separator, quote);
+  return ObjectPluginNames(iid, &excluded, nullptr, separator, quote);
+}
+
+std::string GetObjectPluginNamesExceptClass(const TGUID& iid, const TClass* excludedClass,
+                                            const std::string& separator, const std::string& quote) {
+  return ObjectPluginNames(iid, nullptr, excludedClass, separator, quote);
 }

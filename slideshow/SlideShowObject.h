@@ -278,3 +278,6 @@ private:
 std::string GetObjectPluginNames(const TGUID& iid, const std::string& separator, const std::string& quote);
 std::string GetObjectPluginNamesExcept(const TGUID& iid, const TGUID& excluded, const std::string& separator,
                                        const std::string& quote);
+// As GetObjectPluginNames, leaving out excludedClass and its descendants.
+std::string GetObjectPluginNamesExceptClass(const TGUID& iid, const TClass* excludedClass,
+                                            const std::string& separator, const std::string& quote);

@@ -354,6 +354,11 @@ bool TBaseSimpleTextSlideShowObject::IsOutputReady() {
   return editor != nullptr && editor->GetPrepared();
 }
 
+void TBaseSimpleTextSlideShowObject::DropPreparedText() {
+  FRenderer->Clear();
+  if (TPreviewEditorBase* editor = Editor()) editor->SetPrepared(false);
+}
+
 // --- TTextSlideShowObject ---
 
 TTextSlideShowObject::TTextSlideShowObject() : FMovementPath(NewObject<TTimeToRectValue>()) { ResetMovementPath(); }

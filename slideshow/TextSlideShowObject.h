@@ -177,12 +177,13 @@ public:
 
   // IVisible: BuildText for the target, its result the editor's prepared
   // flag; ready is that flag (False without editor); releasing, updating
-  // and invalidating clear the renderer's characters and bitmaps.
+  // and invalidating clear the renderer's characters and bitmaps and with
+  // them the prepared flag, so the next drawing prepares the text again.
   bool PrepareOutput(TBitmap32* target) override;
   bool IsOutputReady() override;
-  void ReleaseOutput() override { FRenderer->Clear(); }
-  void InvalidateOutput() override { FRenderer->Clear(); }
-  void UpdateOutput(TBitmap32*) override { FRenderer->Clear(); }
+  void ReleaseOutput() override { DropPreparedText(); }
+  void InvalidateOutput() override { DropPreparedText(); }
+  void UpdateOutput(TBitmap32*) override { DropPreparedText(); }
   bool NeedsBackground(std::int32_t, std::int32_t) override { return true; }
 
 protected:
@@ -190,6 +191,9 @@ protected:
   void TextChanged();
   // The general settings of the document; nil outside one.
   TSlideShowProperties* ShowProperties();
+  // Clears the renderer's characters and bitmaps and the editor's prepared
+  // flag, which would otherwise promise characters that are gone.
+  void DropPreparedText();
 
   TOwnedObject<TVectorText> FRenderer;
   TFixedRect FTextExtent;

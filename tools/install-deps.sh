@@ -13,6 +13,8 @@ packages=(
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
   libopenjp2-7-dev  # OpenJPEG: JPEG 2000 pictures
+  libwmf-dev libemf2svg-dev qt6-svg-dev  # Windows metafiles: WMF and EMF records to SVG, drawn by Qt's SVG renderer
+  fonts-urw-base35  # run: the fonts libwmf lays out a metafile's text with
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
   libswresample-dev  # sound: decoded streams converted to the mix rate
   libsdl2-dev  # sound output (SDL2's dummy driver where there is no device)
@@ -30,6 +32,7 @@ packages=(
   xdg-utils  # run: xdg-open and xdg-email, which open and mail the files of objects
   # tests
   libgtest-dev
+  libxcb1-dev  # the screen tests look at the X screen from a thread of their own
   shared-mime-info  # file types by content (the context menu's refusal to open programs)
   fonts-dejavu-core
   fonts-liberation2  # metric twins of Arial, Times New Roman, Courier New; all four styles
@@ -39,6 +42,7 @@ packages=(
   imagemagick  # convert: the reference decoder of the TIFF reader's tests
   gifsicle  # the reference decoder of the GIF writer's tests
   libopenjp2-tools  # opj_compress, opj_decompress, opj_dump: the JPEG 2000 fixtures and reference decoder
+  libwmf-bin emf2svg librsvg2-bin  # wmf2gd, emf2svg-conv, rsvg-convert: the metafiles' reference renderings
   ffmpeg  # the movie fixtures and the reference first frames
   sox libsox-fmt-mp3 espeak-ng  # sound fixtures: tones, mixes, speech
   openmpt123 fluidsynth  # the reference renderings of modules and MIDI songs
@@ -46,6 +50,8 @@ packages=(
   python3  # the check that the German base language file matches the code
   unzip  # lists the exported preset archives
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
+  libxtst6  # XTest: that test's clicks as the X server delivers a mouse's
+  xdotool  # presses the keys of the player program's tests on that server
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )

@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -32,32 +34,43 @@ constexpr TResourceString SAutoUpdateDays{"AutoUpdatePropertiesEditorFrameUnit.S
 
 TAutoUpdatePropertiesEditorFrame::TAutoUpdatePropertiesEditorFrame(QWidget* parent) : TPropertyEditorFrame(parent) {
   resize(329, 170);
+  // Laid out by the texts: the explanation as high as it wraps, each control
+  // as wide as its text in the fonts of the desktop.
+  auto* pageLayout = new QVBoxLayout(this);
+  pageLayout->setContentsMargins(8, 8, 8, 8);
   GroupBox1 = new QGroupBox(QString::fromStdString(LoadResString(SAutoUpdateGroup)), this);
   GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->setGeometry(8, 8, 313, 154);
+  pageLayout->addWidget(GroupBox1);
+  auto* groupLayout = new QVBoxLayout(GroupBox1);
+  groupLayout->setContentsMargins(12, 8, 12, 12);
   ExplanationLabel = new QLabel(QString::fromStdString(LoadResString(SAutoUpdateExplanation)), GroupBox1);
   ExplanationLabel->setObjectName("ExplanationLabel");
   ExplanationLabel->setWordWrap(true);
-  ExplanationLabel->setGeometry(12, 18, 289, 56);
+  groupLayout->addWidget(ExplanationLabel);
   AutoCheckBox = new QCheckBox(QString::fromStdString(LoadResString(SAutoUpdateCheckBox)), GroupBox1);
   AutoCheckBox->setObjectName("AutoCheckBox");
-  AutoCheckBox->setGeometry(12, 80, 289, 20);
+  groupLayout->addWidget(AutoCheckBox);
   IntervalPanel = new QWidget(GroupBox1);
   IntervalPanel->setObjectName("IntervalPanel");
-  IntervalPanel->setGeometry(12, 106, 289, 30);
+  groupLayout->addWidget(IntervalPanel);
+  groupLayout->addStretch(1);
+  auto* intervalLayout = new QHBoxLayout(IntervalPanel);
+  intervalLayout->setContentsMargins(16, 0, 0, 0);
   IntervalLabel = new QLabel(QString::fromStdString(LoadResString(SAutoUpdateEvery)), IntervalPanel);
   IntervalLabel->setObjectName("IntervalLabel");
-  IntervalLabel->setGeometry(16, 5, 120, 20);
+  intervalLayout->addWidget(IntervalLabel);
   IntervalEdit = new TVantoSpinEdit(IntervalPanel);
   IntervalEdit->setObjectName("IntervalEdit");
-  IntervalEdit->setGeometry(140, 3, 52, 22);
+  IntervalEdit->setMinimumWidth(52);
   IntervalEdit->SetMinValue(1);
   IntervalEdit->SetMaxValue(99);
   IntervalEdit->SetCheckMinValue(true);
   IntervalEdit->SetCheckMaxValue(true);
+  intervalLayout->addWidget(IntervalEdit);
   DaysLabel = new QLabel(QString::fromStdString(LoadResString(SAutoUpdateDays)), IntervalPanel);
   DaysLabel->setObjectName("DaysLabel");
-  DaysLabel->setGeometry(200, 5, 60, 20);
+  intervalLayout->addWidget(DaysLabel);
+  intervalLayout->addStretch(1);
 
   connect(AutoCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
     IntervalPanel->setEnabled(checked);

@@ -1,6 +1,7 @@
 #include "views/CDWizardUnit.h"
 
 #include "framework/AfterInitializationInt.h"
+#include "framework/ApplicationInfoInt.h"
 #include "framework/ErrorCounterImp.h"
 #include "framework/FileTools.h"
 #include "framework/FontTools.h"
@@ -18,6 +19,7 @@
 #include "framework/vcl/SafeFileStream.h"
 #include "platform/LockedTempFile.h"
 #include "playback/SlideShowPlayer.h"
+#include "playback/StandardSlideShowPlayer.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
@@ -38,6 +40,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -73,9 +76,20 @@ constexpr TResourceString SNoBurner{"CDWizardUnit.SNoBurner", "Kein CD/DVD-Brenn
 constexpr TResourceString SUnknownMode{"CDWizardUnit.SUnknownMode", "Unbekannte Betriebsart %s."};
 
 constexpr const char* kAutorunName = "Autorun.inf";
-constexpr const char* kStarterSource = "Data/start.exe";
-constexpr const char* kStarterName = "start.exe";
+// The start script of a show's folder (the Windows program's "start.exe"):
+// it runs the OPEN= line of the folder's "Autorun.inf".
+constexpr const char* kStarterSource = "Data/start";
+constexpr const char* kStarterName = "start";
 constexpr const char* kTempPrefix = "SlideShowTemp";
+// As many random letters and digits as the wizard's temporary folders carry.
+constexpr int kTempRandomChars = 6;
+// The wizard's temporary copies beside their targets: "." + the target's name
+// (its first 200 bytes) + "." + 8 letters or digits + ".tmp".
+constexpr std::size_t kCopyTempStem = 200;
+constexpr int kCopyTempRandomChars = 8;
+constexpr const char* kCopyTempSuffix = ".tmp";
+// The archive's name inside its temporary folder.
+constexpr const char* kZipWorkName = "archive.zip";
 constexpr std::int64_t kWizardCopyBlock = 256 * 1024;
 // ISO 9660 volume names hold at most 32 characters.
 constexpr std::size_t kVolumeNameLength = 32;
@@ -114,13 +128,16 @@ bool CopyWizardFile(const std::string& source, const std::string& target) {
     return false;
   }
   const std::string folder = ExtractFilePath(target);
+  const std::string tempPrefix = "." + ExtractFileName(target).substr(0, kCopyTempStem) + ".";
   std::string temp;
-  const int output = CreateLockedTempFile(folder + "." + ExtractFileName(target).substr(0, 200) + ".", 8, ".tmp",
-                                          0600, temp);
+  const int output = CreateLockedTempFile(folder + tempPrefix, kCopyTempRandomChars, kCopyTempSuffix, 0600, temp);
   if (output < 0) {
     ::close(input);
     return false;
   }
+  // What a killed run left of this file's copy goes now; a copy still at
+  // work (another run, locked) stays.
+  RemoveLeftoverTempFiles(folder.empty() ? "." : folder, tempPrefix, kCopyTempRandomChars, kCopyTempSuffix);
   bool ok = true;
   std::int64_t remaining = info.st_size;
   bool plainCopy = false;
@@ -271,19 +288,54 @@ std::string VolumeNameOf(const std::string& showFileName) {
   return volume.empty() ? std::string("MONTRA") : volume;
 }
 
-// A new folder below the temporary folder that only this user can enter
-// (mkdtemp), so no one can have planted anything in it; "" when none can be made.
-std::string MakeCDWizardTempFolder() {
+// The temporary folder the wizard's folders lie in (with a trailing "/"),
+// "" when there is none.
+std::string CDWizardTempBase() {
   std::string folder;
   try {
     if (IPtr<ITempFolder> temp = TryCreateInterface<ITempFolder>())
-      temp->GetUniqueTempFolder(kTempPrefix, true, folder);
+      temp->GetTempFolder("", true, folder);
     else if (TTempProperties* properties = GetTempProperties())
-      properties->GetUniqueTempFolder(kTempPrefix, true, folder);
+      properties->GetTempFolder("", true, folder);
   } catch (const std::exception&) {
     folder.clear();
   }
   return folder;
+}
+
+// A new folder below the temporary folder that only this user can enter, so
+// no one can have planted anything in it. The wizard holds it locked while it
+// works in it: a later cleaner removes only the folders of killed runs.
+class TCDWizardTempFolder {
+public:
+  TCDWizardTempFolder() {
+    const std::string base = CDWizardTempBase();
+    if (base.empty()) return;
+    std::string name;
+    FLock = CreateLockedTempFolder(base + kTempPrefix, kTempRandomChars, name);
+    if (FLock >= 0) FPath = IncludeTrailingBackslash(name);
+  }
+  ~TCDWizardTempFolder() {
+    if (FLock >= 0) ::close(FLock);
+  }
+  TCDWizardTempFolder(const TCDWizardTempFolder&) = delete;
+  TCDWizardTempFolder& operator=(const TCDWizardTempFolder&) = delete;
+
+  // With a trailing "/"; "" when none could be made.
+  const std::string& Path() const { return FPath; }
+
+private:
+  std::string FPath;
+  int FLock = -1;
+};
+
+// Moves the file to target: a rename where both lie on one file system, else
+// a copy (renamed into place only when complete) and the source removed.
+bool MoveWizardFile(const std::string& source, const std::string& target) {
+  if (::rename(source.c_str(), target.c_str()) == 0) return true;
+  if (errno != EXDEV || !CopyWizardFile(source, target)) return false;
+  ::unlink(source.c_str());
+  return true;
 }
 
 }  // namespace
@@ -461,7 +513,13 @@ TSlideShow* SlideShowBehind(IInterface* show) {
 }
 }  // namespace
 
+int RemoveStaleCDWizardTempFolders() {
+  const std::string base = CDWizardTempBase();
+  return base.empty() ? 0 : RemoveLeftoverTempFolders(base, kTempPrefix, kTempRandomChars);
+}
+
 void TCDWizard::Execute() {
+  RemoveStaleCDWizardTempFolders();
   if (!FErrorCounter) FErrorCounter = IPtr<IErrorCounter>(NewObject<TErrorCounterImp>());
   FFileMap->Clear();
   if (!FShowList.empty()) {
@@ -510,9 +568,10 @@ void TCDWizard::FolderSequence(bool first) {
   const bool withPlayer = FSettings->CopyPlayer && first;
   const bool zip = FSettings->CreateZip;
   IPtr<ISingleProgress> level = AddLevel(4 + (withPlayer ? 2 : 0) + (zip ? 2 : 0), LoadResString(SBereiteMontraVor));
+  std::optional<TCDWizardTempFolder> zipTemp;
   std::string tempFolder;
   if (zip) {
-    tempFolder = MakeCDWizardTempFolder();
+    tempFolder = zipTemp.emplace().Path();
     if (tempFolder.empty()) Report(CDWizardText(SFolderNotCreated, {""}), CDWizardCannotMakeFolder, true);
     FOutput = IncludeTrailingBackslash(tempFolder);
   } else {
@@ -562,7 +621,8 @@ void TCDWizard::FolderSequence(bool first) {
 
 void TCDWizard::BurnSequence(bool first) {
   IPtr<ISingleProgress> level = AddLevel(3, LoadResString(SErstelleMontraCD));
-  const std::string tempFolder = MakeCDWizardTempFolder();
+  const TCDWizardTempFolder burnTemp;
+  const std::string tempFolder = burnTemp.Path();
   if (tempFolder.empty()) {
     Report(CDWizardText(SFolderNotCreated, {""}), CDWizardCannotMakeFolder, true);
     RemoveLevel(level);
@@ -804,7 +864,9 @@ bool TCDWizard::SaveShow() {
 bool TCDWizard::CopyPlayer() {
   TOwnedObject<TSlideShowPlayer> player;
   try {
-    player.reset(CreateSlideShowPlayer(FShow.get()));
+    // The player program plays a show that names no player with the standard
+    // player: that one goes with it.
+    player.reset(CreateSlideShowPlayerOrStandard(FShow.get()));
   } catch (const std::exception&) {
     player.reset();
   }
@@ -825,6 +887,10 @@ bool TCDWizard::CopyPlayer() {
       std::string coded;
       language->GetLanguageFileName("x", false, coded, false);
       const std::string code = coded.size() > 2 && coded.compare(0, 2, "x.") == 0 ? coded.substr(2) : std::string();
+      // Our programs read the product's language files ("Brisvue.DE.lng"):
+      // the player program has none of its own name.
+      const IPtr<IApplicationInfo> info = FindApplicationInfo();
+      const std::string productFile = info ? info->GetProductName() + "." + code + ".lng" : std::string();
       IPtr<TIFilenameContainer> container = MakeRef<TIFilenameContainer>();
       TStringList& found = container->FileNames();
       for (const std::string& name : programFiles) {
@@ -833,8 +899,11 @@ bool TCDWizard::CopyPlayer() {
         const std::string stem = PlayerLanguageStem(source);
         std::string inLanguageFolder;
         language->GetLanguageFileName(stem, true, inLanguageFolder, false);
+        const std::string productCandidate =
+            productFile.empty() ? std::string() : FindProgramLanguageFile(programFolder + "Lang/", productFile);
         const std::string candidates[] = {FindProgramLanguageFile(programFolder + "Lang/", stem + "." + code + ".lng"),
-                                          ExtractFilePath(source) + stem + "." + code, inLanguageFolder};
+                                          ExtractFilePath(source) + stem + "." + code, inLanguageFolder,
+                                          productCandidate};
         for (const std::string& candidate : candidates)
           if (FileExistsNoDir(candidate)) {
             if (found.IndexOf(candidate) < 0) found.Add(candidate);
@@ -846,9 +915,10 @@ bool TCDWizard::CopyPlayer() {
     }
   }
   if (HasCriticalErrors() || programFiles.empty()) return false;
-  std::string show = RelativeToBase(FWrittenShowFileName, FOutput);
-  std::replace(show.begin(), show.end(), '/', '\\');
-  return WriteAutorun("Player\\" + ExtractFileName(programFiles.front()), show, "", 0);
+  // With "/": the folder's start script and the player take the paths as
+  // Linux paths, where a backslash is a character of a file name.
+  return WriteAutorun("Player/" + ExtractFileName(programFiles.front()), RelativeToBase(FWrittenShowFileName, FOutput),
+                      "", 0);
 }
 
 bool TCDWizard::WriteAutorun(const std::string& program, const std::string& parameter, const std::string& iconFile,
@@ -869,7 +939,7 @@ bool TCDWizard::WriteAutorun(const std::string& program, const std::string& para
 }
 
 bool TCDWizard::CopyStarter() {
-  // The Linux build ships no starter; one a program folder holds is passed on.
+  // A program folder without the script gives the folder none.
   const std::string source = IncludeTrailingBackslash(ProgramFolder) + kStarterSource;
   if (!FileExistsNoDir(source)) return true;
   const std::string target = FOutput + kStarterName;
@@ -922,10 +992,18 @@ bool TCDWizard::ZipFolder() {
   }
   const std::string zipFolder = ExtractFilePath(zipFile);
   if (!zipFolder.empty() && !EnsureFolder(zipFolder, true)) return false;
+  // libzip writes the archive into a temporary file beside it; a folder of
+  // the wizard's own takes both, so a killed run leaves nothing beside the
+  // archive that the next start would not know as its own. The finished
+  // archive replaces any old one only at the end.
+  const TCDWizardTempFolder work;
+  if (work.Path().empty()) {
+    Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
+    return false;
+  }
+  const std::string workFile = work.Path() + kZipWorkName;
   int openError = 0;
-  // libzip writes to a temporary file beside the archive and renames it in
-  // place at zip_close, so a failed run leaves any old archive as it was.
-  zip_t* archive = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
+  zip_t* archive = zip_open(workFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
   if (archive == nullptr) {
     Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
     return false;
@@ -951,6 +1029,8 @@ bool TCDWizard::ZipFolder() {
   if (!ok) zip_discard(archive);
   RemoveLevel(current);
   RemoveLevel(overall);
+  if (ok) ok = MoveWizardFile(workFile, zipFile);
+  DeleteDirectoryTree(work.Path());
   if (!ok) {
     Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
     return false;

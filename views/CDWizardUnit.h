@@ -2,8 +2,9 @@
 // The CD/DVD wizard: turns slideshows into a self-running folder below an
 // output folder, a ZIP archive of such a folder, or a disc:
 //
-//   Autorun.inf         starts the player on the first show
-//   start.exe           when the program folder has "Data/start.exe"
+//   Autorun.inf         OPEN=Player/brisvue-player "Montra/<first show>"
+//   start               the script that runs that line, when the program
+//                       folder has "Data/start"
 //   Player/             the player's program files and language files
 //   Montra/<show>       the copy of each show, its names made relative
 //   Montra/Data/...     the shows' files, keeping their folders below the
@@ -186,6 +187,8 @@ public:
   // ICON=icon file (the program when empty),index; Windows line ends.
   virtual bool WriteAutorun(const std::string& program, const std::string& parameter, const std::string& iconFile,
                             std::int32_t iconIndex);
+  // The start script "Data/start" of the program folder into the output
+  // folder's root, keeping its permissions; nothing without it.
   virtual bool CopyStarter();
   virtual bool CopyFonts();
   // Writes the output folder to the first drive xorriso lists, as ISO 9660
@@ -249,6 +252,12 @@ class TCDWizardCreator : public TInterfaceImp, public ICreator {
 public:
   IPtr<IInterface> CreateInterface() override;
 };
+
+// Removes the temporary folders that killed wizard runs left in the
+// temporary folder (a ZIP run's copy of the show, a burn's image folder);
+// those of runs still at work stay. Every run does it first, and the
+// program at its start. Answers how many went.
+int RemoveStaleCDWizardTempFolders();
 
 // Registers the settings class and adds the program-wide instance under
 // "Grundeinstellungen" after the start sequence.

@@ -133,7 +133,8 @@ void TEditViews::UpdateButtons() {
 void TEditViews::DeleteBtnClick() {
   const int index = SelectedIndex();
   if (index < 0) return;
-  if (ShowMessageBox(LoadResString(SReallyDelete), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes) return;
+  if (ShowFileLosingQuestion(LoadResString(SReallyDelete), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
+    return;
   const std::string& fileName = FFiles[static_cast<std::size_t>(index)];
   std::error_code ec;
   if (!fs::remove(fileName, ec) || ec)
@@ -160,7 +161,7 @@ void TEditViews::RenameBtnClick() {
     // of letter case on a file system that ignores case is the same file.
     std::error_code ec;
     if (fs::exists(newFile, ec) && !IsSameFile(oldFile, newFile) &&
-        ShowMessageBox(ReplaceViewQuestion(), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
+        ShowFileLosingQuestion(ReplaceViewQuestion(), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
       continue;
     fs::rename(oldFile, newFile, ec);
     if (ec) ShowMessageBox(FormatTwo(LoadResString(SCannotRename), oldFile, newFile), mtError, MsgDlgButtons(mbOK));

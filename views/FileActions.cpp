@@ -27,8 +27,10 @@ constexpr TResourceString SOpenFailed{
     "FileActions.SOpenFailed",
     "Fehler beim Ausführen der Dateien in ihrer zugeordneten Anwendung. \n\nDas kann mehrere Ursachen haben: \n"
     "- Das Objekt hat keinen Dateinamen\n- Die Datei kann nicht gefunden werden"};
-constexpr TResourceString SNoMailClient{"FileActions.SNoMailClient",
-                                        "Kein MAPI-fähiger E-Mail-Client installiert. Kann keine E-Mail senden."};
+constexpr TResourceString SNoMailClient{
+    "FileActions.SNoMailClient",
+    "Kein E-Mail-Programm gefunden, das eine Nachricht mit Anhängen anlegen kann (xdg-email). Kann keine E-Mail "
+    "senden."};
 constexpr TResourceString SNoFilesToMail{
     "FileActions.SNoFilesToMail",
     "Sie haben keine Objekte ausgewählt, die Dateien enthalten. Nur Dateien können gesendet werden."};
@@ -171,22 +173,24 @@ bool SendMail(const std::string& subject, const std::string& body, const std::st
 }
 
 void ShowMapiError(int code) {
-  // The mail client's messages are not translated.
+  // The mail client's messages are not translated. They name what the
+  // desktop's mail program does; the codes are those of the older mail
+  // interface the callers know.
   static const std::pair<int, const char*> Texts[] = {
       {0, "Erfolgreich !!! (Aber Absenden nicht garantiert.)"},
-      {1, "Benutzer hat Senden abgebrochen oder MAPI nicht installiert."},
+      {1, "Benutzer hat Senden abgebrochen."},
       {2, "Unbekannter Fehler."},
-      {3, "Benutzerlogin (z.B. bei Outlook) fehlgeschlagen."},
+      {3, "Anmeldung beim E-Mail-Programm fehlgeschlagen."},
       {5, "Nicht genug Speicher."},
       {9, "Zu viele Dateien zum Anhängen."},
       {10, "Zu viele Empfänger angegeben."},
       {11, "Datei zum Anhängen nicht gefunden"},
       {12, "Datei zum Anhängen konnte nicht geöffnet werden."},
       {14, "Empfänger nicht in Adressbuch gefunden. (Nur möglich, wenn Emailadresse nicht angegeben.)"},
-      {15, "Empfängertyp nicht MAPI_TO, MAPI_CC oder MAPI_BCC."},
+      {15, "Ungültiger Empfängertyp (nur An, Cc oder Bcc)."},
       {18, "Text zu groß."},
       {21, "Empfänger nicht eindeutig. (Nur möglich, wenn Emailadresse nicht angegeben.)"}};
-  std::string text = "Unbekannter MAPI-Fehler: " + std::to_string(code);
+  std::string text = "Unbekannter Fehler des E-Mail-Programms: " + std::to_string(code);
   for (const auto& [known, message] : Texts)
     if (known == code) text = message;
   ShowMessageBox(text, code == 0 ? mtInformation : mtError, MsgDlgButtons(mbOK));

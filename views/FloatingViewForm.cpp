@@ -10,6 +10,25 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+QPoint CascadedFloatPosition(const TViewManager* manager, QPoint wanted) {
+  if (manager == nullptr) return wanted;
+  std::vector<QPoint> taken;
+  for (const TView* view : manager->Views().ToVector())
+    if (view->IsFloating()) taken.push_back(view->mapToGlobal(QPoint(0, 0)));
+  // Each step can meet only another view, so the walk ends.
+  for (std::size_t steps = 0; steps <= taken.size(); ++steps) {
+    const bool occupied = std::any_of(taken.begin(), taken.end(), [&](const QPoint& at) {
+      return std::abs(at.x() - wanted.x()) < TFloatingViewForm::CascadeStep / 2 &&
+             std::abs(at.y() - wanted.y()) < TFloatingViewForm::CascadeStep / 2;
+    });
+    if (!occupied) break;
+    wanted += QPoint(TFloatingViewForm::CascadeStep, TFloatingViewForm::CascadeStep);
+  }
+  return wanted;
+}
 
 TFloatingViewForm::TFloatingViewForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setAttribute(Qt::WA_DeleteOnClose, false);

@@ -15,11 +15,19 @@
 #include <vector>
 
 class TView;
+class TViewManager;
+
+// Where a new floating view of the manager goes: wanted (its views' top-left
+// on the screen), moved a cascade step down and right past every floating
+// view of the manager that sits there already.
+QPoint CascadedFloatPosition(const TViewManager* manager, QPoint wanted);
 
 class TFloatingViewForm : public QWidget, public TViewDockSite {
 public:
   // Height of the drag strip above the views.
   static constexpr int StripHeight = 14;
+  // How far down and right a new floating view goes from one already there.
+  static constexpr int CascadeStep = 24;
 
   // owner: the window the form belongs to (it is freed with it); nullptr
   // for none.

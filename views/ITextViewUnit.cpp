@@ -1,6 +1,7 @@
 #include "views/ITextViewUnit.h"
 
 #include "framework/Plugins.h"
+#include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
 #include "slideshow/SlideShowObjectList.h"
@@ -48,9 +49,11 @@ std::string ObjectTextOfMemoText(const QString& text) {
   return stored.toStdString();
 }
 
-std::string NotSupportedReason(const TResourceString& text, TSlideShowObject* obj, const TGUID& iid) {
+std::string NotSupportedReason(const TResourceString& text, TSlideShowObject* obj, const TGUID& iid,
+                               const TClass* leftOut) {
   const std::string values[] = {obj ? obj->PluginClassType()->PluginCaption() : std::string(),
-                                GetObjectPluginNames(iid, ", ", "\"")};
+                                leftOut ? GetObjectPluginNamesExceptClass(iid, leftOut, ", ", "\"")
+                                        : GetObjectPluginNames(iid, ", ", "\"")};
   std::string reason = LoadResString(text);
   // Each value goes in once; a "%s" inside a value stays as it is.
   std::size_t from = 0;
@@ -91,7 +94,8 @@ std::string TITextView::DefaultCaption() { return LoadResString(SITextCaption); 
 bool TITextView::IsNotSupported(std::string& reason) {
   TSlideShowObject* obj = GetCurrentObject();
   if (obj == nullptr || Supports<IText>(obj) || Supports<IWideText>(obj)) return false;
-  reason = NotSupportedReason(SITextNoEditableText, obj, IIDOf<IText>());
+  // Folders show their name as their text, but nobody can edit it.
+  reason = NotSupportedReason(SITextNoEditableText, obj, IIDOf<IText>(), ClassOf<TFolderSlideShowObject>());
   return true;
 }
 

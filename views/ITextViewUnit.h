@@ -61,8 +61,10 @@ public:
 QString MemoTextOfObjectText(const std::string& text);
 std::string ObjectTextOfMemoText(const QString& text);
 // The reason text, its first "%s" the caption of obj's class and its second
-// the quoted captions of the object classes that support iid.
-std::string NotSupportedReason(const TResourceString& text, TSlideShowObject* obj, const TGUID& iid);
+// the quoted captions of the object classes that support iid (leftOut and
+// its descendants left out).
+std::string NotSupportedReason(const TResourceString& text, TSlideShowObject* obj, const TGUID& iid,
+                               const TClass* leftOut = nullptr);
 // True when the change list of show holds a change record of obj (the same
 // object, not only the same address) with one of the bits of code.
 bool HasObjectChange(TSlideShow* show, TSlideShowObject* obj, std::uint16_t code);

@@ -158,8 +158,29 @@ bool TSelectPluginForm::Execute() {
   FEntries->Clear();
   GatherEntries();
   ShowFolder(TGUID{});
-  PluginsCatalogTree->setFocus();
-  return exec() == QDialog::Accepted;
+  for (;;) {
+    PluginsCatalogTree->setFocus();
+    FEntryToRun = nullptr;
+    FInModalLoop = true;
+    const int result = exec();
+    FInModalLoop = false;
+    if (!FEntryToRun) return result == QDialog::Accepted;
+    // The tiles stay as they were: an entry that did not succeed brings the
+    // dialog back at the same folder.
+    const IPtr<IRunnableOutputWizardPlugin> runnable = std::move(FEntryToRun);
+    if (RunEntry(runnable.get())) return true;
+  }
+}
+
+bool TSelectPluginForm::RunEntry(IRunnableOutputWizardPlugin* runnable) {
+  try {
+    return runnable->Run();
+  } catch (const std::exception& error) {
+    ShowMessageBox(std::string("Exception: ") + error.what(), mtError, MsgDlgButtons(mbOK), parentWidget());
+  } catch (...) {
+    ShowMessageBox("Exception: ", mtError, MsgDlgButtons(mbOK), parentWidget());
+  }
+  return false;
 }
 
 void TSelectPluginForm::GatherEntries() {
@@ -286,18 +307,16 @@ void TSelectPluginForm::OpenFocused() {
         return;
       }
     }
-    // Shown again afterwards only when it was shown before.
+    if (FInModalLoop) {
+      FEntryToRun = runnable;
+      done(QDialog::Rejected);
+      return;
+    }
+    // Shown without a modal loop: shown again afterwards only when it was
+    // shown before.
     const bool wasVisible = isVisible();
     hide();
-    bool done = false;
-    try {
-      done = runnable->Run();
-    } catch (const std::exception& error) {
-      ShowMessageBox(std::string("Exception: ") + error.what(), mtError, MsgDlgButtons(mbOK), this);
-    } catch (...) {
-      ShowMessageBox("Exception: ", mtError, MsgDlgButtons(mbOK), this);
-    }
-    if (done) {
+    if (RunEntry(runnable.get())) {
       accept();
       return;
     }

@@ -57,7 +57,9 @@ public:
   // The entries listing the folder; at the top level (GUID_NULL) also those listing none.
   virtual IPtr<IInterfaceList> GetFolderEntries(const TGUID& folder);
   virtual void ShowFolder(const TGUID& folder);
-  // The "&Öffnen" button and a double click on a tile.
+  // The "&Öffnen" button and a double click on a tile. A runnable entry runs
+  // with the dialog hidden; when it does not succeed the dialog shows again
+  // at the same folder (inside Execute, modal again).
   void OpenFocused();
 
   // The slideshow a runnable entry that needs one runs on (the main
@@ -77,6 +79,8 @@ protected:
   void customEvent(QEvent* event) override;
 
 private:
+  // Runs the entry, reporting an exception; True when it succeeded.
+  bool RunEntry(IRunnableOutputWizardPlugin* runnable);
   void LoadLogo();
   bool IsHiddenDemo(IOutputWizardPlugin* entry);
   void DrawTileThumbnail(QPainter& painter, TWizardCatalogNode* node, const QRect& rect, int row, int column);
@@ -85,4 +89,8 @@ private:
 
   IPtr<IInterfaceList> FEntries;
   IPtr<IInterfaceList> FFolderHistory;
+  // Inside Execute's modal loop: hiding the dialog would end the loop, so an
+  // entry to run ends it on purpose and Execute runs the entry.
+  bool FInModalLoop = false;
+  IPtr<IRunnableOutputWizardPlugin> FEntryToRun;
 };

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr TResourceString SProgramOptionsCaption{"ProgramOptions.SProgramOptionsCaption", "Programm-Einstellungen"};
@@ -40,9 +42,11 @@ TProgramOptionsForm::TProgramOptionsForm(QWidget* owner, TPropertiesList* progra
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-  setFixedSize(592, 424);
   if (FProgramList) FList->AssignList(FProgramList, true, true);
   PropertiesListFrame->SetPropertiesList(FList.get());
+  // The design size, or what the page tree and the largest page need.
+  const QSize needed = PropertiesListFrame->NeededSize();
+  setFixedSize(std::max(592, needed.width() + 8), std::max(424, needed.height() + kBottomHeight + 8));
 }
 
 TProgramOptionsForm::~TProgramOptionsForm() {

@@ -9,8 +9,12 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QTreeView>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -49,14 +53,52 @@ TPropertiesListFrame::TPropertiesListFrame(QWidget* parent) : QFrame(parent) {
 
   OptionsFramePanel = new QFrame(this);
   OptionsFramePanel->setObjectName(QStringLiteral("OptionsFramePanel"));
+  FTreeWidth = kTreeWidth;
+}
+
+QSize TPropertiesListFrame::NeededSize() const {
+  return QSize(FTreeWidth + 4 + FLargestPage.width(), kCaptionHeight + 4 + FLargestPage.height());
+}
+
+void TPropertiesListFrame::MeasureContents() {
+  // Each caption from where its row starts: under its group, one step in.
+  int captions = 0;
+  const int indentation = Tree->indentation();
+  for (int row = 0; row < FModel->rowCount(); ++row) {
+    const QModelIndex group = FModel->index(row, 0);
+    captions = std::max(captions, indentation + Tree->sizeHintForIndex(group).width());
+    for (int child = 0; child < FModel->rowCount(group); ++child)
+      captions = std::max(captions, 2 * indentation + Tree->sizeHintForIndex(FModel->index(child, 0, group)).width());
+  }
+  // Room for the frame and for a scroll bar, should the rows not fit.
+  const int chrome = 2 * Tree->frameWidth() + Tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Tree);
+  FTreeWidth = std::max(kTreeWidth, captions + chrome);
+
+  // Every page once, as it would be shown.
+  FLargestPage = QSize();
+  for (const auto& item : FItems) {
+    const auto* frameClass = dynamic_cast<const TPropertyEditorFrameWidgetClass*>(item->FrameClass);
+    if (!frameClass) continue;
+    std::unique_ptr<TPropertyEditorFrame> page(frameClass->CreateFrame(nullptr));
+    ScaleFromDesignDpi(page.get());
+    QSize needed = page->size().expandedTo(page->minimumSizeHint());
+    // Pages placed by hand reach as far as their controls do.
+    needed = needed.expandedTo(QSize(page->childrenRect().right() + 1, page->childrenRect().bottom() + 1));
+    FLargestPage = FLargestPage.expandedTo(needed);
+  }
+  PlaceParts();
 }
 
 TPropertiesListFrame::~TPropertiesListFrame() { FreeCurrentFrame(); }
 
 void TPropertiesListFrame::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  Tree->setGeometry(0, 0, kTreeWidth, height());
-  const int right = kTreeWidth + 4;
+  PlaceParts();
+}
+
+void TPropertiesListFrame::PlaceParts() {
+  Tree->setGeometry(0, 0, FTreeWidth, height());
+  const int right = FTreeWidth + 4;
   OptionsFrameCaption->setGeometry(right, 0, std::max(0, width() - right), kCaptionHeight);
   OptionsFramePanel->setGeometry(right, kCaptionHeight + 4, std::max(0, width() - right),
                                  std::max(0, height() - kCaptionHeight - 4));
@@ -123,6 +165,7 @@ void TPropertiesListFrame::Rebuild() {
     }
   }
   Tree->expandAll();
+  MeasureContents();
 }
 
 bool TPropertiesListFrame::CanApply() { return FCurrentFrame ? FCurrentFrame->CanApply() : true; }

@@ -57,6 +57,13 @@ public:
   // Shows help for the page through the program's help service; true when shown.
   virtual bool ShowHelp();
 
+  // The room the tree and the largest page need in the fonts of the desktop:
+  // the tree as wide as its widest caption (at least its design width), the
+  // pages at least their design size and as large as their texts need.
+  // Known after SetPropertiesList.
+  QSize NeededSize() const;
+  int TreeWidth() const { return FTreeWidth; }
+
   // The node's item; nullptr for an invalid index.
   TPropertiesListFrameItem* ItemOf(const QModelIndex& index) const;
   TPropertyEditorFrame* CurrentFrame() const { return FCurrentFrame; }
@@ -73,10 +80,16 @@ private:
   void TreeFocusChanged(const QModelIndex& current, const QModelIndex& previous);
   void FreeCurrentFrame();
   void PlaceCurrentFrame();
+  // The tree at the left, the caption and the page's panel beside it.
+  void PlaceParts();
+  // Measures the captions and every page after a rebuild.
+  void MeasureContents();
 
   QStandardItemModel* FModel{};
   TPropertiesList* FList = nullptr;
   TPropertyEditorFrame* FCurrentFrame = nullptr;
   std::vector<std::unique_ptr<TPropertiesListFrameItem>> FItems;
   bool FRevertingFocus = false;
+  int FTreeWidth = 0;
+  QSize FLargestPage;
 };

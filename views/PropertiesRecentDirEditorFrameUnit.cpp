@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -34,11 +35,23 @@ TPropertiesRecentDirEditorFrame::TPropertiesRecentDirEditorFrame(QWidget* parent
   CountEdit->setGeometry(250, 30, 52, 22);
   CountEdit->SetMinValue(1);
   CountEdit->SetMaxValue(20);
-  const auto apply = [this](TJvSpinEdit* edit) {
-    if (Edited()) Edited()->SetMaxCount(static_cast<std::int32_t>(std::lround(edit->GetValue())));
-  };
+  const auto apply = [this](TJvSpinEdit*) { ApplyCount(); };
   CountEdit->OnTopClick = apply;
   CountEdit->OnBottomClick = apply;
+  // Enter and leaving the field confirm a typed count.
+  CountEdit->OnChange = apply;
+}
+
+void TPropertiesRecentDirEditorFrame::ApplyCount() {
+  if (TRecentDirProperties* edited = Edited())
+    edited->SetMaxCount(static_cast<std::int32_t>(std::lround(CountEdit->CheckValue(CountEdit->GetValue()))));
+}
+
+bool TPropertiesRecentDirEditorFrame::CanApply() {
+  // OK (or another page) confirms what is typed, as leaving the field does.
+  CountEdit->SetValue(CountEdit->CheckValue(CountEdit->GetValue()));
+  ApplyCount();
+  return true;
 }
 
 std::string TPropertiesRecentDirEditorFrame::GetFrameCaption() { return LoadResString(SRecentDirCaption); }
@@ -48,7 +61,12 @@ TRecentDirProperties* TPropertiesRecentDirEditorFrame::Edited() const {
 }
 
 void TPropertiesRecentDirEditorFrame::UpdateControls() {
-  if (TRecentDirProperties* edited = Edited()) CountEdit->SetValue(edited->GetMaxCount());
+  TRecentDirProperties* edited = Edited();
+  if (edited == nullptr) return;
+  auto onChange = std::move(CountEdit->OnChange);
+  CountEdit->OnChange = nullptr;
+  CountEdit->SetValue(edited->GetMaxCount());
+  CountEdit->OnChange = std::move(onChange);
 }
 
 void InitializePropertiesRecentDirEditorFrame() { RegisterClass(ClassOf<TPropertiesRecentDirEditorFrame>()); }

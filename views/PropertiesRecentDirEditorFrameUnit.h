@@ -20,13 +20,19 @@ public:
   static std::string GetFrameCaption();
 
   void UpdateControls() override;
+  // Takes over a count typed but not yet confirmed.
+  bool CanApply() override;
 
   TRecentDirProperties* Edited() const;
 
   QGroupBox* GroupBox1;
   QLabel* NoteLabel;
-  // Its spin buttons apply the shown count; typing alone does not.
+  // Its spin buttons apply the shown count, and so does a typed count once
+  // confirmed: Enter, leaving the field, OK or another page.
   TVantoSpinEdit* CountEdit;
+
+private:
+  void ApplyCount();
 };
 
 void InitializePropertiesRecentDirEditorFrame();

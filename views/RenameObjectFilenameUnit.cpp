@@ -153,7 +153,9 @@ void TRenameObjectFilenameForm::RenameBtnClick() {
   const bool sameFile = oldExists && newExists && oldInfo.st_dev == newInfo.st_dev && oldInfo.st_ino == newInfo.st_ino;
   bool replace = sameFile;
   if (newExists && !sameFile) {
-    const TModalResult answer = ask(LoadResString(SFileExists, newPath));
+    // Yes replaces that file for good: Enter answers No.
+    const TModalResult answer =
+        ShowFileLosingQuestion(LoadResString(SFileExists, newPath), mtConfirmation, mbYesNoCancel, this);
     if (answer == mrNo) return CloseWith(mrCancel);
     if (answer != mrYes) return;
     replace = true;

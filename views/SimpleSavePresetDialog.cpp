@@ -121,8 +121,8 @@ std::string TSimpleSavePresetDialogForm::PresetFolder() const { return AppDataPr
 bool TSimpleSavePresetDialogForm::MayWrite(const std::string& fileName) {
   std::error_code error;
   if (!std::filesystem::exists(fileName, error)) return true;
-  return ShowMessageBox(LoadResString(SSavePresetOverwrite, KindName), mtConfirmation,
-                        MsgDlgButtons(mbYes, mbNo), this) == mrYes;
+  return ShowFileLosingQuestion(LoadResString(SSavePresetOverwrite, KindName), mtConfirmation,
+                                MsgDlgButtons(mbYes, mbNo), this) == mrYes;
 }
 
 void TSimpleSavePresetDialogForm::OKBitBtnClick() {

@@ -7,8 +7,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -18,6 +20,8 @@ constexpr TResourceString SSoundAutoDetect{"SoundSystemPropertyEditorFrameUnit.S
                                            "besten Ausgabemodus automatisch ermitteln"};
 constexpr TResourceString SSoundOutputLabel{"SoundSystemPropertyEditorFrameUnit.SSoundOutputLabel",
                                             "Soundausgabemodus:"};
+constexpr TResourceString SSoundDevice{"SoundSystemPropertyEditorFrameUnit.SSoundDevice",
+                                       "Audiogerät des Systems (über SDL)"};
 constexpr TResourceString SSoundNoSound{"SoundSystemPropertyEditorFrameUnit.SSoundNoSound", "Kein Sound"};
 constexpr TResourceString SSoundRestartNote{
     "SoundSystemPropertyEditorFrameUnit.SSoundRestartNote",
@@ -28,40 +32,48 @@ constexpr TResourceString SSoundRestartNote{
 TSoundSystemPropertyEditorFrame::TSoundSystemPropertyEditorFrame(QWidget* parent) : TPropertyEditorFrame(parent) {
   resize(300, 248);
   SetHelpContext(HelpContext);
+  // Laid out by the texts: each control as wide and as high as its text in
+  // the fonts of the desktop.
+  auto* pageLayout = new QVBoxLayout(this);
+  pageLayout->setContentsMargins(8, 8, 8, 8);
   GroupBox1 = new QGroupBox(QString::fromStdString(LoadResString(SSoundsystemGroup)), this);
   GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->setGeometry(8, 8, 284, 232);
+  pageLayout->addWidget(GroupBox1);
+  auto* groupLayout = new QVBoxLayout(GroupBox1);
+  groupLayout->setContentsMargins(12, 8, 12, 12);
   AutoDetectCheckBox = new QCheckBox(QString::fromStdString(LoadResString(SSoundAutoDetect)), GroupBox1);
   AutoDetectCheckBox->setObjectName("AutoDetectCheckBox");
-  AutoDetectCheckBox->setGeometry(12, 24, 260, 20);
+  groupLayout->addWidget(AutoDetectCheckBox);
   OutputPanel = new QWidget(GroupBox1);
   OutputPanel->setObjectName("OutputPanel");
-  OutputPanel->setGeometry(12, 52, 260, 100);
+  groupLayout->addWidget(OutputPanel);
+  auto* outputLayout = new QVBoxLayout(OutputPanel);
+  outputLayout->setContentsMargins(0, 4, 0, 4);
   OutputLabel = new QLabel(QString::fromStdString(LoadResString(SSoundOutputLabel)), OutputPanel);
-  OutputLabel->setGeometry(0, 0, 260, 18);
-  // The output types keep their stored numbers; the sound system maps them
-  // to its outputs.
-  DirectSoundRadioButton = new QRadioButton(QStringLiteral("DirectSound"), OutputPanel);
-  DirectSoundRadioButton->setObjectName("DirectSoundRadioButton");
-  DirectSoundRadioButton->setGeometry(16, 22, 240, 20);
-  MultimediaRadioButton = new QRadioButton(QStringLiteral("Windows Multimedia"), OutputPanel);
-  MultimediaRadioButton->setObjectName("MultimediaRadioButton");
-  MultimediaRadioButton->setGeometry(16, 46, 240, 20);
+  outputLayout->addWidget(OutputLabel);
+  // The outputs the sound library has: the system's audio device (stored
+  // output types 1 and 2 alike) and none.
+  DeviceRadioButton = new QRadioButton(QString::fromStdString(LoadResString(SSoundDevice)), OutputPanel);
+  DeviceRadioButton->setObjectName("DeviceRadioButton");
   NoSoundRadioButton = new QRadioButton(QString::fromStdString(LoadResString(SSoundNoSound)), OutputPanel);
   NoSoundRadioButton->setObjectName("NoSoundRadioButton");
-  NoSoundRadioButton->setGeometry(16, 70, 240, 20);
+  for (QRadioButton* button : {DeviceRadioButton, NoSoundRadioButton}) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 0, 0, 0);
+    row->addWidget(button);
+    outputLayout->addLayout(row);
+  }
   NoteLabel = new QLabel(QString::fromStdString(LoadResString(SSoundRestartNote)), GroupBox1);
   NoteLabel->setWordWrap(true);
-  NoteLabel->setGeometry(12, 160, 260, 60);
+  groupLayout->addWidget(NoteLabel);
+  groupLayout->addStretch(1);
 
   connect(AutoDetectCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
     if (Edited()) Edited()->AutoDetect = checked;
     UpdateEnabling();
   });
-  connect(DirectSoundRadioButton, &QRadioButton::toggled, this,
-          [this](bool checked) { OutputClick(DirectSoundRadioButton, SoundOutputDirectSound, checked); });
-  connect(MultimediaRadioButton, &QRadioButton::toggled, this,
-          [this](bool checked) { OutputClick(MultimediaRadioButton, SoundOutputMultimedia, checked); });
+  connect(DeviceRadioButton, &QRadioButton::toggled, this,
+          [this](bool checked) { OutputClick(DeviceRadioButton, SoundOutputMultimedia, checked); });
   connect(NoSoundRadioButton, &QRadioButton::toggled, this,
           [this](bool checked) { OutputClick(NoSoundRadioButton, SoundOutputNone, checked); });
 }
@@ -80,8 +92,8 @@ void TSoundSystemPropertyEditorFrame::UpdateControls() {
   TSoundSystemProperties* edited = Edited();
   if (!edited) return;
   SetCheckBoxCheckedQuiet(AutoDetectCheckBox, edited->AutoDetect);
-  SetRadioButtonCheckedQuiet(DirectSoundRadioButton, edited->OutputType == SoundOutputDirectSound);
-  SetRadioButtonCheckedQuiet(MultimediaRadioButton, edited->OutputType == SoundOutputMultimedia);
+  const bool device = edited->OutputType == SoundOutputMultimedia || edited->OutputType == SoundOutputDirectSound;
+  SetRadioButtonCheckedQuiet(DeviceRadioButton, device);
   SetRadioButtonCheckedQuiet(NoSoundRadioButton, edited->OutputType == SoundOutputNone);
   UpdateEnabling();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The option page "Soundsystem": automatic choice of the sound output or one
-// of the output types chosen by hand.
+// of the sound library's outputs chosen by hand: the system's audio device
+// or no sound.
 
 #include "framework/ui/PropertyEditorFrame.h"
 
@@ -33,8 +34,8 @@ public:
   QCheckBox* AutoDetectCheckBox;
   QWidget* OutputPanel;
   QLabel* OutputLabel;
-  QRadioButton* DirectSoundRadioButton;
-  QRadioButton* MultimediaRadioButton;
+  // Output type 1; checked for a stored 2 as well, which plays the same way.
+  QRadioButton* DeviceRadioButton;
   QRadioButton* NoSoundRadioButton;
   QLabel* NoteLabel;
 

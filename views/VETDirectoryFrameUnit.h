@@ -3,6 +3,7 @@
 // Cancel. The tree is the file system from "/" (hidden folders shown, the
 // trash left out); its watcher and icon threads stay inside Qt.
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -69,11 +70,20 @@ private:
   void TreeBrowseTo(const std::string& folder);
   void TreeSelectionToDirectory();
   bool Validate();
+  // The tree fills in the background: each folder it loads and each sort
+  // moves the rows. Until the user moves the tree, the folder browsed to is
+  // brought back into view after every such change (once per burst).
+  void QueueKeepInView();
+  void KeepInView();
 
   TVETDirectoryOptions FOptions = 0;
   std::string FDirectory;
   bool FConfirmed = false;
   bool FBusy = false;
+  // The folder browsed to, as the model names it ("" once the user moved the
+  // tree), and whether bringing it back into view is queued.
+  QString FKeepInView;
+  bool FKeepInViewQueued = false;
   QWidget* FPanel3{};
   QFileSystemModel* FModel{};
   QSortFilterProxyModel* FFilter{};

@@ -257,8 +257,24 @@ int TViewList::Add(TView* view) {
   return Count() - 1;
 }
 
+// A layout names each view by its component name; a view made without one
+// (opened from the view menu) gets the class name without its "T", followed
+// by a number when another listed view has that name already.
+std::string TViewList::UniqueName(const TView* view) const {
+  std::string base = view->ClassName();
+  if (base.size() > 1 && base.front() == 'T') base.erase(0, 1);
+  const auto taken = [this, view](const std::string& name) {
+    return std::any_of(FItems.begin(), FItems.end(),
+                       [&](const TView* other) { return other != view && other->GetName() == name; });
+  };
+  std::string name = base;
+  for (int number = 2; taken(name); ++number) name = base + std::to_string(number);
+  return name;
+}
+
 void TViewList::Insert(int index, TView* view) {
   if (!view) return;
+  if (view->GetName().empty()) view->setObjectName(QString::fromStdString(UniqueName(view)));
   index = std::clamp(index, 0, Count());
   FItems.insert(FItems.begin() + index, view);
   view->FManager = FManager;

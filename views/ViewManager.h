@@ -219,6 +219,8 @@ public:
   std::function<void(TViewList* sender, TView* view)> OnAddView;
   std::function<void(TViewList* sender, TView* view)> OnRemoveView;
 
+  // A view without a component name gets one that no other listed view
+  // has, so that a layout can name it.
   int Add(TView* view);
   void Insert(int index, TView* view);
   void Delete(int index);
@@ -237,6 +239,7 @@ public:
 
 private:
   friend class TViewManager;
+  std::string UniqueName(const TView* view) const;
   TViewManager* FManager;
   std::vector<TView*> FItems;
 };
@@ -305,6 +308,13 @@ public:
   virtual bool LoadFromFile(const std::string& fileName);
   virtual bool SaveToRegistry(TRegistry* registry, const std::string& valueName);
   virtual bool LoadFromRegistry(TRegistry* registry, const std::string& valueName);
+  // Whether the file holds a layout that loads: read and checked whole, the
+  // views untouched. False for a missing, damaged or empty layout and for
+  // data of another kind.
+  bool CheckLayoutFile(const std::string& fileName);
+  // Why the last of the layout operations above answered false; empty after
+  // one that succeeded.
+  const std::string& LastLayoutError() const { return FLastLayoutError; }
 
   // Adds every child of control that is a view (with recursive, searching
   // the other children too).
@@ -355,6 +365,7 @@ private:
   TColor FColor;
   TColor FColorTo;
   int FLoading = 0;
+  std::string FLastLayoutError;
 };
 
 // Marks the manager as reading a layout for the guard's life.

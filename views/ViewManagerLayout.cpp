@@ -74,6 +74,20 @@ constexpr TResourceString SMetaDataViewName{"ViewManager.SMetaDataViewName", "IM
 constexpr TResourceString SBadJoinViewName{"ViewManager.SBadJoinViewName",
                                            "Ungültiger Name einer Ansichtengruppe: %s"};
 constexpr TResourceString SBadLayout{"ViewManager.SBadLayout", "Die Ansichtsdaten sind beschädigt."};
+constexpr TResourceString SViewNotSaved{"ViewManager.SViewNotSaved",
+                                        "Die Ansicht \"%s\" kann nicht gespeichert werden."};
+constexpr TResourceString SUnknownLayoutError{"ViewManager.SUnknownLayoutError", "Unbekannter Fehler"};
+
+// The message of the exception being handled; for use inside a catch block.
+std::string HandledErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return LoadResString(SUnknownLayoutError);
+  }
+}
 
 class EViewLayoutError : public Exception {
 public:
@@ -585,6 +599,7 @@ bool TView::LoadFromStream(TOrvStream* stream) {
 // TViewManager
 
 bool TViewManager::SaveToContainer(TOrvStream* stream) {
+  FLastLayoutError.clear();
   try {
     stream->SetFileType(LayoutFileType);
     stream->SetFileVersion(LayoutFileVersion);
@@ -594,7 +609,11 @@ bool TViewManager::SaveToContainer(TOrvStream* stream) {
       stream->WriteString(view->ClassName());
       stream->WriteString(view->GetName());
       // A record without the view's fields would be misread.
-      if (!view->SaveToStream(stream)) return false;
+      if (!view->SaveToStream(stream)) {
+        const std::string caption = view->GetCaption();
+        FLastLayoutError = LoadResString(SViewNotSaved, caption.empty() ? view->GetName() : caption);
+        return false;
+      }
       stream->EndWriteChunk();
     }
     stream->BeginWriteChunk(DockTreeChunk);
@@ -630,11 +649,13 @@ bool TViewManager::SaveToContainer(TOrvStream* stream) {
     }
     return true;
   } catch (...) {
+    FLastLayoutError = HandledErrorText();
     return false;
   }
 }
 
 bool TViewManager::LoadFromContainer(TOrvStream* stream) {
+  FLastLayoutError.clear();
   if (stream->GetFileType() != LayoutFileType) {
     Clear();
     throw EViewLayoutError(LoadResString(SNoViewData));
@@ -653,30 +674,36 @@ bool TViewManager::LoadFromContainer(TOrvStream* stream) {
     if (view && Views().Contains(view)) view->AfterLoad();
   scope.Finish();
   if (OnViewLoaded) OnViewLoaded(this);
+  if (!reader.HadChunks()) FLastLayoutError = LoadResString(SNoViewData);
   return reader.HadChunks();
 }
 
 bool TViewManager::SaveToStream(TStream* stream) {
+  FLastLayoutError.clear();
   try {
     TOwnedObject<TOrvStream> container(NewObject<TOrvStream>(stream, omCreate));
     if (!SaveToContainer(container.get())) return false;
     container->Close();
     return true;
   } catch (...) {
+    FLastLayoutError = HandledErrorText();
     return false;
   }
 }
 
 bool TViewManager::LoadFromStream(TStream* stream) {
+  FLastLayoutError.clear();
   try {
     TOwnedObject<TOrvStream> container(NewObject<TOrvStream>(stream, omRead));
     return LoadFromContainer(container.get());
   } catch (...) {
+    FLastLayoutError = HandledErrorText();
     return false;
   }
 }
 
 bool TViewManager::SaveToFile(const std::string& fileName) {
+  FLastLayoutError.clear();
   try {
     TOwnedObject<TOrvFileWinTypes> file(NewObject<TOrvFileWinTypes>(fileName, omCreate));
     if (!SaveToContainer(file.get())) {
@@ -686,31 +713,52 @@ bool TViewManager::SaveToFile(const std::string& fileName) {
     file->Close();
     return true;
   } catch (...) {
+    FLastLayoutError = HandledErrorText();
     return false;
   }
 }
 
 bool TViewManager::LoadFromFile(const std::string& fileName) {
+  FLastLayoutError.clear();
   try {
     TOwnedObject<TOrvFileWinTypes> file(NewObject<TOrvFileWinTypes>(fileName, omRead));
     return LoadFromContainer(file.get());
   } catch (...) {
+    FLastLayoutError = HandledErrorText();
+    return false;
+  }
+}
+
+bool TViewManager::CheckLayoutFile(const std::string& fileName) {
+  FLastLayoutError.clear();
+  try {
+    TOwnedObject<TOrvFileWinTypes> file(NewObject<TOrvFileWinTypes>(fileName, omRead));
+    if (file->GetFileType() != LayoutFileType) throw EViewLayoutError(LoadResString(SNoViewData));
+    TLayoutReader reader(this, file.get());
+    reader.Parse();
+    if (!reader.HadChunks()) throw EViewLayoutError(LoadResString(SNoViewData));
+    return true;
+  } catch (...) {
+    FLastLayoutError = HandledErrorText();
     return false;
   }
 }
 
 bool TViewManager::SaveToRegistry(TRegistry* registry, const std::string& valueName) {
+  FLastLayoutError.clear();
   try {
     TMemoryStream memory;
     if (!SaveToStream(&memory)) return false;
     registry->WriteBinaryData(valueName, memory.Memory(), static_cast<int>(memory.GetSize()));
     return true;
   } catch (...) {
+    FLastLayoutError = HandledErrorText();
     return false;
   }
 }
 
 bool TViewManager::LoadFromRegistry(TRegistry* registry, const std::string& valueName) {
+  FLastLayoutError.clear();
   try {
     if (registry->GetDataSize(valueName) < 0) return false;
     const std::vector<std::uint8_t> data = registry->ReadBinaryData(valueName);
@@ -719,6 +767,7 @@ bool TViewManager::LoadFromRegistry(TRegistry* registry, const std::string& valu
     memory.SetPosition(0);
     return LoadFromStream(&memory);
   } catch (...) {
+    FLastLayoutError = HandledErrorText();
     return false;
   }
 }

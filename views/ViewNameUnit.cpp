@@ -32,6 +32,14 @@ constexpr TResourceString SInvalidName{"ViewNameUnit.SInvalidName",
 constexpr TResourceString SReplaceView{
     "ViewNameUnit.SReplaceView", "Eine Ansicht mit dem Namen existiert bereits, möchten Sie sie überschreiben?"};
 constexpr TResourceString SCannotSave{"ViewNameUnit.SCannotSave", "Die Datei \"%s\" kann nicht gespeichert werden."};
+constexpr TResourceString SCannotLoad{"ViewNameUnit.SCannotLoad", "Die Datei \"%s\" kann nicht geladen werden."};
+constexpr TResourceString SCannotMakeFolder{"ViewNameUnit.SCannotMakeFolder",
+                                            "Der Ordner \"%s\" kann nicht angelegt werden."};
+
+std::string WithReason(std::string text, const std::string& reason) {
+  if (!reason.empty()) text += "\n\n" + reason;
+  return text;
+}
 
 // The characters no layout name may hold (none of them is safe in a file
 // name on every system the layouts travel to).
@@ -194,23 +202,37 @@ bool SaveViewAs(TViewManager* manager, const std::string& folder, const std::str
       continue;
     }
     const std::string name = LastNameComponent(TrimViewName(entered));
+    const std::string fileName = WithTrailingSlash(folder) + name + "." + extension;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) return false;
-    const std::string fileName = WithTrailingSlash(folder) + name + "." + extension;
+    if (ec || !fs::is_directory(folder, ec)) {
+      ShowMessageBox(CannotSaveViewText(fileName, LoadResString(SCannotMakeFolder, folder)), mtError,
+                     MsgDlgButtons(mbOK));
+      return false;
+    }
     if (fs::exists(fileName, ec) &&
-        ShowMessageBox(ReplaceViewQuestion(), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
+        ShowFileLosingQuestion(ReplaceViewQuestion(), mtConfirmation, MsgDlgButtons(mbYes, mbNo)) != mrYes)
       continue;
     bool saved = false;
+    std::string reason;
     try {
       saved = manager->SaveToFile(fileName);
-    } catch (const std::exception&) {
-      saved = false;
+      reason = manager->LastLayoutError();
+    } catch (const std::exception& error) {
+      reason = error.what();
     }
     if (!saved) {
-      ShowMessageBox(LoadResString(SCannotSave, fileName), mtError, MsgDlgButtons(mbOK));
+      ShowMessageBox(CannotSaveViewText(fileName, reason), mtError, MsgDlgButtons(mbOK));
       return false;
     }
     return true;
   }
+}
+
+std::string CannotSaveViewText(const std::string& fileName, const std::string& reason) {
+  return WithReason(LoadResString(SCannotSave, fileName), reason);
+}
+
+std::string CannotLoadViewText(const std::string& fileName, const std::string& reason) {
+  return WithReason(LoadResString(SCannotLoad, fileName), reason);
 }

@@ -61,10 +61,15 @@ std::vector<std::string> FindViewFiles(const std::string& folder, const std::str
 // The file's name without folder and extension.
 std::string ViewFileDisplayName(const std::string& fileName);
 
+// "Die Datei "<file>" kann nicht gespeichert (geladen) werden.", followed by
+// the reason after an empty line when there is one.
+std::string CannotSaveViewText(const std::string& fileName, const std::string& reason);
+std::string CannotLoadViewText(const std::string& fileName, const std::string& reason);
+
 // Asks for a name and saves the manager's layout as folder/<name>.<extension>,
 // creating the folder; the list offers the layouts already in the folder
 // and its sub-folders. A refused name or a "No" to replacing an existing
 // file shows the dialog again with the text kept. False when the user
-// cancelled, the folder cannot be made (nothing shown) or the file cannot be
-// written (an error is shown).
+// cancelled, or when the folder cannot be made or the file cannot be written
+// (an error saying why is shown).
 bool SaveViewAs(TViewManager* manager, const std::string& folder, const std::string& extension);

@@ -9,6 +9,7 @@
 #include "framework/ProgramPropertiesUnit.h"
 #include "framework/WinAPITools.h"
 #include "framework/XdgOpen.h"
+#include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/SafeFileStream.h"
 #include "pictures/Bitmap32.h"
@@ -33,6 +34,15 @@
 namespace {
 
 constexpr TResourceString SHintergrundbild{"Wallpaper.SHintergrundbild", "Hintergrundbild"};
+constexpr TResourceString SNoWallpaperSetter{
+    "Wallpaper.SNoWallpaperSetter",
+    "Das Hintergrundbild kann auf diesem Desktop nicht gesetzt werden: das Programm kennt nur die von GNOME, Xfce "
+    "und KDE Plasma.\n\nDas Bild wurde hier gespeichert:\n%s\n\nSie können es in den Einstellungen Ihres Desktops "
+    "als Hintergrundbild wählen."};
+constexpr TResourceString SWallpaperSetterFailed{
+    "Wallpaper.SWallpaperSetterFailed",
+    "Der Desktop hat das Hintergrundbild nicht übernommen.\n\nDas Bild wurde hier gespeichert:\n%s\n\nSie können "
+    "es in den Einstellungen Ihres Desktops als Hintergrundbild wählen."};
 
 // The quality preset that takes the custom resamplers.
 constexpr std::uint8_t CustomResamplerQuality = 5;
@@ -115,22 +125,29 @@ bool SetPlasmaWallpaper(const std::string& path) {
       {"org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript", {script}});
 }
 
+TWallpaperResult SetterResult(bool set) { return set ? wrSet : wrSetterFailed; }
+
 // The first desktop of $XDG_CURRENT_DESKTOP (a ":"-separated list) that
 // has a setter decides.
-bool SetDesktopWallpaper(const std::string& path) {
+TWallpaperResult SetDesktopWallpaper(const std::string& path) {
   const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
   std::istringstream names(desktops ? desktops : "");
   std::string name;
   while (std::getline(names, name, ':')) {
-    if (SameText(name, "GNOME") || SameText(name, "Unity")) return SetGnomeWallpaper(path);
-    if (SameText(name, "XFCE")) return SetXfceWallpaper(path);
-    if (SameText(name, "KDE")) return SetPlasmaWallpaper(path);
+    if (SameText(name, "GNOME") || SameText(name, "Unity")) return SetterResult(SetGnomeWallpaper(path));
+    if (SameText(name, "XFCE")) return SetterResult(SetXfceWallpaper(path));
+    if (SameText(name, "KDE")) return SetterResult(SetPlasmaWallpaper(path));
   }
-  return false;
+  return wrNoSetter;
 }
 
 void SetWallpaperHook() {
-  BrowserCommandHooks().SetObjectAsWallpaper = [](TSlideShowObject* obj) { return SetObjectAsWallpaper(obj); };
+  BrowserCommandHooks().SetObjectAsWallpaper = [](TSlideShowObject* obj) {
+    const TWallpaperResult result = MakeObjectWallpaper(obj);
+    if (result == wrNoSetter || result == wrSetterFailed)
+      ShowMessageBox(WallpaperNotSetText(result), mtInformation, MsgDlgButtons(mbOK));
+    return result != wrNotWritten;
+  };
 }
 
 }  // namespace
@@ -143,27 +160,44 @@ std::string WallpaperFileName() {
          info->GetProductName() + " " + LoadResString(SHintergrundbild) + ".bmp";
 }
 
-bool SaveBitmapAsWallpaper(const TBitmap32* bitmap, TWallpaperProperties* /*properties*/) {
-  if (bitmap == nullptr || bitmap->Empty()) return false;
+TWallpaperResult WriteBitmapAsWallpaper(const TBitmap32* bitmap, TWallpaperProperties* /*properties*/) {
+  if (bitmap == nullptr || bitmap->Empty()) return wrNotWritten;
+  std::string fileName;
   try {
-    const std::string fileName = WallpaperFileName();
-    if (fileName.empty()) return false;
+    fileName = WallpaperFileName();
+    if (fileName.empty()) return wrNotWritten;
     std::error_code error;
     std::filesystem::create_directories(ExtractFilePath(fileName), error);
-    if (error) return false;
+    if (error) return wrNotWritten;
     std::unique_ptr<TSafeFileStream> file(NewObject<TSafeFileStream>(fileName));
     bitmap->SaveToStream(*file);
-    if (!file->Commit()) return false;
+    if (!file->Commit()) return wrNotWritten;
+  } catch (...) {
+    return wrNotWritten;
+  }
+  try {
     return SetDesktopWallpaper(fileName);
   } catch (...) {
-    return false;
+    return wrSetterFailed;
   }
 }
 
+bool SaveBitmapAsWallpaper(const TBitmap32* bitmap, TWallpaperProperties* properties) {
+  return WriteBitmapAsWallpaper(bitmap, properties) == wrSet;
+}
+
 bool SetObjectAsWallpaper(TSlideShowObject* obj, TWallpaperProperties* properties) {
-  if (obj == nullptr || !Query<IVisible>(static_cast<ISlideShowObject*>(obj))) return false;
+  return MakeObjectWallpaper(obj, properties) == wrSet;
+}
+
+std::string WallpaperNotSetText(TWallpaperResult result) {
+  return LoadResString(result == wrNoSetter ? SNoWallpaperSetter : SWallpaperSetterFailed, WallpaperFileName());
+}
+
+TWallpaperResult MakeObjectWallpaper(TSlideShowObject* obj, TWallpaperProperties* properties) {
+  if (obj == nullptr || !Query<IVisible>(static_cast<ISlideShowObject*>(obj))) return wrNotWritten;
   const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return false;
+  if (screen == nullptr) return wrNotWritten;
   const QSize size = screen->geometry().size() * screen->devicePixelRatio();
   try {
     TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
@@ -182,12 +216,12 @@ bool SetObjectAsWallpaper(TSlideShowObject* obj, TWallpaperProperties* propertie
     // Desktops show a BMP's alpha; what the picture leaves free is black,
     // as it would be on a desktop that ignores alpha.
     bitmap.Clear(clBlack32);
-    if (!visible || !visible->PrepareOutput(&bitmap)) return false;
+    if (!visible || !visible->PrepareOutput(&bitmap)) return wrNotWritten;
     visible->DrawTo(&bitmap, false, false);
     visible->ReleaseOutput();
-    return SaveBitmapAsWallpaper(&bitmap, properties);
+    return WriteBitmapAsWallpaper(&bitmap, properties);
   } catch (const std::exception&) {
-    return false;
+    return wrNotWritten;
   }
 }
 

@@ -27,19 +27,32 @@ public:
   bool UpdateUserProfile = true;
 };
 
+// How far setting the wallpaper came.
+enum TWallpaperResult {
+  wrSet,             // written and set
+  wrNoSetter,        // written; the desktop is none whose setter the program knows
+  wrSetterFailed,    // written; the desktop's setter refused it
+  wrNotWritten       // no picture: nothing to draw, or the file could not be written
+};
+
 // Draws a copy of the object into a bitmap of the screen's size (at the
 // best resampling, a movement at its start; relative file names resolved
 // through the object's slideshow) and sets it with SaveBitmapAsWallpaper.
-// False for an object that cannot be seen (a sound), when it cannot be
-// drawn, and when SaveBitmapAsWallpaper fails. properties nil: the unit's.
-bool SetObjectAsWallpaper(TSlideShowObject* obj, TWallpaperProperties* properties = nullptr);
+// wrNotWritten for an object that cannot be seen (a sound) and when it
+// cannot be drawn. properties nil: the unit's.
+TWallpaperResult MakeObjectWallpaper(TSlideShowObject* obj, TWallpaperProperties* properties = nullptr);
 // Writes the bitmap whole to WallpaperFileName (creating its folder) and
 // sets it as the wallpaper of the desktop $XDG_CURRENT_DESKTOP names:
 // GNOME and Unity through gsettings (picture-uri and picture-uri-dark as a
 // file URI), XFCE through xfconf-query (every backdrop's last-image), KDE
-// through the Plasma shell's script call on the session bus. False when the
-// file cannot be written, for any other desktop, and when the setter fails.
+// through the Plasma shell's script call on the session bus.
+TWallpaperResult WriteBitmapAsWallpaper(const TBitmap32* bitmap, TWallpaperProperties* properties = nullptr);
+// The two above as True only for wrSet.
+bool SetObjectAsWallpaper(TSlideShowObject* obj, TWallpaperProperties* properties = nullptr);
 bool SaveBitmapAsWallpaper(const TBitmap32* bitmap, TWallpaperProperties* properties = nullptr);
+// What the wallpaper command tells the user when the picture was written
+// but not set (wrNoSetter, wrSetterFailed): why, and where the picture lies.
+std::string WallpaperNotSetText(TWallpaperResult result);
 // "<data folder><data sub-path><company> <product> Hintergrundbild.bmp";
 // empty when the user has no data folder.
 std::string WallpaperFileName();
@@ -51,7 +64,8 @@ TWallpaperProperties* GetWallpaperProperties();
 // "Grundeinstellungen"; once. Queued after initialization by the start-up.
 void RegisterWallpaperProperties();
 // Makes the instance, queues RegisterWallpaperProperties and sets the
-// browser's wallpaper hook.
+// browser's wallpaper hook: the picture set, or written with the user told
+// why it is not set, counts as done; a picture not written as failed.
 void InitializeWallpaper();
 // Clears the hook, takes the instance out of the program-wide list and
 // frees it.

@@ -2,9 +2,11 @@
 
 #include "framework/ui/ImWorkingImp.h"
 #include "framework/ui/PicFormatOptionsDialogUnit.h"
+#include "framework/ui/ProcessMessagesPump.h"
 #include "framework/ui/PropertyFrameDialogUnit.h"
 
 void InitializeFrameworkUi() {
+  InitializeProcessMessagesPump();
   InitializePropertyFrameDialogUnit();
   InitializePicFormatOptionsDialogUnit();
   InitializeImWorkingImp();
@@ -14,4 +16,5 @@ void FinalizeFrameworkUi() {
   FinalizeImWorkingImp();
   FinalizePicFormatOptionsDialogUnit();
   FinalizePropertyFrameDialogUnit();
+  FinalizeProcessMessagesPump();
 }

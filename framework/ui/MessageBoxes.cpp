@@ -69,9 +69,10 @@ QString TitleOf(TMsgDlgType type) {
   }
 }
 
-TModalResult RunQtMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent) {
+TModalResult RunQtMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent,
+                             bool noByDefault) {
   QMessageBox box(parent != nullptr ? parent : QApplication::activeWindow());
-  QAbstractButton* escape = BuildStandardMessageBox(box, text, type, buttons);
+  QAbstractButton* escape = BuildStandardMessageBox(box, text, type, buttons, noByDefault);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (clicked == nullptr) clicked = escape;
@@ -84,7 +85,7 @@ TModalResult RunQtMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgB
 const char* const MessageBoxResultProperty = "ModalResult";
 
 QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& text, TMsgDlgType type,
-                                         TMsgDlgButtons buttons) {
+                                         TMsgDlgButtons buttons, bool noByDefault) {
   box.setIcon(IconOf(type));
   box.setWindowTitle(TitleOf(type));
   box.setText(Q(text));
@@ -103,7 +104,9 @@ QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& te
     byButton[mbOK] = box.addButton(Q(LoadResString(ButtonTexts[2].Caption)), QMessageBox::ActionRole);
     byButton[mbOK]->setProperty(MessageBoxResultProperty, mrOk);
   }
-  for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry})
+  static constexpr TMsgDlgBtn standardDefaults[] = {mbOK, mbYes, mbRetry};
+  static constexpr TMsgDlgBtn safeDefaults[] = {mbNo, mbCancel, mbOK};
+  for (TMsgDlgBtn b : noByDefault ? safeDefaults : standardDefaults)
     if (byButton[b]) {
       box.setDefaultButton(byButton[b]);
       break;
@@ -118,7 +121,13 @@ QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& te
 
 TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* parent) {
   if (const TMessageBoxHandler& handler = MessageBoxHandler()) return handler(text, type, buttons);
-  return RunQtMessageBox(text, type, buttons, parent);
+  return RunQtMessageBox(text, type, buttons, parent, false);
+}
+
+TModalResult ShowFileLosingQuestion(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                    QWidget* parent) {
+  if (const TMessageBoxHandler& handler = MessageBoxHandler()) return handler(text, type, buttons);
+  return RunQtMessageBox(text, type, buttons, parent, true);
 }
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {

@@ -24,10 +24,11 @@ extern const char* const MessageBoxResultProperty;  // "ModalResult"
 
 // Fills box as the standard message box: the icon and title of the kind, the
 // plain text, the buttons of the set in their fixed order (OK when the set
-// holds none), the first of OK, Yes, Retry as default and the first of
-// Cancel, No, OK for Escape. Answers the escape button (nil when none).
+// holds none), the first of OK, Yes, Retry as default (with noByDefault the
+// first of No, Cancel, OK) and the first of Cancel, No, OK for Escape.
+// Answers the escape button (nil when none).
 QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& text, TMsgDlgType type,
-                                         TMsgDlgButtons buttons);
+                                         TMsgDlgButtons buttons, bool noByDefault = false);
 
 // Shows text modally with the buttons of the set (OK when the set is empty)
 // and answers the modal result of the button chosen; closing the box answers
@@ -35,6 +36,11 @@ QAbstractButton* BuildStandardMessageBox(QMessageBox& box, const std::string& te
 // active window when parent is nil.
 TModalResult ShowMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
                             QWidget* parent = nullptr);
+// A question whose Yes loses a file (replaces or overwrites it, or deletes it
+// for good): as ShowMessageBox, but No is the default button, so that a hasty
+// Enter keeps the file as Escape does.
+TModalResult ShowFileLosingQuestion(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                    QWidget* parent = nullptr);
 // Replaces the box (an empty handler restores it); answers the handler before.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
 

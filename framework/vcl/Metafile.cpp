@@ -1,8 +1,10 @@
 #include "framework/vcl/Metafile.h"
 
+#include "framework/vcl/MetafileSvg.h"
 #include "framework/vcl/Stream.h"
-#include "platform/LittleEndian.h"
+#include "framework/vcl/SvgRaster.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -10,54 +12,24 @@ const char* const SFormatNotAvailable = "Das Format %s wird nicht unterstützt."
 
 namespace {
 
-[[noreturn]] void NotAvailable(const char* format) {
-  std::string text = SFormatNotAvailable;
-  text.replace(text.find("%s"), 2, format);
-  throw EInvalidGraphic(text);
-}
-
-void CheckSize(int size) {
-  if (size < 0) throw EInvalidGraphic("Ungültige Größe der Metadatei: " + std::to_string(size));
-}
+// Far beyond any metafile we show; libwmf is old and is given nothing larger.
+constexpr std::int64_t kMaxMetafileBytes = std::int64_t(64) << 20;
 
 }  // namespace
 
-void TMetafile::Assign(TPersistent* source) {
-  if (source == nullptr) {
-    FWidth = FHeight = 0;
-    Changed();
-  } else if (source->InheritsFrom(ClassOf<TMetafile>())) {
-    if (source == this) return;
-    FWidth = static_cast<TMetafile*>(source)->FWidth;
-    FHeight = static_cast<TMetafile*>(source)->FHeight;
-    Changed();
-  } else {
-    TGraphic::Assign(source);
-  }
-}
-
-void TMetafile::SetWidth(int width) {
-  CheckSize(width);
-  if (width == FWidth) return;
-  FWidth = width;
-  Changed();
-}
-
-void TMetafile::SetHeight(int height) {
-  CheckSize(height);
-  if (height == FHeight) return;
-  FHeight = height;
-  Changed();
-}
-
 void TMetafile::LoadFromStream(TStream* stream) {
-  // An enhanced metafile begins with its header record (type 1) whose
-  // signature " EMF" stands at offset 40.
-  std::uint8_t header[44] = {};
-  const std::int64_t got = stream != nullptr ? stream->Read(header, sizeof header) : 0;
-  const bool enhanced = got == std::int64_t(sizeof header) && ReadLE<std::uint32_t>(header) == 1 &&
-                        ReadLE<std::uint32_t>(header + 40) == 0x464D4520;
-  NotAvailable(enhanced ? "EMF" : "WMF");
+  const std::int64_t available = stream != nullptr ? stream->GetSize() - stream->GetPosition() : 0;
+  if (available <= 0 || available > kMaxMetafileBytes) throw EInvalidGraphic(SMetafileNotDrawn);
+  std::string bytes(static_cast<std::size_t>(available), '\0');
+  stream->ReadBuffer(bytes.data(), available);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const TMetafileSvg svg = IsEnhancedMetafile(data, bytes.size()) ? EmfToSvg(data, bytes.size())
+                                                                  : WmfToSvg(data, bytes.size());
+  AssignBmpImage(RenderMetafileSvg(svg.Svg, svg.Width, svg.Height, SMetafileNotDrawn));
 }
 
-void TMetafile::SaveToStream(TStream* /*stream*/) { NotAvailable("WMF"); }
+void TMetafile::SaveToStream(TStream* /*stream*/) {
+  std::string text = SFormatNotAvailable;
+  text.replace(text.find("%s"), 2, "WMF");
+  throw EInvalidGraphic(text);
+}

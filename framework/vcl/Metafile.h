@@ -1,36 +1,29 @@
 #pragma once
 // The class library's metafile: Windows metafiles (WMF) and enhanced
-// metafiles (EMF). Windows draws their records; no renderer for them stands
-// behind this class, so it keeps the format's place in the picture lists
-// and reports it as not available when one is loaded or saved.
+// metafiles (EMF). A load draws the records into a 24-bit picture over
+// white at the metafile's own size, as the class library's bitmap shows a
+// metafile assigned to it, so that everything that takes a bitmap (the
+// picture objects, thumbnails, previews) takes a metafile too. The records
+// are read by libwmf and libemf2svg (MetafileSvg.h) and drawn by Qt's SVG
+// renderer (SvgRaster.h); nothing reads them here.
 
-#include "framework/vcl/Graphic.h"
+#include "framework/vcl/Bitmap.h"
 
 // "Das Format %s wird nicht unterstützt.", raised with "WMF" or "EMF".
 extern const char* const SFormatNotAvailable;
 
-class TMetafile : public TGraphic {
-  BV_CLASS(TMetafile, TGraphic)
+class TMetafile : public TBitmap {
+  BV_CLASS(TMetafile, TBitmap)
 public:
   TMetafile() = default;
 
-  // Another metafile's size; nullptr empties this one.
-  void Assign(TPersistent* source) override;
-
-  // The size a caller set; a metafile holds no picture to give it one.
-  int GetWidth() const override { return FWidth; }
-  int GetHeight() const override { return FHeight; }
-  // Negative sizes raise EInvalidGraphic.
-  void SetWidth(int width) override;
-  void SetHeight(int height) override;
-  bool GetEmpty() const override { return true; }
-
-  // Raise EInvalidGraphic with SFormatNotAvailable, naming EMF when the
-  // stream holds an enhanced metafile's header, else WMF; nothing changes.
+  // The metafile from the stream's position to its end (at most 64 MB): an
+  // EMF when it begins with an enhanced metafile's header, else a WMF. Its
+  // size is checked against the picture limits before it is drawn. A file
+  // that cannot be drawn raises EInvalidGraphic and leaves the picture as
+  // it was.
   void LoadFromStream(TStream* stream) override;
+  // Metafiles are not written: raises EInvalidGraphic with
+  // SFormatNotAvailable ("WMF"), and nothing is written.
   void SaveToStream(TStream* stream) override;
-
-private:
-  int FWidth = 0;
-  int FHeight = 0;
 };

@@ -482,6 +482,11 @@ TEST_F(BrowserMainApplicationTest, AnEmptyFolderOpensTheHomeFolder) {
 }
 
 TEST_F(BrowserMainApplicationTest, SetFolderKeepsTheMainWindowInStep) {
+  // Folders that are there: only those join the visited folders.
+  const std::string q = Dir + "/p/q/";
+  const std::string r = Dir + "/p/r/";
+  fs::create_directories(q);
+  fs::create_directories(r);
   Quiet = MakeRef<TQuietBrowserApplication>();
   auto* explorer = AddView<TFakeExplorerView>(Quiet.get());
   std::vector<std::string> log;
@@ -501,23 +506,23 @@ TEST_F(BrowserMainApplicationTest, SetFolderKeepsTheMainWindowInStep) {
   };
   hooks.UpdateBackForward = [&] { log.push_back("back/forward"); };
 
-  Quiet->SetFolder("/p/q", false);
-  EXPECT_EQ(log, (std::vector<std::string>{"status 0 0", "watch off", "box /p/q/ /p/q/", "back/forward", "watch /p/q/",
+  Quiet->SetFolder(Dir + "/p/q", false);
+  EXPECT_EQ(log, (std::vector<std::string>{"status 0 0", "watch off", "box " + q + " " + q, "back/forward", "watch " + q,
                                            "watch on"}));
   EXPECT_EQ(explorer->Shown, 1);
-  EXPECT_EQ(Quiet->RecentDirProperties->Folders()->Get(Quiet->RecentDirProperties->Folders()->GetCount() - 1), "/p/q/");
+  EXPECT_EQ(Quiet->RecentDirProperties->Folders()->Get(Quiet->RecentDirProperties->Folders()->GetCount() - 1), q);
   // A folder that cannot be watched: the watch goes on all the same.
   log.clear();
   watchFails = true;
   Quiet->Settings()->Recursive = true;
-  Quiet->SetFolder("/p/r/", false);
+  Quiet->SetFolder(r, false);
   ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2], "watch /p/r/ +sub");
+  EXPECT_EQ(log[log.size() - 2], "watch " + r + " +sub");
   EXPECT_EQ(log.back(), "watch on");
   EXPECT_EQ(explorer->Shown, 2);
   // Nothing at all for the current folder.
   log.clear();
-  Quiet->SetFolder("/p/r/", false);
+  Quiet->SetFolder(r, false);
   EXPECT_TRUE(log.empty());
   Quiet->RefreshFolderViews();
   EXPECT_EQ(explorer->Refreshed, 1);

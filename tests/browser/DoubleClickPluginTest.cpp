@@ -69,7 +69,7 @@ const TPluginCase kPlugins[] = {
     {"TRenameFileDoubleClickPlugin", "Umbenennen", "RenameFocusedFile"},
     // Picture editing is not part of the program: the command that does nothing.
     {"TVantoPaintDoubleClickPlugin", "Bild bearbeiten", "EditPicture"},
-    {"TChangeWallpaperDoubleClickPlugin", "Als Windows Hintergrundbild verwenden", "SetFocusedAsWallpaper"},
+    {"TChangeWallpaperDoubleClickPlugin", "Als Hintergrundbild verwenden", "SetFocusedAsWallpaper"},
     {"TSendEMailDoubleClickPlugin", "Als E-Mail verschicken", "SendSelectionByEMail"},
 };
 

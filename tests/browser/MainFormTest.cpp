@@ -226,15 +226,14 @@ TEST_F(MainFormTest, MenusToolBarAndObjectMenuHoldTheirEntriesInOrder) {
   EXPECT_EQ(Form->FindAction("OptionsCustomizeMenuAnchor")->text(), "OpensCustomizeMenuAnchor");
 }
 
-TEST_F(MainFormTest, ShortcutsAndCommandsThatWaitForLaterWork) {
+TEST_F(MainFormTest, ShortcutsAndEnabledCommands) {
   const std::pair<const char*, const char*> shortcuts[] = {
       {"PlayAction", "F9"},       {"Action2", "F2"},           {"ActionSelectAll", "Ctrl+A"},
       {"BackAction", "Alt+Left"}, {"ForwardAction", "Alt+Right"}, {"RefreshAction", "F5"},
       {"HelpContentAction", "F1"}};
   for (const auto& [name, keys] : shortcuts)
     EXPECT_EQ(Form->FindAction(name)->shortcut(), QKeySequence(keys)) << name;
-  EXPECT_FALSE(Form->FindAction("HelpContentAction")->isEnabled());
-  for (const char* ready : {"PlayAction", "PlayAtAction", "DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
+  for (const char* ready : {"HelpContentAction", "PlayAction", "PlayAtAction", "DeleteFileAction", "ActionSelectAll", "RefreshAction", "RecursiveScanAction",
                             "SaveViewAction", "LoadViewAction", "CloseAction", "Action7", "CopyToAction",
                             "CutToAction", "ProgrammOptionenAction", "Action1", "Action2", "Action3", "Action4",
                             "Action5"})

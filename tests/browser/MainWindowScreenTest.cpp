@@ -44,33 +44,50 @@
 #include "tests/views/TestHttpServer.h"
 #include "platform/MainThread.h"
 #include "playback/SlideShowPreviewWindowView.h"
+#include "browser/VantoSpinEdit.h"
 #include "pictures/SystemColors.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/TimeToValue.h"
 #include "views/ViewManager.h"
+#include "slideshow/PreviewEditorInt.h"
+#include "framework/GlobalPaths.h"
+#include "framework/ProgramPropertiesUnit.h"
+#include "views/SlideShowPreviewWindowProperties.h"
+#include "views/SimpleSavePresetDialog.h"
 #include "views/ViewPlugin.h"
+#include "views/RepositoryViewUnit.h"
+#include "browser/CatalogViewUnit.h"
+#include "framework/ClipboardFormats.h"
 #include "platform/Registry.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
+#include "playback/LogoFormUnit.h"
 #include "playback/SimpleSlideShowPlayerWindow.h"
 #include "views/MontraProperties.h"
 
 #include "RecordingXdgOpen.h"
+#include "XTestInput.h"
 #include "platform/sound/SoundFixtures.h"
 #include "playback/PlayerWindow.h"
 #include "playback/SlideShowPlayer.h"
+#include "OutsideScreenGrab.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QCursor>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScreen>
@@ -83,12 +100,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -417,6 +437,7 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
   ASSERT_TRUE(form.Action7->isEnabled());
 
   bool checked = false;
+  bool checkedAgain = false;
   QTimer::singleShot(0, &form, [&] {
     auto* wizard = dynamic_cast<TSelectPluginForm*>(QApplication::activeModalWidget());
     if (!wizard) return;
@@ -451,27 +472,106 @@ TEST_F(MainWindowScreenTest, TheOutputWizardShowsVitrinesFoldersAndOpensItsPage)
       EXPECT_EQ(data->Icon->GetMasterAlpha(), 200u) << name;
     }
 
-    // A demo entry with the note silenced opens the plug-in page at once; the dialog stays.
+    // A demo entry with the note silenced opens the plug-in page at once and
+    // does not succeed: the dialog comes back, modal, at the same folder.
     const auto [pdfRow, pdfColumn] = WizardTile(*wizard, "PDF Fotoalbum");
     ASSERT_TRUE(tree->SetFocusedCell(pdfRow, pdfColumn));
     wizard->OpenFocused();
-    launcher.WaitUntilAllFinished();
-    const std::vector<std::string> recorded = launcher.Recorded();
-    ASSERT_EQ(recorded.size(), 2u);
-    EXPECT_EQ(recorded[1].rfind("https://", 0), 0u) << recorded[1];
-    EXPECT_NE(recorded[1].find("/plugins/?targetprogram=Brisvue"), std::string::npos) << recorded[1];
-    EXPECT_TRUE(wizard->isVisible());
-    wizard->reject();
+    QTimer::singleShot(0, &form, [&, shown = QPointer<TSelectPluginForm>(wizard)] {
+      TSelectPluginForm* wizard = shown.data();
+      checkedAgain = wizard && QApplication::activeModalWidget() == wizard && wizard->isVisible();
+      if (!checkedAgain) return;
+      launcher.WaitUntilAllFinished();
+      const std::vector<std::string> recorded = launcher.Recorded();
+      ASSERT_EQ(recorded.size(), 2u);
+      EXPECT_EQ(recorded[1].rfind("https://", 0), 0u) << recorded[1];
+      EXPECT_NE(recorded[1].find("/plugins/?targetprogram=Brisvue"), std::string::npos) << recorded[1];
+      EXPECT_EQ(WizardTile(*wizard, "...").second, 1);
+      EXPECT_GT(WizardTile(*wizard, "PDF Fotoalbum").second, 0);
+      QTest::mouseClick(wizard->CancelButton, Qt::LeftButton);
+    });
   });
   // From the main window's menu.
   form.Action7->trigger();
   EXPECT_TRUE(checked);
+  EXPECT_TRUE(WaitFor([&] { return checkedAgain; }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  // Afterwards the window takes the mouse again: a click in the catalog, as
+  // the X server delivers it, selects.
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  const QPoint centre((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
+  TXTestInput mouse;
+  if (mouse.IsValid()) {
+    mouse.Click(catalog->mapToGlobal(centre));
+  } else {
+    std::printf("note: no XTest (libxtst6): the click goes through Qt's test library\n");
+    QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier, centre);
+  }
+  EXPECT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; })) << view->GetSelectedCount();
   form.close();
 
   vitrine->Deinit();
   vitrine->Unload();
   vitrine->Free();
   AssignPluginFactory(savedPlugins.get());
+}
+
+// The program's start makes its drag formats known: a drag from the catalog
+// into "Ablage" carries the object, which the repository takes.
+TEST_F(MainWindowScreenTest, ACatalogDragIntoTheRepositoryAddsTheObject) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  // As the program's main block leaves them: the names set, nothing registered.
+  ClipboardFormatIds = {};
+  SetProgramClipboardFormatNames();
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+
+  // "Ablage" from "Steuerelemente".
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
+      action->trigger();
+  auto* repository = dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
+  ASSERT_NE(repository, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return repository->isVisible(); }));
+  const int before = repository->GetRepository()->Objects()->GetCount();
+
+  // The user presses on the first picture and drags it over the repository's
+  // catalog, where it is dropped.
+  TSlideShowCatalog* catalog = view->Catalog;
+  TSlideShowCatalog* target = repository->CatalogView->Catalog;
+  catalog->DragRunner = [&](QDrag& drag) {
+    const QPoint at = target->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+  };
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  const QPoint press((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier, press);
+  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
+  EXPECT_NE(catalog->StartDrag(press.x(), press.y()), Qt::IgnoreAction);
+  catalog->DragRunner = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return repository->GetRepository()->Objects()->GetCount() == before + 1; }))
+      << repository->GetRepository()->Objects()->GetCount();
+  form.close();
 }
 
 namespace {
@@ -885,6 +985,203 @@ TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheFocusedPicture) {
 
 namespace {
 
+// The "Vorschau" view from its view action, docked right of the catalog;
+// nil when that fails.
+TPreviewWindowView* DockPreviewView(TMainForm& form, TBrowserCatalogView* catalogView) {
+  QAction* previewAction = nullptr;
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TPreviewWindowView>())
+      previewAction = action;
+  if (previewAction == nullptr) return nullptr;
+  previewAction->trigger();
+  auto* view = dynamic_cast<TPreviewWindowView*>(form.GetViewManager()->FindView("TPreviewWindowView"));
+  if (view == nullptr || !view->ManualDock(form.GetViewManager(), catalogView, alRight)) return nullptr;
+  if (!WaitFor([&] { return view->window() == &form && view->isVisible(); })) return nullptr;
+  form.activateWindow();
+  return WaitFor([&] { return QApplication::activeWindow() == &form; }) ? view : nullptr;
+}
+
+// The file's name of a browser object; "" for none.
+std::string FileNameOfObject(TSlideShowObject* obj) {
+  const IPtr<IFilename> file = obj != nullptr ? Query<IFilename>(static_cast<ISlideShowObject*>(obj)) : nullptr;
+  return file ? std::filesystem::path(file->GetFileName()).filename().string() : std::string();
+}
+
+// Clicks the catalog's cell of the file; false when there is none.
+bool ClickCatalogCell(TMainForm& form, TBrowserCatalogView* catalogView, const std::string& fileName) {
+  TSlideShowObjectList* objects = form.GetBrowserApplication()->GetSlideShow()->Objects();
+  for (int i = 0; i < objects->GetCount(); ++i) {
+    if (FileNameOfObject(objects->Items(i)) != fileName) continue;
+    TSlideShowCatalog* catalog = catalogView->Catalog;
+    TSlideShowCatalogNode* node = catalog->FindNodeOfObject(objects->Items(i));
+    if (node == nullptr) return false;
+    const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(node));
+    QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    return true;
+  }
+  return false;
+}
+
+// The fixture colours seen in the grab's rectangle.
+std::vector<std::string> ColoursIn(const QImage& shot, const QRect& area) {
+  std::vector<std::string> found;
+  for (const auto& [name, colour] : start_fixture::FixtureColours())
+    for (int y = area.top(); y <= area.bottom() && (found.empty() || found.back() != name); y += 2)
+      for (int x = area.left(); x <= area.right(); x += 2)
+        if (Near(shot.pixel(x, y), colour)) {
+          found.push_back(name);
+          break;
+        }
+  return found;
+}
+
+}  // namespace
+
+// The browser's "Vorschau" shows the selected picture alone, as the window
+// narrows the view's limit to one object, also when the stored settings
+// carry the view's own limit of ten (a first start stores every setting
+// when the language is chosen, before the window exists): three pictures
+// before a transparent one do not show through it, the checkerboard does.
+// The time field shows a mark's time whole.
+TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheSelectedPictureAlone) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  std::filesystem::remove(Pictures / "yellow.jpg");
+  const QRgb cyan = qRgb(0, 230, 230);
+  {
+    // Named to sort last; transparent but for a square in the middle.
+    QImage image(64, 48, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 16; y < 32; ++y)
+      for (int x = 24; x < 40; ++x) image.setPixel(x, y, cyan);
+    ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "zz-veil.png").string()), "PNG"));
+  }
+  TSlideShowPreviewWindowProperties* settings = GetPreviewWindowProperties();
+  ASSERT_NE(settings, nullptr);
+  settings->ResetToDefaults();
+  ASSERT_EQ(settings->ObjectLimit, 10);
+  ASSERT_TRUE(SaveProgramPropertiesToRegistry());
+
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+  TBrowserCatalogView* catalogView = CatalogOf(form);
+  ASSERT_NE(catalogView, nullptr);
+  TPreviewWindowView* view = DockPreviewView(form, catalogView);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(ClickCatalogCell(form, catalogView, "zz-veil.png"));
+  ASSERT_TRUE(WaitFor([&] { return catalogView->GetSelectedCount() == 1 && view->RenderCount() > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return !view->ShownObjects().empty(); }));
+  EXPECT_EQ(view->ShownObjects().size(), 1u);
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  std::string finding;
+  EXPECT_TRUE(WaitFor([&] {
+    const QImage shot = screen->grabWindow(0).toImage();
+    const QRect area = OnTheGrab(shot, view->PaintBox, view->Info().ShowRect);
+    const std::vector<std::string> seen = ColoursIn(shot, area);
+    bool checker = false;
+    for (int x = area.left(); x < area.left() + 20; ++x) checker = checker || Near(shot.pixel(x, area.top() + 4), qRgb(0xBF, 0xBF, 0xBF));
+    finding = "centre " + std::to_string(shot.pixel(area.center())) + ", other pictures seen:";
+    for (const std::string& name : seen) finding += " " + name;
+    return Near(shot.pixel(area.center()), cyan) && checker && seen.empty();
+  })) << finding;
+
+  // The field shows "12.50 s" (in the locale's numbers) and its widest time whole.
+  auto* timeText = view->PositionTimeEdit->findChild<QLineEdit*>();
+  ASSERT_NE(timeText, nullptr);
+  for (const long double seconds : {12.5L, 99999.0L}) {
+    const auto handler = std::exchange(view->PositionTimeEdit->OnChange, nullptr);
+    view->PositionTimeEdit->SetValue(seconds);
+    view->PositionTimeEdit->OnChange = handler;
+    EXPECT_GE(timeText->width(), timeText->fontMetrics().horizontalAdvance(timeText->text()) + 4)
+        << timeText->text().toStdString() << " in " << timeText->width() << " pixels";
+  }
+  form.close();
+}
+
+// A movement preset saved from a browser picture in the "Vorschau" view and
+// chosen in its combo for another picture gives that one the same marks;
+// "Keine Bewegung" sets it still over the whole area; the combo shows what
+// the selected picture has.
+TEST_F(MainWindowScreenTest, MovementPresetsWorkOnTheBrowsersPictures) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  const std::string keptPresets = std::exchange(AppDataPresetsFolder, (Root / "data/Presets/").string());
+  struct TRestorePresets {
+    std::string Folder;
+    ~TRestorePresets() { AppDataPresetsFolder = Folder; }
+  } restorePresets{keptPresets};
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+  TBrowserCatalogView* catalogView = CatalogOf(form);
+  ASSERT_NE(catalogView, nullptr);
+  TPreviewWindowView* view = DockPreviewView(form, catalogView);
+  ASSERT_NE(view, nullptr);
+  QComboBox* combo = view->MovementPathComboBox;
+  const auto pathOf = [&] {
+    const IPtr<IItemPreviewEditor> editor = Query<IItemPreviewEditor>(view->GetEditor(view->GetCurrentObject()));
+    return editor ? editor->GetPath() : nullptr;
+  };
+  const auto keysOf = [](TTimeToRectValue* path) {
+    std::vector<std::vector<std::int32_t>> keys;
+    for (int i = 0; path != nullptr && i < path->GetCount(); ++i) {
+      const auto* key = static_cast<const TTimeRectValue*>(path->GetKey(i));
+      keys.push_back({key->Time, key->X, key->Y, key->Width, key->Height});
+    }
+    return keys;
+  };
+  const auto select = [&](const std::string& file) {
+    return ClickCatalogCell(form, catalogView, file) &&
+           WaitFor([&] { return FileNameOfObject(view->GetCurrentObject()) == file; });
+  };
+  const auto choose = [&](const std::string& text) {
+    const int index = combo->findText(QString::fromStdString(text));
+    if (index < 0) return false;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    return true;
+  };
+
+  // A second mark on the blue picture, saved as "Welle".
+  ASSERT_TRUE(select("blue.jpg"));
+  ASSERT_TRUE(view->NewPointAction->isEnabled());
+  view->NewPointAction->trigger();
+  const auto blueKeys = keysOf(pathOf());
+  ASSERT_EQ(blueKeys.size(), 2u);
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<TSimpleSavePresetDialogForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SaveEdit->setText("Welle");
+    dialog->OKBitBtn->click();
+  });
+  view->SaveMovementPathAction->trigger();
+  ASSERT_TRUE(std::filesystem::exists(Root / "data/Presets/Movement/Welle.amp"));
+  EXPECT_NE(combo->findText("Welle"), -1);
+
+  ASSERT_TRUE(select("green.jpg"));
+  EXPECT_EQ(combo->currentText().toStdString(), "Eigene Bewegung");
+  ASSERT_TRUE(choose("Welle"));
+  EXPECT_EQ(keysOf(pathOf()), blueKeys);
+  ASSERT_TRUE(select("blue.jpg"));
+  EXPECT_EQ(combo->currentText().toStdString(), "Eigene Bewegung");
+  EXPECT_EQ(keysOf(pathOf()), blueKeys);
+
+  ASSERT_TRUE(select("green.jpg"));
+  ASSERT_TRUE(choose("Keine Bewegung"));
+  EXPECT_EQ(keysOf(pathOf()), (std::vector<std::vector<std::int32_t>>{
+                                  {0, PathReferenceSize / 2, PathReferenceSize / 2, PathReferenceSize,
+                                   PathReferenceSize}}));
+  form.close();
+}
+
+namespace {
+
 // The colour in the middle of the screen.
 QRgb ScreenCentre(QScreen* screen) {
   const QImage shot = screen->grabWindow(0).toImage();
@@ -1154,4 +1451,128 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
   EXPECT_GT(seconds, 0.5);
   EXPECT_LT(seconds, 1.02);
   EXPECT_NEAR(loudest, 16383, 400);
+}
+
+// F9 with the show's logo (a picture file, shown two seconds): the logo is on
+// the screen within a second, painted at once although the main thread then
+// prepares the show (a thread of the test looks at the screen, as the user's
+// eye would); the show's first picture follows once the logo's time is over. Keys typed while the logo shows act neither
+// on the main window then nor on the show later.
+TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  form.activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  TBrowserMainApplication* app = form.GetBrowserApplication();
+  TSlideShowObject* focused = app->GetFocusedObject();
+  ASSERT_NE(focused, nullptr);
+
+  const QRgb magenta = qRgb(255, 0, 255);
+  QImage logoPicture(160, 120, QImage::Format_RGB32);
+  logoPicture.fill(magenta);
+  const std::string logoFile = (Root / "logo.png").string();
+  ASSERT_TRUE(logoPicture.save(QString::fromStdString(logoFile), "PNG"));
+  constexpr int LogoMs = 2000;
+  TSlideShowLogoProperties* logo = app->GetSlideShow()->LogoProperties();
+  logo->LogoKind = lkFile;
+  logo->SetFileName(logoFile);
+  logo->LogoDuration = LogoMs;
+  TMontraProperties* montra = app->MontraProperties;
+  ASSERT_NE(montra, nullptr);
+  montra->Interval = 5;
+  montra->UseTransitions = false;
+  montra->ShowFileNames = false;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRgb blue = start_fixture::FixtureColours().at("blue.jpg");
+
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point pressed;
+  const auto msSince = [&pressed] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed).count();
+  };
+  // The middle of the screen, where the logo stands, looked at from a
+  // thread of its own until the logo is there.
+  const QRect middle(screen->geometry().center() - QPoint(60, 40), QSize(120, 80));
+  TOutsideScreenGrab outside;
+  ASSERT_TRUE(outside.Connected());
+  std::atomic<long long> logoAt{-1};
+  std::atomic<bool> watching{true};
+  std::atomic<int> grabs{0};
+  std::thread watcher;
+
+  TXTestInput keyboard;
+  ASSERT_TRUE(keyboard.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
+  std::atomic<bool> typed{false};
+  bool pausedAtStart = true, secondPlayer = false;
+  long long showAt = -1;
+  TPlayerWindowForm* player = nullptr;
+  int ticks = 0;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    ++ticks;
+    TPlayerWindowForm* window = TPlayerWindowForm::Active();
+    if (ticks > 1000) {
+      if (window) window->close();
+      return;
+    }
+    if (window == nullptr) return;
+    if (player == nullptr) player = window;
+    secondPlayer = secondPlayer || window != player;
+    if (!window->isVisible()) return;
+    if (showAt < 0 && Near(ScreenCentre(screen), blue)) {
+      showAt = msSince();
+      pausedAtStart = window->Player != nullptr && window->Player->Paused;
+      QTest::keyClick(window, Qt::Key_Escape);
+    }
+  });
+  driver.start();
+  pressed = Clock::now();
+  watcher = std::thread([&] {
+    while (watching.load() && logoAt.load() < 0 && msSince() < 5000) {
+      const long long at = msSince();
+      ++grabs;
+      // Most of the area: the logo, not a stray pixel.
+      if (outside.CountNear(middle, magenta) > middle.width() * middle.height() / 2) logoAt = at;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The logo's time: keys typed now, through the X server as a keyboard
+    // gives them, whatever the main thread is doing, go nowhere.
+    if (logoAt.load() < 0) return;
+    while (watching.load() && msSince() < logoAt.load() + 300)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!watching.load() || !keyboard.IsValid()) return;
+    keyboard.KeyClick(0x20);    // space
+    keyboard.KeyClick(0xff53);  // the right arrow
+    keyboard.KeyClick(0xffc6);  // F9
+    typed = true;
+  });
+  QTest::keyClick(&form, Qt::Key_F9);
+  driver.stop();
+  watching = false;
+  watcher.join();
+
+  EXPECT_GT(grabs.load(), 0);
+  EXPECT_GE(logoAt.load(), 0) << "the logo never showed";
+  EXPECT_LT(logoAt.load(), 1000) << "the logo came late";
+  EXPECT_TRUE(typed.load());
+  EXPECT_GE(showAt, LogoMs - 50) << "the show came before the logo's time was over";
+  EXPECT_LT(showAt, LogoMs + 3000) << "the show came long after the logo";
+  EXPECT_FALSE(pausedAtStart) << "a space typed during the logo paused the show";
+  EXPECT_FALSE(secondPlayer) << "F9 typed during the logo started another show";
+  EXPECT_EQ(app->GetFocusedObject(), focused) << "a key typed during the logo moved the catalog's focus";
+  EXPECT_FALSE(IsLogoWindowShowing());
+  EXPECT_EQ(TPlayerWindowForm::Active(), nullptr);
+  form.close();
 }

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -21,6 +23,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -67,7 +70,8 @@ protected:
     OldCwd = fs::current_path();
     fs::current_path(Root + "/cwd");
     SavedHandler = SetFileQuestionHandler([this](const TFileQuestion& question) {
-      if (question.Kind == TFileQuestionKind::DeleteFailed) {
+      if (question.Kind == TFileQuestionKind::DeleteFailed || question.Kind == TFileQuestionKind::CopyFailed ||
+          question.Kind == TFileQuestionKind::MoveFailed) {
         Reports.push_back(question);
         return TFileAnswer::Yes;
       }
@@ -134,7 +138,7 @@ protected:
 
   std::deque<TFileAnswer> Answers;
   std::vector<TFileQuestion> Questions;
-  // The reports of files that could not be deleted.
+  // The reports of files that could not be deleted, copied or moved.
   std::vector<TFileQuestion> Reports;
 };
 
@@ -488,6 +492,105 @@ TEST_P(CollisionTest, AFileOntoItselfFailsWithoutAQuestion) {
 
 INSTANTIATE_TEST_SUITE_P(CopyAndMove, CollisionTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Move" : "Copy"; });
+
+// A copy or move that fails tells the user once, at its end, which files
+// failed and why, as the delete does.
+TEST_F(ShellFileOperationsTest, CopiesAndMovesThatFailAreReportedOnceAtTheirEnd) {
+  const std::string a = Make("src/a.jpg", "a");
+  const std::string b = Make("src/b.jpg", "b");
+  const std::string c = Make("src/c.jpg", "c");
+  fs::create_directories(Root + "/dst/b.jpg");
+  RefuseWritesTo(Root + "/refused");
+  const std::string denied = std::strerror(EACCES);
+  const struct {
+    bool Move;
+    std::string Folder;
+    std::vector<std::string> Files;
+    std::vector<R> Results;
+    std::vector<std::string> Failed;
+    std::vector<std::string> Reasons;
+  } cases[] = {
+      {false, Root + "/missing", {a}, {R::Failed}, {a}, {"Den Zielordner gibt es nicht."}},
+      {true, Root + "/refused", {a, c}, {R::Failed, R::Failed}, {a, c}, {denied, denied}},
+      {false, Root + "/dst", {a, b, c}, {R::Done, R::Failed, R::Done}, {b},
+       {"Im Zielordner gibt es einen Ordner dieses Namens."}},
+      {true, Root + "/dst", {}, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    Reports.clear();
+    const TFileOperationOutcomes outcomes =
+        c.Move ? MoveFilesTo(c.Folder, c.Files, 0) : CopyFilesTo(c.Folder, c.Files, 0);
+    EXPECT_EQ(Results(outcomes), c.Results);
+    if (c.Failed.empty()) {
+      EXPECT_TRUE(Reports.empty());
+      continue;
+    }
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].Kind, c.Move ? TFileQuestionKind::MoveFailed : TFileQuestionKind::CopyFailed);
+    EXPECT_EQ(Reports[0].Files, c.Failed);
+    EXPECT_EQ(Reports[0].Reasons, c.Reasons);
+  }
+  EXPECT_EQ(Read(a), "a");
+  EXPECT_TRUE(fs::is_empty(Root + "/refused"));
+
+  // As the user reads them.
+  SetFileQuestionHandler(nullptr);
+  std::vector<std::string> texts;
+  const TMessageBoxHandler savedBoxes =
+      SetMessageBoxHandler([&](const std::string& text, TMsgDlgType type, TMsgDlgButtons) {
+        EXPECT_EQ(type, mtError);
+        texts.push_back(text);
+        return mrOk;
+      });
+  CopyFilesTo(Root + "/missing", {a}, 0);
+  MoveFilesTo(Root + "/refused", {a, c}, 0);
+  SetMessageBoxHandler(savedBoxes);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "„a.jpg“ konnte nicht kopiert werden.\n\nDen Zielordner gibt es nicht.",
+                       "2 Objekte konnten nicht verschoben werden:\n\na.jpg: " + denied + "\nc.jpg: " + denied}));
+}
+
+// The questions whose Yes loses a file (replace, delete for good, delete for
+// good when the trash refuses) have No as their default: Enter keeps the file.
+TEST_F(ShellFileOperationsTest, EnterAnswersNoWhereYesWouldLoseAFile) {
+  SetFileQuestionHandler(nullptr);
+  const std::string source = Make("src/a.jpg", "new");
+  const std::string target = Make("dst/a.jpg", "old");
+  const std::string doomed = Make("src/b.jpg", "b");
+  RefuseWritesTo(Root + "/ro");
+  const std::string unTrashable = Make("ro/c.jpg", "c");
+  const struct {
+    const char* Name;
+    std::function<TFileOperationOutcomes()> Run;
+    const char* Asked;
+  } cases[] = {
+      {"replace", [&] { return CopyFilesTo(Root + "/dst", {source}, 0); }, "Soll es ersetzt werden?"},
+      {"delete for good", [&] { return ShellDeleteFiles({doomed}); }, "endgültig gelöscht werden?"},
+      {"delete for good instead", [&] { return ShellDeleteFilesWithFlags({unTrashable}, fofAllowUndo); },
+       "Soll es stattdessen endgültig gelöscht werden?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string asked;
+    // A box after the answer (a report of what failed) is closed unread.
+    std::optional<TModalDialogDriver<QMessageBox>> later;
+    TModalDialogDriver<QMessageBox> hasty([&](QMessageBox& box) {
+      asked = box.text().toStdString();
+      later.emplace([](QMessageBox&) {});
+      ASSERT_NE(box.defaultButton(), nullptr);
+      EXPECT_EQ(box.defaultButton()->property(MessageBoxResultProperty).toInt(), mrNo);
+      QTest::keyClick(box.focusWidget() != nullptr ? box.focusWidget() : &box, Qt::Key_Return);
+    });
+    EXPECT_EQ(Results(c.Run()), std::vector<R>{R::Skipped});
+    EXPECT_TRUE(hasty.Shown());
+    EXPECT_FALSE(later && later->Shown());
+    EXPECT_NE(asked.find(c.Asked), std::string::npos) << asked;
+  }
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Read(doomed), "b");
+  EXPECT_EQ(Read(unTrashable), "c");
+}
 
 TEST_F(ShellFileOperationsTest, CopyKeepsContentModeAndTime) {
   const std::string content(3 * 1024 * 1024 + 17, 'x');

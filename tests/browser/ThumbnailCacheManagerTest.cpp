@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "slideshow/ObjectSerials.h"
 #include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowThumbnailInfo.h"
@@ -280,6 +281,73 @@ TEST_F(ThumbnailCacheManagerTest, ObjectsOfOneFileTakeOneThumbnailEachFromTheEnd
   TOwnedObject<TSlideShowObjectList> later = Batch({file});
   Manager.ApplyCachedThumbnails(later.get(), Generation);
   EXPECT_FALSE(HasThumbnail(later->Items(0)));
+}
+
+// The document of a browsed folder is made anew by every scan: what the user
+// typed for its files comes back from the cached copies, object by object.
+TEST_F(ThumbnailCacheManagerTest, KeywordsAndTextsTypedForTheFilesComeBackWithTheThumbnails) {
+  if (GetClass("TPicTextSoundCompositeSlideShowObject") == nullptr)
+    GTEST_SKIP() << "the composite object class is not registered in this module";
+  const std::string a = WritePicture(Pictures + "a.png");
+  const std::string b = WritePicture(Pictures + "b.png");
+  const std::string c = WritePicture(Pictures + "c.png");
+  {
+    TOwnedObject<TSlideShow> show = ShowOf({a, c});
+    Query<IKeywords>(static_cast<ISlideShowObject*>(show->Objects()->Items(0)))->SetKeywords("Urlaub, Strand");
+    auto* composite = NewObject<TPicTextSoundCompositeSlideShowObject>();
+    show->Objects()->Add(composite);
+    composite->SetFileName(b);
+    composite->SetCaption("Am Meer \xc3\xa4");
+    composite->SetKeywords("Meer");
+    Visit({a, b, c});
+    Manager.SaveCachedThumbnails(show.get());
+  }
+
+  ++Generation;
+  Manager.Clear(Generation);
+  TOwnedObject<TSlideShowObjectList> batch = Batch({a, c});
+  auto* composite = NewObject<TPicTextSoundCompositeSlideShowObject>();
+  composite->SetFileName(b);
+  batch->Add(composite);
+  Manager.ApplyCachedThumbnails(batch.get(), Generation);
+  const auto keywordsOf = [](TSlideShowObject* obj) {
+    return Query<IKeywords>(static_cast<ISlideShowObject*>(obj))->GetKeywords();
+  };
+  EXPECT_EQ(keywordsOf(batch->Items(0)), "Urlaub, Strand");
+  EXPECT_TRUE(HasThumbnail(batch->Items(0)));
+  EXPECT_EQ(keywordsOf(batch->Items(1)), "");
+  EXPECT_EQ(keywordsOf(composite), "Meer");
+  EXPECT_EQ(composite->GetWideText(), "Am Meer \xc3\xa4");
+}
+
+// A refresh while the scan runs saves a show that holds only what the scan
+// had brought so far: the files it had not reached yet keep their copies
+// (and their keywords); a file that is gone drops out.
+TEST_F(ThumbnailCacheManagerTest, AScanStoppedBeforeItReachedEveryFileLosesNothingOfTheRest) {
+  const std::vector<std::string> files = {WritePicture(Pictures + "a.png"), WritePicture(Pictures + "b.png"),
+                                          WritePicture(Pictures + "c.png"), WritePicture(Pictures + "d.png")};
+  {
+    TOwnedObject<TSlideShow> show = ShowOf(files);
+    Query<IKeywords>(static_cast<ISlideShowObject*>(show->Objects()->Items(2)))->SetKeywords("Berge");
+    Visit(files);
+    Manager.SaveCachedThumbnails(show.get());
+  }
+  ASSERT_TRUE(fs::remove(files[3]));
+  // The next scan merged only a before it was stopped.
+  TOwnedObject<TSlideShowObjectList> merged = Visit({files[0]});
+  {
+    TOwnedObject<TSlideShow> partial(NewObject<TSlideShow>());
+    TSlideShowObject* first = merged->Items(0);
+    merged->Extract(first, false);
+    first->SetOwnerList(nullptr);
+    partial->Objects()->Add(first);
+    Manager.SaveCachedThumbnails(partial.get());
+  }
+  const std::vector<std::string> kept = DatabaseNames(Manager.GetCacheFileName(Pictures));
+  EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()), (std::set<std::string>{files[0], files[1], files[2]}));
+  TOwnedObject<TSlideShowObjectList> batch = Visit({files[0], files[1], files[2]});
+  EXPECT_EQ(CountWithThumbnails(batch.get()), 3);
+  EXPECT_EQ(Query<IKeywords>(static_cast<ISlideShowObject*>(batch->Items(2)))->GetKeywords(), "Berge");
 }
 
 TEST_F(ThumbnailCacheManagerTest, CopiesOfTheDatabaseAreFreedOnceUsed) {

@@ -702,10 +702,12 @@ TEST_F(GIFFrameAssignTest, PicturesNilAndMetafiles) {
   frame->Assign(nullptr);
   EXPECT_TRUE(frame->Empty());
 
+  // A metafile is drawn into its pixels when it loads: one that holds none
+  // gives an empty frame.
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
-  metafile->SetWidth(10);
-  metafile->SetHeight(10);
-  EXPECT_THROW(frame->Assign(metafile.get()), EConvertError);
+  frame->Assign(bitmap.get());
+  frame->Assign(metafile.get());
+  EXPECT_TRUE(frame->Empty());
 
   std::unique_ptr<TBitmap> empty(NewObject<TBitmap>());
   frame->Assign(bitmap.get());
@@ -752,9 +754,10 @@ TEST(GIFImageConversionTest, AssignAndAddFrameConvertPictures) {
   image->Assign(second.get());
   EXPECT_EQ(image->Count(), 1);
 
-  // A metafile cannot be converted; the image's own Assign refuses it too.
+  // An empty metafile gives an image without frames.
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
-  EXPECT_THROW(image->Assign(metafile.get()), EConvertError);
+  image->Assign(metafile.get());
+  EXPECT_EQ(image->Count(), 0);
 }
 
 TEST(GIFImageConversionTest, ConvertedTransparencySurvivesSavingAndLoading) {

@@ -2,8 +2,10 @@
 // matrices and fixed-point mappings (Gr32_SceneTypes), and the scene graph
 // with its rectangle objects (Gr32_Scene, Gr32_SceneObjects).
 #include "pictures/GeometryTools.h"
+#include "framework/vcl/OwnedObject.h"
 
 #include "pictures/Bitmap32.h"
+#include "framework/vcl/OwnedObject.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/Gr32_SceneObjects.h"
 #include "pictures/Gr32_SceneTypes.h"

@@ -652,7 +652,7 @@ TEST(GraphicExStartUp, TheClassLibrarysPicturesComeFirstInTheirOrder) {
   EXPECT_EQ(PictureFormats->ExtensionAt(PictureFormats->IndexOfExtension("emf")).FormatKinds, fkVector);
 }
 
-TEST(GraphicExStartUp, AMetafileLoadsAsNotAvailableThroughThePicture) {
+TEST(GraphicExStartUp, ADamagedMetafileFailsThroughThePictureAndLeavesItEmpty) {
   TTempFolder folder;
   std::string emf(44, '\0');
   emf[0] = 1;
@@ -662,7 +662,7 @@ TEST(GraphicExStartUp, AMetafileLoadsAsNotAvailableThroughThePicture) {
     picture.LoadFromFile(folder.Write("Grafik.emf", emf));
     FAIL() << "no exception";
   } catch (const EInvalidGraphic& e) {
-    EXPECT_EQ(e.Message(), "Das Format EMF wird nicht unterstützt.");
+    EXPECT_EQ(e.Message(), "Die Metadatei kann nicht gezeichnet werden.");
   }
   EXPECT_EQ(picture.GetGraphic(), nullptr);
 }

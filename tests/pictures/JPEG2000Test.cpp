@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,11 +132,15 @@ protected:
     return {};
   }
 
-  // opj_decompress's picture of a file, as PNM.
-  TJ2KReference Reference(const std::string& path, bool grey, bool upsample = false) {
-    const std::string output = path + (grey ? ".ref.pgm" : ".ref.ppm");
+  // opj_decompress's picture of a file, as PNM, with reduce levels dropped.
+  TJ2KReference Reference(const std::string& path, bool grey, bool upsample = false, int reduce = 0) {
+    const std::string output = path + ".r" + std::to_string(reduce) + (grey ? ".ref.pgm" : ".ref.ppm");
     std::vector<std::string> args = {"-i", path, "-o", output};
     if (upsample) args.push_back("-upsample");
+    if (reduce > 0) {
+      args.push_back("-r");
+      args.push_back(std::to_string(reduce));
+    }
     const TRunResult run = RunProgram(FindInPath("opj_decompress"), args);
     EXPECT_TRUE(run.Started && run.ExitCode == 0) << "opj_decompress failed for " << path;
     return ParseJ2KReferencePnm(ReadWholeFile(output));
@@ -164,6 +170,47 @@ TEST_F(JPEG2000Test, LoadsEveryKindAsOpenJPEGDecodesIt) {
       const std::string source = Jpeg2000Fixture::SourceFile(kind.Source);
       EXPECT_TRUE(SameJ2KColors(*image, ParseJ2KReferencePnm(source), 0)) << "not the source's pixels";
     }
+  }
+}
+
+// A scaled load drops the resolution levels the size asked for does not
+// need (the picture fitted into it keeping its aspect ratio), as many as the
+// file has, and gives what opj_decompress -r gives.
+TEST_F(JPEG2000Test, AScaledLoadDecodesTheSmallestLevelThatCoversTheSize) {
+  struct TCase {
+    const char* Fixture;
+    int Width, Height;  // asked for
+    int Reduce;         // levels dropped
+    int DecodedWidth, DecodedHeight;
+  };
+  const TCase cases[] = {
+      {"colour", 16, 12, 2, 17, 12},        // 67 × 45 fitted: 16 × 11
+      {"colour", 18, 100, 1, 34, 23},       // fitted 18 × 13: a quarter, 17 wide, would not cover it
+      {"colour", 67, 45, 0, 67, 45},        // no smaller than the picture
+      {"colour", 0, 0, 0, 67, 45},          // whole
+      {"levels", 2, 2, 2, 17, 12},          // the file has three levels: two may go
+      {"subsampled", 34, 23, 1, 34, 23},    // chroma halved once more
+      {"tiled", 9, 6, 3, 9, 6},             // four levels, tiles of 16 × 16
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Fixture) + " to " + std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    const std::string bytes = Fixture(c.Fixture);
+    std::unique_ptr<TJPEG2000Image> image(NewObject<TJPEG2000Image>());
+    std::unique_ptr<TMemoryStream> stream(NewObject<TMemoryStream>());
+    stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream->SetPosition(0);
+    ASSERT_NO_THROW(image->LoadFromStreamScaled(stream.get(), c.Width, c.Height));
+    EXPECT_EQ(image->GetDecodedReduction(), c.Reduce);
+    EXPECT_EQ(image->Width(), c.DecodedWidth);
+    EXPECT_EQ(image->Height(), c.DecodedHeight);
+    std::string extension = ".jp2";
+    for (const Jpeg2000Fixture::TKind& kind : Jpeg2000Fixture::Kinds())
+      if (std::string(kind.Name) == c.Fixture) extension = kind.Extension;
+    // opj_decompress turns luma and chroma into RGB at the reduced level
+    // itself (its -upsample refuses a reduction), with rounding of its own.
+    const bool grey = std::string(c.Fixture) == "levels";
+    const int tolerance = std::string(c.Fixture) == "subsampled" ? 1 : 0;
+    EXPECT_TRUE(SameJ2KColors(*image, Reference(Folder / (c.Fixture + extension), grey, false, c.Reduce), tolerance));
   }
 }
 

@@ -38,13 +38,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-constexpr const char* kStreamReadError = "Stream Lesefehler in PNG Datei.";
-constexpr const char* kInvalidImage = "Bild konnte nicht geladen werden. Ungültiges oder unerwartetes PNG Bildformat.";
-constexpr const char* kInvalidColorFormat = "Ungültiges Farbformat in PNG Bild.";
+constexpr const char* kPNGStreamReadError = "Stream Lesefehler in PNG Datei.";
+constexpr const char* kPNGInvalidImage = "Bild konnte nicht geladen werden. Ungültiges oder unerwartetes PNG Bildformat.";
+constexpr const char* kPNGInvalidColorFormat = "Ungültiges Farbformat in PNG Bild.";
 constexpr const char* kCrcError = "Bild konnte nicht geladen werden. Ein CRC Fehler ist in der PNG Datei aufgetreten.";
 constexpr const char* kTooMuchData =
     "Bild konnte nicht geladen werden. Zuviele komprimierte Daten in PNG Datei gefunden.";
-constexpr const char* kInvalidPalette = "Bild konnte nicht geladen werden. Palette in PNG Datei ist ungültig.";
+constexpr const char* kPNGInvalidPalette = "Bild konnte nicht geladen werden. Palette in PNG Datei ist ungültig.";
 constexpr const char* kCriticalChunk =
     "PNG Bild konnte nicht geladen werden. Unerwarteter, aber als kritisch markierter Chunk gefunden.";
 
@@ -82,7 +82,7 @@ std::string PngLoadError(const std::string& file) {
 }
 
 // Every pixel as a colour (palette bitmaps through their palette).
-std::vector<TColor> Colors(const TBitmap& bitmap) {
+std::vector<TColor> PNGColors(const TBitmap& bitmap) {
   std::vector<TColor> colors;
   for (int y = 0; y < bitmap.Height(); ++y)
     for (int x = 0; x < bitmap.Width(); ++x) colors.push_back(bitmap.GetPixel(x, y));
@@ -303,18 +303,18 @@ TEST_F(PngSuite, EveryGoodFileDecodesToTheReferencePixels) {
 
 TEST_F(PngSuite, EveryCorruptFileRaisesItsError) {
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"xc1n0g08.png", kInvalidColorFormat},  // colour type 1
-      {"xc9n2c08.png", kInvalidColorFormat},  // colour type 9
-      {"xcrn0g04.png", kInvalidImage},        // signature with an extra carriage return
+      {"xc1n0g08.png", kPNGInvalidColorFormat},  // colour type 1
+      {"xc9n2c08.png", kPNGInvalidColorFormat},  // colour type 9
+      {"xcrn0g04.png", kPNGInvalidImage},        // signature with an extra carriage return
       {"xcsn0g01.png", kCrcError},            // image data checksum
-      {"xd0n2c08.png", kInvalidColorFormat},  // bit depth 0
-      {"xd3n2c08.png", kInvalidColorFormat},  // bit depth 3
-      {"xd9n2c08.png", kInvalidColorFormat},  // bit depth 99
-      {"xdtn0g01.png", kStreamReadError},     // no image data
+      {"xd0n2c08.png", kPNGInvalidColorFormat},  // bit depth 0
+      {"xd3n2c08.png", kPNGInvalidColorFormat},  // bit depth 3
+      {"xd9n2c08.png", kPNGInvalidColorFormat},  // bit depth 99
+      {"xdtn0g01.png", kPNGStreamReadError},     // no image data
       {"xhdn0g08.png", kCrcError},            // header checksum
-      {"xlfn0g04.png", kInvalidImage},        // signature with an extra line feed
-      {"xs1n0g01.png", kInvalidImage},        // signature bytes changed
-      {"xs2n0g01.png", kInvalidImage},       {"xs4n0g01.png", kInvalidImage}, {"xs7n0g01.png", kInvalidImage},
+      {"xlfn0g04.png", kPNGInvalidImage},        // signature with an extra line feed
+      {"xs1n0g01.png", kPNGInvalidImage},        // signature bytes changed
+      {"xs2n0g01.png", kPNGInvalidImage},       {"xs4n0g01.png", kPNGInvalidImage}, {"xs7n0g01.png", kPNGInvalidImage},
   };
   std::vector<std::string> files = Files(true);
   for (const auto& [name, message] : expected) {
@@ -374,7 +374,7 @@ TEST(PNGGraphic, KnowsItsSignatureInAnyCase) {
   EXPECT_FALSE(own("\x89PNG\n\r\x1A\n"s + file.substr(8)));
   EXPECT_FALSE(own(file.substr(0, 17)));
   // ReadInfo and loading take the signature exactly.
-  EXPECT_EQ(PngLoadError("\x89png\r\n\x1A\n"s + file.substr(8)), kInvalidImage);
+  EXPECT_EQ(PngLoadError("\x89png\r\n\x1A\n"s + file.substr(8)), kPNGInvalidImage);
 }
 
 // --- the rows ---
@@ -399,7 +399,7 @@ TEST(PNGGraphic, EveryFilterAndInterlacingGiveTheSamples) {
                    std::to_string(colorType));
       ASSERT_EQ(b->Width(), width);
       ASSERT_EQ(b->Height(), height);
-      EXPECT_EQ(Colors(*a), ExpectedColors(image));
+      EXPECT_EQ(PNGColors(*a), ExpectedColors(image));
       EXPECT_EQ(Bytes(*b), Bytes(*a));
     }
 }
@@ -413,7 +413,7 @@ TEST(PNGGraphic, PaethTiesGoToTheLeftThenUpThenUpperLeft) {
       return depth == 16 ? levels[y][x] * 0x101 : levels[y][x];
     });
     TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(image, false, {}, [](int n) { return n == 1 ? 4 : 0; }));
-    EXPECT_EQ(Colors(*png), ExpectedColors(image)) << depth << " bits, type " << colorType;
+    EXPECT_EQ(PNGColors(*png), ExpectedColors(image)) << depth << " bits, type " << colorType;
   }
 }
 
@@ -438,7 +438,7 @@ TEST(PNGGraphic, GreyDepthsBecomeBitmapsWithGreyPalettes) {
                                    [&](std::uint32_t x, std::uint32_t, int) { return c.Samples[x]; });
     TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(image, false));
     EXPECT_EQ(png->PixelFormat(), c.Format) << c.Depth;
-    EXPECT_EQ(Colors(*png), c.Colors) << c.Depth;
+    EXPECT_EQ(PNGColors(*png), c.Colors) << c.Depth;
   }
   // The four levels of 2 bits sit at entries 0, 5, 10 and 15 of 16.
   TOwnedObject<TPNGGraphic> png = LoadPng(PngOf(MakeImage(4, 1, 2, 0, [](auto x, auto, int) { return x; }), false));
@@ -472,7 +472,7 @@ TEST(PNGGraphic, PaletteDepthsKeepTheirEntries) {
         const std::uint32_t index = y == 0 ? x : levels - 1 - x;
         expected.push_back(index < 4 ? entries[index] : TColor(0));  // entries the file lacks are black
       }
-    EXPECT_EQ(Colors(*png), expected);
+    EXPECT_EQ(PNGColors(*png), expected);
     EXPECT_FALSE(png->Transparent());
     EXPECT_EQ(png->PaletteAlpha()[0], 0);
     EXPECT_EQ(png->PaletteAlpha()[1], 0x80);
@@ -493,7 +493,7 @@ TEST(PNGGraphic, SixteenBitSamplesAreTruncatedAndAlphaIsKept) {
   const TImage greyAlpha = MakeImage(2, 1, 16, 4, [&](std::uint32_t x, std::uint32_t, int s) { return samples[x][s]; });
   png = LoadPng(PngOf(greyAlpha, false));
   EXPECT_EQ(png->PixelFormat(), pf8bit);
-  EXPECT_EQ(Colors(*png), (std::vector<TColor>{Grey(255), Grey(1)}));
+  EXPECT_EQ(PNGColors(*png), (std::vector<TColor>{Grey(255), Grey(1)}));
 
   // 8-bit RGB comes out B, G, R.
   png = LoadPng(PngOf(MakeImage(1, 1, 8, 2, [](auto, auto, int s) { return 10 + 10 * s; }), false));
@@ -568,26 +568,26 @@ TEST(PNGGraphic, ImageDataThatEndsEarlyKeepsItsRowsAndShowsTheBackground) {
   const std::string early = Png({Header(3, 4, 8, 2), background, Chunk("IDAT", pieces[0])});
   TOwnedObject<TPNGGraphic> png = NewPNG();
   EXPECT_EQ(PngLoadError(*png, early), "");
-  std::vector<TColor> expected = Colors(*whole);
+  std::vector<TColor> expected = PNGColors(*whole);
   std::fill(expected.begin() + 6, expected.end(), red);
-  EXPECT_EQ(Colors(*png), expected);
+  EXPECT_EQ(PNGColors(*png), expected);
 
   // Without a background the rest is white.
   png = LoadPng(Png({Header(3, 4, 8, 2), Chunk("IDAT", pieces[0])}));
   std::fill(expected.begin() + 6, expected.end(), clWhite);
-  EXPECT_EQ(Colors(*png), expected);
+  EXPECT_EQ(PNGColors(*png), expected);
 
   // A file cut inside the second image data chunk raises and keeps the rows drawn.
   const std::string full = Png({Header(3, 4, 8, 2), background, Chunk("IDAT", pieces[0]), Chunk("IDAT", pieces[1])});
   const std::string cut = full.substr(0, full.size() - 12 - 6);
-  EXPECT_EQ(PngLoadError(*png, cut), kStreamReadError);
+  EXPECT_EQ(PngLoadError(*png, cut), kPNGStreamReadError);
   std::fill(expected.begin() + 6, expected.end(), red);
-  EXPECT_EQ(Colors(*png), expected);
+  EXPECT_EQ(PNGColors(*png), expected);
 
   // Both chunks load whole; a cut after the image data still raises.
-  EXPECT_EQ(Colors(*LoadPng(full)), Colors(*whole));
-  EXPECT_EQ(PngLoadError(*png, full.substr(0, full.size() - 12)), kStreamReadError);
-  EXPECT_EQ(Colors(*png), Colors(*whole));
+  EXPECT_EQ(PNGColors(*LoadPng(full)), PNGColors(*whole));
+  EXPECT_EQ(PngLoadError(*png, full.substr(0, full.size() - 12)), kPNGStreamReadError);
+  EXPECT_EQ(PNGColors(*png), PNGColors(*whole));
 }
 
 TEST(PNGGraphic, InterlacedDataThatEndsEarlyKeepsItsPasses) {
@@ -629,25 +629,25 @@ TEST(PNGGraphic, DamagedFilesRaiseTheirTexts) {
        kTooMuchData},
       {"broken zlib data", Png({header, Chunk("IDAT", "\x78\x9C\xFF\xFF\xFF\xFF"s)}),
        "Bild konnte nicht geladen werden. Kompressionsfehler in PNG Datei gefunden."},
-      {"no image data", Png({header}), kStreamReadError},
-      {"no end", Png({header, Chunk("IDAT", data)}).substr(0, 8 + 25 + 12 + data.size()), kStreamReadError},
-      {"cut inside the header", Png({header}).substr(0, 20), kStreamReadError},
-      {"no header first", Png({Chunk("gAMA", BigEndian32(45455)), header, Chunk("IDAT", data)}), kInvalidImage},
-      {"short header", Png({Chunk("IHDR", "\0\0\0\2"s), Chunk("IDAT", data)}), kStreamReadError},
-      {"zero width", Png({Header(0, 2, 8, 0), Chunk("IDAT", data)}), kInvalidImage},
-      {"too wide", Png({Header(70000, 1, 8, 0), Chunk("IDAT", data)}), kInvalidImage},
-      {"width beyond 31 bits", Png({Header(0x80000001u, 1, 8, 0), Chunk("IDAT", data)}), kInvalidImage},
-      {"too many pixels", Png({Header(65535, 65535, 8, 0), Chunk("IDAT", data)}), kInvalidImage},
+      {"no image data", Png({header}), kPNGStreamReadError},
+      {"no end", Png({header, Chunk("IDAT", data)}).substr(0, 8 + 25 + 12 + data.size()), kPNGStreamReadError},
+      {"cut inside the header", Png({header}).substr(0, 20), kPNGStreamReadError},
+      {"no header first", Png({Chunk("gAMA", BigEndian32(45455)), header, Chunk("IDAT", data)}), kPNGInvalidImage},
+      {"short header", Png({Chunk("IHDR", "\0\0\0\2"s), Chunk("IDAT", data)}), kPNGStreamReadError},
+      {"zero width", Png({Header(0, 2, 8, 0), Chunk("IDAT", data)}), kPNGInvalidImage},
+      {"too wide", Png({Header(70000, 1, 8, 0), Chunk("IDAT", data)}), kPNGInvalidImage},
+      {"width beyond 31 bits", Png({Header(0x80000001u, 1, 8, 0), Chunk("IDAT", data)}), kPNGInvalidImage},
+      {"too many pixels", Png({Header(65535, 65535, 8, 0), Chunk("IDAT", data)}), kPNGInvalidImage},
       {"compression method 1", Png({Header(2, 2, 8, 0, 0, 1), Chunk("IDAT", data)}),
        "Bild konnte nicht geladen werden. Das Kompressionsformat ist nicht unterstützt für PNG Dateien."},
-      {"grey of 3 bits", Png({Header(2, 2, 3, 0), Chunk("IDAT", data)}), kInvalidColorFormat},
-      {"RGB of 4 bits", Png({Header(2, 2, 4, 2), Chunk("IDAT", data)}), kInvalidColorFormat},
+      {"grey of 3 bits", Png({Header(2, 2, 3, 0), Chunk("IDAT", data)}), kPNGInvalidColorFormat},
+      {"RGB of 4 bits", Png({Header(2, 2, 4, 2), Chunk("IDAT", data)}), kPNGInvalidColorFormat},
       {"palette of 16 bits", Png({Header(2, 2, 16, 3), Chunk("PLTE", "abc"), Chunk("IDAT", data)}),
-       kInvalidColorFormat},
-      {"palette without PLTE", Png({Header(2, 2, 8, 3), Chunk("IDAT", data)}), kInvalidPalette},
-      {"palette of 5 bytes", Png({Header(2, 2, 8, 3), Chunk("PLTE", "abcde"), Chunk("IDAT", data)}), kInvalidPalette},
-      {"short tRNS", Png({header, Chunk("tRNS", "\x01"s), Chunk("IDAT", data)}), kStreamReadError},
-      {"short gAMA", Png({header, Chunk("gAMA", "\x01"s), Chunk("IDAT", data)}), kStreamReadError},
+       kPNGInvalidColorFormat},
+      {"palette without PLTE", Png({Header(2, 2, 8, 3), Chunk("IDAT", data)}), kPNGInvalidPalette},
+      {"palette of 5 bytes", Png({Header(2, 2, 8, 3), Chunk("PLTE", "abcde"), Chunk("IDAT", data)}), kPNGInvalidPalette},
+      {"short tRNS", Png({header, Chunk("tRNS", "\x01"s), Chunk("IDAT", data)}), kPNGStreamReadError},
+      {"short gAMA", Png({header, Chunk("gAMA", "\x01"s), Chunk("IDAT", data)}), kPNGStreamReadError},
   };
   for (const TCase& c : cases) EXPECT_EQ(PngLoadError(c.File), c.Message) << c.Name;
 }
@@ -692,7 +692,7 @@ TEST(PNGGraphic, LoadsByExtensionThroughThePictureAndTheBitmapObject) {
   ASSERT_TRUE(picture.GetGraphic()->InheritsFrom(ClassOf<TPNGGraphic>()));
   const auto& png = *static_cast<TPNGGraphic*>(picture.GetGraphic());
   EXPECT_EQ(png.PixelFormat(), pf32bit);
-  EXPECT_EQ(Colors(png), (std::vector<TColor>{RGBToColor(255, 0, 0), RGBToColor(0, 0, 255), RGBToColor(255, 0, 0),
+  EXPECT_EQ(PNGColors(png), (std::vector<TColor>{RGBToColor(255, 0, 0), RGBToColor(0, 0, 255), RGBToColor(255, 0, 0),
                                               RGBToColor(0, 0, 255)}));
 
   TOwnedObject<TBitmap32Imp> bitmap(NewObject<TBitmap32Imp>());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,41 @@ TEST(LockedTempFile, CreatingInAMissingFolderFails) {
   EXPECT_EQ(CreateLockedTempFile(folder / "missing/.a.", 8, ".tmp", 0600, name), -1);
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(RemoveLeftoverTempFiles(folder / "missing", ".a.", 8, ".tmp"), 0);
+}
+
+// Folders: a killed maker's folder goes with all it holds; a live maker's,
+// another pattern's, a link (and what it points to) stay.
+TEST(LockedTempFolder, OnlyUnlockedFoldersOfThePatternGoWithTheirContent) {
+  TTempFolder folder;
+  folder.MakeFolder("Temp1a2B3c");
+  folder.MakeFolder("Temp1a2B3c/Montra");
+  folder.Write("Temp1a2B3c/Montra/bild.jpg");
+  std::string live;
+  const int lock = CreateLockedTempFolder(folder / "Temp", 6, live);
+  ASSERT_GE(lock, 0);
+  EXPECT_EQ(live.rfind(folder / "Temp", 0), 0u);
+  EXPECT_EQ(live.size(), (folder / "Temp").size() + 6);
+  struct stat info {};
+  ASSERT_EQ(lstat(live.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  folder.Write(live.substr(folder.Path().size()) + "/inside");
+  const std::string elsewhere = folder.MakeFolder("elsewhere");
+  folder.Write("elsewhere/kept");
+  ASSERT_EQ(symlink(elsewhere.c_str(), (folder / "TempLink01").c_str()), 0);
+  folder.Write("TempFile01");
+  for (const char* other : {"Temp12345", "Temp1234567", "Other1a2B3c", "Temp1a-B3c"}) folder.MakeFolder(other);
+
+  EXPECT_EQ(RemoveLeftoverTempFolders(folder.Path(), "Temp", 6), 1);
+  EXPECT_FALSE(folder.Exists("Temp1a2B3c"));
+  EXPECT_TRUE(std::filesystem::exists(live + "/inside"));
+  for (const char* kept : {"TempLink01", "elsewhere/kept", "TempFile01", "Temp12345", "Temp1234567", "Other1a2B3c",
+                           "Temp1a-B3c"})
+    EXPECT_TRUE(folder.Exists(kept)) << kept;
+  close(lock);
+  EXPECT_EQ(RemoveLeftoverTempFolders(folder.Path(), "Temp", 6), 1);
+  EXPECT_FALSE(std::filesystem::exists(live));
+  EXPECT_EQ(RemoveLeftoverTempFolders(folder / "missing", "Temp", 6), 0);
 }
 
 }  // namespace

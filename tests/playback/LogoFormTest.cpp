@@ -18,11 +18,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +224,49 @@ TEST_F(LogoForm, WaitUntilElapsedReturnsWhenTheClockReachesTheDuration) {
   never.Duration = 5000;
   never.WaitUntilElapsed();
   EXPECT_FALSE(never.Started());
+}
+
+// The wait runs the event loop: timers fire and other windows paint; a click
+// on the logo ends it long before its time; keys, and clicks on another
+// window, are dropped rather than kept for later. The test clock stands
+// still, so only the click can end the wait (a guard moves the clock after
+// seconds of real time).
+TEST_F(LogoForm, TheWaitRunsTheEventLoopEndsAtAClickAndDropsOtherInput) {
+  QPointer<TLogoForm> form = TLogoForm::ShowLogo(false, 5000, Plain(10, 10, 0), false);
+  ASSERT_TRUE(form);
+  QLineEdit other;
+  other.show();
+  int timerCalls = 0;
+  QTimer ticking;
+  QObject::connect(&ticking, &QTimer::timeout, [&] { ++timerCalls; });
+  ticking.start(10);
+  QTimer::singleShot(100, &other, [&] {
+    QTest::keyClicks(&other, "late");
+    QTest::mouseClick(&other, Qt::LeftButton);
+    QTest::keyClick(form.data(), Qt::Key_Escape);
+    Click(form->PaintBox);
+  });
+  // The guard runs in a thread of its own: a wait that sleeps would keep a
+  // timer from ever firing.
+  std::atomic<bool> done{false};
+  std::thread guard([&done] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done.load()) AdvanceTestClock(5000);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  form->WaitUntilElapsed();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  done = true;
+  guard.join();
+  EXPECT_LT(waited, std::chrono::seconds(3)) << "the click did not end the wait";
+  EXPECT_GT(timerCalls, 3);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(other.text().isEmpty()) << "keys typed during the wait reached another window";
+  // After the wait, input goes where it is sent again.
+  QTest::keyClicks(&other, "now");
+  EXPECT_EQ(other.text(), "now");
+  delete form.data();
 }
 
 TEST_F(LogoForm, AModalLogoReturnsWhenClosedAndFreesItself) {

@@ -430,22 +430,40 @@ TEST_F(PlayerTest, ObjectsArePreparedAheadAndAFailingStepDropsOnlyItsObject) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "play a"), 0);
 }
 
-TEST_F(PlayerTest, WhileNothingMovesTheNextObjectPreparesAhead) {
-  PlayerItem(Top(), "still", 5000)->Delay = -1;
+TEST_F(PlayerTest, WhileNothingIsOnScreenTheNextObjectPreparesAhead) {
+  auto* early = PlayerItem(Top(), "early", 5000);
   auto* next = PlayerItem(Top(), "next", 5000);
   next->Stages = 1;
   Player->Properties->LookAheadTime = 4000;
   Start();
-  // "next" comes within reach at 1000; the still picture wants no frame, so
-  // the 4 s until "next" starts are free for preparing it.
+  // "early" ends itself before its time is over; "next" comes within reach
+  // at 1000, and with nothing on screen the 4 s until it starts are free for
+  // preparing it.
+  early->Finish();
   Player->ShowTime = 1000;
   Player->IdleStep();
   Player->IdleStep();
-  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"still"});
+  EXPECT_TRUE(Player->PlayingObjects.empty());
   EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"next"});
   EXPECT_TRUE(next->IsInitialized());
   const std::vector<std::string> log = Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "prepare next 1"), log.end());
+}
+
+TEST_F(PlayerTest, AnObjectAskingForFramesAtOnceLeavesNoTimeForPreparing) {
+  PlayerItem(Top(), "entering", 5000)->Delay = -1;
+  auto* next = PlayerItem(Top(), "next", 5000);
+  next->Stages = 1;
+  Player->Properties->LookAheadTime = 4000;
+  Start();
+  // "next" is in reach, but "entering" answers -1 (a transition runs): the
+  // next frame is due at once, so "next" waits for a calmer frame.
+  Player->ShowTime = 1000;
+  Player->IdleStep();
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"next"});
+  EXPECT_FALSE(next->IsInitialized());
+  EXPECT_EQ(Player->FrameStep(), 0);
 }
 
 TEST_F(PlayerTest, SeekingIntoAParallelCollectionTakesItsRunningChildren) {
@@ -1221,9 +1239,9 @@ TEST_F(PlayerTest, TheStandardPlayerListsWhatACopyNeeds) {
     return result;
   };
   using Names = std::vector<std::string>;
-  EXPECT_EQ(names(), (Names{"brisvue", "libbrisvue-platform.so"}));
+  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so"}));
   std::ofstream(programFolder.Path() + "player.dat") << "x";
-  EXPECT_EQ(names(), (Names{"brisvue", "libbrisvue-platform.so", "player.dat"}));
+  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so", "player.dat"}));
 }
 
 // The standard player pauses a playing show while it asks and resumes it
@@ -1807,6 +1825,30 @@ TEST_F(ControlWindowTest, InModeTwoTheBarStaysWhileThePointerRestsOnIt) {
   EXPECT_EQ(window->PaintBox->geometry(), QRect(0, 0, window->width(), window->height() - bar.height()));
 }
 
+// Under Qt's own style the bar has the system's colours, not the black of
+// the player window behind it: the application's window colour, and text
+// that stands out from it, in the bar, its tool bar and its labels.
+TEST_F(ControlWindowTest, TheBarShowsTheSystemsColoursOverTheBlackWindow) {
+  auto* window = static_cast<TBrowserSlideShowPlayerWindowForm*>(Open<TBrowserSlideShowPlayerWindowForm>());
+  window->ShowNavigationBar(true);
+  const QColor face = QApplication::palette().color(QPalette::Window);
+  ASSERT_GT(qGray(face.rgb()), 100) << "the default style's window colour is light";
+  for (QWidget* part : {window->NavigationBar, static_cast<QWidget*>(window->ToolBar),
+                        static_cast<QWidget*>(window->ProductLabel), static_cast<QWidget*>(window->LinkLabel)}) {
+    SCOPED_TRACE(part->objectName().toStdString());
+    const QPalette& palette = part->palette();
+    EXPECT_EQ(palette.color(QPalette::Window).rgb(), face.rgb());
+    EXPECT_GT(std::abs(qGray(palette.color(QPalette::WindowText).rgb()) - qGray(face.rgb())), 100);
+    EXPECT_GT(std::abs(qGray(palette.color(QPalette::ButtonText).rgb()) - qGray(palette.color(QPalette::Button).rgb())),
+              100);
+  }
+  // As painted: the bar's background right of its buttons.
+  const QImage bar = window->NavigationBar->grab().toImage();
+  const QPoint free(window->ToolBar->geometry().right() + 4, bar.height() / 2);
+  ASSERT_LT(free.x(), window->AdvertisingPanel->isVisible() ? window->AdvertisingPanel->x() : bar.width());
+  EXPECT_EQ(bar.pixel(free) | 0xFF000000u, face.rgb());
+}
+
 TEST_F(ControlWindowTest, TheBrowserWindowsHiddenButtonsKeysActByTheBits) {
   PullSystem();
   IPtr<TControlTestInfoDialog> dialog = MakeRef<TControlTestInfoDialog>();
@@ -1960,6 +2002,35 @@ TEST(BrowserPlayerStepWaitTest, TheEventLoopWaitsOnlyWhileTheNextFrameIsFarOff) 
     SCOPED_TRACE(std::to_string(c.Next) + " " + std::to_string(c.After - c.Before));
     EXPECT_EQ(BrowserPlayerStepWait(c.Paused, c.Next, c.Before, c.After), c.Wait);
   }
+}
+
+// The browser's player on the test clock, each frame taking 8 ms: a slide
+// whose entry asks for every frame (-1, as a transition does) gets a frame
+// every 8 ms of its one-second entry, although the next slide is only
+// seconds away.
+TEST_F(ControlWindowTest, ATransitionWithASlideAfterItRunsAtFullFrameRate) {
+  constexpr std::int64_t FrameCostMs = 8;
+  PlayerItem(Top(), "entering", 4000)->Delay = -1;
+  PlayerItem(Top(), "after", 4000);
+  Open<TBrowserSlideShowPlayerWindowForm>();
+  Control->StartPlayback(false, nullptr);
+  Control->StartClocks(0);
+  Log();
+  // "a" shows 0-5000, "entering" 5000-9000 with its entry up to 6000,
+  // "after" from 9000.
+  int entryFrames = 0;
+  while (Control->GetExactShowTime() < 6000) {
+    const std::int64_t at = Control->GetExactShowTime();
+    // As the window's idle timer does before each step.
+    Control->Window->DelayNextIdle(0);
+    Control->IdleStep();
+    for (const std::string& entry : Log())
+      if (entry == "play entering" && at >= 5000) ++entryFrames;
+    AdvanceTestClock(std::max<std::int64_t>(Control->Window->NextIdleDelay(), FrameCostMs));
+  }
+  EXPECT_EQ(NamesOf(Control->PendingObjects), std::vector<std::string>{"after"});
+  Control->StopPlayback();
+  EXPECT_GE(entryFrames, 1000 / FrameCostMs - 5) << "a frame every 8 ms through the entry";
 }
 
 // The buttons pause, resume and mute under the sound-list lock while the

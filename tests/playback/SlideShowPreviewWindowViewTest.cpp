@@ -23,6 +23,8 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/TextSlideShowObject.h"
+#include "browser/RegisterBrowserSlideShowObjects.h"
 #include "slideshow/TimeToValue.h"
 #include "views/SimpleSavePresetDialog.h"
 #include "views/SlideShowPreviewWindowProperties.h"
@@ -41,6 +43,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -280,6 +283,74 @@ TEST_F(PreviewWindowViewTest, RendersObjectsOnTheCheckerboardWithTheRaster) {
   EXPECT_EQ(buffer->Pixel(centre, show.Top + 3), 0xFF000000u);
   EXPECT_EQ(buffer->Pixel(centre, show.Top + 6), 0xFFFFFFFFu);
   EXPECT_EQ(static_cast<TFakePreviewEditor*>(obj->GetEditor())->Paints, 1);
+}
+
+namespace {
+
+// A current object that draws nothing and lets everything below it show.
+class TInvisibleTopObject : public TFakeVisibleObject {
+  BV_CLASS(TInvisibleTopObject, TFakeVisibleObject)
+public:
+  TInvisibleTopObject() = default;
+  std::int32_t DrawTo(TBitmap32*, bool, bool) override { return 0; }
+};
+
+}  // namespace
+
+// A text object below the current one stays in the picture when the view
+// lays out anew (its size changed), when the text changes elsewhere and when
+// the shown previews are released: each drops the text's characters, and
+// the next drawing prepares them again.
+TEST_F(PreviewWindowViewTest, ATextStaysInThePictureAfterItsCharactersWereDropped) {
+  auto* text = NewObject<TTextSlideShowObject>();
+  Show->Objects()->Add(text);
+  text->SetText("Vorschau");
+  auto* top = NewObject<TInvisibleTopObject>();
+  Show->Objects()->Add(top);
+  // Shown, so that a resize reaches the view.
+  View->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(View));
+  View->LayoutPreviewArea();
+  Select({top});
+  ASSERT_EQ(View->ShownObjects(), (std::vector<TSlideShowObject*>{text, top}));
+  // The pixels of the show area that are not the checkerboard.
+  const auto textPixels = [this] {
+    TBitmap32* show = View->Info().ShowBitmap;
+    int count = 0;
+    for (int y = 0; y < show->Height(); ++y)
+      for (int x = 0; x < show->Width(); ++x)
+        if (const TColor32 c = show->Pixel(x, y); c != 0xFFBFBFBFu && c != 0xFFFFFFFFu) ++count;
+    return count;
+  };
+  View->RenderPreview();
+  ASSERT_GT(textPixels(), 100);
+  const struct {
+    const char* Name;
+    std::function<void()> Drop;
+  } cases[] = {
+      {"a new layout of the resized view",
+       [this] {
+         const int relayouts = View->RenderCount();
+         View->resize(View->width() - 200, View->height() - 100);
+         QCoreApplication::sendPostedEvents(View, MessageEventType(PreviewRelayoutMessage));
+         ASSERT_GT(View->RenderCount(), relayouts) << "no new layout";
+       }},
+      {"the text changed elsewhere",
+       [this, text] {
+         Show->ClearChanges();
+         text->SetText("Vorschau 2");
+         View->ChangesApplied();
+       }},
+      {"the shown previews released", [this] { View->RefreshView(); }},
+  };
+  for (const auto& c : cases) {
+    c.Drop();
+    View->RenderPreview();
+    EXPECT_GT(textPixels(), 100) << c.Name;
+    EXPECT_TRUE(text->IsOutputReady()) << c.Name;
+  }
+  Selection->Clear();
+  View->SelectionChanged(nullptr);
 }
 
 // A picture's movement path edited with the mouse: the editor registered
@@ -620,6 +691,23 @@ TEST_F(PreviewWindowViewTest, ToolBarHasItsPicturesAndColumns) {
   }
 }
 
+// The time field shows a mark's time and its widest value whole.
+TEST_F(PreviewWindowViewTest, TheTimeFieldShowsItsTextWhole) {
+  // Without the program's pictures the buttons show their captions: room for them.
+  View->resize(View->ToolBar->sizeHint().width() + 50, View->height());
+  View->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(View));
+  ASSERT_TRUE(View->PositionTimeEdit->isVisible());
+  auto* text = View->PositionTimeEdit->findChild<QLineEdit*>();
+  ASSERT_NE(text, nullptr);
+  for (const long double seconds : {12.5L, 99999.0L}) {
+    View->PositionTimeEdit->SetValue(seconds);
+    QCoreApplication::processEvents();
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()) + 4)
+        << text->text().toStdString() << " in " << text->width() << " pixels";
+  }
+}
+
 // The mode panel shows the mode's picture from the program's image cache on
 // its grey, and only the text without the cache.
 TEST_F(PreviewWindowViewTest, ModePanelShowsThePictureOfTheMode) {
@@ -789,9 +877,11 @@ TEST_F(PreviewPresetTest, TheComboAppliesPresets) {
   EXPECT_EQ(whole, Rect(0, 0, PathReferenceSize, PathReferenceSize));
 }
 
-// A preset saved from an object without camera pan has an empty pan part,
-// which leaves a picture's pan path without keys; a file that cannot be
-// written answers false and leaves nothing.
+// A preset holds the movement and the camera pan; an object without a
+// movement path writes none, and a file that cannot be written answers
+// false and leaves nothing. A part without keys (a preset saved from an
+// object without camera pan has an empty pan part) leaves the picture's
+// path as it was, keys and all.
 TEST_F(PreviewPresetTest, WritingPresetFiles) {
   FillPresetPath(Picture->GetPanZoomPath(), {333000});
   const std::string both = Folder / "both.amp";
@@ -801,21 +891,67 @@ TEST_F(PreviewPresetTest, WritingPresetFiles) {
   EXPECT_EQ(PresetXs(read->MovementPath->Curve.get()), (std::vector<std::int32_t>{111000, 222000}));
   EXPECT_EQ(PresetXs(read->PanZoomPath->Curve.get()), (std::vector<std::int32_t>{333000}));
 
-  // An object without paths: both parts stay empty.
   auto* still = Add(Show->Objects());
   Select({still});
-  const std::string moveless = Folder / "user/Movement/ohne.amp";
   std::filesystem::create_directories(Folder / "user/Movement");
-  ASSERT_TRUE(View->WritePresetFile(moveless));
-  ASSERT_TRUE(read->LoadFromFile(moveless));
-  EXPECT_EQ(read->PanZoomPath->Curve->GetCount(), 0);
+  EXPECT_FALSE(View->WritePresetFile(Folder / "user/Movement/ohne.amp"));
+  EXPECT_FALSE(Folder.Exists("user/Movement/ohne.amp"));
+
+  WritePreset(Folder / "user/Movement/nur Bewegung.amp", {444000}, {});
+  WritePreset(Folder / "user/Movement/nur Schwenk.amp", {}, {555000});
   Select({Picture});
   View->FillPresetCombo();
   Choose(2);
-  EXPECT_EQ(Picture->GetPanZoomPath()->GetCount(), 0);
+  EXPECT_EQ(PresetXs(Picture->GetPosition()), (std::vector<std::int32_t>{444000}));
+  EXPECT_EQ(PresetXs(Picture->GetPanZoomPath()), (std::vector<std::int32_t>{333000}));
+  Choose(3);
+  EXPECT_EQ(PresetXs(Picture->GetPosition()), (std::vector<std::int32_t>{444000}));
+  EXPECT_EQ(PresetXs(Picture->GetPanZoomPath()), (std::vector<std::int32_t>{555000}));
 
   EXPECT_FALSE(View->WritePresetFile(Folder / "missing/folder/x.amp"));
   EXPECT_FALSE(Folder.Exists("missing"));
+}
+
+// The browser's pictures offer their path only to their editor: a preset is
+// saved from it and applied through it, "Keine Bewegung" sets the picture
+// still over the whole area, and the combo shows what the selected picture
+// has rather than what was chosen for another.
+TEST_F(PreviewPresetTest, BrowserPicturesGoThroughTheirEditors) {
+  auto* moving = NewObject<TBPSSO>();
+  auto* other = NewObject<TBPSSO>();
+  Show->Objects()->Add(moving);
+  Show->Objects()->Add(other);
+  FillPresetPath(moving->GetPosition(), {150000, 650000, 850000});
+  Select({moving});
+  ASSERT_TRUE(View->SaveMovementPathAction->isEnabled());
+  std::filesystem::create_directories(Folder / "user/Movement");
+  const std::string wave = Folder / "user/Movement/Welle.amp";
+  ASSERT_TRUE(View->WritePresetFile(wave));
+  TOwnedObject<TCombinedMovementPath> read(NewObject<TCombinedMovementPath>());
+  ASSERT_TRUE(read->LoadFromFile(wave));
+  EXPECT_EQ(PresetXs(read->MovementPath->Curve.get()), (std::vector<std::int32_t>{150000, 650000, 850000}));
+
+  View->FillPresetCombo();
+  ASSERT_EQ(ComboTexts(), (std::vector<std::string>{"Keine Bewegung", "Eigene Bewegung", "Welle"}));
+  Select({other});
+  EXPECT_EQ(View->MovementPathComboBox->currentIndex(), 1);
+  Choose(2);
+  EXPECT_EQ(PresetXs(other->GetPosition()), (std::vector<std::int32_t>{150000, 650000, 850000}));
+  Select({moving});
+  EXPECT_EQ(View->MovementPathComboBox->currentText().toStdString(), "Eigene Bewegung");
+
+  Select({other});
+  Choose(0);
+  ASSERT_EQ(other->GetPosition()->GetCount(), 1);
+  TRect whole;
+  GetTimeRectBounds(static_cast<TTimeRectValue*>(other->GetPosition()->GetKey(0)), false, other->GetPosition(), whole);
+  EXPECT_EQ(whole, Rect(0, 0, PathReferenceSize, PathReferenceSize));
+  EXPECT_EQ(PresetXs(moving->GetPosition()), (std::vector<std::int32_t>{150000, 650000, 850000}));
+
+  // A picture whose path lost its keys has no movement to save.
+  other->GetPosition()->ClearKeys();
+  EXPECT_FALSE(View->WritePresetFile(Folder / "user/Movement/leer.amp"));
+  EXPECT_FALSE(Folder.Exists("user/Movement/leer.amp"));
 }
 
 // The export packs every file below the folder with names relative to it;

@@ -8,9 +8,11 @@
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/Picture.h"
 #include "pictures/Bitmap32Imp.h"
+#include "pictures/JPEG2000.h"
 #include "pictures/JPEGSavePlugin.h"
 #include "slideshow/BaseBitmapSlideShowObject.h"
 #include "slideshow/FileDecrypter.h"
+#include "slideshow/ThumbnailProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +313,35 @@ TEST_F(BitmapObjectTest, CameraJpegsLoadInPlace) {
     ++loaded;
   }
   EXPECT_GT(loaded, 0);
+}
+
+// A thumbnail needs no more of a JPEG 2000 file than the resolution level
+// that still covers it; a broken file still fails.
+TEST_F(BitmapObjectTest, ThumbnailsOfJpeg2000FilesDecodeTheLevelTheyNeed) {
+  TOwnedObject<TJPEG2000Image> source(NewObject<TJPEG2000Image>());
+  source->SetSize(1024, 768);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x) source->SetPixel(x, y, x < 512 ? clRed : clBlue);
+  const std::string name = Dir + "/gross.jp2";
+  source->SaveToFile(name);
+  TOwnedObject<TThumbnailProperties> settings(NewObject<TThumbnailProperties>());  // 120 × 90
+
+  TOwnedObject<TPicture> picture;
+  ASSERT_TRUE(Object->LoadPicture(name, settings.get(), true, picture));
+  EXPECT_EQ(picture->GetWidth(), 128);  // three levels dropped: 1024 / 8
+  EXPECT_EQ(picture->GetHeight(), 96);
+  EXPECT_EQ(picture->GetBitmap()->GetPixel(10, 50), clRed);
+  EXPECT_EQ(picture->GetBitmap()->GetPixel(120, 50), clBlue);
+
+  // Outside thumbnails the picture is whole.
+  TOwnedObject<TPicture> whole;
+  ASSERT_TRUE(Object->LoadPicture(name, nullptr, false, whole));
+  EXPECT_EQ(whole->GetWidth(), 1024);
+
+  WriteFile(Dir + "/kaputt.jp2", "\0\0\0\x0CjP  \r\n\x87\n and no more");
+  TOwnedObject<TPicture> broken;
+  EXPECT_FALSE(Object->LoadPicture(Dir + "/kaputt.jp2", settings.get(), true, broken));
+  EXPECT_FALSE(broken);
 }
 
 TEST_F(BitmapObjectTest, BrokenFilesGiveThePlaceholder) {

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,9 +75,9 @@ const TClass* OldTransitionClassOf(TPicTextSoundCompositeSlideShowObject* pictur
 // What WriteGoldenOldSlideShow's file must give. A document read back from
 // today's form has ScaleToLayout True (the bitmap object's reader ignores
 // the stored value), so that is checked only on the import itself.
-void ExpectGoldenDocument(TSlideShow* show, std::int32_t version, bool readBack) {
+void ExpectGoldenDocument(TSlideShow* show, std::int32_t version, bool longPart, bool readBack) {
   SCOPED_TRACE(readBack ? "read back" : "imported");
-  const bool longForm = version >= 512 && version < 600;
+  const bool longForm = version >= 512 && longPart;
   const bool indexed = version <= 513;
   TOwnedObject<TSlideShow> fresh(NewObject<TSlideShow>());
 
@@ -159,25 +161,29 @@ void ExpectGoldenDocument(TSlideShow* show, std::int32_t version, bool readBack)
   ExpectOldImportRect(second->GetLayoutRect(), 0.5, 0.25, 1.0, 0.75);
 }
 
-class ImportOldSlideShowGoldenTest : public ::testing::TestWithParam<std::int32_t> {};
+// A version and whether its settings chunk carries the longer part after
+// the transitions switch (ignored up to version 511, which never has it).
+class ImportOldSlideShowGoldenTest : public ::testing::TestWithParam<std::tuple<std::int32_t, bool>> {};
 
 TEST_P(ImportOldSlideShowGoldenTest, GivesTheDocumentAndReadsBackTheSameFromTodaysForm) {
+  const auto [version, longPart] = GetParam();
   TTempFolder folder;
-  TOldSlideShowWriter writer(GetParam());
-  TImported imported = ImportOld(WriteGoldenOldSlideShow(writer), folder);
+  TOldSlideShowWriter writer(version);
+  TImported imported = ImportOld(WriteGoldenOldSlideShow(writer, longPart), folder);
   ASSERT_EQ(imported.Result, OldSlideShowImported);
   EXPECT_EQ(imported.Show->GetFileName(), folder / "alt.qel");
-  ExpectGoldenDocument(imported.Show.get(), GetParam(), false);
+  ExpectGoldenDocument(imported.Show.get(), version, longPart, false);
 
   TOwnedObject<TMemoryStream> saved(NewObject<TMemoryStream>());
   ASSERT_TRUE(imported.Show->SaveToStream(saved.get()));
   saved->SetPosition(0);
   TOwnedObject<TSlideShow> readBack(NewObject<TSlideShow>());
   EXPECT_EQ(readBack->LoadFromStream(saved.get()), rsComplete);
-  ExpectGoldenDocument(readBack.get(), GetParam(), true);
+  ExpectGoldenDocument(readBack.get(), version, longPart, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ImportOldSlideShowGoldenTest, ::testing::Values(511, 512, 513, 514, 600, 767));
+INSTANTIATE_TEST_SUITE_P(Versions, ImportOldSlideShowGoldenTest,
+                         ::testing::Combine(::testing::Values(511, 512, 513, 514, 600, 700, 767), ::testing::Bool()));
 
 // A file of one picture per details entry.
 TImported ImportDetails(const std::vector<TOldDetails>& details, const TTempFolder& folder,
@@ -349,15 +355,15 @@ TEST(ImportOldSlideShowTest, PlayerSettingsGoToTheDocumentsObjectOfThePlayersCla
   stored.FullScreen = false;
   stored.BarFromStart = true;
   stored.AutoStart = false;
-  TOldSlideShowWriter writer(512);
-  const std::string path = writer.Settings(stored).SaveTo(folder / "player.qel");
   const TClass* player = ClassOf<TInterfacedPlugin>();  // stands in for a player class
   auto settingsClassOf = [player](const TClass* cls) -> const TClass* {
     return cls == player ? ClassOf<TStandardSlideShowPlayerProperties>() : nullptr;
   };
 
-  for (bool withClass : {true, false}) {
-    SCOPED_TRACE(withClass ? "the player's class names the settings" : "no player class");
+  for (const auto& [version, withClass] : {std::pair{512, true}, std::pair{512, false}, std::pair{700, true}}) {
+    SCOPED_TRACE(std::to_string(version) + (withClass ? ": the player's class names the settings" : ": no player class"));
+    TOldSlideShowWriter writer(version);
+    const std::string path = writer.Settings(stored).SaveTo(folder / ("player" + std::to_string(version) + ".qel"));
     TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
     show->SlideShowProperties()->PlayerClass = withClass ? player : nullptr;
     auto* settings = static_cast<TStandardSlideShowPlayerProperties*>(show->PropertiesList()->AddNew(

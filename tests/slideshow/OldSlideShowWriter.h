@@ -3,7 +3,7 @@
 // over our own container writer (file type 1281, a version below 768), for
 // the import's tests and the fuzz target's seeds. Only tests write this form.
 //
-// Chunks: 256 settings (a longer form for versions 512 and up), 257 the
+// Chunks: 256 settings (versions 512 and up may add a longer part), 257 the
 // picture list, 258 the details of every picture, 261 a transition by its
 // old name, 274 and 275 the info texts and data. Each writer can also make
 // the damaged forms the tests need: a count other than the entries written,
@@ -33,7 +33,8 @@ struct TOldSettings {
   std::string MusicFiles = "C:\\Musik\\eins.mp3\r\n\r\nzwei.ogg\r\n";
   bool LoopPlayList = false;
   bool Transitions = false;
-  // From version 512 on.
+  // From version 512 on, when LongPart is set.
+  bool LongPart = true;
   std::string LogoFileName = "logo.png";
   std::uint8_t LogoKind = 2;
   bool AutoStart = false;
@@ -117,7 +118,7 @@ public:
       w->WriteString(s.MusicFiles);
       w->WriteBoolean(s.LoopPlayList);
       w->WriteBoolean(s.Transitions);
-      if (FVersion <= 511) return;
+      if (FVersion <= 511 || !s.LongPart) return;
       w->WriteInteger(3);
       w->WriteBuffer("abc", 3);
       for (int i = 0; i < 3; ++i) w->WriteBoolean(true);
@@ -236,8 +237,9 @@ private:
 
 // The golden file of a version: settings, two pictures with their details,
 // a transition by name, the info chunks, and a chunk of an unknown id that
-// the import skips.
-inline TOldSlideShowWriter& WriteGoldenOldSlideShow(TOldSlideShowWriter& writer) {
+// the import skips. Without longPart the settings end after the transitions
+// switch in every version.
+inline TOldSlideShowWriter& WriteGoldenOldSlideShow(TOldSlideShowWriter& writer, bool longPart = true) {
   TOldPicture second;
   second.FileName = "C:\\Bilder\\zwei.png";
   second.Caption = "Zweites Bild";
@@ -260,7 +262,9 @@ inline TOldSlideShowWriter& WriteGoldenOldSlideShow(TOldSlideShowWriter& writer)
   secondDetails.PictureAlignment = 4;
   secondDetails.PictureRect = {0.0L, 0.0L, 0.5L, 0.5L};
   secondDetails.AutoPosition = 1;
-  writer.Settings(TOldSettings{})
+  TOldSettings settings;
+  settings.LongPart = longPart;
+  writer.Settings(settings)
       .Pictures({TOldPicture{}, second})
       .Chunk(300, [](TOrvStreamWinTypes* w) { w->WriteInteger(-5); })
       .Details({TOldDetails{}, secondDetails})

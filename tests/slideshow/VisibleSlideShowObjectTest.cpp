@@ -201,7 +201,9 @@ TEST_F(VisibleSlideShowObjectTest, AFoldersTextIsItsNameAndCannotBeSet) {
   EXPECT_EQ(folder->FolderCaption, "");
   // A folder takes no time.
   EXPECT_EQ(Query<IPlayable>(text), nullptr);
-  EXPECT_EQ(ClassOf<TFolderSlideShowObject>()->PluginCaption(), "Bla bla");
+  // Real captions where a class is named (only class names are stored).
+  EXPECT_EQ(ClassOf<TFolderSlideShowObject>()->PluginCaption(), "Ordner");
+  EXPECT_EQ(ClassOf<TRootFolderSlideShowObject>()->PluginCaption(), "Übergeordneter Ordner");
 }
 
 TEST_F(VisibleSlideShowObjectTest, FoldersAreRegisteredStoredAndCopied) {

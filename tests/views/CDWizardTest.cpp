@@ -12,6 +12,7 @@
 #include "framework/LanguageCodes.h"
 #include "framework/Localizer.h"
 #include "framework/OrvStreamWinTypes.h"
+#include "framework/ProgressUnit.h"
 #include "framework/Plugins.h"
 #include "framework/StringListImp.h"
 #include "framework/vcl/ClassRegistry.h"
@@ -24,9 +25,11 @@
 #include "slideshow/TextSlideShowObject.h"
 #include "views/CDWizardUnit.h"
 #include "views/EncryptFiles.h"
+#include "platform/LockedTempFile.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -87,6 +90,14 @@ public:
     return list;
   }
   static inline std::vector<std::string> Files;
+};
+
+// A player in a module that is not there.
+class TCDWizardMissingModulePlayer : public TDummySlideShowPlayer {
+  BV_CLASS(TCDWizardMissingModulePlayer, TDummySlideShowPlayer)
+public:
+  std::string PlayerFilename() override { return "MissingPlayerModule.so"; }
+  std::string RealPlayerClassName() override { return "TMissingPlayer"; }
 };
 
 class PackWriterTest : public ::testing::Test {
@@ -407,7 +418,7 @@ TEST_F(CDWizardTest, FolderHoldsTheShowItsFilesThePlayerAndAutorun) {
   EXPECT_EQ(tree.at("Player/libplayer." + code), "library texts");
   EXPECT_EQ(tree.count("Montra/Fonts/DejaVuSans.ttf"), 1u);
   EXPECT_EQ(tree.at("Autorun.inf"),
-            "[autorun]\r\nOPEN=Player\\player-main \"Montra\\Urlaub.qelt\"\r\nICON=Player\\player-main,0\r\n");
+            "[autorun]\r\nOPEN=Player/player-main \"Montra/Urlaub.qelt\"\r\nICON=Player/player-main,0\r\n");
 
   TOwnedObject<TSlideShow> copy = LoadShow(Output / "Montra" / "Urlaub.qelt");
   EXPECT_EQ(StoredNames(copy.get()), (std::vector<std::string>{"Data/bild.jpg", "Data/sub/nah.jpg", "Data/bild0001.jpg",
@@ -468,7 +479,7 @@ TEST_F(CDWizardTest, ThreeShowsBringThePlayerAndAutorunOnce) {
   EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
   const std::map<std::string, std::string> tree = CDWizardTestTree(Output);
   for (const char* name : {"Montra/Eins.qelt", "Montra/Zwei.qelt", "Montra/Drei.qelt"}) EXPECT_EQ(tree.count(name), 1u);
-  EXPECT_NE(tree.at("Autorun.inf").find("Montra\\Eins.qelt"), std::string::npos);
+  EXPECT_NE(tree.at("Autorun.inf").find("\"Montra/Eins.qelt\""), std::string::npos);
   IPtr<IStringList> map = Query<ICDWizardFileMap>(wizard)->GetFileMap();
   int playerLines = 0;
   for (int i = 0; i < map->GetCount(); ++i)
@@ -476,16 +487,56 @@ TEST_F(CDWizardTest, ThreeShowsBringThePlayerAndAutorunOnce) {
   EXPECT_EQ(playerLines, 2) << map->GetText();
 }
 
+// A show that names no player (none is a plug-in, so no copy of a show keeps
+// one) is played by the player program's standard player: the folder gets
+// that program, the library it loads, the product's language file, the start
+// script (still executable) and the autorun line the script runs.
+TEST_F(CDWizardTest, AShowWithoutAPlayerGetsTheStandardPlayerAndTheStartScript) {
+  const std::string code = LanguageCodeOf(GetLocalizer().GetCurrentLanguage());
+  WriteCDWizardTestFile(Dir / "program" / "brisvue-player", "#!/bin/sh\n");
+  fs::permissions(Dir / "program" / "brisvue-player", fs::perms::owner_exec, fs::perm_options::add);
+  WriteCDWizardTestFile(Dir / "program" / "libbrisvue-platform.so", "library");
+  WriteCDWizardTestFile(Dir / "program" / "Lang" / ("Brisvue." + code + ".lng"), "product texts");
+  WriteCDWizardTestFile(Dir / "program" / "Data" / "start", "#!/bin/sh\n");
+  const fs::perms scriptMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(Dir / "program" / "Data" / "start", scriptMode);
+  IPtr<TLanguageAccess> language = MakeRef<TLanguageAccess>((Dir / "languages").string(), "");
+  SetLanguageAccess(static_cast<ILanguageAccess*>(language.get()));
+  TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
+  show->SlideShowProperties()->PlayerClass = nullptr;
+  PluginRegistry->UnregisterPlugin(ClassOf<TCDWizardTestPlayer>());
+  IPtr<ICDWizard> wizard = MakeWizard();
+  ASSERT_TRUE(wizard);
+  wizard->SetSlideShow(AsInterface(show.get()));
+  wizard->Execute();
+  PluginRegistry->RegisterPlugin(ClassOf<TCDWizardTestPlayer>());
+  SetLanguageAccess(nullptr);
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  const std::map<std::string, std::string> tree = CDWizardTestTree(Output);
+  EXPECT_EQ(tree.at("Player/brisvue-player"), "#!/bin/sh\n");
+  EXPECT_EQ(tree.at("Player/libbrisvue-platform.so"), "library");
+  EXPECT_EQ(tree.at("Player/Lang/Brisvue." + code + ".lng"), "product texts");
+  EXPECT_EQ(tree.at("Autorun.inf"),
+            "[autorun]\r\nOPEN=Player/brisvue-player \"Montra/Urlaub.qelt\"\r\nICON=Player/brisvue-player,0\r\n");
+  EXPECT_EQ(tree.at("start"), "#!/bin/sh\n");
+  EXPECT_EQ(fs::status(Output / "start").permissions() & fs::perms::all, scriptMode);
+  EXPECT_NE(fs::status(Output / "Player" / "brisvue-player").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
 TEST_F(CDWizardTest, MissingPlayerAndUnknownModeAreErrors) {
   {
     TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
-    // The show names a player no plug-in offers any more.
-    PluginRegistry->UnregisterPlugin(ClassOf<TCDWizardTestPlayer>());
+    // The show names a player whose module does not load.
+    RegisterClass(ClassOf<TCDWizardMissingModulePlayer>());
+    PluginRegistry->RegisterPlugin(ClassOf<TCDWizardMissingModulePlayer>());
+    show->SlideShowProperties()->PlayerClass = ClassOf<TCDWizardMissingModulePlayer>();
     IPtr<ICDWizard> wizard = MakeWizard();
     ASSERT_TRUE(wizard);
     wizard->SetSlideShow(AsInterface(show.get()));
     wizard->Execute();
-    PluginRegistry->RegisterPlugin(ClassOf<TCDWizardTestPlayer>());
+    PluginRegistry->UnregisterPlugin(ClassOf<TCDWizardMissingModulePlayer>());
+    UnRegisterClass(ClassOf<TCDWizardMissingModulePlayer>());
     EXPECT_EQ(Reports(etCriticalError),
               (std::vector<std::string>{"-1 Der in der Montra verwendete Player steht nicht zur Verfügung."}));
     EXPECT_FALSE(fs::exists(Output / "Autorun.inf"));
@@ -529,6 +580,76 @@ TEST_F(CDWizardTest, ZipHoldsTheFolderAndNoTemporaryFolderStays) {
       "python3 -c 'import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(\"Montra/Data/bild0001.jpg\").decode())' '" +
       (Dir / "zips" / "Urlaub.zip").string() + "'");
   EXPECT_EQ(inside, "first outside");
+}
+
+// A ZIP run killed while it packs: nothing of it lies beside the archive's
+// place (only the wizard's own folders in the temporary folder), and the
+// next run removes those and leaves the archive alone beside it.
+TEST_F(CDWizardTest, AZipRunKilledWhileItPacksLeavesNothingBesideTheArchiveAndTheNextRunTidiesUp) {
+  TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg", Dir / "a" / "bild.jpg"});
+  const fs::path zips = Dir / "zips";
+  const auto startZipRun = [&](bool killWhilePacking) {
+    IPtr<ICDWizard> wizard = TryCreateInterface<ICDWizard>();
+    IPtr<ICDWizardSettings> settings = Query<ICDWizardSettings>(wizard);
+    settings->SetCreateZip(true);
+    settings->SetZipFile((zips / "Urlaub.zip").string());
+    IPtr<IProgress> progress = TryCreateInterface<IProgress>();
+    if (killWhilePacking)
+      Query<IGetTProgress>(progress)->GetTProgress()->OnProgress = [](TObject*, TSingleProgress* level) {
+        if (level->GetCaption() == "ZIP-Archiv" && level->GetPosition() > 0) _exit(0);
+      };
+    Errors = IPtr<IErrorCounter>(NewObject<TErrorCounterImp>());
+    wizard->SetErrorCounter(Errors.get());
+    wizard->SetOutputFolder(Output.string());
+    wizard->SetProgress(progress.get());
+    wizard->SetSlideShow(AsInterface(show.get()));
+    wizard->Execute();
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    startZipRun(true);
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run was not stopped while it packed";
+  EXPECT_TRUE(fs::is_empty(zips)) << testing::PrintToString(CDWizardTestTree(zips));
+  EXPECT_FALSE(fs::is_empty(Dir / "tmp"));
+
+  startZipRun(false);
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(zips)) beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"Urlaub.zip"});
+  EXPECT_TRUE(fs::is_empty(Dir / "tmp")) << "the killed run's folders are gone";
+}
+
+// A copy killed midway leaves its hidden temporary file beside the target;
+// the next run into that folder removes it, but neither a copy still at work
+// (locked) nor anything else of a like name.
+TEST_F(CDWizardTest, TheNextRunIntoTheFolderRemovesTheCopiesKilledRunsLeft) {
+  const fs::path data = Output / "Montra" / "Data";
+  fs::create_directories(data);
+  WriteCDWizardTestFile(data / ".bild.jpg.ab12CD34.tmp", "half a copy");
+  std::string live;
+  const int liveCopy = CreateLockedTempFile((data / ".bild.jpg.").string(), 8, ".tmp", 0600, live);
+  ASSERT_GE(liveCopy, 0);
+  const std::vector<std::string> others = {".bild.jpg.tmp", ".bild.jpg.ab12CD3.tmp", ".README.ab12CD34.tmp",
+                                           "bild.jpg.ab12CD34.tmp"};
+  for (const std::string& other : others) WriteCDWizardTestFile(data / other, "not ours");
+
+  TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
+  IPtr<ICDWizard> wizard = MakeWizard();
+  ASSERT_TRUE(wizard);
+  wizard->SetSlideShow(AsInterface(show.get()));
+  wizard->Execute();
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  EXPECT_EQ(ReadCDWizardTestFile(data / "bild.jpg"), "inside");
+  EXPECT_FALSE(fs::exists(data / ".bild.jpg.ab12CD34.tmp"));
+  EXPECT_TRUE(fs::exists(live));
+  for (const std::string& other : others) EXPECT_TRUE(fs::exists(data / other)) << other;
+  ::close(liveCopy);
 }
 
 // --- the burning sequence ---

@@ -352,7 +352,9 @@ TEST_F(OpenObjectsTest, MailAttachesEachFileOnceWithTheProgramsTexts) {
                  "--attach", Folder / "a.jpg", "--attach", Folder / "b.jpg"}}));
 
   // The exit codes of xdg-email as the mail client's messages; 0 shows nothing.
-  const std::string noClient = "Kein MAPI-fähiger E-Mail-Client installiert. Kann keine E-Mail senden.";
+  const std::string noClient =
+      "Kein E-Mail-Programm gefunden, das eine Nachricht mit Anhängen anlegen kann (xdg-email). Kann keine E-Mail "
+      "senden.";
   struct Case {
     int exitCode;
     std::string text;
@@ -402,11 +404,13 @@ TEST_F(FileActionsFixture, MailCodesShowTheirTexts) {
     TMsgDlgType type;
   };
   for (const Case& c : {Case{0, "Erfolgreich !!! (Aber Absenden nicht garantiert.)", mtInformation},
-                        Case{1, "Benutzer hat Senden abgebrochen oder MAPI nicht installiert.", mtError},
+                        Case{1, "Benutzer hat Senden abgebrochen.", mtError},
+                        Case{3, "Anmeldung beim E-Mail-Programm fehlgeschlagen.", mtError},
+                        Case{15, "Ungültiger Empfängertyp (nur An, Cc oder Bcc).", mtError},
                         Case{12, "Datei zum Anhängen konnte nicht geöffnet werden.", mtError},
                         Case{21, "Empfänger nicht eindeutig. (Nur möglich, wenn Emailadresse nicht angegeben.)", mtError},
-                        Case{4, "Unbekannter MAPI-Fehler: 4", mtError},
-                        Case{99, "Unbekannter MAPI-Fehler: 99", mtError}}) {
+                        Case{4, "Unbekannter Fehler des E-Mail-Programms: 4", mtError},
+                        Case{99, "Unbekannter Fehler des E-Mail-Programms: 99", mtError}}) {
     Boxes.clear();
     ShowMapiError(c.code);
     EXPECT_EQ(Boxes, (std::vector<TShownBox>{{c.text, c.type}})) << c.code;

@@ -206,11 +206,16 @@ TEST_F(InformationViewsTest, ObjectsWithoutTheirPropertyShowTheReasonWithTheKind
   const std::string textKind = "\"" + ClassOf<TTextSlideShowObject>()->PluginCaption() + "\"";
   EXPECT_NE(reason.find(textKind), std::string::npos) << reason;
   EXPECT_EQ(reason.find("\"" + picture->PluginClassType()->PluginCaption() + "\", "), std::string::npos) << reason;
+  // Folders show their name as text, but nobody can type one for them.
+  for (const std::string& folderKind :
+       {ClassOf<TFolderSlideShowObject>()->PluginCaption(), ClassOf<TRootFolderSlideShowObject>()->PluginCaption()})
+    EXPECT_EQ(reason.find("\"" + folderKind + "\""), std::string::npos) << reason;
+  EXPECT_EQ(reason.find("Bla bla"), std::string::npos) << reason;
 
   auto keywords = MakeView<TIKeywordsView>();
   Select({folder}, keywords.get());
   const std::string noKeywords = keywords->NotSupportedLabel->text().toStdString();
-  EXPECT_NE(noKeywords.find("besitzt keine Stichworte"), std::string::npos) << noKeywords;
+  EXPECT_EQ(noKeywords.rfind("Das ausgewählte Objekt \"Ordner\" besitzt keine Stichworte.", 0), 0u) << noKeywords;
   EXPECT_NE(noKeywords.find("\"" + picture->PluginClassType()->PluginCaption() + "\""), std::string::npos);
   Select({picture}, keywords.get());
   EXPECT_FALSE(keywords->MainPanel->isHidden());

@@ -57,7 +57,7 @@ void SendWheel(QWidget* widget, int delta) {
   QApplication::sendEvent(widget, &wheel);
 }
 
-void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+void SendPreviewFrameMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
   QApplication::sendEvent(widget, &event);
@@ -243,16 +243,16 @@ TEST_F(PicturePreviewFrameTest, DragPansThePicture) {
   frame.SetFileName(WritePreviewPicture(folder, "p.bmp", 400, 200, Qt::green));
   frame.LoadFile();
   TScrollerWinPaintBox32* box = frame.ScrollBox;
-  SendMouse(box, QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
+  SendPreviewFrameMouse(box, QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
   EXPECT_EQ(box->cursor().shape(), Qt::ArrowCursor);
   frame.SetZoom(3.0);
   box->ScrollTo(100, 100);
-  SendMouse(box, QEvent::MouseButtonPress, QPoint(200, 100), Qt::LeftButton);
-  SendMouse(box, QEvent::MouseMove, QPoint(150, 130), Qt::LeftButton);
+  SendPreviewFrameMouse(box, QEvent::MouseButtonPress, QPoint(200, 100), Qt::LeftButton);
+  SendPreviewFrameMouse(box, QEvent::MouseMove, QPoint(150, 130), Qt::LeftButton);
   EXPECT_EQ(box->cursor().shape(), Qt::SizeAllCursor);
   EXPECT_EQ(box->HorzPosition(), 150);
   EXPECT_EQ(box->VertPosition(), 70);
-  SendMouse(box, QEvent::MouseMove, QPoint(400, 0), Qt::LeftButton);
+  SendPreviewFrameMouse(box, QEvent::MouseMove, QPoint(400, 0), Qt::LeftButton);
   EXPECT_EQ(box->HorzPosition(), 0);
   EXPECT_EQ(box->VertPosition(), 200);
 }

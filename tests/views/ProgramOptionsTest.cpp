@@ -168,7 +168,7 @@ TEST(OptionPagesTest, SoundSystemPage) {
   QWidget host;
   auto* page = NewObject<TSoundSystemPropertyEditorFrame>(&host);
   page->SetProperties(settings.get());
-  EXPECT_TRUE(page->MultimediaRadioButton->isChecked());
+  EXPECT_TRUE(page->DeviceRadioButton->isChecked());
   EXPECT_FALSE(page->OutputPanel->isEnabled()) << "chosen automatically";
   page->AutoDetectCheckBox->click();
   EXPECT_FALSE(settings->AutoDetect);
@@ -176,11 +176,16 @@ TEST(OptionPagesTest, SoundSystemPage) {
   const struct {
     QRadioButton* Button;
     std::int32_t OutputType;
-  } cases[] = {{page->NoSoundRadioButton, 0}, {page->DirectSoundRadioButton, 2}, {page->MultimediaRadioButton, 1}};
+  } cases[] = {{page->NoSoundRadioButton, 0}, {page->DeviceRadioButton, 1}};
   for (const auto& c : cases) {
     c.Button->click();
     EXPECT_EQ(settings->OutputType, c.OutputType) << c.Button->text().toStdString();
   }
+  // A stored DirectSound plays through the same device.
+  settings->OutputType = 2;
+  page->SetProperties(settings.get());
+  EXPECT_TRUE(page->DeviceRadioButton->isChecked());
+  EXPECT_FALSE(page->NoSoundRadioButton->isChecked());
   page->AutoDetectCheckBox->click();
   EXPECT_TRUE(settings->AutoDetect);
   EXPECT_FALSE(page->NoSoundRadioButton->isEnabled());
@@ -220,28 +225,46 @@ TEST(OptionPagesTest, FileKindPage) {
   EXPECT_EQ(settings->OwnExtensions, "*.png;gif");
 }
 
-TEST(OptionPagesTest, RecentDirPageAppliesOnSpinClicks) {
-  TOwnedObject<TRecentDirProperties> settings(NewObject<TRecentDirProperties>());
-  for (const char* folder : {"/a/", "/b/", "/c/", "/d/", "/e/"}) settings->AddFolder(folder);
-  QWidget host;
-  auto* page = NewObject<TPropertiesRecentDirEditorFrame>(&host);
-  page->SetProperties(settings.get());
-  EXPECT_EQ(page->CountEdit->GetValue(), 10);
-  page->CountEdit->SetText("4");
-  EXPECT_EQ(settings->GetMaxCount(), 10) << "typing alone applies nothing";
-  page->CountEdit->stepBy(-1);
-  EXPECT_EQ(settings->GetMaxCount(), 3);
-  EXPECT_EQ(settings->Folders()->GetCount(), 3);
-  page->CountEdit->SetValue(20);
-  page->CountEdit->stepBy(1);
-  EXPECT_EQ(settings->GetMaxCount(), 20) << "the step stops at the bound";
-}
-
 // Types into a spin edit as the user does; Enter applies.
 void TypeIntoSpinEdit(TVantoSpinEdit* edit, const std::string& text, bool enter) {
   edit->selectAll();
   QTest::keyClicks(edit, QString::fromStdString(text));
   if (enter) QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The spin buttons apply the shown count, and so does a count typed and
+// confirmed: by Enter, by leaving the field, by OK (or another page, both
+// asking the page whether it may be left). Typed alone it is not applied.
+TEST(OptionPagesTest, RecentDirPageAppliesSpinClicksAndConfirmedTyping) {
+  TOwnedObject<TRecentDirProperties> settings(NewObject<TRecentDirProperties>());
+  for (const char* folder : {"/a/", "/b/", "/c/", "/d/", "/e/"}) settings->AddFolder(folder);
+  QWidget host;
+  auto* page = NewObject<TPropertiesRecentDirEditorFrame>(&host);
+  page->SetProperties(settings.get());
+  TVantoSpinEdit* edit = page->CountEdit;
+  EXPECT_EQ(edit->GetValue(), 10);
+  TypeIntoSpinEdit(edit, "4", false);
+  EXPECT_EQ(settings->GetMaxCount(), 10) << "typing alone applies nothing";
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(settings->GetMaxCount(), 4);
+  EXPECT_EQ(settings->Folders()->GetCount(), 4);
+  edit->stepBy(-1);
+  EXPECT_EQ(settings->GetMaxCount(), 3);
+  EXPECT_EQ(settings->Folders()->GetCount(), 3);
+  edit->SetValue(20);
+  edit->stepBy(1);
+  EXPECT_EQ(settings->GetMaxCount(), 20) << "the step stops at the bound";
+
+  TypeIntoSpinEdit(edit, "6", false);
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(edit, &leave);
+  EXPECT_EQ(settings->GetMaxCount(), 6) << "leaving the field";
+
+  TypeIntoSpinEdit(edit, "25", false);
+  EXPECT_EQ(settings->GetMaxCount(), 6);
+  EXPECT_TRUE(page->CanApply());
+  EXPECT_EQ(settings->GetMaxCount(), 20) << "OK, the typed count held to the range";
+  EXPECT_EQ(edit->GetValue(), 20);
 }
 
 // Every page is found by the name its settings class gives.

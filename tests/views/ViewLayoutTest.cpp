@@ -6,6 +6,7 @@
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/OwnedObject.h"
 #include "platform/Registry.h"
+#include "tests/views/DockTreeDescription.h"
 #include "tests/views/SettingsTestTools.h"
 #include "views/FloatingViewForm.h"
 #include "views/SubViewUnit.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -63,6 +65,14 @@ public:
     }
   }
   void AfterLoad() override { ++AfterLoadCalls; }
+};
+
+// A view that cannot write its own fields.
+class TLayoutUnsavableView : public TView {
+  BV_CLASS(TLayoutUnsavableView, TView)
+public:
+  explicit TLayoutUnsavableView(QWidget* parent) : TView(parent) {}
+  bool SaveToStream(TOrvStream*) override { return false; }
 };
 
 // The metadata view under its former and its present class name.
@@ -202,6 +212,8 @@ public:
       view = NewObject<TLayoutTestView>(FOwner.get());
     else if (className == "TLayoutTailView")
       view = NewObject<TLayoutTailView>(FOwner.get());
+    else if (className == "TLayoutUnsavableView")
+      view = NewObject<TLayoutUnsavableView>(FOwner.get());
     else if (className == "TIExifView")
       view = NewObject<TIExifView>(FOwner.get());
     else if (className == "TIMetaDataView")
@@ -643,9 +655,10 @@ TEST_F(ViewLayoutTest, FailedSaveKeepsTheOldFile) {
   Dock("TLayoutTestView", "A", nullptr, alLeft);
   ASSERT_TRUE(Manager->SaveToFile(path));
   const std::string bytes = Save();
-  // A docked view without a name cannot be recorded.
-  Dock("TLayoutTestView", "", Find("A"), alRight);
+  Dock("TLayoutUnsavableView", "U", Find("A"), alRight);
   EXPECT_FALSE(Manager->SaveToFile(path));
+  // The failure says which view it was.
+  EXPECT_NE(Manager->LastLayoutError().find("\"U\""), std::string::npos) << Manager->LastLayoutError();
   Manager->Clear();
   ASSERT_TRUE(Manager->LoadFromFile(path));
   EXPECT_EQ(Save(), bytes);
@@ -870,6 +883,72 @@ TEST_F(ViewLayoutTest, ViewsAreScaledToTheScreenAfterTheirStoredSize) {
   EXPECT_EQ(Find("A")->height(), static_cast<int>(std::lround(208.0 * dpi / 96)));
   // What was stored stays the undocked size.
   EXPECT_EQ(Find("A")->UndockWidth, 288);
+}
+
+// A point of w at the fractions fx, fy of its size, on the screen.
+QPoint ScreenPointOf(const QWidget* w, double fx, double fy) {
+  return w->mapToGlobal(QPoint(static_cast<int>(w->width() * fx), static_cast<int>(w->height() * fy)));
+}
+
+// The view menu makes views without a name and floats them; the user drags
+// them beside, above, below or onto the others. Every arrangement made so
+// saves, and loads back as the same tree.
+TEST_F(ViewLayoutTest, EveryArrangementOfViewsOpenedFromTheMenuSavesAndLoadsBack) {
+  if (!GetClass("TPageControlJoinView")) GTEST_SKIP() << "join view class not registered";
+  struct TDrop {
+    int Dragged;  // index of the view dragged
+    int Target;   // index of the view dropped on; -1: the first drop, onto the empty manager
+    double X, Y;  // where on the target, as fractions of its size
+  };
+  struct TCase {
+    const char* Name;
+    int Views;
+    std::vector<TDrop> Drops;
+  };
+  const double L = 0.1, R = 0.9, C = 0.5;
+  const TCase cases[] = {
+      {"two side by side", 2, {{0, -1, C, C}, {1, 0, R, C}}},
+      {"three in a row", 3, {{0, -1, C, C}, {1, 0, R, C}, {2, 1, R, C}}},
+      {"one below another in a split", 3, {{0, -1, C, C}, {1, 0, R, C}, {2, 1, C, R}}},
+      {"one above another, left of a third", 3, {{0, -1, C, C}, {1, 0, L, C}, {2, 1, C, L}}},
+      {"a tab set in a split", 3, {{0, -1, C, C}, {1, 0, R, C}, {2, 1, C, C}}},
+      {"a split beside a tab set", 4, {{0, -1, C, C}, {1, 0, C, C}, {2, 0, R, C}, {3, 2, C, R}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manager->Clear();
+    Settle();
+    std::vector<QPointer<TView>> views;
+    for (int i = 0; i < c.Views; ++i) {
+      // As the view menu makes a view: no name, floating over the window.
+      TView* view = MakeView("TLayoutTestView", "");
+      Manager->Views().Add(view);
+      ASSERT_TRUE(view->ManualFloat(Rect(100 + 20 * i, 100 + 20 * i, 388 + 20 * i, 308 + 20 * i)));
+      views.emplace_back(view);
+    }
+    for (const TDrop& drop : c.Drops) {
+      TViewDragDock drag;
+      drag.Control = views[drop.Dragged];
+      drag.DragPos = drop.Target < 0 ? ScreenPointOf(Manager, drop.X, drop.Y)
+                                    : ScreenPointOf(views[drop.Target], drop.X, drop.Y);
+      Manager->DockOver(drag);
+      ASSERT_TRUE(drag.Accept) << "drop of view " << drop.Dragged;
+      Manager->DockDrop(drag);
+      Settle();
+    }
+    for (const QPointer<TView>& view : views) ASSERT_FALSE(view.isNull() || view->IsFloating());
+    const std::string tree = viewstest::DescribeDockTree(Manager);
+
+    TMemoryStream stream;
+    ASSERT_TRUE(Manager->SaveToStream(&stream)) << tree << ": " << Manager->LastLayoutError();
+    const std::string bytes = Contents(stream);
+    Manager->Clear();
+    Settle();
+    ASSERT_TRUE(Load(bytes));
+    Settle();
+    EXPECT_EQ(viewstest::DescribeDockTree(Manager), tree);
+    EXPECT_EQ(Save(), bytes);
+  }
 }
 
 }  // namespace

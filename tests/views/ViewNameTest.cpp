@@ -217,10 +217,13 @@ TEST_F(ViewNameTest, AFailedWriteIsReportedWithThePath) {
   EXPECT_EQ(TextsShown.size(), 1u);
 }
 
-TEST_F(ViewNameTest, AFolderThatCannotBeMadeFailsQuietly) {
+// A folder that cannot be made fails the save, and the user learns why.
+TEST_F(ViewNameTest, AFolderThatCannotBeMadeIsReported) {
   Touch(Temp.path().toStdString() + "/Datei");
   Rounds = {{"Arbeit"}};
-  EXPECT_FALSE(SaveViewAs(&Manager, Temp.path().toStdString() + "/Datei/Views/", "view"));
-  EXPECT_TRUE(Messages.empty());
+  const std::string folder = Temp.path().toStdString() + "/Datei/Views/";
+  EXPECT_FALSE(SaveViewAs(&Manager, folder, "view"));
+  EXPECT_EQ(Messages, std::vector<std::string>{"Die Datei \"" + folder + "Arbeit.view\" kann nicht gespeichert werden.\n\n"
+                                               "Der Ordner \"" + folder + "\" kann nicht angelegt werden."});
   EXPECT_TRUE(Manager.Saved.empty());
 }

@@ -194,6 +194,24 @@ TEST_F(WallpaperTest, EachDesktopGetsItsOwnSetter) {
   EXPECT_EQ(Launcher.BusCalls.size(), 2u);
 }
 
+// The picture is written also where it cannot be set; the caller learns
+// which of the two kept it from the desktop, and the user where it lies.
+TEST_F(WallpaperTest, APictureWrittenButNotSetSaysWhyAndWhere) {
+  TBitmap32 bitmap;
+  MakeSmall(bitmap);
+  UseDesktop("LXQt");
+  EXPECT_EQ(WriteBitmapAsWallpaper(&bitmap), wrNoSetter);
+  EXPECT_TRUE(std::filesystem::is_regular_file(WallpaperFileName()));
+  UseDesktop("GNOME");
+  Launcher.RunAnswer = [](const TFakeDesktopLauncher::TArgv&) { return TProgramResult{1, {}}; };
+  EXPECT_EQ(WriteBitmapAsWallpaper(&bitmap), wrSetterFailed);
+  for (const TWallpaperResult result : {wrNoSetter, wrSetterFailed}) {
+    const std::string text = WallpaperNotSetText(result);
+    EXPECT_NE(text.find("\n" + WallpaperFileName() + "\n"), std::string::npos) << text;
+  }
+  EXPECT_NE(WallpaperNotSetText(wrNoSetter), WallpaperNotSetText(wrSetterFailed));
+}
+
 // A data folder that cannot be made gives no file and no wallpaper.
 TEST_F(WallpaperTest, NoDataFolderGivesFalse) {
   UseDesktop("GNOME");

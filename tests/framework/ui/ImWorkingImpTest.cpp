@@ -5,7 +5,6 @@
 #include "framework/Localizer.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
-#include "platform/ProcessMessages.h"
 #include "../ScratchFactories.h"
 #include "../TempFolder.h"
 
@@ -41,9 +40,8 @@ std::string ReadFile(const std::string& path) {
 class BusyWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    // As the program's event loop does: pumping handles pending events (the
-    // window's exposure among them), no user input.
-    SetProcessMessagesHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    // Pumping is the program's own, installed with the widget units (the
+    // window's exposure comes through it).
     SetTestClock(10000);
     Factories.Factory->RegisterSingleton(IIDOf<IDirManager>(), static_cast<IDirManager*>(Dirs.get()), HInstance());
     Dirs->SetDir("DataDir", DataDir.Path(), nullptr);
@@ -51,7 +49,6 @@ protected:
   void TearDown() override {
     Progress = nullptr;
     ClearTestClock();
-    SetProcessMessagesHook(nullptr);
     Drain();
   }
 

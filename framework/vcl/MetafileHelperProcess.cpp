@@ -1,0 +1,139 @@
+#include "framework/vcl/MetafileHelperProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kMetafileHelperName = "brisvue-metafile";
+
+struct TOwnedDescriptor {
+  int Fd = -1;
+  ~TOwnedDescriptor() { Close(); }
+  void Close() {
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+  }
+};
+
+bool IsExecutableFile(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
+
+// Waits for the child until the deadline, then kills it (at once when kill
+// is set). True when it ended by itself with exit code 0.
+bool ReapMetafileHelper(pid_t pid, bool kill, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  while (!kill) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    ::usleep(2000);
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return false;
+}
+
+}  // namespace
+
+std::string MetafileHelperPath() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::string beside = (exe.parent_path() / kMetafileHelperName).string();
+    if (IsExecutableFile(beside)) return beside;
+  }
+#ifdef BRISVUE_METAFILE_HELPER
+  // An uninstalled build: its tests and fuzzers run from other folders.
+  if (IsExecutableFile(BRISVUE_METAFILE_HELPER)) return BRISVUE_METAFILE_HELPER;
+#endif
+  return {};
+}
+
+std::optional<std::string> RunMetafileHelper(const char* kind, const std::string& bytes,
+                                             const TMetafileHelperLimits& limits) {
+  const std::string program = MetafileHelperPath();
+  if (program.empty()) return std::nullopt;
+  // Sockets, not pipes: writing to a helper that died gives an error, not
+  // SIGPIPE.
+  int input[2], output[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return std::nullopt;
+  TOwnedDescriptor inputOurs{input[0]}, inputTheirs{input[1]};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, output) != 0) return std::nullopt;
+  TOwnedDescriptor outputOurs{output[0]}, outputTheirs{output[1]};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inputTheirs.Fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, outputTheirs.Fd, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(kind), nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  inputTheirs.Close();
+  outputTheirs.Close();
+  if (spawned != 0) return std::nullopt;
+
+  ::fcntl(inputOurs.Fd, F_SETFL, ::fcntl(inputOurs.Fd, F_GETFL) | O_NONBLOCK);
+  ::fcntl(outputOurs.Fd, F_SETFL, ::fcntl(outputOurs.Fd, F_GETFL) | O_NONBLOCK);
+  const auto deadline = std::chrono::steady_clock::now() + limits.Time;
+  std::string answer;
+  std::size_t written = 0;
+  if (bytes.empty()) ::shutdown(inputOurs.Fd, SHUT_WR);
+  bool failed = false;
+  while (outputOurs.Fd >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      failed = true;
+      break;
+    }
+    pollfd fds[2] = {{outputOurs.Fd, POLLIN, 0}, {inputOurs.Fd, POLLOUT, 0}};
+    const bool writing = inputOurs.Fd >= 0 && written < bytes.size();
+    const int ready = ::poll(fds, writing ? 2 : 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (ready < 0 && errno != EINTR) {
+      failed = true;
+      break;
+    }
+    if (writing && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t put = ::send(inputOurs.Fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+      if (put > 0) written += std::size_t(put);
+      // A helper that stopped reading has its answer or its failure.
+      if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == bytes.size()) inputOurs.Close();
+    }
+    if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+      char buffer[65536];
+      const ssize_t got = ::read(outputOurs.Fd, buffer, sizeof buffer);
+      if (got > 0) {
+        if (answer.size() + std::size_t(got) > limits.AnswerBytes) {
+          failed = true;
+          break;
+        }
+        answer.append(buffer, std::size_t(got));
+      } else if (got == 0) {
+        outputOurs.Close();
+      } else if (errno != EAGAIN && errno != EINTR) {
+        failed = true;
+        break;
+      }
+    }
+  }
+  inputOurs.Close();
+  outputOurs.Close();
+  const bool exitedWell = ReapMetafileHelper(pid, failed, deadline);
+  if (failed || !exitedWell) return std::nullopt;
+  return answer;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Mouse clicks and key presses through the X server, as the user's mouse and
+// keyboard give them (the XTest extension, loaded at run time, over a
+// connection of its own to $DISPLAY, so any thread may use it). A click or key
+// Qt's test library sends reaches the widget at once, even where the server
+// would send it nowhere (a window left blocked, a grab not let go) or while the
+// program keeps its input queued; these do not.
+
+#include <QPoint>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+class TXTestInput {
+public:
+  TXTestInput() {
+    FX11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    FXTest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!FX11 || !FXTest) return;
+    FOpen = reinterpret_cast<TOpen>(dlsym(FX11, "XOpenDisplay"));
+    FClose = reinterpret_cast<TClose>(dlsym(FX11, "XCloseDisplay"));
+    FFlush = reinterpret_cast<TFlush>(dlsym(FX11, "XFlush"));
+    FMotion = reinterpret_cast<TMotion>(dlsym(FXTest, "XTestFakeMotionEvent"));
+    FButton = reinterpret_cast<TButton>(dlsym(FXTest, "XTestFakeButtonEvent"));
+    FKey = reinterpret_cast<TKey>(dlsym(FXTest, "XTestFakeKeyEvent"));
+    FKeycode = reinterpret_cast<TKeycode>(dlsym(FX11, "XKeysymToKeycode"));
+    if (FOpen && FClose && FFlush && FMotion && FButton && FKey && FKeycode) FDisplay = FOpen(std::getenv("DISPLAY"));
+  }
+  ~TXTestInput() {
+    if (FDisplay) FClose(FDisplay);
+    if (FXTest) dlclose(FXTest);
+    if (FX11) dlclose(FX11);
+  }
+  TXTestInput(const TXTestInput&) = delete;
+  TXTestInput& operator=(const TXTestInput&) = delete;
+
+  // False without the X libraries (libx11-6, libxtst6) or a display.
+  bool IsValid() const { return FDisplay != nullptr; }
+
+  // A left click at the screen position.
+  void Click(const QPoint& global) {
+    FMotion(FDisplay, -1, global.x(), global.y(), 0);
+    FButton(FDisplay, 1, 1, 0);
+    FButton(FDisplay, 1, 0, 0);
+    FFlush(FDisplay);
+  }
+
+  // A key pressed and let go, by its X key symbol (0x20 space, 0xff53 the
+  // right arrow, 0xffc6 F9), to the window the server gives the keyboard.
+  void KeyClick(unsigned long keysym) {
+    const unsigned char code = FKeycode(FDisplay, keysym);
+    if (code == 0) return;
+    FKey(FDisplay, code, 1, 0);
+    FKey(FDisplay, code, 0, 0);
+    FFlush(FDisplay);
+  }
+
+private:
+  // Xlib's and XTest's calls; the display stays opaque.
+  using TOpen = void* (*)(const char*);
+  using TClose = int (*)(void*);
+  using TFlush = int (*)(void*);
+  using TMotion = int (*)(void*, int, int, int, unsigned long);
+  using TButton = int (*)(void*, unsigned int, int, unsigned long);
+  using TKey = int (*)(void*, unsigned int, int, unsigned long);
+  using TKeycode = unsigned char (*)(void*, unsigned long);
+
+  void* FX11 = nullptr;
+  void* FXTest = nullptr;
+  void* FDisplay = nullptr;
+  TOpen FOpen = nullptr;
+  TClose FClose = nullptr;
+  TFlush FFlush = nullptr;
+  TMotion FMotion = nullptr;
+  TButton FButton = nullptr;
+  TKey FKey = nullptr;
+  TKeycode FKeycode = nullptr;
+};

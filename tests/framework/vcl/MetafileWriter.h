@@ -1,0 +1,361 @@
+#pragma once
+// Writes small Windows metafiles (WMF with the placeable header, and EMF)
+// record by record from the formats' published layouts, for the metafile
+// tests and the fuzzers' seeds. Coordinates are logical units; the fixtures
+// keep them equal to pixels.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace metafile_writer {
+
+inline void PutLE(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A colour as the records hold it: red, green, blue, 0.
+inline std::uint32_t ColorRef(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16;
+}
+
+// A bottom-up 24-bit DIB of width × height pixels whose pixel (x, y), y
+// counted from the top, is colour(x, y) as a COLORREF.
+template <typename ColorAt>
+std::string Dib24(int width, int height, ColorAt color) {
+  std::string dib;
+  PutLE(dib, 40, 4);
+  PutLE(dib, std::uint32_t(width), 4);
+  PutLE(dib, std::uint32_t(height), 4);
+  PutLE(dib, 1, 2);
+  PutLE(dib, 24, 2);
+  PutLE(dib, 0, 4);  // BI_RGB
+  const int stride = (width * 3 + 3) / 4 * 4;
+  PutLE(dib, std::uint32_t(stride * height), 4);
+  PutLE(dib, 3780, 4);
+  PutLE(dib, 3780, 4);
+  PutLE(dib, 0, 4);
+  PutLE(dib, 0, 4);
+  for (int row = height - 1; row >= 0; --row) {
+    std::string line;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = color(x, row);
+      line.push_back(static_cast<char>((c >> 16) & 0xFF));
+      line.push_back(static_cast<char>((c >> 8) & 0xFF));
+      line.push_back(static_cast<char>(c & 0xFF));
+    }
+    line.resize(std::size_t(stride), '\0');
+    dib += line;
+  }
+  return dib;
+}
+
+// --- WMF ---
+
+class TWmfWriter {
+public:
+  // A placeable metafile whose frame is width × height logical units at
+  // unitsPerInch (96 keeps units equal to pixels); with window, its first
+  // records set the window to the frame.
+  TWmfWriter(int width, int height, int unitsPerInch = 96, bool window = true)
+      : FWidth(width), FHeight(height), FInch(unitsPerInch) {
+    if (window) {
+      Record(0x0103, {8});  // SETMAPMODE anisotropic
+      Record(0x020B, {0, 0});  // SETWINDOWORG y, x
+      Record(0x020C, {std::int16_t(height), std::int16_t(width)});  // SETWINDOWEXT y, x
+    }
+    Record(0x0102, {1});  // SETBKMODE transparent
+  }
+
+  // A solid brush and pen (pen width 1, or null when penNone) of the colours,
+  // made and selected as objects 0 and 1 and deleted again after the shape.
+  TWmfWriter& Brush(std::uint32_t fill) {
+    std::vector<std::int16_t> p = {0};
+    AppendColor(p, fill);
+    p.push_back(0);
+    Record(0x02FC, p);  // CREATEBRUSHINDIRECT
+    Record(0x012D, {std::int16_t(FObjects++)});
+    return *this;
+  }
+  TWmfWriter& Pen(std::uint32_t color, int width = 1, bool none = false) {
+    std::vector<std::int16_t> p = {std::int16_t(none ? 5 : 0), std::int16_t(width), 0};
+    AppendColor(p, color);
+    Record(0x02FA, p);  // CREATEPENINDIRECT
+    Record(0x012D, {std::int16_t(FObjects++)});
+    return *this;
+  }
+  TWmfWriter& DeleteObjects() {
+    for (int i = FObjects - 1; i >= 0; --i) Record(0x01F0, {std::int16_t(i)});
+    FObjects = 0;
+    return *this;
+  }
+  TWmfWriter& Rectangle(int left, int top, int right, int bottom) {
+    Record(0x041B, {std::int16_t(bottom), std::int16_t(right), std::int16_t(top), std::int16_t(left)});
+    return *this;
+  }
+  TWmfWriter& Ellipse(int left, int top, int right, int bottom) {
+    Record(0x0418, {std::int16_t(bottom), std::int16_t(right), std::int16_t(top), std::int16_t(left)});
+    return *this;
+  }
+  TWmfWriter& Polygon(const std::vector<std::pair<int, int>>& points) {
+    std::vector<std::int16_t> p = {std::int16_t(points.size())};
+    for (const auto& [x, y] : points) {
+      p.push_back(std::int16_t(x));
+      p.push_back(std::int16_t(y));
+    }
+    Record(0x0324, p);
+    return *this;
+  }
+  // A font of the face and the height in logical units, then TEXTOUT.
+  TWmfWriter& Text(int x, int y, const std::string& text, int height, std::uint32_t color,
+                   const std::string& face = "Arial") {
+    std::vector<std::int16_t> p;
+    AppendColor(p, color);
+    Record(0x0209, p);  // SETTEXTCOLOR
+    Record(0x012E, {0x18});  // SETTEXTALIGN top, left, no update
+    std::string font;
+    PutLE(font, std::uint16_t(-height), 2);
+    PutLE(font, 0, 2);
+    PutLE(font, 0, 2);
+    PutLE(font, 0, 2);
+    PutLE(font, 700, 2);
+    font += std::string(8, '\0');
+    font[16] = 4;  // quality: antialiased
+    std::string name = face;
+    name.resize(32, '\0');
+    font += name;
+    RecordBytes(0x02FB, font);  // CREATEFONTINDIRECT
+    Record(0x012D, {std::int16_t(FObjects++)});
+    std::string out;
+    PutLE(out, text.size(), 2);
+    std::string padded = text;
+    if (padded.size() % 2) padded.push_back('\0');
+    out += padded;
+    PutLE(out, std::uint16_t(y), 2);
+    PutLE(out, std::uint16_t(x), 2);
+    RecordBytes(0x0521, out);  // TEXTOUT
+    return *this;
+  }
+  // STRETCHDIB of a DIB into the destination rectangle (SRCCOPY).
+  TWmfWriter& StretchDib(int x, int y, int width, int height, int dibWidth, int dibHeight, const std::string& dib) {
+    std::string out;
+    PutLE(out, 0x00CC0020, 4);
+    PutLE(out, 0, 2);  // DIB_RGB_COLORS
+    PutLE(out, std::uint16_t(dibHeight), 2);
+    PutLE(out, std::uint16_t(dibWidth), 2);
+    PutLE(out, 0, 2);
+    PutLE(out, 0, 2);
+    PutLE(out, std::uint16_t(height), 2);
+    PutLE(out, std::uint16_t(width), 2);
+    PutLE(out, std::uint16_t(y), 2);
+    PutLE(out, std::uint16_t(x), 2);
+    out += dib;
+    RecordBytes(0x0F43, out);
+    return *this;
+  }
+  // Any record: the function and its parameter bytes (padded to words).
+  TWmfWriter& RecordBytes(std::uint16_t function, std::string params) {
+    if (params.size() % 2) params.push_back('\0');
+    const std::uint32_t words = 3 + std::uint32_t(params.size() / 2);
+    PutLE(FRecords, words, 4);
+    PutLE(FRecords, function, 2);
+    FRecords += params;
+    FMaxRecord = std::max(FMaxRecord, words);
+    return *this;
+  }
+  TWmfWriter& Record(std::uint16_t function, const std::vector<std::int16_t>& params) {
+    std::string bytes;
+    for (std::int16_t p : params) PutLE(bytes, std::uint16_t(p), 2);
+    return RecordBytes(function, bytes);
+  }
+
+  std::string Bytes() {
+    std::string records = FRecords;
+    PutLE(records, 3, 4);  // EOF
+    PutLE(records, 0, 2);
+    std::string out;
+    PutLE(out, 0x9AC6CDD7, 4);
+    PutLE(out, 0, 2);
+    PutLE(out, 0, 2);
+    PutLE(out, 0, 2);
+    PutLE(out, std::uint16_t(FWidth), 2);
+    PutLE(out, std::uint16_t(FHeight), 2);
+    PutLE(out, std::uint16_t(FInch), 2);
+    PutLE(out, 0, 4);
+    std::uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i)
+      sum ^= std::uint16_t(std::uint8_t(out[2 * i]) | std::uint8_t(out[2 * i + 1]) << 8);
+    PutLE(out, sum, 2);
+    PutLE(out, 1, 2);  // memory metafile
+    PutLE(out, 9, 2);
+    PutLE(out, 0x0300, 2);
+    PutLE(out, 9 + records.size() / 2, 4);
+    PutLE(out, 8, 2);  // objects
+    PutLE(out, std::max<std::uint32_t>(FMaxRecord, 3), 4);
+    PutLE(out, 0, 2);
+    return out + records;
+  }
+
+private:
+  static void AppendColor(std::vector<std::int16_t>& p, std::uint32_t color) {
+    p.push_back(std::int16_t(color & 0xFFFF));
+    p.push_back(std::int16_t(color >> 16));
+  }
+
+  int FWidth, FHeight, FInch;
+  int FObjects = 0;
+  std::uint32_t FMaxRecord = 0;
+  std::string FRecords;
+};
+
+// --- EMF ---
+
+class TEmfWriter {
+public:
+  // A picture of width × height pixels on a reference device of 4 pixels
+  // per millimetre (its frame is width / 4 × height / 4 mm); logical units
+  // are the device's pixels.
+  TEmfWriter(int width, int height) : FWidth(width), FHeight(height) {
+    Record(18, {1});  // SETBKMODE transparent
+  }
+
+  TEmfWriter& Brush(std::uint32_t fill) {
+    Record(39, {std::uint32_t(++FHandles), 0, fill, 0});  // CREATEBRUSHINDIRECT
+    Record(37, {std::uint32_t(FHandles)});
+    return *this;
+  }
+  TEmfWriter& Pen(std::uint32_t color, int width = 1, bool none = false) {
+    Record(38, {std::uint32_t(++FHandles), std::uint32_t(none ? 5 : 0), std::uint32_t(width), 0, color});
+    Record(37, {std::uint32_t(FHandles)});
+    return *this;
+  }
+  TEmfWriter& Rectangle(int left, int top, int right, int bottom) {
+    Record(43, {std::uint32_t(left), std::uint32_t(top), std::uint32_t(right), std::uint32_t(bottom)});
+    return *this;
+  }
+  TEmfWriter& Ellipse(int left, int top, int right, int bottom) {
+    Record(42, {std::uint32_t(left), std::uint32_t(top), std::uint32_t(right), std::uint32_t(bottom)});
+    return *this;
+  }
+  TEmfWriter& Polygon(const std::vector<std::pair<int, int>>& points) {
+    std::string out;
+    int l = 1 << 30, t = 1 << 30, r = -(1 << 30), b = -(1 << 30);
+    for (const auto& [x, y] : points) {
+      l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+    }
+    for (int v : {l, t, r, b}) PutLE(out, std::uint32_t(v), 4);
+    PutLE(out, points.size(), 4);
+    for (const auto& [x, y] : points) {
+      PutLE(out, std::uint16_t(x), 2);
+      PutLE(out, std::uint16_t(y), 2);
+    }
+    return RecordBytes(86, out);  // POLYGON16
+  }
+  TEmfWriter& Text(int x, int y, const std::string& text, int height, std::uint32_t color,
+                   const std::string& face = "Arial") {
+    Record(24, {color});  // SETTEXTCOLOR
+    Record(22, {0});  // SETTEXTALIGN top, left
+    std::string font;
+    PutLE(font, std::uint32_t(++FHandles), 4);
+    PutLE(font, std::uint32_t(-height), 4);
+    PutLE(font, 0, 4);
+    PutLE(font, 0, 4);
+    PutLE(font, 0, 4);
+    PutLE(font, 700, 4);
+    font += std::string(8, '\0');
+    font[4 + 20 + 6] = 4;  // quality: antialiased
+    std::string name;
+    for (char c : face) PutLE(name, std::uint8_t(c), 2);
+    name.resize(64, '\0');
+    font += name;
+    RecordBytes(82, font);  // EXTCREATEFONTINDIRECTW
+    Record(37, {std::uint32_t(FHandles)});
+    std::string out;
+    for (int v : {x, y, x + 10 * int(text.size()) * height / 16, y + height}) PutLE(out, std::uint32_t(v), 4);
+    PutLE(out, 1, 4);  // GM_COMPATIBLE
+    PutLE(out, 0x3F800000, 4);  // 1.0f
+    PutLE(out, 0x3F800000, 4);
+    PutLE(out, std::uint32_t(x), 4);
+    PutLE(out, std::uint32_t(y), 4);
+    PutLE(out, text.size(), 4);
+    const std::uint32_t stringOffset = 8 + 16 + 12 + 8 + 4 + 4 + 4 + 16 + 4;
+    PutLE(out, stringOffset, 4);
+    PutLE(out, 0, 4);  // options
+    for (int v : {0, 0, -1, -1}) PutLE(out, std::uint32_t(v), 4);
+    const std::uint32_t dxOffset = stringOffset + std::uint32_t((text.size() * 2 + 3) / 4 * 4);
+    PutLE(out, dxOffset, 4);
+    std::string chars;
+    for (char c : text) PutLE(chars, std::uint8_t(c), 2);
+    chars.resize((chars.size() + 3) / 4 * 4, '\0');
+    out += chars;
+    for (std::size_t i = 0; i < text.size(); ++i) PutLE(out, std::uint32_t(height * 10 / 16), 4);
+    return RecordBytes(84, out);  // EXTTEXTOUTW
+  }
+  TEmfWriter& StretchDib(int x, int y, int width, int height, int dibWidth, int dibHeight, const std::string& dib) {
+    std::string out;
+    for (int v : {x, y, x + width - 1, y + height - 1}) PutLE(out, std::uint32_t(v), 4);
+    for (int v : {x, y, 0, 0, dibWidth, dibHeight}) PutLE(out, std::uint32_t(v), 4);
+    const std::uint32_t headerSize = 80;
+    PutLE(out, headerSize, 4);
+    PutLE(out, 40, 4);
+    PutLE(out, headerSize + 40, 4);
+    PutLE(out, dib.size() - 40, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, 0x00CC0020, 4);
+    PutLE(out, std::uint32_t(width), 4);
+    PutLE(out, std::uint32_t(height), 4);
+    out += dib;
+    return RecordBytes(81, out);  // STRETCHDIBITS
+  }
+  TEmfWriter& RecordBytes(std::uint32_t type, std::string params) {
+    params.resize((params.size() + 3) / 4 * 4, '\0');
+    PutLE(FRecords, type, 4);
+    PutLE(FRecords, 8 + params.size(), 4);
+    FRecords += params;
+    ++FCount;
+    return *this;
+  }
+  TEmfWriter& Record(std::uint32_t type, const std::vector<std::uint32_t>& params) {
+    std::string bytes;
+    for (std::uint32_t p : params) PutLE(bytes, p, 4);
+    return RecordBytes(type, bytes);
+  }
+
+  std::string Bytes() {
+    std::string records = FRecords;
+    PutLE(records, 14, 4);  // EOF
+    PutLE(records, 20, 4);
+    PutLE(records, 0, 4);
+    PutLE(records, 16, 4);
+    PutLE(records, 20, 4);
+    std::string out;
+    PutLE(out, 1, 4);
+    PutLE(out, 88, 4);
+    for (int v : {0, 0, FWidth - 1, FHeight - 1}) PutLE(out, std::uint32_t(v), 4);  // bounds
+    for (int v : {0, 0, FWidth * 25 - 1, FHeight * 25 - 1}) PutLE(out, std::uint32_t(v), 4);  // frame, 0.01 mm
+    PutLE(out, 0x464D4520, 4);
+    PutLE(out, 0x00010000, 4);
+    PutLE(out, 88 + records.size(), 4);
+    PutLE(out, FCount + 2, 4);
+    PutLE(out, FHandles + 1, 2);
+    PutLE(out, 0, 2);
+    PutLE(out, 0, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, 0, 4);
+    PutLE(out, 1200, 4);  // device pixels
+    PutLE(out, 800, 4);
+    PutLE(out, 300, 4);  // device millimetres
+    PutLE(out, 200, 4);
+    return out + records;
+  }
+
+private:
+  int FWidth, FHeight;
+  int FHandles = 0;
+  std::uint32_t FCount = 0;
+  std::string FRecords;
+};
+
+}  // namespace metafile_writer
