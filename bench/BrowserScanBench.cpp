@@ -31,11 +31,14 @@
 //        BrowserScanBench --scan folder stateFolder   (the browser side once;
 //            stateFolder holds its settings and its thumbnail cache)
 
-#include "browser/BaseSlideShowMainApplication.h"
-#include "browser/BrowserMainApplication.h"
-#include "browser/BrowserThread.h"
-#include "browser/BrowserUnits.h"
-#include "browser/HostServices.h"
+#include "BenchPictures.h"
+#include "BenchTiming.h"
+#include "RunProgram.h"
+#include "browser/application/BaseSlideShowMainApplication.h"
+#include "browser/application/BrowserMainApplication.h"
+#include "browser/scan/BrowserThread.h"
+#include "browser/services/HostServices.h"
+#include "browser/startup/BrowserUnits.h"
 #include "framework/AfterInitializationInt.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/ui/FrameworkUiUnits.h"
@@ -51,11 +54,8 @@
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
-#include "views/ThumbnailCachingProperties.h"
 #include "views/ViewsUnits.h"
-#include "BenchPictures.h"
-#include "BenchTiming.h"
-#include "RunProgram.h"
+#include "views/settings/ThumbnailCachingProperties.h"
 
 #include <QApplication>
 

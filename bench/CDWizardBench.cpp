@@ -8,8 +8,8 @@
 #include "BenchTiming.h"
 #include "RunProgram.h"
 
-#include "browser/BrowserUnits.h"
-#include "browser/HostServices.h"
+#include "browser/services/HostServices.h"
+#include "browser/startup/BrowserUnits.h"
 #include "framework/CDWizardInt.h"
 #include "framework/ErrorCounterImp.h"
 #include "framework/FrameworkUnits.h"
@@ -21,8 +21,8 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
-#include "views/CDWizardUnit.h"
 #include "views/ViewsUnits.h"
+#include "views/wizards/CDWizardUnit.h"
 
 #include <QApplication>
 

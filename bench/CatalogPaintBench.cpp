@@ -39,9 +39,9 @@
 
 #include "BenchTiming.h"
 
-#include "browser/BrowserUnits.h"
-#include "browser/SlideShowCatalog.h"
-#include "browser/ThumbnailCache.h"
+#include "browser/catalog/SlideShowCatalog.h"
+#include "browser/scan/ThumbnailCache.h"
+#include "browser/startup/BrowserUnits.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/ImageListInt.h"
 #include "framework/RectTools.h"

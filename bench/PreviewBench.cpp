@@ -18,7 +18,7 @@
 
 #include "BenchTiming.h"
 
-#include "browser/HostServices.h"
+#include "browser/services/HostServices.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/ui/FrameworkUiUnits.h"
@@ -32,10 +32,10 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
-#include "views/FileTreePreviewFrameUnit.h"
-#include "views/PicturePreviewFrameUnit.h"
-#include "views/ScrollerWinPaintBox32.h"
 #include "views/ViewsUnits.h"
+#include "views/preview/FileTreePreviewFrameUnit.h"
+#include "views/preview/PicturePreviewFrameUnit.h"
+#include "views/widgets/ScrollerWinPaintBox32.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,13 +13,13 @@
 
 #include "BenchTiming.h"
 
-#include "browser/HostServices.h"
+#include "browser/services/HostServices.h"
 #include "framework/FrameworkUnits.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
+#include "playback/designer/MovePanPreviewEditor.h"
 #include "slideshow/SlideshowUnits.h"
-#include "playback/MovePanPreviewEditor.h"
 #include "slideshow/TimeToValue.h"
 
 #include <QGuiApplication>

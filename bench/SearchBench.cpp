@@ -18,7 +18,9 @@
 //            slideshow files with keywords; 3000, 30000 and 300 by default)
 //        SearchBench folder [runs]   (5 runs by default)
 
-#include "browser/BrowserUnits.h"
+#include "BenchTiming.h"
+#include "RunProgram.h"
+#include "browser/startup/BrowserUnits.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/ui/FrameworkUiUnits.h"
 #include "framework/vcl/OwnedObject.h"
@@ -28,11 +30,9 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
-#include "views/SearchPropertiesUnit.h"
-#include "views/SimpleSearchUnit.h"
 #include "views/ViewsUnits.h"
-#include "BenchTiming.h"
-#include "RunProgram.h"
+#include "views/search/SearchPropertiesUnit.h"
+#include "views/search/SimpleSearchUnit.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "browser/AppStart.h"
-#include "browser/MainUnit.h"
-#include "browser/ParameterParser.h"
-#include "browser/ProgramMain.h"
+#include "browser/mainwindow/MainUnit.h"
+#include "browser/startup/AppStart.h"
+#include "browser/startup/ParameterParser.h"
+#include "browser/startup/ProgramMain.h"
 #include "framework/ApplicationInfoInt.h"
 #include "slideshow/FileKinds.h"
 

@@ -22,7 +22,7 @@
 
 #include "fuzz/FuzzFault.h"
 
-#include "browser/BasicMRUList.h"
+#include "browser/services/BasicMRUList.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/InterfacedPlugin.h"
 #include "framework/Plugins.h"
@@ -33,18 +33,18 @@
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
-#include "views/CDWizardUnit.h"
-#include "views/FileKindProperties.h"
-#include "views/MainPropertiesUnit.h"
-#include "views/MontraProperties.h"
-#include "views/RecentDirProperties.h"
-#include "views/RepositoryThumbnailProperties.h"
-#include "views/SearchPropertiesUnit.h"
-#include "views/SoundSystemProperties.h"
-#include "views/ThumbnailCachingProperties.h"
-#include "views/VantoraRegistrationUpdate.h"
 #include "views/ViewsUnits.h"
-#include "views/Wallpaper.h"
+#include "views/desktop/Wallpaper.h"
+#include "views/search/SearchPropertiesUnit.h"
+#include "views/settings/FileKindProperties.h"
+#include "views/settings/MainPropertiesUnit.h"
+#include "views/settings/MontraProperties.h"
+#include "views/settings/RecentDirProperties.h"
+#include "views/settings/RepositoryThumbnailProperties.h"
+#include "views/settings/SoundSystemProperties.h"
+#include "views/settings/ThumbnailCachingProperties.h"
+#include "views/update/VantoraRegistrationUpdate.h"
+#include "views/wizards/CDWizardUnit.h"
 
 #include <algorithm>
 #include <cmath>

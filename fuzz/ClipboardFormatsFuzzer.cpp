@@ -32,7 +32,7 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectClipboardFormat.h"
 #include "slideshow/SlideshowUnits.h"
-#include "views/SlideShowTreeControlNodeInfo.h"
+#include "views/info/SlideShowTreeControlNodeInfo.h"
 
 #include <cstdint>
 #include <cstdio>

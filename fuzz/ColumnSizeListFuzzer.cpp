@@ -19,7 +19,7 @@
 
 #include "fuzz/FuzzFault.h"
 
-#include "browser/VirtualTreeColumnSizeManager.h"
+#include "browser/catalog/VirtualTreeColumnSizeManager.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/OrvStream.h"
 #include "framework/vcl/MemoryStream.h"

@@ -17,7 +17,7 @@
 #include "fuzz/FuzzFault.h"
 
 #include "framework/vcl/MemoryStream.h"
-#include "views/ViewManagerDockTree.h"
+#include "views/docking/ViewManagerDockTree.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -43,7 +43,7 @@
 #include "slideshow/BaseBitmapSlideShowObject.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/SlideshowUnits.h"
-#include "views/EncryptFiles.h"
+#include "views/wizards/EncryptFiles.h"
 
 #include <unistd.h>
 

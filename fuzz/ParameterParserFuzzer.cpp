@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzFault.h"
 
-#include "browser/ParameterParser.h"
+#include "browser/startup/ParameterParser.h"
 
 #include <cstdint>
 #include <string>

@@ -25,7 +25,7 @@
 #include "fuzz/FuzzFault.h"
 #include "fuzz/SlideshowFuzzSetUp.h"
 
-#include "browser/ThumbnailCacheManager.h"
+#include "browser/scan/ThumbnailCacheManager.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/IniFile.h"
 #include "framework/vcl/ClassRegistry.h"

@@ -17,8 +17,8 @@
 
 #include "fuzz/FuzzFault.h"
 
-#include "browser/BrowserUnits.h"
-#include "browser/VirtualTreeData.h"
+#include "browser/catalog/VirtualTreeData.h"
+#include "browser/startup/BrowserUnits.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/OrvStream.h"
 #include "framework/vcl/MemoryStream.h"

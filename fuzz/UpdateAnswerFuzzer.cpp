@@ -9,7 +9,7 @@
 
 #include "fuzz/FuzzFault.h"
 
-#include "views/AutoUpdate.h"
+#include "views/update/AutoUpdate.h"
 
 #include <cstdint>
 #include <string>

@@ -20,15 +20,15 @@
 #include "fuzz/FuzzFault.h"
 
 #include "framework/FrameworkUnits.h"
+#include "framework/ui/FrameworkUiUnits.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
-#include "framework/ui/FrameworkUiUnits.h"
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
-#include "views/IMetaDataViewUnit.h"
-#include "views/ViewManager.h"
 #include "views/ViewsUnits.h"
+#include "views/docking/ViewManager.h"
+#include "views/info/IMetaDataViewUnit.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 // main() of the application tests: a QApplication (offscreen) and the
 // units of every library below the application around the tests.
-#include "browser/BrowserUnits.h"
+#include "browser/startup/BrowserUnits.h"
 #include "framework/FrameworkUnits.h"
 #include "framework/ui/FrameworkUiUnits.h"
 #include "pictures/PicturesUnits.h"
@@ -8,9 +8,9 @@
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
-#include "views/MoviePreviewFrameUnit.h"
-#include "views/SetRegistrationUpdate.h"
 #include "views/ViewsUnits.h"
+#include "views/preview/MoviePreviewFrameUnit.h"
+#include "views/update/SetRegistrationUpdate.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // operation does nothing and answers nil, 0 or false. Tests derive from it
 // and override what they watch.
 
-#include "browser/FolderSlideShowContextMenuManager.h"
-#include "browser/OldSlideShowMainApplicationInt.h"
+#include "browser/application/OldSlideShowMainApplicationInt.h"
+#include "browser/mainwindow/FolderSlideShowContextMenuManager.h"
 #include "framework/InterfaceImp.h"
 #include "framework/vcl/OwnedObject.h"
 

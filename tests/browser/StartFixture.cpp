@@ -1,10 +1,10 @@
 #include "StartFixture.h"
 
-#include "browser/BrowserCatalogViewUnit.h"
-#include "browser/BrowserThread.h"
-#include "browser/HostServices.h"
-#include "browser/MainUnit.h"
-#include "browser/ParameterParser.h"
+#include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "browser/mainwindow/MainUnit.h"
+#include "browser/scan/BrowserThread.h"
+#include "browser/services/HostServices.h"
+#include "browser/startup/ParameterParser.h"
 #include "framework/ApplicationInfoInt.h"
 #include "framework/GlobalPaths.h"
 #include "platform/MainThread.h"
@@ -12,9 +12,9 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
-#include "views/MainPropertiesUnit.h"
-#include "views/ThumbnailCachingProperties.h"
-#include "views/ViewManager.h"
+#include "views/docking/ViewManager.h"
+#include "views/settings/MainPropertiesUnit.h"
+#include "views/settings/ThumbnailCachingProperties.h"
 
 #include <QCoreApplication>
 #include <QImage>

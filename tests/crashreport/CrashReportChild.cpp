@@ -9,8 +9,8 @@
 //   throw     throws an exception that nobody catches
 //   event     throws from an event handler inside the Qt event loop
 //   nothing   ends normally
-#include "browser/BugReport.h"
-#include "browser/ReportingApplication.h"
+#include "browser/startup/BugReport.h"
+#include "browser/startup/ReportingApplication.h"
 #include "framework/FrameworkUnits.h"
 #include "platform/Exception.h"
 #include "platform/MainThread.h"

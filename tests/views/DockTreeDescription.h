@@ -4,7 +4,7 @@
 // side) with its children in brackets, a view as its name and the place the
 // tree gives it, a tab set (or any view holding views) with its views.
 
-#include "views/ViewManager.h"
+#include "views/docking/ViewManager.h"
 
 #include <string>
 

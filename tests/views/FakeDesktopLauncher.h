@@ -4,7 +4,7 @@
 // programs wait until the test finishes them with an exit code, bus calls
 // answer BusAnswer. The launcher before comes back at the end of the scope.
 
-#include "views/DesktopLauncher.h"
+#include "views/desktop/DesktopLauncher.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "framework/InterfaceImp.h"
 #include "slideshow/SlideShowObjectList.h"
-#include "views/SlideShowControlInterfaces.h"
+#include "views/info/SlideShowControlInterfaces.h"
 
 #include <algorithm>
 #include <vector>

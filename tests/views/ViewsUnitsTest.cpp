@@ -3,11 +3,11 @@
 #include "SettingsTestTools.h"
 
 #include "framework/vcl/ClassRegistry.h"
-#include "views/FileKindProperties.h"
-#include "views/MontraProperties.h"
-#include "views/RecentDirProperties.h"
-#include "views/RepositoryThumbnailProperties.h"
-#include "views/ThumbnailCachingProperties.h"
+#include "views/settings/FileKindProperties.h"
+#include "views/settings/MontraProperties.h"
+#include "views/settings/RecentDirProperties.h"
+#include "views/settings/RepositoryThumbnailProperties.h"
+#include "views/settings/ThumbnailCachingProperties.h"
 
 #include <gtest/gtest.h>
 

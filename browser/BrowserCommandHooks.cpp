@@ -1,6 +1,0 @@
-#include "browser/BrowserCommandHooks.h"
-
-TBrowserCommandHooks& BrowserCommandHooks() {
-  static TBrowserCommandHooks hooks;
-  return hooks;
-}

@@ -1,1 +1,0 @@
-#include "browser/DoubleClickPlugin.h"

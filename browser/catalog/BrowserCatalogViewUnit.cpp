@@ -1,0 +1,160 @@
+#include "browser/catalog/BrowserCatalogViewUnit.h"
+
+#include "browser/application/BrowserMainApplication.h"
+#include "browser/catalog/SlideShowCatalog.h"
+#include "browser/mainwindow/BrowserCommandHooks.h"
+#include "browser/mainwindow/FolderSlideShowContextMenuManager.h"
+#include "framework/FilenameTools.h"
+#include "framework/Localizer.h"
+#include "slideshow/FolderSlideShowObject.h"
+#include "slideshow/SlideShowObject.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "views/info/RepositoryViewUnit.h"
+#include "views/settings/MainPropertiesUnit.h"
+
+#include <utility>
+
+namespace {
+
+constexpr TResourceString SKatalog{"BrowserCatalogViewUnit.SKatalog", "Katalog"};
+constexpr TResourceString SKatalogDescription{"BrowserCatalogViewUnit.SKatalogDescription",
+                                              "Brisvues Katalogübersicht"};
+// Painted word-wrapped and centred: lines are separated by "\n".
+constexpr TResourceString SEmptyFolder{
+    "BrowserCatalogViewUnit.SEmptyFolder",
+    "Dieser Ordner beinhaltet keine Multimedia-Dateien oder Brisvue ist nicht konfiguriert, um diese "
+    "anzuzeigen.\n\nWählen Sie einen anderen Ordner aus oder ändern Sie die anzuzeigenden Dateien unter:\n\n"
+    "\"Optionen\" -> \"Programm-Einstellungen\" -> \"Dateitypenauswahl\"."};
+
+TBrowserApplicationGetter& ApplicationGetter() {
+  static TBrowserApplicationGetter getter;
+  return getter;
+}
+
+// The running browser application's interface I; nil without one.
+template <class I>
+IPtr<I> BrowserApplicationAs() {
+  IPtr<I> result;
+  if (!ApplicationGetter()) return result;
+  if (IInterface* application = ApplicationGetter()()) Supports(application, result);
+  return result;
+}
+
+// Only objects and file names are dragged out; nothing is taken in.
+void SwitchOffBrowserAdapters(TSlideShowCatalog* catalog) {
+  catalog->SetAutoScroll(false);
+  catalog->RegisterSlideShowObjectRefDragDataFormatAdapter = false;
+  catalog->RegisterApplicationHandleDragDataFormatAdapter = false;
+  catalog->RegisterSlideShowPointerDragDataFormatAdapter = false;
+  catalog->RegisterSlideShowObjectDropDataFormatAdapter = false;
+  catalog->RegisterSlideShowObjectRefDropDataFormatAdapter = false;
+  catalog->RegisterApplicationHandleDropDataFormatAdapter = false;
+  catalog->RegisterSlideShowPointerDropDataFormatAdapter = false;
+  catalog->RegisterFilenameDropDataFormatAdapter = false;
+  catalog->RegisterToolBoxPresetDropDataFormatAdapter = false;
+}
+
+}  // namespace
+
+void SetBrowserCatalogApplicationGetter(TBrowserApplicationGetter getter) { ApplicationGetter() = std::move(getter); }
+
+IInterface* GetBrowserCatalogApplication() { return ApplicationGetter() ? ApplicationGetter()() : nullptr; }
+
+TBrowserCatalogView::TBrowserCatalogView(QWidget* parent) : TCatalogView(parent, &SwitchOffBrowserAdapters) {
+  Catalog->SetEmptyText(LoadResString(SEmptyFolder));
+  Catalog->OnBeforePoPup = [this](TObject* sender) { ShowShellContextMenu(sender); };
+  Catalog->SetPopupMenu(nullptr);
+  // In place of the base view's Delete, copy, cut and paste keys.
+  Catalog->OnKeyDown = [this](TObject* sender, int& key, TShiftState shift) { BrowserKeyDown(sender, key, shift); };
+  Catalog->OnKeyUp = [this](TObject* sender, int& key, TShiftState shift) { BrowserKeyUp(sender, key, shift); };
+  Catalog->OnGetHint = [this](TObject* sender, TVirtualTreeDataNode* node, std::string& hint) {
+    BrowserGetHint(sender, node, hint);
+  };
+}
+
+TBrowserCatalogView::~TBrowserCatalogView() {
+  Catalog->OnBeforePoPup = nullptr;
+  Catalog->OnKeyDown = nullptr;
+  Catalog->OnKeyUp = nullptr;
+  Catalog->OnGetHint = nullptr;
+}
+
+std::string TBrowserCatalogView::DefaultCaption() { return LoadResString(SKatalog); }
+
+void TBrowserCatalogView::BrowserGetHint(TObject*, TVirtualTreeDataNode* node, std::string& hint) {
+  if (TSlideShowObject* obj = GetNodeObject(node)) hint = obj->GetDisplayName();
+}
+
+void TBrowserCatalogView::BrowserKeyDown(TObject*, int& key, TShiftState) {
+  if (key == Qt::Key_Delete) {
+    // The application reads Shift itself (for good instead of the trash).
+    if (IPtr<IBrowserFileCommands> commands = BrowserApplicationAs<IBrowserFileCommands>())
+      commands->DeleteSelectedFiles();
+    return;
+  }
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+  TSlideShowObjectList* selection = GetSelection();
+  TSlideShowObject* first = selection && selection->GetCount() > 0 ? selection->Items(0) : nullptr;
+  if (first == nullptr) return;
+  if (first->InheritsFrom(ClassOf<TFolderSlideShowObject>())) {
+    // Copied: the folder change frees the object.
+    const std::string folder = static_cast<TFolderSlideShowObject*>(first)->FolderPath;
+    if (IPtr<IBrowserFolder> browser = BrowserApplicationAs<IBrowserFolder>()) browser->SetFolder(folder, false);
+    return;
+  }
+  TMainProperties* settings = GetMainProperties();
+  TInterfacedPlugin* plugin = settings ? settings->GetDoubleClickPlugin() : nullptr;
+  if (plugin != nullptr && BrowserCommandHooks().RunDoubleClickPlugin)
+    BrowserCommandHooks().RunDoubleClickPlugin(plugin, first);
+}
+
+void TBrowserCatalogView::ShowShellContextMenu(TObject*) {
+  TFolderSlideShowContextMenuManager* manager = MainFolderContextMenuManager();
+  if (manager == nullptr) return;
+  manager->ShellMenuEnabled = true;
+  manager->MergeOwnItems = true;
+  manager->MenuMode = 0;
+  manager->FallbackEnabled = true;
+  IPtr<IBrowserFolder> browser = BrowserApplicationAs<IBrowserFolder>();
+  manager->FallbackPath = browser ? ExtractFilePath(browser->GetLastFolder()) : std::string();
+  manager->ShowForObjectsAt(GetSelection(), this);
+}
+
+void TBrowserCatalogView::SetFocus() {
+  setFocus();
+  Catalog->setFocus();
+  Catalog->SetFocusedNode(Catalog->GetFirstSelected());
+}
+
+void TBrowserCatalogView::FrameEnter(TObject* sender) {
+  TCatalogView::FrameEnter(sender);
+  // The full-size preview shows the catalog's object again, not the
+  // repository's.
+  if (TViewManager* manager = GetManager())
+    if (TView* repository = manager->FindView(ClassOf<TRepositoryView>()))
+      static_cast<TRepositoryView*>(repository)->SetFocusFlag(false);
+}
+
+// --- TBrowserCatalogViewPlugin ---
+
+const TViewClass* TBrowserCatalogViewPlugin::ViewClass() { return ClassOf<TBrowserCatalogView>(); }
+
+std::string TBrowserCatalogViewPlugin::PluginDescription() { return LoadResString(SKatalogDescription); }
+
+std::string TBrowserCatalogViewPlugin::PluginCopyright() { return TCatalogViewPlugin::PluginCopyright(); }
+
+// --- the unit ---
+
+void InitializeBrowserCatalogViewUnit() {
+  if (PluginRegistry != nullptr) {
+    PluginRegistry->UnregisterPlugin(ClassOf<TCatalogViewPlugin>());
+    PluginRegistry->RegisterPlugin(ClassOf<TBrowserCatalogViewPlugin>());
+  }
+  // Both views store under one registry value: a second entry would
+  // overwrite the user's switches with its defaults at every exit.
+  RegisterCatalogViewProperties();
+}
+
+void FinalizeBrowserCatalogViewUnit() {
+  if (PluginRegistry != nullptr) PluginRegistry->UnregisterPlugin(ClassOf<TBrowserCatalogViewPlugin>());
+}

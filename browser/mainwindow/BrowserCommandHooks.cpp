@@ -1,0 +1,6 @@
+#include "browser/mainwindow/BrowserCommandHooks.h"
+
+TBrowserCommandHooks& BrowserCommandHooks() {
+  static TBrowserCommandHooks hooks;
+  return hooks;
+}

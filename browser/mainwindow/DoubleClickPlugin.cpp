@@ -1,0 +1,1 @@
+#include "browser/mainwindow/DoubleClickPlugin.h"

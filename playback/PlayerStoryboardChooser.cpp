@@ -1,6 +1,0 @@
-#include "playback/PlayerStoryboardChooser.h"
-
-TPlayerStoryboardChooser& PlayerStoryboardChooser() {
-  static TPlayerStoryboardChooser chooser;
-  return chooser;
-}

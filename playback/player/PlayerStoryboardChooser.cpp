@@ -1,0 +1,6 @@
+#include "playback/player/PlayerStoryboardChooser.h"
+
+TPlayerStoryboardChooser& PlayerStoryboardChooser() {
+  static TPlayerStoryboardChooser chooser;
+  return chooser;
+}

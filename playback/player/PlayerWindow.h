@@ -1,0 +1,88 @@
+#pragma once
+// The window a player shows a slideshow in: black, holding one buffered paint
+// box whose back buffer the slideshow objects draw into, and a background
+// bitmap of the same size from which the player restores the buffer.
+//
+// It runs modally in an event loop of its own, in which a 0 ms timer is the
+// idle handler that drives the player's frame step; every message of the
+// window and of the paint box goes to the player's hook first: keys as
+// message 256 with the Windows key code, the mouse as 512, 513, 516 and 519,
+// posted messages as events of MessageEventType(n) (framework/ui). One player
+// window exists at a time. Main thread only.
+
+#include "framework/vcl/OwnedObject.h"
+#include "framework/vcl/Types.h"
+#include "playback/player/SlideShowPlayer.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QEventLoop;
+class TBitmap32;
+class TSlideShow;
+class TSlideShowPlayer;
+class TSlideShowPlayerProperties;
+class TWinPaintBox32;
+
+class TPlayerWindowForm : public QWidget {
+public:
+  TPlayerWindowForm();
+  ~TPlayerWindowForm() override;
+
+  // The player window that exists now; nil when none.
+  static TPlayerWindowForm* Active();
+  // For the player classes' window class.
+  static TPlayerWindowForm* CreateForm() { return new TPlayerWindowForm(); }
+
+  // Prepares the window for a show: full screen or windowed by the
+  // settings, the paint box at (0, 0, width, height) when both are given,
+  // else laid out for the show's aspect; pending events are delivered
+  // (without user input); the buffer and the black background get the paint
+  // box's size.
+  virtual void Init(TSlideShowPlayer* player, TSlideShow* show, int height, int width,
+                    TSlideShowPlayerProperties* settings);
+  // The client size of the settings, limited to the screen's work area and
+  // centred in it.
+  virtual void SetWindowed(TSlideShowPlayerProperties* settings);
+  // The largest rectangle of the show's design aspect centred in the client
+  // area; all of it when the show has no aspect.
+  virtual void LayoutPaintBox();
+  void SetMessageHook(std::function<bool(const TPlayerMessage&)> hook) { FMessageHook = std::move(hook); }
+  void SetIdleStep(std::function<void()> step) { FIdleStep = std::move(step); }
+  // Shows the window and runs until it closes.
+  virtual int RunModal();
+  // One idle call: the first starts the player's clocks, every one runs the
+  // frame step.
+  virtual void OnIdle();
+  // Passes a message to the hook; True when it took it.
+  bool HookMessage(const TPlayerMessage& message);
+  // The next idle call comes no earlier than ms from now: the frame step
+  // waits in the event loop, which keeps handling input meanwhile.
+  void DelayNextIdle(int ms) { FIdleDelay = ms; }
+  int NextIdleDelay() const { return FIdleDelay; }
+
+  TSlideShowPlayer* Player = nullptr;
+  TWinPaintBox32* PaintBox = nullptr;
+  bool FirstIdle = true;
+  TSlideShowPlayerProperties* Settings = nullptr;
+  TSlideShow* Show = nullptr;
+  TOwnedObject<TBitmap32> Background;
+  bool FullScreenMode = false;
+
+protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  // The mouse and key messages of a Qt event; False for other events.
+  static bool MessageOf(QEvent* event, TPlayerMessage& message);
+
+private:
+
+  std::function<bool(const TPlayerMessage&)> FMessageHook;
+  std::function<void()> FIdleStep;
+  QEventLoop* FLoop = nullptr;
+  bool FClosed = false;
+  int FIdleDelay = 0;
+};

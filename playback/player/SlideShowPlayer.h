@@ -1,0 +1,429 @@
+#pragma once
+// The slideshow player: plays one document in a player window. It owns the
+// play state of a show (the objects being prepared and those on screen, the
+// play-order cursors, the clocks, the high-priority events, the dirty
+// rectangles of the last frame, the end-of-show decision) and draws nothing
+// itself: every playable object plays itself into the window's back buffer,
+// reports what it changed and prepares in staged steps whose costs the player
+// budgets against the time left until the next frame.
+//
+// The base keeps time at 0 and has no window class, so it plays nothing by
+// itself: the real-time player gives it clocks, its descendants a window.
+//
+// Threads: everything runs in the main thread, driven by the window's idle
+// handler, except ProcessHighPriorityEvents (and the clock readings it
+// makes), which the real-time player also runs from its events thread. Locks
+// are taken in the order: high-priority event list, sound lists, play list.
+
+#include "framework/FileNameInt.h"
+#include "framework/InterfacedPlugin.h"
+#include "framework/RectTools.h"
+#include "framework/vcl/ObjectList.h"
+#include "framework/vcl/OwnedObject.h"
+#include "playback/player/BackgroundSoundOpener.h"
+#include "slideshow/Benchmark.h"
+#include "slideshow/HighPriorityEvent.h"
+#include "slideshow/SlideShowPlayerInterface.h"
+#include "slideshow/SoundSlideShowObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class TMusicPlayListItem;
+class TMusicProperties;
+class TPlayerLogoForm;
+class TPlayerWindowForm;
+struct TPropertiesClass;
+class TSlideShow;
+class TSlideShowObject;
+class TSlideShowPlayer;
+class TSlideShowPlayerProperties;
+class TSlideShowSound;
+class TWinPaintBox32;
+struct IPlayable;
+
+// How a player class makes its window.
+using TPlayerWindowFormClass = TPlayerWindowForm* (*)();
+
+// A window message as the player's hook sees it.
+struct TPlayerMessage {
+  std::uint32_t Msg = 0;
+  std::intptr_t WParam = 0;
+  std::intptr_t LParam = 0;
+};
+
+// Message numbers the player knows.
+inline constexpr std::uint32_t WM_CLOSE_MESSAGE = 16;
+inline constexpr std::uint32_t WM_KEYDOWN_MESSAGE = 256;
+inline constexpr std::uint32_t PlayerPauseMessage = 1025;
+inline constexpr std::uint32_t PlayerResumeMessage = 1026;
+inline constexpr std::uint32_t PlayerCloseMessage = 1029;
+inline constexpr std::uint32_t PlayerGoToTimeMessage = 1040;
+// lParam bit of a key message: Alt was down.
+inline constexpr std::intptr_t KeyMessageAltDown = std::intptr_t(1) << 29;
+
+// The class reference of players: their settings and window classes.
+struct TSlideShowPlayerClass : TPluginClass {
+  using TPluginClass::TPluginClass;
+  virtual const TPropertiesClass* GetPropertiesClass() const = 0;
+  // Nil: the class plays nothing.
+  virtual TPlayerWindowFormClass GetWindowClass() const = 0;
+};
+
+// A stop watch on the player's show time, or on its exact show time.
+class TSlideShowPlayerStopWatch : public TStopWatch {
+  BV_CLASS(TSlideShowPlayerStopWatch, TStopWatch)
+public:
+  explicit TSlideShowPlayerStopWatch(TSlideShowPlayer* player = nullptr);
+  TSlideShowPlayer* Player;
+
+protected:
+  std::int64_t ReadClock() const override;
+};
+
+class TRealTimeSlideShowPlayerStopWatch : public TSlideShowPlayerStopWatch {
+  BV_CLASS(TRealTimeSlideShowPlayerStopWatch, TSlideShowPlayerStopWatch)
+public:
+  explicit TRealTimeSlideShowPlayerStopWatch(TSlideShowPlayer* player = nullptr);
+
+protected:
+  std::int64_t ReadClock() const override;
+};
+
+// A linear volume fade on the player's music time: of one sound (a music
+// item's), of the sound list, of the music list or of both lists.
+class TFadeBackgroundMusicHighPriorityEvent : public THighPriorityEvent {
+  BV_CLASS(TFadeBackgroundMusicHighPriorityEvent, THighPriorityEvent)
+public:
+  explicit TFadeBackgroundMusicHighPriorityEvent(TSlideShowPlayer* player);
+  // Under the sound-list lock. True once Duration has passed; at once
+  // without a sound system or, for target 0, without a sound.
+  bool Execute() override;
+
+  std::int32_t Duration = 0;
+  std::uint8_t StartVolume = 0;
+  std::uint8_t StartMusicVolume = 0;
+  std::uint8_t TargetVolume = 0;
+  std::int64_t FadeStart = -1;
+  TSlideShowSound* Sound = nullptr;
+  std::uint8_t Target = fkObjectSound;
+
+private:
+  TSlideShowPlayer* FOwner;
+};
+
+// How far opening a play-list item's file has come (its sound, once open,
+// is the item's Sound).
+enum TMusicItemOpenState : std::uint8_t {
+  mosNone = 0,     // not asked for, or open
+  mosOpening = 1,  // a web address opening in the background
+  mosFailed = 2    // it did not open; it is not tried again in this play
+};
+
+// What the player keeps for one play-list item while a show plays (the
+// item's run-time data slot). Everything but the fade fields is read and
+// written under the play-list lock.
+class TBackgroundMusicRuntimeData : public TObject {
+  BV_CLASS(TBackgroundMusicRuntimeData, TObject)
+public:
+  TBackgroundMusicRuntimeData() = default;
+  // Frees the fade (it leaves the event list under the list's lock).
+  ~TBackgroundMusicRuntimeData() override;
+  void FreeFade();
+
+  // In the timeline of the current cycle; -1 while an end before it is
+  // unknown.
+  std::int32_t TimelineStart = -1;
+  TFadeBackgroundMusicHighPriorityEvent* FadeEvent = nullptr;
+  bool FadeInActive = false;
+  bool FadeOutActive = false;
+  std::uint8_t OpenState = mosNone;
+  // Its sound was started in this cycle.
+  bool Sounding = false;
+  // It ended in this cycle.
+  bool Ended = false;
+  // The end of an item of unknown length in this cycle: where its sound
+  // ended by itself, or its start when it did not open; -1 before.
+  std::int64_t MeasuredEnd = -1;
+};
+
+// The background-music scheduler: starts, fades and ends the play-list items
+// at their places in the music timeline; freed by the player when done.
+class TBackgroundMusicHighPriorityEvent : public THighPriorityEvent {
+  BV_CLASS(TBackgroundMusicHighPriorityEvent, THighPriorityEvent)
+public:
+  explicit TBackgroundMusicHighPriorityEvent(TSlideShowPlayer* player);
+  bool Execute() override;
+
+  std::vector<TMusicPlayListItem*> ActiveItems;
+  // The length of the current cycle: the end of the last item, once every
+  // end in the cycle is known; -1 before, -2 until first computed.
+  std::int64_t CycleLength = -2;
+  std::int64_t Cycle = 0;
+  // The music time at which the current cycle began.
+  std::int64_t CycleStart = 0;
+
+private:
+  void StartDueItems(std::int64_t t);
+  // Plays the item's open sound from position.
+  void StartItem(TMusicPlayListItem* item, std::int64_t position);
+  void FadesAndEnds(std::int64_t t);
+  void StopAllItems();
+  // Forgets what the last cycle learnt: ends measured, items ended.
+  void BeginCycle();
+
+  TSlideShowPlayer* FOwner;
+  TMusicProperties* FMusic = nullptr;
+};
+
+class TSlideShowPlayer : public TInterfacedPlugin, public IFilename, public TSlideShowPlayerInterface {
+public:
+  using MetaIntf = TSlideShowPlayerClass;
+  template <class T, class M>
+  struct MetaImpl : TInterfacedPlugin::MetaImpl<T, M> {
+    const TPropertiesClass* GetPropertiesClass() const override { return T::GetPropertiesClass(); }
+    TPlayerWindowFormClass GetWindowClass() const override { return T::GetWindowClass(); }
+  };
+  BV_CLASS(TSlideShowPlayer, TInterfacedPlugin)
+  BV_INTERFACES(TInterfacedPlugin, IFilename)
+public:
+  TSlideShowPlayer();
+  ~TSlideShowPlayer() override;
+  // The settings of the class's settings class, and the processor measure
+  // (both reach the most derived class only from here).
+  void AfterConstruction() override;
+  // Stops playback while the most derived class is still whole.
+  void BeforeDestruction() override;
+
+  static const TPropertiesClass* GetPropertiesClass();
+  static TPlayerWindowFormClass GetWindowClass() { return nullptr; }
+  const TSlideShowPlayerClass* PlayerClassType() const { return ClassTypeAs<TSlideShowPlayerClass>(); }
+
+  // --- TSlideShowPlayerInterface ---
+  std::int64_t GetShowTime() override { return 0; }
+  TRect GetOutputRect() override;
+  // The paint box's buffer; nil without a window.
+  TBitmap32* GetBackBuffer() override;
+  TBitmap32* GetStaticLayer() override { return GetBackground(); }
+  TBenchmark* GetBenchmark() override { return &Benchmark; }
+  TSlideShow* GetSlideShow() override { return SlideShow; }
+  THighPriorityEventList* GetHighPriorityEvents() override { return &HighPriorityEvents; }
+  TSoundSystem* GetSoundSystem() override;
+  void FadeSounds(std::int32_t volume, std::int32_t duration) override;
+  void FadeMusic(std::int32_t volume, std::int32_t duration) override;
+  void FadeAll(std::int32_t volume, std::int32_t duration) override;
+
+  // --- IFilename: a player names no file ---
+  std::string GetFileName() override { return {}; }
+  void SetFileName(const std::string&) override {}
+  IPtr<IStringList> GetFileNames() override;
+  void ReplaceFileName(const std::string&, const std::string&) override {}
+  IPtr<IStringList> GetStoredFileNames() override;
+  std::string GetSortFileName() override { return {}; }
+  void SetStoredFileName(const std::string&) override {}
+  bool IsDocumentFile() override { return false; }
+
+  // --- settings, pause ---
+  // Takes a copy when source is of the class's settings class.
+  virtual bool SetProperties(TSlideShowPlayerProperties* source);
+  virtual void SetPaused(bool paused);
+  virtual void EndStep();
+
+  // --- clocks (empty here) ---
+  virtual void StartShowClock(std::int64_t) {}
+  virtual void PauseShowClock() {}
+  virtual void ResumeShowClock() {}
+  virtual void SetShowClock(std::int64_t) {}
+  // The clock without the per-step cache.
+  virtual std::int64_t GetExactShowTime() { return GetShowTime(); }
+  virtual void StartMusicClock(std::int64_t) {}
+  virtual void PauseMusicClock() {}
+  virtual void ResumeMusicClock() {}
+  virtual void SetMusicClock(std::int64_t) {}
+  // The show time when the music follows it, else the own music clock.
+  virtual std::int64_t GetMusicTime();
+  virtual std::int64_t GetOwnMusicTime() { return 0; }
+
+  // --- surface ---
+  virtual TWinPaintBox32* GetPaintBox();
+  virtual TBitmap32* GetBackground();
+  // Copies one rectangle of the back buffer to the screen.
+  virtual void FlushRect(const TRect& rect);
+  // Marks the whole output dirty and asks for a repaint of all of it.
+  virtual void InvalidateOutput();
+
+  // --- control ---
+  virtual void Close();
+  virtual void Pause(bool force);
+  virtual void Resume(bool step);
+  virtual void SuspendHighPriorityEvents() { EventsSuspended = true; }
+  virtual void ResumeHighPriorityEvents() { EventsSuspended = false; }
+  virtual void Restart();
+  // 0 or 2: play again; any other answer ends the show (the base's 1).
+  virtual std::int32_t AskContinue() { return 1; }
+  virtual void MeasureCPU();
+
+  // --- scheduling ---
+  virtual TSlideShowObject* GetNextPlayable(TSlideShowObject* obj);
+  virtual void CollectRunningObjects(std::int64_t t, std::vector<TSlideShowObject*>& cursors);
+  virtual bool HandleMessage(const TPlayerMessage& message);
+  virtual void IdleStep();
+  // The drawing half of IdleStep: a frame unless paused (one while
+  // stepping); answers the budget for preparing, in ms (-1 while starting).
+  std::int32_t FrameStep();
+  // While nothing is on screen: the ms until the earliest pending object
+  // starts (at most a minute), 0 when one is due.
+  std::int32_t TimeUntilNextPending(std::int64_t now);
+  // The milliseconds until the next frame is due; -1 when none.
+  virtual std::int32_t RenderFrame(std::vector<TSlideShowObject*>& list);
+  // budget -1: no limit.
+  virtual void PrepareObjects(std::vector<TSlideShowObject*>& list, std::int32_t budget);
+  virtual void LookAhead(bool dueOnly);
+  virtual void ResetSounds();
+  virtual void ClearHighPriorityEvents();
+  virtual void SyncObjectTimes();
+  void AssignStartTimes(TSlideShowObjectList* list, std::int64_t t, int mode);
+
+  // --- playing ---
+  virtual void SetSlideShow(TSlideShow* show, bool copy);
+  virtual void StartPlayback(bool withLogo, TSlideShowObject* fromObject);
+  virtual void StopPlayback();
+  virtual void Play(TSlideShow* show, bool copy) { PlayFrom(show, nullptr, copy); }
+  virtual void PlayFrom(TSlideShow* show, TSlideShowObject* obj, bool copy);
+  virtual void PlayFromObjectId(TSlideShow* show, const TGUID& id, bool copy);
+  virtual void PlayAt(TSlideShow* show, std::int64_t time, bool copy);
+  virtual void GoToObject(TSlideShowObject* obj, bool wait);
+  virtual void GoToTime(std::int64_t t, bool wait);
+  virtual void NextSlide(bool fromStart);
+  virtual void PreviousSlide();
+  // Copies the whole back buffer into the background, so the picture on
+  // screen stays under the next frames.
+  void FreezeFrame();
+  virtual void ProcessHighPriorityEvents();
+  virtual void StartClocks(std::int64_t t);
+  virtual void PostWindowMessage(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam);
+  virtual void SendWindowMessage(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam);
+  virtual void ShowEnded(bool byUser);
+  void PauseIfPlaying();
+  void ResumeIfPaused();
+  // Gives every play-list item fresh run-time data and places the items in
+  // the timeline as far as their ends are known (see LayOutMusicTimeline).
+  // Opens nothing: an item opens when it comes due, or ahead of that through
+  // the look-ahead.
+  void BuildMusicTimeline();
+  // Under the play-list lock: the item's file opens in the background; once
+  // open its sound is the item's Sound, or the item is marked failed.
+  void OpenMusicItemInBackground(TMusicPlayListItem* item);
+  // The show's music settings; nil without a show.
+  TMusicProperties* Music();
+  bool MusicFollowsShow();
+
+  // --- state ---
+  TSlideShow* SlideShow = nullptr;
+  TPlayerWindowForm* Window = nullptr;
+  TBenchmark Benchmark;
+  std::vector<TSlideShowObject*> PendingObjects;
+  std::vector<TSlideShowObject*> PlayingObjects;
+  // The next object of each sequence still to be queued.
+  std::vector<TSlideShowObject*> Cursors;
+  TOwnedObject<TSlideShowPlayerProperties> Properties;
+  std::vector<TOwnedObject<TSlideShowObjectEvent>> PostedEvents;
+  THighPriorityEventList HighPriorityEvents;
+  TFadeBackgroundMusicHighPriorityEvent* SoundFadeEvent = nullptr;
+  TFadeBackgroundMusicHighPriorityEvent* MusicFadeEvent = nullptr;
+  TDummySlideShowObject* ClosingObject = nullptr;
+  std::int64_t StartTime = 0;
+  bool StartPaused = false;
+  // The fonts registered for the show (font database ids).
+  std::vector<int> Fonts;
+  bool ShowFrames = false;
+  std::int32_t FrameCount = 0;
+  std::int32_t FramesSinceMeasure = 0;
+  std::int64_t LastCounter = 0;
+  std::function<void(TObject*)> OnStateChange;
+  TRectList DirtyRects;
+  std::thread::id CreatorThread;
+  // May hand over another show before a restart.
+  std::function<void(TSlideShowPlayer*, TSlideShow*&)> OnRestart;
+  std::int64_t TotalDuration = 0;
+  bool Starting = false;
+  bool OwnsSlideShow = false;
+  bool Closing = false;
+  bool Paused = false;
+  std::int64_t PauseAt = 0;
+  bool Stepping = false;
+  // Until the clocks start: an events thread started ahead of the play finds
+  // nothing to do while the show is being taken and started.
+  std::atomic<bool> EventsSuspended{true};
+  bool Drawn = false;
+
+protected:
+  void LoadFonts();
+  void RemoveFonts();
+  void AddClosingFade();
+  void ResetObjects();
+  // Frees the music objects queued for play-list items.
+  void DropMusicObject(TSlideShowObject* obj);
+  void FreeMusicObjects();
+  // A composite object's parts (IComposite): built when the look-ahead takes
+  // it, prepared and played beside it. DropParts takes them out of the lists
+  // and stops them, before their composite frees them.
+  void AddParts(TSlideShowObject* composite);
+  void DropParts(TSlideShowObject* composite);
+  bool IsPart(TSlideShowObject* obj) const;
+  // Stops an object and releases what it holds for playing (its parts first).
+  void StopAndRelease(TSlideShowObject* obj);
+  void ClearCursors(bool stop);
+  void SortByPlayOrder(std::vector<TSlideShowObject*>& list);
+  // Runs the window modally with the frame step and the message hook;
+  // StopPlayback follows on every way out.
+  void RunWindow(std::int64_t goToTime);
+  void FreeFadeEvent(TFadeBackgroundMusicHighPriorityEvent*& event);
+  TFadeBackgroundMusicHighPriorityEvent* NewListFade(std::uint8_t target, std::int32_t volume,
+                                                     std::int32_t duration);
+
+  TRectMerger Merger;
+  // Music objects the look-ahead made (not in any list of the document).
+  std::vector<TSlideShowObject*> MusicObjects;
+  // The parts built for each composite of this play.
+  std::vector<std::pair<TSlideShowObject*, std::vector<TSlideShowObject*>>> CompositeParts;
+  // Opens the play-list items that are web addresses.
+  TBackgroundSoundOpener MusicOpener;
+
+private:
+  void AssignStartTimesOf(TSlideShowObjectList* list, std::int64_t& t, int mode);
+  bool FindSlide(bool forward, std::int64_t r, bool withEntry, TSlideShowObject*& found);
+};
+
+// Stands for a player that lives in a player module: a descendant names the
+// module's file, and the module's export GetSlideShowPlayerClass gives the
+// class of the real player.
+class TDummySlideShowPlayer : public TSlideShowPlayer {
+  BV_CLASS(TDummySlideShowPlayer, TSlideShowPlayer)
+public:
+  TDummySlideShowPlayer() = default;
+  // Loads the module (the first time only; it then stays loaded, translated
+  // into the program's language) and answers a new player of the class its
+  // export gives; nil when it has no export. A module that does not load
+  // raises, naming the file and the loader's reason.
+  TSlideShowPlayer* LoadPlayer();
+  // A relative name is taken in the program folder.
+  virtual std::string PlayerFilename() = 0;
+  virtual std::string RealPlayerClassName() = 0;
+};
+
+// The export of the program and of every player module.
+using TGetSlideShowPlayerClassExport = const TSlideShowPlayerClass* (*)();
+inline constexpr const char* GetSlideShowPlayerClassExport = "GetSlideShowPlayerClass";
+
+// A new player of the class the show's settings name (through its module for
+// a module player), owned by the caller; nil when they name none.
+TSlideShowPlayer* CreateSlideShowPlayer(TSlideShow* show);
+
+void RegisterSlideShowPlayerClasses();
+void UnregisterSlideShowPlayerClasses();

@@ -1,0 +1,229 @@
+// The main window's view layouts as the user meets them: views opened from
+// "Steuerelemente" float over the window at their own size, one beside the
+// other; docked beside the catalog they are saved under a name, to a file and
+// at quit, and come back after a restart; a layout file that does not load
+// is reported and leaves the views as they are.
+#include "browser/StartFixture.h"
+#include "tests/views/DockTreeDescription.h"
+
+#include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "browser/mainwindow/MainUnit.h"
+#include "framework/OrvStreamWinTypes.h"
+#include "framework/ui/DesignScaling.h"
+#include "framework/ui/MessageBoxes.h"
+#include "framework/vcl/OwnedObject.h"
+#include "views/docking/FloatingViewForm.h"
+#include "views/docking/ViewManager.h"
+#include "views/docking/ViewNameUnit.h"
+#include "views/docking/ViewPlugin.h"
+#include "views/info/FileInfoViewUnit.h"
+#include "views/info/IMetaDataViewUnit.h"
+#include "views/info/SlideShowControlViewUnit.h"
+
+#include <QAction>
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using start_fixture::WaitFor;
+
+namespace {
+
+class MainWindowLayoutTest : public StartFixture {
+protected:
+  void SetUp() override {
+    StartFixture::SetUp();
+    SetMessageBoxHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      Messages.push_back(text);
+      return mrOk;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxHandler({});
+    SetViewNameShowHandler({});
+    StartFixture::TearDown();
+  }
+
+  // The window on the picture folder, shown and through its first activation.
+  bool Start(TMainForm& form) {
+    form.UserViewsFolderOverride = (Root / "data/views/").string();
+    form.resize(1000, 720);
+    form.move(0, 0);
+    form.show();
+    return WaitFor([&] { return !form.IsFormCreated(); });
+  }
+
+  // Opens the view of the class from "Steuerelemente", as the user does.
+  static TView* OpenFromMenu(TMainForm& form, const TClass* viewClass) {
+    for (QAction* action : form.ViewActions())
+      if (TViewPlugin* plugin = ViewPluginOfAction(action);
+          plugin && plugin->ViewPluginClassType()->ViewClass() == viewClass) {
+        action->trigger();
+        return form.GetViewManager()->FindView(viewClass);
+      }
+    return nullptr;
+  }
+
+  // Drags view onto the manager at the fractions fx, fy of target's size.
+  static bool DropBeside(TViewManager* manager, TView* view, TView* target, double fx, double fy) {
+    TViewDragDock drag;
+    drag.Control = view;
+    drag.DragPos = target->mapToGlobal(
+        QPoint(static_cast<int>(target->width() * fx), static_cast<int>(target->height() * fy)));
+    manager->DockOver(drag);
+    if (!drag.Accept) return false;
+    manager->DockDrop(drag);
+    return WaitFor([&] { return !view->IsFloating(); });
+  }
+
+  std::vector<std::string> Messages;
+};
+
+}  // namespace
+
+TEST_F(MainWindowLayoutTest, AViewDockedBesideTheCatalogIsSavedAndComesBackAfterARestart) {
+  StartWith({"brisvue", Pictures.string()});
+  const std::string named = (Root / "data/views/Geteilt.view").string();
+  const std::string chosen = (Root / "chosen/Datei.view").string();
+  fs::create_directories(Root / "chosen");
+  std::string tree;
+  {
+    TMainForm form;
+    ASSERT_TRUE(Start(form));
+    TView* catalog = CatalogOf(form);
+    ASSERT_NE(catalog, nullptr);
+    TView* metadata = OpenFromMenu(form, ClassOf<TIMetaDataView>());
+    ASSERT_NE(metadata, nullptr);
+    ASSERT_TRUE(metadata->IsFloating());
+    // Below the catalog, as a split.
+    ASSERT_TRUE(DropBeside(form.GetViewManager(), metadata, catalog, 0.5, 0.9));
+    tree = viewstest::DescribeDockTree(form.GetViewManager());
+
+    // "Ansicht speichern" under a name.
+    SetViewNameShowHandler([](TViewName& dialog) {
+      dialog.NameEdit->setEditText("Geteilt");
+      return true;
+    });
+    form.SaveViewAction->trigger();
+    EXPECT_EQ(Messages, std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(named));
+    // "Ansicht speichern unter ..." to a chosen file.
+    form.LayoutFileDialogHook = [&](bool save) { return save ? chosen : std::string(); };
+    form.SaveViewAsAction->trigger();
+    EXPECT_EQ(Messages, std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_regular_file(chosen));
+    form.close();
+  }
+  // The next start comes back to the split.
+  {
+    TMainForm form;
+    ASSERT_TRUE(Start(form));
+    EXPECT_EQ(viewstest::DescribeDockTree(form.GetViewManager()), tree);
+    // The saved layouts bring it back too, through "Ansicht laden ...".
+    for (const std::string& file : {named, chosen}) {
+      SCOPED_TRACE(file);
+      form.LayoutFileDialogHook = [&](bool save) { return save ? std::string() : file; };
+      form.LoadViewAction->trigger();
+      EXPECT_EQ(viewstest::DescribeDockTree(form.GetViewManager()), tree);
+    }
+    form.close();
+  }
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// Saving to a place that cannot take the file says so, and why.
+TEST_F(MainWindowLayoutTest, ASaveThatFailsSaysWhy) {
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(Start(form));
+  const std::string missing = (Root / "missing/Datei.view").string();
+  form.LayoutFileDialogHook = [&](bool save) { return save ? missing : std::string(); };
+  form.SaveViewAsAction->trigger();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].rfind("Die Datei \"" + missing + "\" kann nicht gespeichert werden.\n\n", 0), 0u)
+      << Messages[0];
+
+  // The user's layout folder cannot be made: a file stands where it would be.
+  Messages.clear();
+  form.UserViewsFolderOverride = (Root / "blocked/views/").string();
+  std::ofstream(Root / "blocked") << "x";
+  SetViewNameShowHandler([](TViewName& dialog) {
+    dialog.NameEdit->setEditText("Arbeit");
+    return true;
+  });
+  form.SaveViewAction->trigger();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].rfind("Die Datei \"" + (Root / "blocked/views/Arbeit.view").string() +
+                                  "\" kann nicht gespeichert werden.\n\n",
+                              0),
+            0u)
+      << Messages[0];
+  form.close();
+}
+
+// "Ansicht laden ..." with a file that holds no layout that loads: the user
+// is told, and the views stay as they were.
+TEST_F(MainWindowLayoutTest, ALayoutFileThatDoesNotLoadIsReportedAndTheViewsStay) {
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(Start(form));
+  const std::string before = viewstest::DescribeDockTree(form.GetViewManager());
+  ASSERT_NE(before, "");
+
+  const fs::path folder = Root / "layouts";
+  fs::create_directories(folder);
+  std::ofstream(folder / "text.view") << "keine Ansicht";
+  std::ofstream(folder / "empty.view");
+  // A container of another kind (a slideshow's type), and one of the right
+  // kind without a chunk.
+  for (const auto& [name, type] : {std::pair<const char*, int>{"slideshow.view", 1281}, {"nochunk.view", 3073}}) {
+    TOwnedObject<TOrvFileWinTypes> file(NewObject<TOrvFileWinTypes>((folder / name).string(), omCreate));
+    file->SetFileType(type);
+    file->SetFileVersion(256);
+    file->Close();
+  }
+  for (const char* name : {"missing.view", "text.view", "empty.view", "slideshow.view", "nochunk.view"}) {
+    SCOPED_TRACE(name);
+    Messages.clear();
+    const std::string file = (folder / name).string();
+    form.LayoutFileDialogHook = [&](bool save) { return save ? std::string() : file; };
+    form.LoadViewAction->trigger();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].rfind("Die Datei \"" + file + "\" kann nicht geladen werden.", 0), 0u) << Messages[0];
+    EXPECT_EQ(viewstest::DescribeDockTree(form.GetViewManager()), before);
+    EXPECT_NE(CatalogOf(form), nullptr);
+  }
+  form.close();
+}
+
+// A view opened from the menu floats over the window at the size it was
+// designed with; the next one opened comes a step lower and further right.
+TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuFloatAtTheirSizeOneBesideTheOther) {
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(Start(form));
+  TView* metadata = OpenFromMenu(form, ClassOf<TIMetaDataView>());
+  ASSERT_NE(metadata, nullptr);
+  TView* info = OpenFromMenu(form, ClassOf<TFileInfoView>());
+  ASSERT_NE(info, nullptr);
+  for (TView* view : {metadata, info}) {
+    SCOPED_TRACE(view->ClassName());
+    ASSERT_TRUE(view->IsFloating());
+    const double scale = DesignScaleFactor(&form);
+    EXPECT_EQ(view->size(), QSize(ScaleDesignLength(TSlideShowControlView::DesignWidth, scale),
+                                  ScaleDesignLength(TSlideShowControlView::DesignHeight, scale)));
+    // Over the main window.
+    EXPECT_TRUE(form.frameGeometry().contains(view->FloatingForm()->geometry())) << view->FloatingForm()->x();
+  }
+  EXPECT_EQ(info->FloatingForm()->pos() - metadata->FloatingForm()->pos(),
+            QPoint(TFloatingViewForm::CascadeStep, TFloatingViewForm::CascadeStep));
+  form.close();
+}

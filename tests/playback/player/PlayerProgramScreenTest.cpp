@@ -1,0 +1,454 @@
+// The player program as a user meets it, each run a process of its own: a
+// folder the CD/DVD wizard made (and the same unpacked from the wizard's ZIP
+// archive), moved away from everything it was made from, plays its show full
+// screen by its "start" script and ends by Escape with status 0; a
+// termination signal ends the program by that signal; the program on a
+// missing show shows its message and fails, and without a show tells how it
+// is used. These need an X server (Xvfb under CTest) and xdotool for the
+// keys. The start script's refusals need neither.
+#include "framework/TempFolder.h"
+
+#include "browser/services/HostServices.h"
+#include "framework/CDWizardInt.h"
+#include "framework/ErrorCounterImp.h"
+#include "framework/GlobalPaths.h"
+#include "framework/InterfaceFactoryTools.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowProperties.h"
+#include "slideshow/TextSlideShowObject.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The program as the build wrote it, beside the platform library, the
+// language files and the start script.
+const fs::path PlayerProgramFile = BRISVUE_PLAYER_FILE;
+
+std::string ReadPlayerTestFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A process of its own, started with an argument vector (never a shell) in
+// a working folder, its error output kept in a file.
+class TPlayerTestProcess {
+public:
+  TPlayerTestProcess(const std::vector<std::string>& arguments, const fs::path& folder,
+                     const std::vector<std::string>& environment, const fs::path& errors) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawnp(&FPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TPlayerTestProcess() {
+    if (FPid > 0 && !FEnded) {
+      ::kill(FPid, SIGKILL);
+      ::waitpid(FPid, nullptr, 0);
+    }
+  }
+  TPlayerTestProcess(const TPlayerTestProcess&) = delete;
+  TPlayerTestProcess& operator=(const TPlayerTestProcess&) = delete;
+
+  bool Started() const { return FPid > 0; }
+  void Signal(int signal) const {
+    if (FPid > 0) ::kill(FPid, signal);
+  }
+  bool Running() {
+    if (FEnded || FPid <= 0) return false;
+    int status = 0;
+    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+      FEnded = true;
+      FStatus = status;
+    }
+    return !FEnded;
+  }
+  // The exit status once it ended by itself within the time; -1 otherwise
+  // (it is killed then).
+  int Wait(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    if (Running()) {
+      ::kill(FPid, SIGKILL);
+      ::waitpid(FPid, nullptr, 0);
+      FEnded = true;
+      return -1;
+    }
+    return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1;
+  }
+  // After Wait: the signal that ended it, 0 when it exited.
+  int EndingSignal() const { return FEnded && WIFSIGNALED(FStatus) ? WTERMSIG(FStatus) : 0; }
+
+private:
+  pid_t FPid = -1;
+  bool FEnded = false;
+  int FStatus = 0;
+};
+
+std::vector<std::string> PlayerTestOwnEnvironment() {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
+  return result;
+}
+
+// Runs a command to its end; its exit status (-1 when it could not run).
+int RunPlayerTestCommand(const std::vector<std::string>& arguments) {
+  TTempFolder scratch;
+  TPlayerTestProcess process(arguments, fs::current_path(), PlayerTestOwnEnvironment(), scratch / "errors");
+  return process.Started() ? process.Wait(60s) : -1;
+}
+
+bool PlayerTestHasTool(const char* name) {
+  return RunPlayerTestCommand({"/bin/sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0;
+}
+
+// The environment of this process without the variables that point the
+// program at the build, with the user's folders and hives in home.
+std::vector<std::string> PlayerChildEnvironment(const fs::path& home) {
+  std::vector<std::string> result;
+  const char* replaced[] = {ProgramFolderVariable, "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                            "BRISVUE_REGISTRY_DIR"};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool keep = true;
+    for (const char* name : replaced)
+      if (text.rfind(std::string(name) + "=", 0) == 0) keep = false;
+    if (keep) result.push_back(text);
+  }
+  for (const char* folder : {"config", "data", "cache", "registry"}) fs::create_directories(home / folder);
+  result.push_back("HOME=" + home.string());
+  result.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+  result.push_back("XDG_DATA_HOME=" + (home / "data").string());
+  result.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+  result.push_back("BRISVUE_REGISTRY_DIR=" + (home / "registry").string());
+  return result;
+}
+
+// Grabs the screen until condition holds of the picture (or the process
+// ended, or the time ran out).
+bool WaitForPlayerScreen(TPlayerTestProcess& process, std::chrono::seconds limit,
+                         const std::function<bool(const QImage&)>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  while (std::chrono::steady_clock::now() < deadline && process.Running()) {
+    QCoreApplication::processEvents();
+    const QImage shot = screen->grabWindow(0).toImage();
+    if (!shot.isNull() && condition(shot)) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// The error output so far holds text.
+bool WaitForPlayerErrors(TPlayerTestProcess& process, const fs::path& errors, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline && process.Running()) {
+    if (ReadPlayerTestFile(errors).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return ReadPlayerTestFile(errors).find(text) != std::string::npos;
+}
+
+int CountWhiteInMiddle(const QImage& shot) {
+  int white = 0;
+  for (int y = shot.height() / 3; y < shot.height() * 2 / 3; ++y)
+    for (int x = shot.width() / 4; x < shot.width() * 3 / 4; ++x)
+      if ((shot.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) ++white;
+  return white;
+}
+
+QRgb PlayerShotCentre(const QImage& shot) { return shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF; }
+
+class PlayerProgramScreenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+      GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+    if (!PlayerTestHasTool("xdotool")) GTEST_SKIP() << "xdotool is missing (tools/install-deps.sh)";
+    ASSERT_TRUE(fs::exists(PlayerProgramFile)) << PlayerProgramFile;
+    InitializeHostServices();
+    SavedProgramFolder = ProgramFolder;
+  }
+  void TearDown() override {
+    if (SavedProgramFolder.empty()) return;
+    ProgramFolder = SavedProgramFolder;
+    FinalizeHostServices();
+  }
+
+  // Three coloured pictures with a white text between the first and the
+  // second, each on for four seconds, in a source folder.
+  TOwnedObject<TSlideShow> MakeShow() {
+    TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+    show->SetFileName(Dir / "quelle/Urlaub.qelt");
+    show->LogoProperties()->LogoKind = lkNone;
+    const auto addPicture = [&](const std::string& name, QRgb colour) {
+      QImage image(400, 300, QImage::Format_RGB32);
+      image.fill(colour);
+      const std::string path = Folder.MakeFolder("quelle") + name;
+      EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+      auto* picture = NewObject<TExtPicSlideShowObject>();
+      picture->SetFileName(path);
+      picture->SetDuration(4000);
+      picture->SetTransition(nullptr);
+      show->Objects()->Add(picture);
+    };
+    addPicture("rot.png", 0xFFFF0000);
+    auto* text = NewObject<TTextSlideShowObject>();
+    text->SetText("MONTRA");
+    TFont font;
+    font.Name = "DejaVu Sans";
+    font.Size = 72;
+    text->SetFont(font);
+    text->SetTextColor(0xFFFFFFFF);
+    text->SetStyle(0);
+    text->SetPlacementMode(tpmCentered);
+    text->SetDuration(4000);
+    show->Objects()->Add(text);
+    addPicture("gruen.png", 0xFF00FF00);
+    addPicture("blau.png", 0xFF0000FF);
+    return show;
+  }
+
+  // The wizard writes the show with the player into output (or, with zip,
+  // into that archive), taking the player from the build's program folder.
+  void RunWizard(const fs::path& output, const fs::path& zip) {
+    TOwnedObject<TSlideShow> show = MakeShow();
+    ProgramFolder = PlayerProgramFile.parent_path().string() + "/";
+    IPtr<ICDWizard> wizard = TryCreateInterface<ICDWizard>();
+    ASSERT_TRUE(wizard);
+    IPtr<IErrorCounter> errors(NewObject<TErrorCounterImp>());
+    wizard->SetErrorCounter(errors.get());
+    wizard->SetOutputFolder(output.string());
+    if (!zip.empty()) {
+      Query<ICDWizardSettings>(wizard)->SetCreateZip(true);
+      Query<ICDWizardSettings>(wizard)->SetZipFile(zip.string());
+    }
+    wizard->SetSlideShow(static_cast<ISlideShowSelf*>(show.get()));
+    wizard->Execute();
+    ProgramFolder = SavedProgramFolder;
+    for (TErrorType kind : {etCriticalError, etWarning})
+      for (int i = 0; i < errors->GetCount(kind); ++i) {
+        std::string text;
+        std::int32_t code = 0;
+        TObject* data = nullptr;
+        errors->GetError(i, kind, text, code, data);
+        ADD_FAILURE() << code << " " << text;
+      }
+  }
+
+  // Plays the folder by its start script: the first picture full screen,
+  // then the text; Escape ends it with status 0.
+  void PlayByStartScript(const fs::path& folder) {
+    // The player's one library of ours lies beside it and is found there.
+    const fs::path listing = Dir / "ldd.txt";
+    {
+      TPlayerTestProcess ldd({"/bin/sh", "-c", "ldd Player/brisvue-player > '" + listing.string() + "'"}, folder,
+                             PlayerChildEnvironment(Dir / "home"), Dir / "ldd-errors");
+      ASSERT_EQ(ldd.Wait(60s), 0);
+    }
+    const std::string libraries = ReadPlayerTestFile(listing);
+    EXPECT_NE(libraries.find("libbrisvue-platform.so => " + (fs::canonical(folder) / "Player").string() +
+                             "/libbrisvue-platform.so"),
+              std::string::npos)
+        << libraries;
+
+    const fs::path errors = Dir / "start-errors";
+    TPlayerTestProcess player({"./start"}, folder, PlayerChildEnvironment(Dir / "home"), errors);
+    ASSERT_TRUE(player.Started());
+    // Full screen: the 4 : 3 picture reaches from the left edge to the right.
+    EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [&](const QImage& shot) {
+      const int middle = shot.height() / 2;
+      return PlayerShotCentre(shot) == 0xFF0000 && (shot.pixel(1, middle) & 0xFFFFFF) == 0xFF0000 &&
+             (shot.pixel(shot.width() - 2, middle) & 0xFFFFFF) == 0xFF0000;
+    })) << "the first picture; the program said: " << ReadPlayerTestFile(errors);
+    EXPECT_TRUE(WaitForPlayerScreen(player, 30s, [](const QImage& shot) { return CountWhiteInMiddle(shot) > 300; }))
+        << "the text; the program said: " << ReadPlayerTestFile(errors);
+    EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
+    EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
+  }
+
+  TTempFolder Folder;
+  const fs::path Dir{Folder.Path()};
+  std::string SavedProgramFolder;
+};
+
+TEST_F(PlayerProgramScreenTest, AFolderTheWizardMadePlaysByItsStartScriptWhereverItLies) {
+  RunWizard(Dir / "ausgabe", {});
+  ASSERT_TRUE(fs::exists(Dir / "ausgabe/start"));
+  EXPECT_EQ(ReadPlayerTestFile(Dir / "ausgabe/Autorun.inf"),
+            "[autorun]\r\nOPEN=Player/brisvue-player \"Montra/Urlaub.qelt\"\r\nICON=Player/brisvue-player,0\r\n");
+  // Nothing it was made from is left where it was.
+  fs::create_directories(Dir / "anderswo");
+  fs::rename(Dir / "ausgabe", Dir / "anderswo/Montra-CD");
+  fs::remove_all(Dir / "quelle");
+  PlayByStartScript(Dir / "anderswo/Montra-CD");
+}
+
+TEST_F(PlayerProgramScreenTest, AFolderUnpackedFromTheWizardsArchivePlaysTheSame) {
+  if (!PlayerTestHasTool("unzip")) GTEST_SKIP() << "unzip is missing (tools/install-deps.sh)";
+  RunWizard(Dir / "ausgabe", Dir / "Urlaub.zip");
+  ASSERT_TRUE(fs::exists(Dir / "Urlaub.zip"));
+  fs::remove_all(Dir / "quelle");
+  ASSERT_EQ(RunPlayerTestCommand({"unzip", "-q", (Dir / "Urlaub.zip").string(), "-d",
+                                  (Dir / "entpackt").string()}),
+            0);
+  PlayByStartScript(Dir / "entpackt");
+}
+
+TEST_F(PlayerProgramScreenTest, ATerminationSignalEndsTheShowAndTheProgramByIt) {
+  TOwnedObject<TSlideShow> show = MakeShow();
+  ASSERT_TRUE(show->SaveSlideShowToFile(show->GetFileName()));
+  const fs::path errors = Dir / "errors";
+  TPlayerTestProcess player({PlayerProgramFile.string(), show->GetFileName()}, Folder.Path(),
+                            PlayerChildEnvironment(Dir / "home"), errors);
+  ASSERT_TRUE(player.Started());
+  ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return PlayerShotCentre(shot) == 0xFF0000; }))
+      << ReadPlayerTestFile(errors);
+  player.Signal(SIGTERM);
+  EXPECT_EQ(player.Wait(60s), -1) << ReadPlayerTestFile(errors);
+  EXPECT_EQ(player.EndingSignal(), SIGTERM) << "ended by the signal, after shutting down: "
+                                            << ReadPlayerTestFile(errors);
+}
+
+TEST_F(PlayerProgramScreenTest, WithoutAPlayableShowTheProgramSaysSoAndFails) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+    int status;
+  };
+  const std::string missing = Dir / "fehlt.qelt";
+  const Case cases[] = {
+      {{missing}, "Die Montra \"" + missing + "\" wurde nicht gefunden.", 1},
+      {{}, "Aufruf: brisvue-player", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments{PlayerProgramFile.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const fs::path errors = Dir / "errors";
+    TPlayerTestProcess player(arguments, Folder.Path(), PlayerChildEnvironment(Dir / "home"), errors);
+    ASSERT_TRUE(player.Started());
+    // The line on the error output comes with the box; Return closes the box.
+    EXPECT_TRUE(WaitForPlayerErrors(player, errors, "brisvue-player: " + c.message)) << ReadPlayerTestFile(errors);
+    EXPECT_TRUE(WaitForPlayerScreen(player, 30s, [](const QImage&) { return true; }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Return"}), 0);
+    EXPECT_EQ(player.Wait(60s), c.status) << ReadPlayerTestFile(errors);
+  }
+}
+
+// --- the start script, without a display ---
+
+class StartScriptTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // The script as the build puts it beside the program, still executable.
+    const fs::path script = PlayerProgramFile.parent_path() / "Data/start";
+    ASSERT_TRUE(fs::exists(script)) << script;
+    ASSERT_EQ(::access(script.c_str(), X_OK), 0) << "the build's copy is executable";
+    Root = Folder.MakeFolder("Montra-CD");
+    fs::copy_file(script, Root / "start");
+    // A program that notes where it runs and what it got.
+    const std::string program = Folder.Write("Montra-CD/Player/brisvue-player",
+                                             "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$@\" > \"$PWD/ran\"\n");
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    Folder.Write("Montra-CD/Montra/Ur laub & Meer.qelt");
+    Folder.Write("geheim.qelt");
+    fs::create_directory_symlink("/usr/bin", Root / "Werkzeug");
+  }
+
+  // Runs the script with this autorun text; its exit status.
+  int Start(const std::string& autorun) {
+    fs::remove(Root / "ran");
+    fs::remove(Root / "Autorun.inf");
+    if (!autorun.empty()) std::ofstream(Root / "Autorun.inf", std::ios::binary) << autorun;
+    const fs::path errors = Dir / "errors";
+    // Started from elsewhere: the script goes to its own folder.
+    TPlayerTestProcess script({(Root / "start").string()}, Folder.Path(), PlayerChildEnvironment(Dir / "home"),
+                              errors);
+    const int status = script.Started() ? script.Wait(30s) : -1;
+    Errors = ReadPlayerTestFile(errors);
+    return status;
+  }
+
+  static std::string Line(const std::string& open) { return "[autorun]\r\n" + open + "\r\nICON=Player/x,0\r\n"; }
+
+  TTempFolder Folder;
+  const fs::path Dir{Folder.Path()};
+  fs::path Root;
+  std::string Errors;
+};
+
+TEST_F(StartScriptTest, RunsTheOneProgramOfTheFolderWithItsOneArgument) {
+  ASSERT_EQ(Start(Line("OPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\"")), 0) << Errors;
+  EXPECT_EQ(ReadPlayerTestFile(Root / "ran"), fs::canonical(Root).string() + "\n1\nMontra/Ur laub & Meer.qelt\n");
+}
+
+TEST_F(StartScriptTest, RefusesALineThatLeavesTheFolderOrHoldsMore) {
+  const std::string refused[] = {
+      Line("OPEN=/bin/sh \"Montra/Ur laub & Meer.qelt\""),
+      Line("OPEN=../Montra-CD/Player/brisvue-player \"Montra/Ur laub & Meer.qelt\""),
+      Line("OPEN=Werkzeug/env \"Montra/Ur laub & Meer.qelt\""),
+      Line("OPEN=Player/brisvue-player; touch geknackt \"Montra/Ur laub & Meer.qelt\""),
+      Line("OPEN=Player/brisvue-player \"$(touch geknackt)\""),
+      Line("OPEN=Player/brisvue-player \"`touch geknackt`\""),
+      Line("OPEN=Player/brisvue-player \"Montra/a.qelt; touch geknackt\""),
+      Line("OPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\" \"zweites\""),
+      Line("OPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\" zweites"),
+      Line("OPEN=Player/brisvue-player \"../geheim.qelt\""),
+      Line("OPEN=Player/brisvue-player \"-lDIALOG\""),
+      Line("OPEN=Player\\brisvue-player \"Montra\\Ur laub & Meer.qelt\""),
+      "[anders]\r\nOPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\"\r\n",
+      "",
+  };
+  for (const std::string& autorun : refused) {
+    SCOPED_TRACE(autorun);
+    EXPECT_EQ(Start(autorun), 1);
+    EXPECT_EQ(Errors.rfind("start: ", 0), 0u) << Errors;
+    EXPECT_FALSE(fs::exists(Root / "ran")) << "the program ran";
+    EXPECT_FALSE(fs::exists(Root / "geknackt"));
+    EXPECT_FALSE(fs::exists(Dir / "geknackt"));
+  }
+}
+
+}  // namespace

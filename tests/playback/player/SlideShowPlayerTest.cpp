@@ -1,0 +1,2057 @@
+// The player core headless: messages and the end of a show, the frame step's
+// restore and flush, start times, preparation, seeking and slides, the fades
+// and the music scheduler on a player whose time the test sets; the
+// real-time player's clocks and events thread on the test clock; the player
+// window initialised without its modal run; and, under Xvfb, a show played
+// full screen in the modal run with its transitions, music and a caption.
+#include "framework/GlobalPaths.h"
+#include "framework/InterfaceImp.h"
+#include "framework/ModuleInstance.h"
+#include "framework/TempFolder.h"
+#include "framework/ui/MessageBoxes.h"
+#include "framework/vcl/ClassRegistry.h"
+#include "pictures/Bitmap32.h"
+#include "pictures/ui/WinPntBx32.h"
+#include "platform/Clock.h"
+#include "platform/ModuleResources.h"
+#include "platform/sound/LoopbackHttpServer.h"
+#include "platform/sound/SoundFixtures.h"
+#include "platform/sound/SoundSongs.h"
+#include "playback/player/AskSlideShowEndFormUnit.h"
+#include "playback/player/BrowserSlideShowPlayer.h"
+#include "playback/player/BrowserSlideShowPlayerWindow.h"
+#include "playback/player/PlayerStoryboardChooser.h"
+#include "playback/player/PlayerWindow.h"
+#include "playback/player/RealTimeSlideShowPlayer.h"
+#include "playback/player/SlideShowPlayer.h"
+#include "playback/player/StandardSlideShowPlayer.h"
+#include "playback/player/StandardSlideShowPlayerWindow.h"
+#include "slideshow/MusicProperties.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/PicTextSoundCompositeSlideShowObject.h"
+#include "slideshow/PicTransitions.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowPlayerProperties.h"
+#include "slideshow/SlideShowProperties.h"
+#include "slideshow/SoundLists.h"
+#include "slideshow/SoundSystem.h"
+#include "slideshow/StandardSlideShowPlayerProperties.h"
+#include "slideshow/VisibleSlideShowObject.h"
+
+#include "framework/vcl/WholeFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> PlayerTestLog;
+
+// A visible object that logs its frames, seeks and preparation steps and
+// fills its rectangle of the frame (a different one per frame when given).
+class TPlayerTestObject : public TVisibleSlideShowObject {
+  BV_CLASS(TPlayerTestObject, TVisibleSlideShowObject)
+public:
+  TPlayerTestObject() = default;
+  void AssignBase(TSlideShowObject* source) override {
+    Inherited::AssignBase(source);
+    if (source->InheritsFrom(ClassOf<TPlayerTestObject>())) {
+      auto* other = static_cast<TPlayerTestObject*>(source);
+      Name = other->Name;
+      Areas = other->Areas;
+      Stages = other->Stages;
+      FailStage = other->FailStage;
+    }
+  }
+  std::int32_t GetInitializationStageCount() override { return Stages; }
+  void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override {
+    Inherited::FillInitializationStage(target, stage);
+    if (GetInitializationList() && stage >= 0)
+      GetInitializationList()->Add(NewObject<TSlideShowObjectInitialization>(stage, 0, 10));
+  }
+  bool ExecuteInitializationStep(TBitmap32*, TSlideShowPlayerInterface*, std::int32_t key) override {
+    PlayerTestLog.push_back("prepare " + Name + " " + std::to_string(key));
+    return key != FailStage;
+  }
+  std::int32_t PlayFrame(TSlideShowPlayerInterface* player, bool last) override {
+    Inherited::PlayFrame(player, last);
+    ClearDirtyRects();
+    PlayerTestLog.push_back((last ? "last " : "play ") + Name);
+    if (!Areas.empty()) {
+      const TRect area = Areas[std::min<std::size_t>(Frame++, Areas.size() - 1)];
+      AddDirtyRect(area);
+      if (TBitmap32* buffer = player->GetBackBuffer()) buffer->FillRectS(area, 0xFFFFFFFF);
+    }
+    return last ? -1 : Delay;
+  }
+  void SeekTo(std::int64_t t) override { PlayerTestLog.push_back("seek " + Name + " " + std::to_string(t)); }
+
+  std::string Name;
+  std::vector<TRect> Areas;
+  std::int32_t Stages = -1;
+  std::int32_t FailStage = -1;
+  std::int32_t Delay = 40;
+  std::size_t Frame = 0;
+};
+
+class TPlayerTestSequence : public TPlayerTestObject, public ICollection {
+  BV_CLASS(TPlayerTestSequence, TPlayerTestObject)
+  BV_INTERFACES(TPlayerTestObject, ICollection)
+  BV_SLIDESHOW_OBJECT_METHODS
+public:
+  TPlayerTestSequence() = default;
+  TSlideShowObjectList* GetChildList() override { return FChildren.get(); }
+  TSlideShowObjectList* CreateChildList() override {
+    if (!FChildren) FChildren.reset(NewObject<TSlideShowObjectList>(this));
+    return FChildren.get();
+  }
+
+private:
+  TOwnedObject<TSlideShowObjectList> FChildren;
+};
+
+class TPlayerTestParallel : public TPlayerTestSequence, public IParallelCollection {
+  BV_CLASS(TPlayerTestParallel, TPlayerTestSequence)
+  BV_INTERFACES(TPlayerTestSequence, IParallelCollection)
+public:
+  TPlayerTestParallel() = default;
+};
+
+class TPlayerTestClosed : public TPlayerTestSequence, public IUntimedCollection {
+  BV_CLASS(TPlayerTestClosed, TPlayerTestSequence)
+  BV_INTERFACES(TPlayerTestSequence, IUntimedCollection)
+public:
+  TPlayerTestClosed() = default;
+};
+
+// The player core with a time the test sets, a frame of its own, and a log
+// of the operations a test stubs.
+class TTestPlayer : public TSlideShowPlayer {
+  BV_CLASS(TTestPlayer, TSlideShowPlayer)
+public:
+  TTestPlayer() {
+    Buffer.SetSize(100, 100);
+    Buffer.Clear(0xFF000000);
+    Back.SetSize(100, 100);
+    Back.Clear(0xFF000000);
+  }
+  std::int64_t GetShowTime() override { return ShowTime; }
+  std::int64_t GetOwnMusicTime() override { return MusicTime; }
+  void SetShowClock(std::int64_t t) override { ShowTime = t; }
+  TBitmap32* GetBackBuffer() override { return &Buffer; }
+  TBitmap32* GetBackground() override { return &Back; }
+  void FlushRect(const TRect& r) override { Flushed.push_back(r); }
+  void Close() override {
+    PlayerTestLog.push_back("Close");
+    Inherited::Close();
+  }
+  void Restart() override { PlayerTestLog.push_back("Restart"); }
+  std::int32_t AskContinue() override {
+    PlayerTestLog.push_back("Ask");
+    return Answer;
+  }
+  void ShowEnded(bool byUser) override {
+    PlayerTestLog.push_back(std::string("ShowEnded ") + (byUser ? "1" : "0"));
+    if (!StubShowEnded) Inherited::ShowEnded(byUser);
+  }
+  void GoToTime(std::int64_t t, bool wait) override {
+    PlayerTestLog.push_back("GoToTime " + std::to_string(t) + (wait ? " wait" : ""));
+    Inherited::GoToTime(t, wait);
+  }
+  void Pause(bool force) override {
+    PlayerTestLog.push_back("Pause");
+    Inherited::Pause(force);
+  }
+  void Resume(bool step) override {
+    PlayerTestLog.push_back(step ? "Step" : "Resume");
+    Inherited::Resume(step);
+  }
+
+  std::int64_t ShowTime = 0;
+  std::int64_t MusicTime = 0;
+  TBitmap32 Buffer;
+  TBitmap32 Back;
+  std::vector<TRect> Flushed;
+  std::int32_t Answer = 1;
+  bool StubShowEnded = false;
+};
+
+// The real-time player with a window class, for the window's tests.
+class TWindowTestPlayer : public TRealTimeSlideShowPlayer {
+  BV_CLASS(TWindowTestPlayer, TRealTimeSlideShowPlayer)
+public:
+  TWindowTestPlayer() = default;
+  static TPlayerWindowFormClass GetWindowClass() { return &TPlayerWindowForm::CreateForm; }
+  void StartClocks(std::int64_t t) override {
+    ++ClockStarts;
+    Inherited::StartClocks(t);
+  }
+  int ClockStarts = 0;
+};
+
+std::vector<const TClass*> PlayerTestClasses() {
+  return {ClassOf<TPlayerTestObject>(), ClassOf<TPlayerTestSequence>(), ClassOf<TPlayerTestParallel>(),
+          ClassOf<TPlayerTestClosed>()};
+}
+
+template <class T = TPlayerTestObject>
+T* PlayerItem(TSlideShowObjectList* list, const std::string& name, std::int32_t duration,
+              std::int32_t offset = 0) {
+  auto* obj = NewObject<T>();
+  obj->Name = name;
+  obj->SetDuration(duration);
+  obj->SetStartOffset(offset);
+  list->Add(obj);
+  return obj;
+}
+
+std::vector<std::string> NamesOf(const std::vector<TSlideShowObject*>& list) {
+  std::vector<std::string> names;
+  for (TSlideShowObject* obj : list)
+    names.push_back(obj->InheritsFrom(ClassOf<TPlayerTestObject>()) ? static_cast<TPlayerTestObject*>(obj)->Name
+                                                                      : obj->ClassName());
+  return names;
+}
+
+}  // namespace
+
+class PlayerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PlayerTestLog.clear();
+    for (const TClass* cls : PlayerTestClasses()) RegisterClass(cls);
+    Show.reset(NewObject<TSlideShow>());
+    Player.reset(NewObject<TTestPlayer>());
+  }
+  void TearDown() override {
+    Player.reset();
+    Show.reset();
+    if (FSystemAcquired) ReleaseSoundSystem(true);
+    for (const TClass* cls : PlayerTestClasses()) UnRegisterClass(cls);
+  }
+  TSlideShowObjectList* Top() { return Show->Objects(); }
+  void Start() {
+    Player->SetSlideShow(Show.get(), false);
+    Player->StartPlayback(false, nullptr);
+    Player->StartClocks(0);
+    PlayerTestLog.clear();
+  }
+  // The shared system in pull mode: no device, mixed only when asked.
+  TSoundSystem* PullSystem() {
+    TSoundSystem* system = AcquireSoundSystem(false, false, 13, 32, "", 8000, false, true);
+    FSystemAcquired = true;
+    return system;
+  }
+  std::vector<std::string> Log() {
+    std::vector<std::string> log;
+    log.swap(PlayerTestLog);
+    return log;
+  }
+
+  TOwnedObject<TSlideShow> Show;
+  TOwnedObject<TTestPlayer> Player;
+
+private:
+  bool FSystemAcquired = false;
+};
+
+TEST_F(PlayerTest, MessagesOfTheWindow) {
+  Player->StubShowEnded = true;
+  struct Case {
+    std::uint32_t Msg;
+    std::intptr_t WParam, LParam;
+    bool Handled;
+    std::vector<std::string> Log;
+  };
+  for (const Case& c : {Case{256, 27, 0, true, {"ShowEnded 1"}},
+                        Case{256, 115, KeyMessageAltDown, true, {"ShowEnded 1"}},
+                        Case{256, 115, 0, true, {}},
+                        Case{256, 'A', 0, true, {}},
+                        Case{1025, 0, 0, true, {"Pause"}},
+                        Case{1026, 0, 0, true, {"Resume"}},
+                        Case{1027, 0, 0, true, {}},
+                        Case{1033, 0, 0, true, {}},
+                        Case{1029, 0, 0, true, {"Close"}},
+                        Case{1040, 5000, 0, true, {"GoToTime 5000"}},
+                        Case{1040, 200, 1, true, {"GoToTime 200 wait"}},
+                        Case{999, 0, 0, false, {}},
+                        Case{16, 0, 0, false, {}}}) {
+    SCOPED_TRACE(std::to_string(c.Msg) + " " + std::to_string(c.WParam));
+    EXPECT_EQ(Player->HandleMessage({c.Msg, c.WParam, c.LParam}), c.Handled);
+    EXPECT_EQ(Log(), c.Log);
+  }
+}
+
+TEST_F(PlayerTest, TheEndActionDecidesWhatFollowsTheEnd) {
+  struct Case {
+    std::uint8_t Action;
+    bool ByUser, AskWhenUser;
+    std::int32_t Answer;
+    std::vector<std::string> Log;
+  };
+  const std::vector<Case> cases = {
+      {0, false, true, 1, {"Restart"}},      {0, true, true, 1, {"Close"}},     {0, true, false, 1, {"Close"}},
+      {1, false, true, 1, {"Close"}},        {1, true, false, 1, {"Close"}},    {2, false, true, 1, {"Ask", "Close"}},
+      {3, true, true, 0, {"Ask", "Restart"}}, {2, false, false, 2, {"Ask", "Restart"}},
+      {3, true, false, 0, {"Close"}},        {7, false, true, 1, {}},           {7, true, true, 1, {"Close"}},
+      {7, true, false, 1, {"Close"}},
+  };
+  Player->SetSlideShow(Show.get(), false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Action) + " " + std::to_string(c.ByUser) + " " + std::to_string(c.AskWhenUser));
+    Show->SlideShowProperties()->EndAction = c.Action;
+    Show->SlideShowProperties()->EndFlag = c.AskWhenUser;
+    Player->Answer = c.Answer;
+    Player->Closing = false;
+    Player->TSlideShowPlayer::ShowEnded(c.ByUser);
+    EXPECT_EQ(Log(), c.Log);
+  }
+  // Once closing, the end is not handled again.
+  Player->TSlideShowPlayer::ShowEnded(true);
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerTest, AFrameRestoresWhatTheLastOneDrewAndFlushesBoth) {
+  auto* a = PlayerItem(Top(), "a", 10000);
+  a->Areas = {Rect(10, 10, 20, 20), Rect(30, 30, 40, 40)};
+  Start();
+  // The first step finds nothing on screen yet and takes "a" into play.
+  Player->IdleStep();
+  ASSERT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"a"});
+  Player->IdleStep();
+  EXPECT_EQ(Player->Buffer.Pixel(15, 15), 0xFFFFFFFFu);
+  Player->Flushed.clear();
+  Player->ShowTime = 40;
+  Player->IdleStep();
+  EXPECT_EQ(Player->Buffer.Pixel(15, 15), 0xFF000000u);
+  EXPECT_EQ(Player->Buffer.Pixel(35, 35), 0xFFFFFFFFu);
+  ASSERT_EQ(Player->Flushed.size(), 2u);
+  EXPECT_EQ(Player->Flushed[0], Rect(10, 10, 20, 20));
+  EXPECT_EQ(Player->Flushed[1], Rect(30, 30, 40, 40));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"play a", "play a"}));
+}
+
+TEST_F(PlayerTest, AnEmptyShowEndsOnceItsTimeHasPassed) {
+  Show->SlideShowProperties()->EndAction = 1;
+  Start();
+  Player->IdleStep();
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  Player->ShowTime = 1;
+  Player->IdleStep();
+  EXPECT_EQ(Log(), (std::vector<std::string>{"ShowEnded 0", "Close"}));
+  EXPECT_TRUE(Player->Closing);
+}
+
+TEST_F(PlayerTest, StartTimesFollowTheCollections) {
+  PlayerItem(Top(), "a", 5000);
+  PlayerItem(Top(), "b", 3000);
+  auto* p = PlayerItem<TPlayerTestParallel>(Top(), "p", 3000);
+  PlayerItem(p->CreateChildList(), "p1", 2000, 0);
+  auto* p2 = PlayerItem<TPlayerTestSequence>(p->GetChildList(), "p2", 2000, 1000);
+  PlayerItem(p2->CreateChildList(), "p2a", 500);
+  PlayerItem(p2->GetChildList(), "p2b", 500);
+  auto* s = PlayerItem<TPlayerTestSequence>(Top(), "s", 2000);
+  PlayerItem(s->CreateChildList(), "s1", 1000);
+  PlayerItem(s->GetChildList(), "s2", 1000);
+  auto* off = PlayerItem(Top(), "off", 9000);
+  off->SetActive(false);
+  auto* c = PlayerItem<TPlayerTestClosed>(Top(), "c", 4000);
+  PlayerItem(c->CreateChildList(), "c1", 1000, 300);
+  PlayerItem(c->GetChildList(), "c2", 1000);
+  Start();
+  std::vector<std::tuple<std::string, std::int32_t>> starts;
+  for (TSlideShowObject* obj = Show->GetNextObject(nullptr); obj; obj = Show->GetNextObject(obj)) {
+    auto* item = static_cast<TPlayerTestObject*>(obj);
+    if (item->GetActive()) starts.emplace_back(item->Name, item->GetStartTime());
+  }
+  using S = std::tuple<std::string, std::int32_t>;
+  EXPECT_EQ(starts, (std::vector<S>{S{"a", 0}, S{"b", 5000}, S{"p", 8000}, S{"p1", 8000}, S{"p2", 9000},
+                                    S{"p2a", 9000}, S{"p2b", 9500}, S{"s", 11000}, S{"s1", 11000},
+                                    S{"s2", 12000}, S{"c", 13000}, S{"c1", 13000}, S{"c2", 13000}}));
+}
+
+TEST_F(PlayerTest, ObjectsArePreparedAheadAndAFailingStepDropsOnlyItsObject) {
+  auto* a = PlayerItem(Top(), "a", 5000);
+  a->Stages = 1;
+  a->FailStage = 1;
+  auto* b = PlayerItem(Top(), "b", 5000);
+  b->Stages = 0;
+  PlayerItem(Top(), "later", 5000)->Stages = 0;
+  Player->Properties->LookAheadTime = 9000;
+  Player->SetSlideShow(Show.get(), false);
+  Player->StartPlayback(false, nullptr);
+  // Without a limit everything within the look-ahead time is prepared; the
+  // object starting at 10000 lies beyond it.
+  EXPECT_EQ(Log(), (std::vector<std::string>{"prepare a 0", "prepare b 0", "prepare a 1"}));
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"b"});
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{});
+  // Time passes: "later" comes within reach; a budget of 0 prepares only
+  // what is due.
+  Player->ShowTime = 5000;
+  Player->IdleStep();
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"b"});
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"later"});
+  Player->ShowTime = 10000;
+  Player->IdleStep();
+  Player->IdleStep();
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "prepare later 0"), log.end());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "play a"), 0);
+}
+
+TEST_F(PlayerTest, WhileNothingIsOnScreenTheNextObjectPreparesAhead) {
+  auto* early = PlayerItem(Top(), "early", 5000);
+  auto* next = PlayerItem(Top(), "next", 5000);
+  next->Stages = 1;
+  Player->Properties->LookAheadTime = 4000;
+  Start();
+  // "early" ends itself before its time is over; "next" comes within reach
+  // at 1000, and with nothing on screen the 4 s until it starts are free for
+  // preparing it.
+  early->Finish();
+  Player->ShowTime = 1000;
+  Player->IdleStep();
+  Player->IdleStep();
+  EXPECT_TRUE(Player->PlayingObjects.empty());
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"next"});
+  EXPECT_TRUE(next->IsInitialized());
+  const std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "prepare next 1"), log.end());
+}
+
+TEST_F(PlayerTest, AnObjectAskingForFramesAtOnceLeavesNoTimeForPreparing) {
+  PlayerItem(Top(), "entering", 5000)->Delay = -1;
+  auto* next = PlayerItem(Top(), "next", 5000);
+  next->Stages = 1;
+  Player->Properties->LookAheadTime = 4000;
+  Start();
+  // "next" is in reach, but "entering" answers -1 (a transition runs): the
+  // next frame is due at once, so "next" waits for a calmer frame.
+  Player->ShowTime = 1000;
+  Player->IdleStep();
+  Player->IdleStep();
+  EXPECT_EQ(NamesOf(Player->PendingObjects), std::vector<std::string>{"next"});
+  EXPECT_FALSE(next->IsInitialized());
+  EXPECT_EQ(Player->FrameStep(), 0);
+}
+
+TEST_F(PlayerTest, SeekingIntoAParallelCollectionTakesItsRunningChildren) {
+  PlayerItem(Top(), "a", 4000);
+  auto* p = PlayerItem<TPlayerTestParallel>(Top(), "p", 6000);
+  PlayerItem(p->CreateChildList(), "p1", 6000, 0);
+  PlayerItem(p->GetChildList(), "p2", 1000, 1000);
+  auto* p3 = PlayerItem(p->GetChildList(), "p3", 3000, 3000);
+  PlayerItem(Top(), "z", 1000);
+  Start();
+  Player->GoToTime(7500, true);
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), (std::vector<std::string>{"p", "p1", "p3"}));
+  EXPECT_EQ(Player->ShowTime, 7500);
+  std::vector<std::string> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "seek p3 7500"), log.end());
+
+  // Starting from a child in the middle collects every child not yet ended.
+  TOwnedObject<TTestPlayer> second(NewObject<TTestPlayer>());
+  second->SetSlideShow(Show.get(), false);
+  second->StartPlayback(false, p3);
+  EXPECT_EQ(second->ShowTime, 7000);
+  second->IdleStep();
+  EXPECT_EQ(NamesOf(second->PlayingObjects), (std::vector<std::string>{"p", "p1", "p3"}));
+  second->StopPlayback();
+}
+
+TEST_F(PlayerTest, NextSlideWhilePausedPlaysOneSlide) {
+  PlayerItem(Top(), "a", 5000);
+  PlayerItem(Top(), "b", 5000);
+  PlayerItem(Top(), "c", 5000);
+  Start();
+  Player->IdleStep();
+  Player->Pause(false);
+  Player->NextSlide(false);
+  EXPECT_EQ(Player->ShowTime, 5000);
+  EXPECT_EQ(Player->PauseAt, 9999);
+  EXPECT_TRUE(Player->Paused);
+  EXPECT_TRUE(Player->Stepping);
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"b"});
+  Player->ShowTime = 9000;
+  Player->IdleStep();
+  EXPECT_TRUE(Player->Stepping);
+  Player->ShowTime = 9999;
+  Player->IdleStep();
+  EXPECT_FALSE(Player->Stepping);
+  EXPECT_TRUE(Player->Paused);
+  EXPECT_EQ(NamesOf(Player->PlayingObjects), std::vector<std::string>{"b"});
+  // Back: the slide before "b" is "a"; after it, "b" again.
+  Player->PreviousSlide();
+  EXPECT_EQ(Player->ShowTime, 0);
+  EXPECT_EQ(Player->PauseAt, 4999);
+}
+
+TEST_F(PlayerTest, StartingPausedPlaysTheFirstSlide) {
+  PlayerItem(Top(), "a", 5000);
+  PlayerItem(Top(), "b", 5000);
+  Player->StartPaused = true;
+  Start();
+  EXPECT_TRUE(Player->Paused);
+  EXPECT_TRUE(Player->Stepping);
+  EXPECT_EQ(Player->PauseAt, 4999);
+}
+
+TEST_F(PlayerTest, ThePlayerLeavesTheCallersDocumentAsItWas) {
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) PlayerItem(Top(), name, 1000);
+  Show->SlideShowProperties()->Shuffle = true;
+  Show->MusicProperties()->PlayList->Add(NewObject<TMusicPlayListItem>());
+  Player->SetSlideShow(Show.get(), false);
+  // A shuffled show plays a copy.
+  EXPECT_TRUE(Player->OwnsSlideShow);
+  EXPECT_NE(Player->SlideShow, Show.get());
+  Player->SetSlideShow(nullptr, false);
+  Show->SlideShowProperties()->Shuffle = false;
+  Start();
+  // The closing fade follows the show's objects while it plays, and goes.
+  ASSERT_EQ(Top()->GetCount(), 7);
+  EXPECT_EQ(Top()->Items(6), Player->ClosingObject);
+  EXPECT_EQ(Player->ClosingObject->GetDuration(), 2000);
+  Player->StopPlayback();
+  EXPECT_EQ(Top()->GetCount(), 6);
+  EXPECT_EQ(Player->ClosingObject, nullptr);
+}
+
+TEST_F(PlayerTest, FontsComeFromTheFolderBesideTheShowFile) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "needs fonts-dejavu-core";
+  TTempFolder folder;
+  std::filesystem::create_directory(folder.Path() + "Fonts");
+  std::filesystem::copy_file(font, folder.Path() + "Fonts/Show.ttf");
+  std::ofstream(folder.Path() + "Fonts/readme.txt") << "no font";
+  PlayerItem(Top(), "a", 1000);
+  Start();
+  // A show without a file name has no folder to look in.
+  EXPECT_TRUE(Player->Fonts.empty());
+  Player->StopPlayback();
+  Show->SetFileName(folder.Path() + "show.bvs");
+  Start();
+  EXPECT_EQ(Player->Fonts.size(), 1u);
+  Player->StopPlayback();
+  // They stay until the next start or the player's end.
+  EXPECT_EQ(Player->Fonts.size(), 1u);
+}
+
+TEST_F(PlayerTest, ListFadesFollowTheMusicTime) {
+  TSoundSystem* system = PullSystem();
+  Player->SetSlideShow(Show.get(), false);
+  // Events run from the start of the clocks on.
+  Player->FadeMusic(0, 1000);
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(Player->MusicFadeEvent->FadeStart, -1);
+  Player->StartClocks(0);
+  Player->ProcessHighPriorityEvents();
+  Player->MusicTime = 250;
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(system->MusicList->Volume, 191);
+  Player->MusicTime = 1000;
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(system->MusicList->Volume, 0);
+  EXPECT_FALSE(Player->HighPriorityEvents.Contains(Player->MusicFadeEvent));
+  // A fade of length 0 is there on its first run; one of both lists replaces
+  // both others.
+  Player->FadeSounds(100, 0);
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(system->SoundList->Volume, 100);
+  Player->FadeAll(255, 0);
+  EXPECT_EQ(Player->MusicFadeEvent, nullptr);
+  Player->ProcessHighPriorityEvents();
+  EXPECT_EQ(system->SoundList->Volume, 255);
+  EXPECT_EQ(system->MusicList->Volume, 255);
+  Player->StopPlayback();
+  EXPECT_EQ(Player->SoundFadeEvent, nullptr);
+  EXPECT_EQ(Player->HighPriorityEvents.Count(), 0u);
+}
+
+// Play-list items whose stored positions lie far apart: the timeline's
+// starts saturate instead of overflowing.
+TEST_F(PlayerTest, TheMusicTimelineSaturatesForPositionsFarApart) {
+  TMusicPlayList* list = Show->MusicProperties()->PlayList.get();
+  for (int i = 0; i < 3; ++i) {
+    auto* item = NewObject<TMusicPlayListItem>();
+    item->Length = 1000;
+    item->StartPosition = -2000000000;
+    item->EndPosition = 2000000000;
+    list->Add(item);
+  }
+  Player->SetSlideShow(Show.get(), false);
+  Player->BuildMusicTimeline();
+  auto startOf = [&](int i) {
+    return static_cast<TBackgroundMusicRuntimeData*>(list->GetItem(i)->RuntimeData.get())->TimelineStart;
+  };
+  EXPECT_EQ(startOf(0), 0);
+  EXPECT_EQ(startOf(1), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(startOf(2), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST_F(PlayerTest, TheMusicTimelineStartsFadesAndEndsTheItems) {
+  TSoundSystem* system = PullSystem();
+  TTempFolder folder;
+  const std::string tone = WriteToneWav(folder, "tone.wav", 8000, 1, 6000);
+  TMusicProperties* music = Show->MusicProperties();
+  music->MusicVolume = 128;
+  music->LoopPlayList = false;
+  auto addItem = [&](std::int32_t delay, std::int32_t end, std::int32_t gap, std::int32_t fadeIn, std::int32_t fadeOut) {
+    auto* item = NewObject<TMusicPlayListItem>();
+    item->FileName = tone;
+    item->Volume = 200;
+    item->Delay = delay;
+    item->EndPosition = end;
+    item->Gap = gap;
+    item->FadeIn = fadeIn;
+    item->FadeOut = fadeOut;
+    music->PlayList->Add(item);
+    return item;
+  };
+  TMusicPlayListItem* first = addItem(1000, 5000, 500, 0, 0);
+  TMusicPlayListItem* second = addItem(0, 3000, 1000, 2000, 1000);
+  Start();
+  auto* firstData = static_cast<TBackgroundMusicRuntimeData*>(first->RuntimeData.get());
+  auto* secondData = static_cast<TBackgroundMusicRuntimeData*>(second->RuntimeData.get());
+  EXPECT_EQ(firstData->TimelineStart, 1000);
+  EXPECT_EQ(secondData->TimelineStart, 6500);
+  auto at = [&](std::int64_t t) {
+    Player->MusicTime = t;
+    Player->ProcessHighPriorityEvents();
+  };
+  at(0);
+  EXPECT_FALSE(first->Sound && first->Sound->IsPlaying());
+  // Without a fade-in at once at music volume × item volume.
+  at(1000);
+  ASSERT_TRUE(first->Sound);
+  EXPECT_EQ(first->Sound->Volume, 100);
+  EXPECT_EQ(system->MusicList->GetCount(), 1);
+  EXPECT_EQ(music->PlayList->CurrentIndex, 0);
+  // The first ends; the second fades in from silence.
+  at(6000);
+  EXPECT_FALSE(first->Sound);
+  at(6500);
+  ASSERT_TRUE(second->Sound);
+  EXPECT_EQ(second->Sound->Volume, 0);
+  EXPECT_TRUE(secondData->FadeInActive);
+  // The fade counts from its first run.
+  at(6600);
+  at(7100);
+  EXPECT_EQ(second->Sound->Volume, 25);
+  // Its fade-out is due before the fade-in ends: it replaces it.
+  at(8500);
+  EXPECT_FALSE(secondData->FadeInActive);
+  EXPECT_TRUE(secondData->FadeOutActive);
+  ASSERT_NE(secondData->FadeEvent, nullptr);
+  EXPECT_EQ(secondData->FadeEvent->TargetVolume, 0);
+  at(9500);
+  EXPECT_FALSE(second->Sound);
+  // Not repeating: past the list's length the scheduler is done.
+  at(9600);
+  EXPECT_EQ(Player->HighPriorityEvents.Count(), 0u);
+  at(10500);
+  EXPECT_EQ(system->MusicList->GetCount(), 0);
+  Player->StopPlayback();
+}
+
+TEST_F(PlayerTest, ARepeatingPlayListStartsOverAtItsLength) {
+  PullSystem();
+  TTempFolder folder;
+  TMusicProperties* music = Show->MusicProperties();
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = WriteToneWav(folder, "tone.wav", 8000, 1, 3000);
+  item->EndPosition = 2000;
+  music->PlayList->Add(item);
+  Start();
+  auto at = [&](std::int64_t t) {
+    Player->MusicTime = t;
+    Player->ProcessHighPriorityEvents();
+  };
+  at(100);
+  ASSERT_TRUE(item->Sound);
+  // Its curve's time origin: the music time at which it would have started.
+  EXPECT_EQ(item->Sound->StartOffset, 0);
+  at(2050);
+  ASSERT_TRUE(item->Sound);
+  EXPECT_EQ(item->Sound->StartOffset, 2000);
+  Player->StopPlayback();
+}
+
+// --- sound beside the pictures, music of unknown length, slow sources ---
+
+namespace {
+
+// Collects the peak of every buffer the pull-mode mixer makes.
+struct TPlayerMixPeaks {
+  std::vector<int> Peaks;
+  static void* Take(void*, void* buffer, int length, void* param) {
+    const auto* samples = static_cast<const std::int16_t*>(buffer);
+    int peak = 0;
+    for (int i = 0; i < length * 2; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+    static_cast<TPlayerMixPeaks*>(param)->Peaks.push_back(peak);
+    return buffer;
+  }
+  int Last() const { return Peaks.empty() ? 0 : Peaks.back(); }
+};
+
+// Listens to the shared system's mix until the test ends.
+class TPlayerMixListener {
+public:
+  explicit TPlayerMixListener(TSoundSystem* system) : FLibrary(system->GetFMOD()->Library()) {
+    FUnit = FLibrary->FSOUND_DSP_Create(&TPlayerMixPeaks::Take, 900, &Mix);
+    FLibrary->FSOUND_DSP_SetActive(FUnit, true);
+  }
+  ~TPlayerMixListener() { FLibrary->FSOUND_DSP_Free(FUnit); }
+  TPlayerMixListener(const TPlayerMixListener&) = delete;
+  TPlayerMixListener& operator=(const TPlayerMixListener&) = delete;
+  TPlayerMixPeaks Mix;
+
+private:
+  TSoundLibrary* FLibrary;
+  TSoundHandle FUnit = 0;
+};
+
+std::string WritePlayerPicture(const TTempFolder& folder, const std::string& name) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(0xFFFF0000);
+  const std::string path = folder / name;
+  image.save(QString::fromStdString(path), "PNG");
+  return path;
+}
+
+std::uint8_t OpenStateOf(TMusicPlayList* list, TMusicPlayListItem* item) {
+  list->Lock();
+  auto* data = static_cast<TBackgroundMusicRuntimeData*>(item->RuntimeData.get());
+  const std::uint8_t state = data ? data->OpenState : std::uint8_t(mosNone);
+  list->Unlock();
+  return state;
+}
+
+bool SoundListHolds(TSoundSystem* system, TSlideShowSound* sound) {
+  IPtr<ISoundListLock> lock = system->LockSoundLists();
+  TSoundList* list = lock->GetSoundList();
+  for (int i = 0; i < list->GetCount(); ++i)
+    if (list->GetSound(i) == sound) return true;
+  return false;
+}
+
+}  // namespace
+
+// A picture with a sound of its own (the composite, as F9 makes it with file
+// names for a picture with a WAV of the same name): the player builds its
+// sound part, prepares it beside it, plays it in the sound list while the
+// picture shows (the mix is not silent) and stops it at the end.
+TEST_F(PlayerTest, ACompositePlaysItsSoundPartBesideThePicture) {
+  TSoundSystem* system = PullSystem();
+  TTempFolder folder;
+  WriteToneWav(folder, "rot.wav", 8000, 1, 1000);
+  auto* composite = NewObject<TPicTextSoundCompositeSlideShowObject>();
+  composite->SetFileName(WritePlayerPicture(folder, "rot.png"));
+  composite->SetTransition(nullptr);
+  ASSERT_EQ(composite->SoundLength, 1000) << "the WAV beside the picture";
+  Top()->Add(composite);
+  TPlayerMixListener listener(system);
+  Start();
+  ASSERT_EQ(Player->PendingObjects.size(), 2u);
+  TSlideShowObject* part = Player->PendingObjects[0] == composite ? Player->PendingObjects[1] : Player->PendingObjects[0];
+  ASSERT_TRUE(part->InheritsFrom(ClassOf<TSoundSlideShowObject>()));
+  auto* sound = static_cast<TSoundSlideShowObject*>(part);
+  int loudest = 0;
+  bool listed = false;
+  // The sound plays between the music's two duck fades (300 ms each).
+  for (std::int64_t t = 0; t <= 1500; t += 25) {
+    Player->ShowTime = t;
+    Player->IdleStep();
+    system->Update();
+    if (t >= 400 && t <= 1200) {
+      ASSERT_EQ(Player->PlayingObjects.size(), 2u) << t;
+      listed = listed || (sound->GetSound() && SoundListHolds(system, sound->GetSound()));
+      loudest = std::max(loudest, listener.Mix.Last());
+    }
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_GT(loudest, 10000) << "the mix is silent";
+  Player->ShowTime = 1700;
+  Player->IdleStep();
+  EXPECT_TRUE(Player->PlayingObjects.empty());
+  EXPECT_EQ(system->SoundList->GetCount(), 0);
+  Player->StopPlayback();
+}
+
+// Background music whose length the file does not tell (a MIDI song, a
+// tracker module, a web stream that sends no length), as the only item and
+// after another: it is heard until its sound ends by itself, and then the
+// list goes on (it repeats: the first item again).
+TEST_F(PlayerTest, MusicOfUnknownLengthPlaysUntilItsSoundEnds) {
+  if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "fluid-soundfont-gm is missing";
+  TSoundSystem* system = PullSystem();
+  TTempFolder folder;
+  // A WAV whose header gives no size, sent without a length.
+  std::string stream = ReadWholeFile(WriteToneWav(folder, "stream.wav", 8000, 1, 700, 330.0));
+  for (std::size_t at : {std::size_t(4), std::size_t(40)}) stream.replace(at, 4, "\xFF\xFF\xFF\xFF");
+  TLoopbackHttpServer server(stream, {.WithLength = false});
+  struct Source {
+    const char* Name;
+    std::string File;
+  };
+  const Source sources[] = {{"MIDI", folder.Write("song.mid", TinyMidi())},
+                            {"module", folder.Write("song.mod", TinyModule())},
+                            {"web", server.Address("/stream.wav")}};
+  const std::string lead = WriteToneWav(folder, "lead.wav", 8000, 1, 500);
+  PlayerItem(Top(), "a", 600000);
+  TMusicPlayList* list = Show->MusicProperties()->PlayList.get();
+  for (const Source& source : sources)
+    for (bool second : {false, true}) {
+      SCOPED_TRACE(std::string(source.Name) + (second ? " as the second item" : " as the only item"));
+      // The song's own length: until a library of its own stops playing it.
+      std::int64_t own = 700;
+      if (std::string(source.Name) != "web") {
+        TSoundLibrary reference;
+        reference.FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
+        reference.FSOUND_SetBufferSize(25);
+        ASSERT_TRUE(reference.FSOUND_Init(8000, 4, FSOUND_INIT_NONREALTIME));
+        const TSoundHandle song = reference.FMUSIC_LoadSong(source.File);
+        ASSERT_TRUE(reference.FMUSIC_PlaySong(song));
+        for (own = 0; reference.FMUSIC_IsPlaying(song) && own < 60000; own += 25) reference.FSOUND_Update();
+      }
+      list->Clear();
+      TMusicPlayListItem* first = nullptr;
+      if (second) {
+        first = NewObject<TMusicPlayListItem>();
+        first->FileName = lead;
+        first->Gap = 200;
+        list->Add(first);
+      }
+      auto* unknown = NewObject<TMusicPlayListItem>();
+      unknown->FileName = source.File;
+      list->Add(unknown);
+      Start();
+      TPlayerMixListener listener(system);
+      std::vector<std::int64_t> unknownSounds, firstSounds;
+      int loudest = 0;
+      for (std::int64_t t = 0; t <= (second ? 700 : 0) + 2 * own + 600; t += 25) {
+        Player->ShowTime = Player->MusicTime = t;
+        Player->IdleStep();
+        // A web item joins once its opener is done: wait for it, not for the clock.
+        for (int wait = 0; wait < 5000 && OpenStateOf(list, unknown) == mosOpening; ++wait)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        system->Update();
+        if (unknown->Sound && unknown->Sound->IsPlaying()) {
+          unknownSounds.push_back(t);
+          loudest = std::max(loudest, listener.Mix.Last());
+        }
+        if (first && first->Sound && first->Sound->IsPlaying()) firstSounds.push_back(t);
+      }
+      Player->StopPlayback();
+      ASSERT_FALSE(unknownSounds.empty()) << "never heard";
+      EXPECT_GT(loudest, 1000) << "silent";
+      // The first stretch: from its place in the list to its sound's end.
+      const std::int64_t start = second ? 700 : 0;
+      EXPECT_NEAR(double(unknownSounds.front()), double(start), 25);
+      std::size_t stretch = 1;
+      while (stretch < unknownSounds.size() && unknownSounds[stretch] == unknownSounds[stretch - 1] + 25) ++stretch;
+      EXPECT_NEAR(double(stretch * 25), double(own), 60);
+      // Then the list goes on from its start.
+      const std::int64_t end = unknownSounds[stretch - 1] + 25;
+      const std::vector<std::int64_t>& next = second ? firstSounds : unknownSounds;
+      const auto after = std::find_if(next.begin(), next.end(), [&](std::int64_t t) { return t >= end; });
+      ASSERT_NE(after, next.end()) << "nothing followed";
+      EXPECT_LE(*after - end, 75);
+    }
+}
+
+// Neither a web server that keeps its answer back nor one that sends a byte
+// now and then, nor a play list naming a FIFO or of 2,000 items, holds the
+// show's first frame: items open when they come due, web addresses in the
+// background. A held answer, once given, joins the music; stopping does not
+// wait for a server.
+TEST_F(PlayerTest, TheFirstFrameWaitsForNoMusicFile) {
+  TTempFolder folder;
+  TSoundSystem* system = PullSystem();
+  const std::string tone = WriteToneWav(folder, "tone.wav", 8000, 1, 2000);
+  const std::string fifo = folder / "pipe.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TLoopbackHttpServer held(ReadWholeFile(tone), {.Held = true});
+  TLoopbackHttpServer dripping(ReadWholeFile(tone), {.DripMs = 5000});
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Files;
+    bool Joins;
+  };
+  const Case cases[] = {{"a held answer", {held.Address("/tone.wav")}, true},
+                        {"a dripping server", {dripping.Address("/tone.wav")}, false},
+                        {"a FIFO", {fifo, tone}, false},
+                        {"2,000 items", std::vector<std::string>(2000, tone), false}};
+  PlayerItem(Top(), "a", 600000);
+  TMusicPlayList* list = Show->MusicProperties()->PlayList.get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    list->Clear();
+    for (const std::string& file : c.Files) {
+      auto* item = NewObject<TMusicPlayListItem>();
+      item->FileName = file;
+      list->Add(item);
+    }
+    // Should the FIFO be opened after all, a writer releases the reader.
+    std::atomic<bool> done = false;
+    std::thread release([&] {
+      for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (done) return;
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Start();
+    // The first step takes the prepared object on, the second draws it.
+    for (std::int64_t t : {25, 50}) {
+      Player->ShowTime = Player->MusicTime = t;
+      Player->IdleStep();
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    done = true;
+    release.join();
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(Log(), std::vector<std::string>{"play a"});
+    if (c.Joins) {
+      held.Release();
+      TMusicPlayListItem* item = list->GetItem(0);
+      for (int wait = 0; wait < 10000 && OpenStateOf(list, item) == mosOpening; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Player->ShowTime = Player->MusicTime = 75;
+      Player->IdleStep();
+      system->Update();
+      IPtr<ISoundListLock> lock = system->LockSoundLists();
+      EXPECT_TRUE(item->Sound && lock->GetMusicList()->GetCount() == 1 && item->Sound->IsPlaying())
+          << "the answer did not join the music";
+    }
+    const auto stopping = std::chrono::steady_clock::now();
+    Player->StopPlayback();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+  }
+}
+
+// --- the real-time player ---
+
+class RealTimePlayerTest : public PlayerTest {
+protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    SetTestClock(100000);
+    RealTime.reset(NewObject<TRealTimeSlideShowPlayer>());
+  }
+  void TearDown() override {
+    RealTime.reset();
+    ClearTestClock();
+    PlayerTest::TearDown();
+  }
+  TOwnedObject<TRealTimeSlideShowPlayer> RealTime;
+};
+
+TEST_F(RealTimePlayerTest, TheShowTimeIsFixedForAFrameStep) {
+  RealTime->StartClocks(1000);
+  EXPECT_EQ(RealTime->GetShowTime(), 1000);
+  AdvanceTestClock(30);
+  EXPECT_EQ(RealTime->GetShowTime(), 1000);
+  EXPECT_EQ(RealTime->GetExactShowTime(), 1030);
+  RealTime->IdleStep();
+  EXPECT_EQ(RealTime->GetShowTime(), 1030);
+  // Set while paused: the next reading is exactly that.
+  RealTime->PauseShowClock();
+  RealTime->SetShowClock(7000);
+  AdvanceTestClock(500);
+  EXPECT_EQ(RealTime->GetShowTime(), 7000);
+  RealTime->ResumeShowClock();
+  AdvanceTestClock(20);
+  EXPECT_EQ(RealTime->GetShowTime(), 7020);
+  RealTime->StopPlayback();
+}
+
+TEST_F(RealTimePlayerTest, SeekingWhilePausedKeepsTheClockStill) {
+  PlayerItem(Top(), "a", 10000);
+  RealTime->SetSlideShow(Show.get(), false);
+  RealTime->StartPlayback(false, nullptr);
+  RealTime->StartClocks(0);
+  RealTime->Pause(false);
+  RealTime->GoToTime(3000, false);
+  AdvanceTestClock(500);
+  RealTime->IdleStep();
+  EXPECT_EQ(RealTime->GetShowTime(), 3000);
+  RealTime->Resume(false);
+  AdvanceTestClock(40);
+  RealTime->IdleStep();
+  EXPECT_EQ(RealTime->GetShowTime(), 3040);
+  RealTime->StopPlayback();
+}
+
+TEST_F(RealTimePlayerTest, PausingStopsTheMusicOnlyWhenItFollowsTheShow) {
+  PlayerItem(Top(), "a", 5000);
+  for (bool follows : {false, true}) {
+    SCOPED_TRACE(follows);
+    Show->MusicProperties()->MusicClock = follows;
+    RealTime->SetSlideShow(Show.get(), false);
+    RealTime->StartPlayback(false, nullptr);
+    RealTime->StartClocks(0);
+    EXPECT_TRUE(RealTime->EventsThreadRunning());
+    RealTime->Pause(false);
+    EXPECT_EQ(RealTime->EventsThreadRunning(), !follows);
+    AdvanceTestClock(100);
+    RealTime->IdleStep();
+    // The own music clock runs on through the pause.
+    EXPECT_EQ(RealTime->GetMusicTime(), follows ? 0 : 100);
+    RealTime->Resume(false);
+    EXPECT_TRUE(RealTime->EventsThreadRunning());
+    RealTime->StopPlayback();
+    EXPECT_FALSE(RealTime->EventsThreadRunning());
+  }
+}
+
+TEST_F(RealTimePlayerTest, TheEventsThreadRunsOnTheTestClock) {
+  PullSystem();
+  PlayerItem(Top(), "a", 60000);
+  RealTime->SetSlideShow(Show.get(), false);
+  RealTime->StartPlayback(false, nullptr);
+  RealTime->StartClocks(0);
+  ASSERT_TRUE(RealTime->EventsThreadRunning());
+  RealTime->FadeMusic(0, 100);
+  // Each move of the clock wakes the thread for its next pass.
+  for (int i = 0; i < 200 && RealTime->HighPriorityEvents.Contains(RealTime->MusicFadeEvent); ++i) {
+    AdvanceTestClock(50);
+    RealTime->IdleStep();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(RealTime->HighPriorityEvents.Contains(RealTime->MusicFadeEvent));
+  EXPECT_EQ(GetSoundSystem()->MusicList->Volume, 0);
+  RealTime->StopPlayback();
+}
+
+// --- the player window, without its modal run ---
+
+class PlayerWindowTest : public PlayerTest {
+protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    RegisterClass(ClassOf<TWindowTestPlayer>());
+    SetTestClock(5000);
+    WindowPlayer.reset(NewObject<TWindowTestPlayer>());
+  }
+  void TearDown() override {
+    if (WindowPlayer->Window) {
+      WindowPlayer->StopPlayback();
+      delete WindowPlayer->Window;
+      WindowPlayer->Window = nullptr;
+    }
+    WindowPlayer.reset();
+    ClearTestClock();
+    UnRegisterClass(ClassOf<TWindowTestPlayer>());
+    PlayerTest::TearDown();
+  }
+  TPlayerWindowForm* OpenWindow(bool fullScreen, int width = 800, int height = 600) {
+    WindowPlayer->Properties->FullScreen = fullScreen;
+    WindowPlayer->Properties->WindowWidth = width;
+    WindowPlayer->Properties->WindowHeight = height;
+    WindowPlayer->Window = TPlayerWindowForm::CreateForm();
+    WindowPlayer->SetSlideShow(Show.get(), false);
+    WindowPlayer->Window->Init(WindowPlayer.get(), Show.get(), 0, 0, WindowPlayer->Properties.get());
+    return WindowPlayer->Window;
+  }
+  TOwnedObject<TWindowTestPlayer> WindowPlayer;
+};
+
+TEST_F(PlayerWindowTest, TheWindowCoversTheScreenOrFitsTheWorkArea) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  TPlayerWindowForm* window = OpenWindow(true);
+  EXPECT_EQ(window->geometry(), screen->geometry());
+  delete window;
+  WindowPlayer->Window = nullptr;
+
+  const QRect work = screen->availableGeometry();
+  window = OpenWindow(false, 5000, 4000);
+  EXPECT_EQ(window->geometry(), work);
+  delete window;
+  WindowPlayer->Window = nullptr;
+
+  window = OpenWindow(false, 400, 300);
+  EXPECT_EQ(window->geometry(), QRect(work.left() + (work.width() - 400) / 2,
+                                      work.top() + (work.height() - 300) / 2, 400, 300));
+  // The paint box: the largest 4 : 3 area, centred; all of it without an
+  // aspect. The background is opaque black.
+  window->resize(1000, 600);
+  window->LayoutPaintBox();
+  EXPECT_EQ(window->PaintBox->geometry(), QRect(100, 0, 800, 600));
+  Show->SlideShowProperties()->AspectX = 0;
+  window->LayoutPaintBox();
+  EXPECT_EQ(window->PaintBox->geometry(), QRect(0, 0, 1000, 600));
+  EXPECT_EQ(window->Background->Width(), 400);
+  EXPECT_EQ(window->Background->Pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(window->Background->Pixel(399, 299), 0xFF000000u);
+}
+
+TEST_F(PlayerWindowTest, TheClocksStartAtTheFirstIdleCall) {
+  PlayerItem(Top(), "a", 5000)->Areas = {Rect(0, 0, 10, 10)};
+  TPlayerWindowForm* window = OpenWindow(false, 400, 300);
+  WindowPlayer->StartPlayback(false, nullptr);
+  window->SetIdleStep([this] { WindowPlayer->IdleStep(); });
+  AdvanceTestClock(1000);
+  EXPECT_EQ(WindowPlayer->ClockStarts, 0);
+  window->OnIdle();
+  window->OnIdle();
+  EXPECT_EQ(WindowPlayer->ClockStarts, 1);
+  AdvanceTestClock(100);
+  window->OnIdle();
+  EXPECT_EQ(WindowPlayer->GetShowTime(), 100);
+  EXPECT_EQ(NamesOf(WindowPlayer->PlayingObjects), std::vector<std::string>{"a"});
+  // The back buffer is the paint box's; output rectangle its bounds.
+  EXPECT_EQ(WindowPlayer->GetBackBuffer(), window->PaintBox->Buffer());
+  EXPECT_EQ(WindowPlayer->GetOutputRect(), Rect(0, 0, 400, 300));
+}
+
+TEST_F(PlayerWindowTest, MessagesReachThePlayerThroughTheWindow) {
+  PlayerItem(Top(), "a", 5000);
+  TPlayerWindowForm* window = OpenWindow(false, 400, 300);
+  WindowPlayer->StartPlayback(false, nullptr);
+  window->SetMessageHook([this](const TPlayerMessage& m) { return WindowPlayer->HandleMessage(m); });
+  WindowPlayer->PostWindowMessage(PlayerGoToTimeMessage, 3000, 0);
+  QCoreApplication::sendPostedEvents(window);
+  EXPECT_EQ(WindowPlayer->GetExactShowTime(), 3000);
+  // Escape ends the show; the end closes the window through a message.
+  Show->SlideShowProperties()->EndFlag = false;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &escape);
+  EXPECT_TRUE(WindowPlayer->Closing);
+  window->show();
+  QCoreApplication::sendPostedEvents(window);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(WindowPlayer->PlayingObjects.empty());
+}
+
+TEST_F(PlayerWindowTest, PlayingNeedsAWindowClass) {
+  PlayerItem(Top(), "a", 5000);
+  // The core has none: nothing plays, nothing changes.
+  Player->Play(Show.get(), false);
+  EXPECT_EQ(Player->SlideShow, nullptr);
+  EXPECT_EQ(Top()->GetCount(), 1);
+}
+
+// --- the standard player and player modules ---
+
+namespace {
+
+// A player in a module of the tests' plug-in folder.
+class TTestModulePlayer : public TDummySlideShowPlayer {
+  BV_CLASS(TTestModulePlayer, TDummySlideShowPlayer)
+public:
+  TTestModulePlayer() = default;
+  std::string PlayerFilename() override { return Module; }
+  std::string RealPlayerClassName() override { return "TStandardSlideShowPlayer"; }
+  static inline std::string Module;
+};
+
+// The program folder of a test, restored afterwards.
+class TPlayerProgramFolder {
+public:
+  explicit TPlayerProgramFolder(const std::string& folder) : FSaved(ProgramFolder) { ProgramFolder = folder; }
+  ~TPlayerProgramFolder() { ProgramFolder = FSaved; }
+
+private:
+  std::string FSaved;
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, APlayerComesFromTheShowsClassOrItsModule) {
+  const TPlayerProgramFolder folder(BRISVUE_TEST_PLUGIN_DIR);
+  struct Case {
+    const TClass* cls;
+    std::string module;
+    const TClass* expected;  // nil: no player
+  };
+  const Case cases[] = {
+      {nullptr, "", nullptr},
+      {ClassOf<TRealTimeSlideShowPlayer>(), "", ClassOf<TRealTimeSlideShowPlayer>()},
+      {ClassOf<TTestModulePlayer>(), BRISVUE_TEST_PLUGIN_DIR "PlayerModuleWithoutExport.so", nullptr},
+      // A relative name lies in the program folder; the module's export
+      // answers the program's standard player.
+      {ClassOf<TTestModulePlayer>(), "PlayerModuleForwarding.so", ClassOf<TStandardSlideShowPlayer>()},
+      // Loaded once: the second time finds it loaded.
+      {ClassOf<TTestModulePlayer>(), "PlayerModuleForwarding.so", ClassOf<TStandardSlideShowPlayer>()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    Show->SlideShowProperties()->PlayerClass = c.cls;
+    TTestModulePlayer::Module = c.module;
+    TOwnedObject<TSlideShowPlayer> player(CreateSlideShowPlayer(Show.get()));
+    EXPECT_EQ(player ? player->ClassType() : nullptr, c.expected);
+  }
+}
+
+TEST_F(PlayerTest, AModuleThatDoesNotLoadIsNamedWithTheReason) {
+  const TPlayerProgramFolder folder(BRISVUE_TEST_PLUGIN_DIR);
+  Show->SlideShowProperties()->PlayerClass = ClassOf<TTestModulePlayer>();
+  TTestModulePlayer::Module = "MissingPlayerModule.so";
+  try {
+    TOwnedObject<TSlideShowPlayer> player(CreateSlideShowPlayer(Show.get()));
+    FAIL() << "a missing module gave a player";
+  } catch (const Exception& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("MissingPlayerModule.so"), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  }
+}
+
+TEST_F(PlayerTest, TheStandardPlayerListsWhatACopyNeeds) {
+  const TTempFolder programFolder;
+  const TPlayerProgramFolder folder(programFolder.Path());
+  TOwnedObject<TStandardSlideShowPlayer> player(NewObject<TStandardSlideShowPlayer>());
+  const auto names = [&] {
+    std::vector<std::string> result;
+    IPtr<IStringList> files = player->GetFileNames();
+    for (int i = 0; i < files->GetCount(); ++i) result.push_back(files->Get(i));
+    return result;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so"}));
+  std::ofstream(programFolder.Path() + "player.dat") << "x";
+  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so", "player.dat"}));
+}
+
+// The standard player pauses a playing show while it asks and resumes it
+// after; a show paused before stays paused.
+TEST_F(PlayerTest, TheStandardPlayerPausesOnlyAPlayingShowWhileItAsks) {
+  TOwnedObject<TStandardSlideShowPlayer> player(NewObject<TStandardSlideShowPlayer>());
+  for (const bool pausedBefore : {false, true}) {
+    SCOPED_TRACE(pausedBefore);
+    if (pausedBefore) player->Pause(false);
+    bool pausedWhileAsking = false;
+    QTimer::singleShot(0, [&] {
+      pausedWhileAsking = player->Paused;
+      auto* form = dynamic_cast<TAskSlideShowEndForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      form->Button1->click();
+    });
+    EXPECT_EQ(player->AskContinue(), 1);
+    EXPECT_TRUE(pausedWhileAsking);
+    EXPECT_EQ(player->Paused, pausedBefore);
+  }
+}
+
+TEST(AskSlideShowEndFormTest, TheCloseBoxPlaysAgain) {
+  // How the question is left: the close box, "Wiederholen/Fortsetzen", "Beenden".
+  struct Case {
+    int how;
+    std::int32_t answer;
+  };
+  for (const Case c : {Case{0, 0}, Case{2, 0}, Case{1, 1}}) {
+    SCOPED_TRACE(c.how);
+    QTimer::singleShot(0, [how = c.how] {
+      auto* form = dynamic_cast<TAskSlideShowEndForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      if (how == 0)
+        form->close();
+      else
+        (how == 1 ? form->Button1 : form->Button2)->click();
+    });
+    EXPECT_EQ(TAskSlideShowEndForm::Ask(nullptr), c.answer);
+  }
+}
+
+// --- a show on the screen (Xvfb) ---
+
+namespace {
+
+// The real-time player in its window, counting its frame steps.
+class TScreenTestPlayer : public TRealTimeSlideShowPlayer {
+  BV_CLASS(TScreenTestPlayer, TRealTimeSlideShowPlayer)
+public:
+  TScreenTestPlayer() = default;
+  static TPlayerWindowFormClass GetWindowClass() { return &TPlayerWindowForm::CreateForm; }
+  void IdleStep() override {
+    Inherited::IdleStep();
+    ++Steps;
+  }
+  std::int64_t Steps = 0;
+};
+
+std::string WriteSolidPicture(const TTempFolder& folder, const std::string& name, QRgb color) {
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(color);
+  const std::string path = folder.Path() + name;
+  image.save(QString::fromStdString(path), "PNG");
+  return path;
+}
+
+int ScreenChannel(QRgb pixel, int shift) { return int((pixel >> shift) & 0xFF); }
+
+}  // namespace
+
+TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsMusicAndACaption) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  TTempFolder folder;
+  RegisterClass(ClassOf<TScreenTestPlayer>());
+  AcquireSoundSystem(false, false, 13, 32, "", 8000, false, true);
+  SetTestClock(1000);
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  // The logo window would wait for its time on the test clock.
+  show->LogoProperties()->LogoKind = lkNone;
+  const QRgb colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (int i = 0; i < 2; ++i) {
+    auto* picture = NewObject<TExtPicSlideShowObject>();
+    picture->SetFileName(WriteSolidPicture(folder, "p" + std::to_string(i) + ".png", colors[i]));
+    picture->SetDuration(3000);
+    TTransitionPlugin* transition = nullptr;
+    if (i == 1) {
+      transition = NewObject<TAlphablendingTransitionPlugin>();
+      transition->Duration = 1000;
+    }
+    picture->SetTransition(transition);
+    show->Objects()->Add(picture);
+  }
+  // Picture 3 carries a white caption in the lower part of the output.
+  const TDoubleRect captionRect{0.1, 0.7, 0.9, 0.95};
+  auto* captioned = NewObject<TPicTextSoundCompositeSlideShowObject>();
+  captioned->SetFileName(WriteSolidPicture(folder, "p2.png", colors[2]));
+  captioned->SetDuration(3000);
+  auto* blindsIn = NewObject<TBlindTransitionPlugin>();
+  blindsIn->Duration = 1000;
+  captioned->SetTransition(blindsIn);
+  captioned->SetCaption("Ende der Schau");
+  TFont captionFont = *captioned->GetFont();
+  captionFont.Size = 36;
+  captioned->SetCaptionFont(captionFont);
+  captioned->SetCaptionTextColor(0xFFFFFFFF);
+  captioned->SetCaptionStyle(vtsPlain);
+  captioned->SetCaptionPlacement(cpCaptionRect);
+  captioned->SetCaptionRect(captionRect);
+  show->Objects()->Add(captioned);
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = WriteToneWav(folder, "music.wav", 8000, 1, 12000);
+  show->MusicProperties()->PlayList->Add(item);
+
+  TOwnedObject<TScreenTestPlayer> player(NewObject<TScreenTestPlayer>());
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen->geometry();
+  // The 4 : 3 area of the screen, centred.
+  const int showHeight = std::min(area.height(), area.width() * 3 / 4);
+  const int band = (area.height() - showHeight) / 2;
+  const QPoint centre = area.center();
+  std::map<std::int64_t, QImage> shots;
+  QRect output;
+  bool musicPlayed = false;
+  std::int64_t lastSteps = 0;
+  int ticks = 0;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = player->Window;
+    if (window == nullptr || !window->isVisible()) return;
+    if (++ticks > 2000) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &escape);
+      return;
+    }
+    // One frame step after each move of the clock; then the screen.
+    if (player->Steps == lastSteps) return;
+    lastSteps = player->Steps;
+    const std::int64_t time = player->GetExactShowTime();
+    if (time == 1000 || time == 3500 || time == 4500 || time == 6300 || time == 8000) {
+      window->PaintBox->repaint();
+      shots[time] = screen->grabWindow(0).toImage();
+      output = QRect(window->PaintBox->mapToGlobal(QPoint(0, 0)), window->PaintBox->size());
+    }
+    if (item->Sound && item->Sound->IsPlaying()) musicPlayed = true;
+    if (time >= 8000) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &escape);
+      return;
+    }
+    AdvanceTestClock(100);
+  });
+  driver.start();
+  player->Play(show.get(), false);
+  driver.stop();
+
+  EXPECT_EQ(player->Window, nullptr);
+  EXPECT_EQ(show->Objects()->GetCount(), 3) << "the closing fade left the document";
+  EXPECT_TRUE(musicPlayed);
+  ASSERT_EQ(shots.size(), 5u);
+  const QImage& first = shots[1000];
+  EXPECT_EQ(first.pixel(centre) & 0xFFFFFF, 0xFF0000u);
+  if (band > 2) {
+    EXPECT_EQ(first.pixel(centre.x(), area.top() + band / 2) & 0xFFFFFF, 0u) << "black band above";
+    EXPECT_EQ(first.pixel(centre.x(), area.bottom() - band / 2) & 0xFFFFFF, 0u) << "black band below";
+  }
+  // Halfway through the alpha blend: red and green mixed.
+  const QRgb mixed = shots[3500].pixel(centre);
+  EXPECT_GT(ScreenChannel(mixed, 16), 0x40);
+  EXPECT_LT(ScreenChannel(mixed, 16), 0xC0);
+  EXPECT_GT(ScreenChannel(mixed, 8), 0x40);
+  EXPECT_LT(ScreenChannel(mixed, 8), 0xC0);
+  EXPECT_EQ(shots[4500].pixel(centre) & 0xFFFFFF, 0x00FF00u);
+  // The blinds part-drawn (slats either way): blue and green along the middle
+  // row or column.
+  bool blue = false, green = false;
+  const QImage& blinds = shots[6300];
+  const auto look = [&](int x, int y) {
+    const QRgb pixel = blinds.pixel(x, y) & 0xFFFFFF;
+    blue = blue || pixel == 0x0000FF;
+    green = green || pixel == 0x00FF00;
+  };
+  for (int y = area.top() + band; y < area.bottom() - band; ++y) look(centre.x(), y);
+  for (int x = area.left(); x <= area.right(); ++x) look(x, centre.y());
+  EXPECT_TRUE(blue && green);
+  const QImage& last = shots[8000];
+  EXPECT_EQ(last.pixel(centre) & 0xFFFFFF, 0x0000FFu);
+  // The caption: white inside its rectangle of the output, none elsewhere on
+  // the screen (a few pixels' slack for glyph overhang).
+  ASSERT_FALSE(output.isEmpty());
+  const QRect caption(QPoint(output.left() + int(captionRect.Left * output.width()),
+                             output.top() + int(captionRect.Top * output.height())),
+                      QPoint(output.left() + int(captionRect.Right * output.width()) - 1,
+                             output.top() + int(captionRect.Bottom * output.height()) - 1));
+  const QRect slack = caption.adjusted(-4, -4, 4, 4);
+  int whiteInside = 0, whiteOutside = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((last.pixel(x, y) & 0xFFFFFF) == 0xFFFFFFu) {
+        if (caption.contains(x, y)) ++whiteInside;
+        else if (!slack.contains(x, y)) ++whiteOutside;
+      }
+  EXPECT_GT(whiteInside, 50) << "the caption's text";
+  EXPECT_EQ(whiteOutside, 0) << "white outside the caption's rectangle";
+
+  player.reset();
+  ClearTestClock();
+  ReleaseSoundSystem(true);
+  UnRegisterClass(ClassOf<TScreenTestPlayer>());
+}
+
+namespace {
+
+// The seconds from the first to the last sample above a quiet level, of
+// interleaved stereo at the rate; 0 when all is quiet.
+double SoundingSeconds(const std::vector<std::int16_t>& samples, int rate) {
+  std::size_t first = samples.size(), last = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    if (std::abs(int(samples[i])) > 64) {
+      first = std::min(first, i / 2);
+      last = i / 2;
+    }
+  return first < samples.size() ? double(last - first + 1) / rate : 0;
+}
+
+}  // namespace
+
+// A show with a MIDI song as its background music, played in the window on
+// the real clock, is heard: the sound goes out through SDL's disk driver,
+// which records the mix, and the recording holds the song as long as the
+// song is.
+TEST(PlayerScreenTest, AShowWithMidiMusicIsHeard) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "fluid-soundfont-gm is missing";
+  TTempFolder folder;
+  const std::string song = folder.Write("song.mid", TinyMidi());
+  // The song as a library of its own renders it at the mix rate: its length,
+  // and where it is not silent.
+  std::int64_t own = 0;
+  std::vector<std::int16_t> rendered;
+  {
+    TSoundLibrary reference;
+    reference.FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME);
+    reference.FSOUND_SetBufferSize(25);
+    ASSERT_TRUE(reference.FSOUND_Init(44100, 4, FSOUND_INIT_NONREALTIME));
+    const TSoundHandle handle = reference.FMUSIC_LoadSong(song);
+    ASSERT_TRUE(reference.FMUSIC_PlaySong(handle));
+    std::vector<std::int16_t> block(1102 * 2);
+    for (; reference.FMUSIC_IsPlaying(handle) && own < 60000; own += 25) {
+      reference.Mix(block.data(), 1102);
+      rendered.insert(rendered.end(), block.begin(), block.end());
+    }
+  }
+  const std::string recording = folder / "recording.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+  AcquireSoundSystem(false, true, -1, 32, "", 0, false, false);
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  // Debian's SDL2 has the disk driver (tools/install-deps.sh).
+  ASSERT_NE(GetSoundSystem()->FMOD->Library()->FSOUND_GetOutput(), FSOUND_OUTPUT_NOSOUND);
+  RegisterClass(ClassOf<TScreenTestPlayer>());
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  show->LogoProperties()->LogoKind = lkNone;
+  auto* picture = NewObject<TExtPicSlideShowObject>();
+  picture->SetFileName(WriteSolidPicture(folder, "p.png", 0xFF0000FF));
+  // Long enough that the show's closing fade never reaches the song, even
+  // when the output falls behind the clock.
+  picture->SetDuration(int(own) + 5000);
+  picture->SetTransition(nullptr);
+  show->Objects()->Add(picture);
+  show->MusicProperties()->LoopPlayList = false;
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = song;
+  show->MusicProperties()->PlayList->Add(item);
+  TOwnedObject<TScreenTestPlayer> player(NewObject<TScreenTestPlayer>());
+  bool sounded = false, ended = false;
+  int ticks = 0;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = player->Window;
+    if (window == nullptr || !window->isVisible()) return;
+    {
+      IPtr<ISoundListLock> lock = GetSoundSystem()->LockSoundLists();
+      TSoundList* music = lock->GetMusicList();
+      if (music->GetCount() == 1 && music->GetSound(0)->IsPlaying()) sounded = true;
+      ended = sounded && music->GetCount() == 0;
+    }
+    if (ended || ++ticks > 1000) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &escape);
+    }
+  });
+  driver.start();
+  player->Play(show.get(), false);
+  driver.stop();
+  player.reset();
+  // Releasing the system closes the output: the recording is whole.
+  ReleaseSoundSystem(true);
+  UnRegisterClass(ClassOf<TScreenTestPlayer>());
+  EXPECT_TRUE(sounded);
+  EXPECT_TRUE(ended) << "the song did not end by itself";
+  std::ifstream in(recording, std::ios::binary);
+  const std::vector<std::int16_t> samples = SamplesOf(std::string((std::istreambuf_iterator<char>(in)), {}));
+  // The recording holds the song whole: what sounds in it lasts as long as
+  // what sounds in the song's own rendering.
+  const double heard = SoundingSeconds(samples, 44100);
+  ASSERT_GT(heard, 0) << "the recording is silent";
+  EXPECT_NEAR(heard, SoundingSeconds(rendered, 44100), 0.03);
+}
+
+// --- the control windows: bar, keys, pointer (offscreen, test clock) ---
+
+namespace {
+
+// The browser's player, logging what the windows ask of it.
+class TControlTestPlayer : public TBrowserSlideShowPlayer {
+  BV_CLASS(TControlTestPlayer, TBrowserSlideShowPlayer)
+public:
+  TControlTestPlayer() = default;
+  void NextSlide(bool) override { PlayerTestLog.push_back("Next"); }
+  void PreviousSlide() override { PlayerTestLog.push_back("Prev"); }
+  void ShowEnded(bool byUser) override { PlayerTestLog.push_back(std::string("ShowEnded ") + (byUser ? "1" : "0")); }
+  void GoToObject(TSlideShowObject* obj, bool) override {
+    PlayerTestLog.push_back("GoTo " + static_cast<TPlayerTestObject*>(obj)->Name);
+  }
+  void Pause(bool force) override {
+    PlayerTestLog.push_back("Pause");
+    Inherited::Pause(force);
+  }
+  void Resume(bool step) override {
+    PlayerTestLog.push_back("Resume");
+    Inherited::Resume(step);
+  }
+};
+
+// An info dialog that logs its run and may fail.
+class TControlTestInfoDialog : public TInterfaceImp, public IInfoDialog {
+  BV_CLASS(TControlTestInfoDialog, TInterfaceImp)
+  BV_INTERFACES(TInterfaceImp, IInfoDialog)
+public:
+  TControlTestInfoDialog() = default;
+  void SetSlideShow(TObject* show) override { Shown = show; }
+  void Execute() override {
+    PlayerTestLog.push_back("Info");
+    if (Fail) throw Exception("kaputt");
+  }
+  TObject* Shown = nullptr;
+  bool Fail = false;
+};
+
+std::string VisibleBarItems(TSimpleSlideShowPlayerWindowForm* window) {
+  std::string items;
+  for (QAction* action : window->ToolBar->actions())
+    if (action->isVisible()) items += (items.empty() ? "" : " ") + (action->isSeparator() ? std::string("|") : action->objectName().toStdString());
+  return items;
+}
+
+TPlayerMessage ControlKey(std::intptr_t key) { return {WM_KEYDOWN_MESSAGE, key, 0}; }
+
+}  // namespace
+
+class ControlWindowTest : public PlayerTest {
+protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    SetTestClock(50000);
+    Control.reset(NewObject<TControlTestPlayer>());
+    Settings = static_cast<TStandardSlideShowPlayerProperties*>(Control->Properties.get());
+    PlayerItem(Top(), "a", 5000);
+    Control->SetSlideShow(Show.get(), false);
+    FSavedPrefix = ModuleResourcePrefix(HInstance());
+    RegisterModuleResourcePrefix(HInstance(), "brisvue");
+  }
+  void TearDown() override {
+    delete Window;
+    Window = nullptr;
+    Control.reset();
+    PlayerStoryboardChooser() = nullptr;
+    if (FSavedPrefix.empty())
+      UnregisterModuleResourcePrefix(HInstance());
+    else
+      RegisterModuleResourcePrefix(HInstance(), FSavedPrefix);
+    ClearTestClock();
+    PlayerTest::TearDown();
+  }
+  // A window of the class, initialised for the show; the pointer at Pointer
+  // and the focus on the window, as the test sets them.
+  template <class W>
+  W* Open(bool fullScreen = true) {
+    delete Window;
+    Control->Properties->FullScreen = fullScreen;
+    Control->Properties->WindowWidth = 640;
+    Control->Properties->WindowHeight = 480;
+    auto* window = new W();
+    Window = window;
+    window->PointerSource = [this](QPoint& global) {
+      global = Window->mapToGlobal(Pointer);
+      return true;
+    };
+    window->FocusSource = [] { return true; };
+    window->InfoDialogSource = [this] { return InfoDialog; };
+    Control->Window = window;
+    window->Init(Control.get(), Control->SlideShow, 0, 0, Control->Properties.get());
+    Log();
+    return window;
+  }
+
+  TOwnedObject<TControlTestPlayer> Control;
+  TStandardSlideShowPlayerProperties* Settings = nullptr;
+  TSimpleSlideShowPlayerWindowForm* Window = nullptr;
+  QPoint Pointer{300, 200};
+  IPtr<IInfoDialog> InfoDialog;
+
+private:
+  std::string FSavedPrefix;
+};
+
+TEST_F(ControlWindowTest, TheBarShowsTheButtonsOfTheBitSetWithTidySeparators) {
+  const IPtr<IInfoDialog> dialog = MakeRef<TControlTestInfoDialog>();
+  struct Case {
+    int Window;  // 0 simple, 1 browser, 2 standard
+    std::uint8_t Bits;
+    bool Info, Storyboard;
+    std::string Items;
+  };
+  const std::vector<Case> cases = {
+      {0, 63, false, false, "PrevBtn PauseBtn PlayBtn NextBtn | MusicBtn SoundBtn | QuitBtn"},
+      {0, 63, true, false, "PrevBtn PauseBtn PlayBtn NextBtn | MusicBtn SoundBtn | QuitBtn InfoBtn"},
+      {0, 2, false, false, "PauseBtn PlayBtn | QuitBtn"},
+      {0, 1 | 32, true, false, "PrevBtn NextBtn | QuitBtn InfoBtn"},
+      {0, 8, false, false, "MusicBtn | QuitBtn"},
+      {0, 0, true, false, "QuitBtn"},
+      {1, 63, true, false, "PrevBtn PauseBtn PlayBtn NextBtn | QuitBtn"},
+      {1, 12, false, false, "QuitBtn"},
+      {2, 63, false, true, "PrevBtn PauseBtn PlayBtn NextBtn | CatalogBtn | MusicBtn SoundBtn | QuitBtn"},
+      {2, 63, false, false, "PrevBtn PauseBtn PlayBtn NextBtn | MusicBtn SoundBtn | QuitBtn"},
+      {2, 16 | 4, false, true, "CatalogBtn | SoundBtn | QuitBtn"},
+      {2, 16 | 2, false, true, "PauseBtn PlayBtn | CatalogBtn | QuitBtn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Window) + " " + std::to_string(c.Bits));
+    Settings->Buttons = c.Bits;
+    InfoDialog = c.Info ? dialog : nullptr;
+    if (c.Storyboard)
+      PlayerStoryboardChooser() = [](QWidget*, TSlideShow*) -> TSlideShowObject* { return nullptr; };
+    else
+      PlayerStoryboardChooser() = nullptr;
+    TSimpleSlideShowPlayerWindowForm* window = nullptr;
+    if (c.Window == 0)
+      window = Open<TSimpleSlideShowPlayerWindowForm>();
+    else if (c.Window == 1)
+      window = Open<TBrowserSlideShowPlayerWindowForm>();
+    else
+      window = Open<TStandardSlideShowPlayerWindowForm>();
+    EXPECT_EQ(VisibleBarItems(window), c.Items);
+  }
+}
+
+TEST_F(ControlWindowTest, KeysAndClicksFollowTheNavigationMode) {
+  struct Case {
+    std::uint8_t Mode;
+    bool ClickNavigation;
+    TPlayerMessage Message;
+    std::vector<std::string> Log;
+    bool BarAfter;  // the bar starts hidden in modes 2 and 3
+  };
+  const std::vector<Case> cases = {
+      {2, false, {513, 0, 0}, {}, false},
+      {2, false, {516, 0, 0}, {}, false},
+      {2, true, {513, 0, 0}, {"Next"}, false},
+      {2, true, {516, 0, 0}, {"Prev"}, false},
+      {1, true, {513, 0, 0}, {"Next"}, true},
+      {3, true, {513, 0, 0}, {}, true},
+      {3, true, {516, 0, 0}, {}, false},
+      {3, false, {519, 0, 0}, {"Pause"}, false},
+      {2, false, ControlKey(32), {"Pause"}, false},
+      {2, false, ControlKey(37), {"Prev"}, false},
+      {2, false, ControlKey(39), {"Next"}, false},
+      {2, false, ControlKey(33), {}, false},
+      {2, false, ControlKey('A'), {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Mode) + " " + std::to_string(c.ClickNavigation) + " " +
+                 std::to_string(c.Message.Msg) + " " + std::to_string(c.Message.WParam));
+    Settings->NavigationMode = c.Mode;
+    Settings->ClickNavigation = c.ClickNavigation;
+    Control->Paused = false;
+    TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>();
+    window->HandleInput(c.Message);
+    EXPECT_EQ(Log(), c.Log);
+    EXPECT_EQ(window->IsNavigationBarVisible(), c.BarAfter);
+  }
+  // Through the window's events: a second left click in mode 3 hides the bar
+  // again; space resumes a paused show.
+  Settings->NavigationMode = 3;
+  TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>();
+  for (bool visible : {true, false}) {
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window->PaintBox, &click);
+    EXPECT_EQ(window->IsNavigationBarVisible(), visible);
+  }
+  Control->Pause(false);
+  EXPECT_FALSE(window->PauseBtn->isEnabled());
+  EXPECT_TRUE(window->PlayBtn->isEnabled());
+  Log();
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &space);
+  EXPECT_EQ(Log(), std::vector<std::string>{"Resume"});
+  EXPECT_TRUE(window->PauseBtn->isEnabled());
+  // Quit ends the show as the user's choice.
+  window->QuitBtn->trigger();
+  EXPECT_EQ(Log(), std::vector<std::string>{"ShowEnded 1"});
+}
+
+TEST_F(ControlWindowTest, ThePointerHidesAfterTwoStillSecondsOnlyInFullScreen) {
+  Settings->NavigationMode = 2;
+  // Windowed: never hidden.
+  TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>(false);
+  AdvanceTestClock(3000);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsPointerShown());
+
+  window = Open<TSimpleSlideShowPlayerWindowForm>(true);
+  window->HandleInput({512, 0, 0});
+  AdvanceTestClock(2000);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsPointerShown()) << "2000 ms are not yet more than 2000";
+  AdvanceTestClock(1);
+  window->MouseVisibleTimerTimer();
+  EXPECT_FALSE(window->IsPointerShown());
+  EXPECT_EQ(window->cursor().shape(), Qt::BlankCursor);
+  // Movement within five pixels is no movement; beyond it the pointer and,
+  // in mode 2, the bar come back.
+  Pointer += QPoint(5, -5);
+  window->HandleInput({512, 0, 0});
+  EXPECT_FALSE(window->IsPointerShown());
+  Pointer += QPoint(1, 0);
+  window->HandleInput({512, 0, 0});
+  EXPECT_TRUE(window->IsPointerShown());
+  EXPECT_TRUE(window->IsNavigationBarVisible());
+  // Without the focus, or outside the window, the pointer stays.
+  window->FocusSource = [] { return false; };
+  AdvanceTestClock(5000);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsPointerShown());
+  // Closing the window shows a hidden pointer again and unhooks the player.
+  window->FocusSource = [] { return true; };
+  window->HideMousePointer(false);
+  EXPECT_FALSE(window->IsPointerShown());
+  delete Window;
+  Window = nullptr;
+  EXPECT_FALSE(Control->OnStateChange);
+}
+
+TEST_F(ControlWindowTest, InModeTwoTheBarStaysWhileThePointerRestsOnIt) {
+  Settings->NavigationMode = 2;
+  TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>();
+  window->ShowNavigationBar(false);
+  const QRect bar = window->NavigationBar->geometry();
+  ASSERT_EQ(bar.bottom(), window->height() - 1);
+  Pointer = bar.center();
+  window->HandleInput({512, 0, 0});
+  AdvanceTestClock(2500);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsNavigationBarVisible());
+  EXPECT_TRUE(window->IsPointerShown()) << "not hidden over the bar";
+  Pointer = QPoint(bar.center().x(), bar.top() - 50);
+  window->MouseVisibleTimerTimer();
+  EXPECT_FALSE(window->IsNavigationBarVisible());
+  EXPECT_FALSE(window->IsPointerShown());
+  // The picture leaves the bar's height free when the bar may not cover it.
+  Settings->BarOverPicture = false;
+  Show->SlideShowProperties()->AspectX = 0;
+  window->LayoutPaintBox();
+  EXPECT_EQ(window->PaintBox->geometry(), QRect(0, 0, window->width(), window->height() - bar.height()));
+}
+
+// Under Qt's own style the bar has the system's colours, not the black of
+// the player window behind it: the application's window colour, and text
+// that stands out from it, in the bar, its tool bar and its labels.
+TEST_F(ControlWindowTest, TheBarShowsTheSystemsColoursOverTheBlackWindow) {
+  auto* window = static_cast<TBrowserSlideShowPlayerWindowForm*>(Open<TBrowserSlideShowPlayerWindowForm>());
+  window->ShowNavigationBar(true);
+  const QColor face = QApplication::palette().color(QPalette::Window);
+  ASSERT_GT(qGray(face.rgb()), 100) << "the default style's window colour is light";
+  for (QWidget* part : {window->NavigationBar, static_cast<QWidget*>(window->ToolBar),
+                        static_cast<QWidget*>(window->ProductLabel), static_cast<QWidget*>(window->LinkLabel)}) {
+    SCOPED_TRACE(part->objectName().toStdString());
+    const QPalette& palette = part->palette();
+    EXPECT_EQ(palette.color(QPalette::Window).rgb(), face.rgb());
+    EXPECT_GT(std::abs(qGray(palette.color(QPalette::WindowText).rgb()) - qGray(face.rgb())), 100);
+    EXPECT_GT(std::abs(qGray(palette.color(QPalette::ButtonText).rgb()) - qGray(palette.color(QPalette::Button).rgb())),
+              100);
+  }
+  // As painted: the bar's background right of its buttons.
+  const QImage bar = window->NavigationBar->grab().toImage();
+  const QPoint free(window->ToolBar->geometry().right() + 4, bar.height() / 2);
+  ASSERT_LT(free.x(), window->AdvertisingPanel->isVisible() ? window->AdvertisingPanel->x() : bar.width());
+  EXPECT_EQ(bar.pixel(free) | 0xFF000000u, face.rgb());
+}
+
+TEST_F(ControlWindowTest, TheBrowserWindowsHiddenButtonsKeysActByTheBits) {
+  PullSystem();
+  IPtr<TControlTestInfoDialog> dialog = MakeRef<TControlTestInfoDialog>();
+  InfoDialog = dialog;
+  Settings->Buttons = 63;
+  TSimpleSlideShowPlayerWindowForm* window = Open<TBrowserSlideShowPlayerWindowForm>();
+  EXPECT_FALSE(window->MusicBtn->isVisible());
+  EXPECT_TRUE(window->LogoImage->isHidden());
+  TSoundSystem* system = Control->GetSoundSystem();
+  ASSERT_NE(system, nullptr);
+  window->HandleInput(ControlKey('M'));
+  window->HandleInput(ControlKey('S'));
+  EXPECT_TRUE(system->MusicList->Muted);
+  EXPECT_TRUE(system->SoundList->Muted);
+  EXPECT_FALSE(window->MusicBtn->isChecked());
+  // Info pauses a playing show for the dialog and resumes it, also when the
+  // dialog fails; a paused show stays paused.
+  window->HandleInput(ControlKey('I'));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Pause", "Info", "Resume"}));
+  EXPECT_EQ(dialog->Shown, static_cast<TObject*>(Control->SlideShow));
+  dialog->Fail = true;
+  window->HandleInput(ControlKey('I'));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Pause", "Info", "Resume"}));
+  EXPECT_FALSE(Control->Paused);
+  Control->Pause(false);
+  Log();
+  window->HandleInput(ControlKey('I'));
+  EXPECT_EQ(Log(), std::vector<std::string>{"Info"});
+  EXPECT_TRUE(Control->Paused);
+  Control->Resume(false);
+  Log();
+  // Without the bits, or without a dialog, the keys do nothing.
+  Settings->Buttons = 1 | 2;
+  window->HandleInput(ControlKey('M'));
+  window->HandleInput(ControlKey('S'));
+  window->HandleInput(ControlKey('I'));
+  EXPECT_TRUE(system->MusicList->Muted);
+  EXPECT_TRUE(system->SoundList->Muted);
+  Settings->Buttons = 63;
+  InfoDialog = nullptr;
+  window->HandleInput(ControlKey('I'));
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  // Closing the browser window resumes a paused show.
+  Control->Pause(false);
+  Log();
+  delete Window;
+  Window = nullptr;
+  EXPECT_EQ(Log(), std::vector<std::string>{"Resume"});
+}
+
+TEST_F(ControlWindowTest, InputQueuedBeforeTheDialogClosedIsDropped) {
+  PullSystem();
+  TSimpleSlideShowPlayerWindowForm* window = Open<TSimpleSlideShowPlayerWindowForm>();
+  QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier));
+  QCoreApplication::postEvent(window->PaintBox, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                                                Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier));
+  window->FlushInputMessages();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(Control->GetSoundSystem()->MusicList->Muted);
+  EXPECT_EQ(Log(), std::vector<std::string>{});
+  // Later input acts again.
+  QKeyEvent music(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &music);
+  EXPECT_TRUE(Control->GetSoundSystem()->MusicList->Muted);
+}
+
+TEST_F(ControlWindowTest, TheStandardWindowsKeysStoryboardAndLogo) {
+  TPlayerTestObject* second = PlayerItem(Top(), "b", 5000);
+  (void)second;
+  TSlideShow* chooserShow = nullptr;
+  int chooserCalls = 0;
+  TSlideShowObject* answer = nullptr;
+  Settings->NavigationMode = 2;
+  // Without a storyboard form "A" and "K" do nothing.
+  TStandardSlideShowPlayerWindowForm* window = Open<TStandardSlideShowPlayerWindowForm>();
+  EXPECT_FALSE(window->CatalogBtn->isVisible());
+  window->HandleInput(ControlKey('A'));
+  window->HandleInput(ControlKey(33));
+  window->HandleInput(ControlKey(34));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Prev", "Next"}));
+
+  PlayerStoryboardChooser() = [&](QWidget* owner, TSlideShow* show) -> TSlideShowObject* {
+    ++chooserCalls;
+    EXPECT_EQ(owner, Window);
+    EXPECT_TRUE(Control->Paused) << "paused while the storyboard is open";
+    chooserShow = show;
+    PlayerTestLog.push_back("Storyboard");
+    return answer;
+  };
+  window = Open<TStandardSlideShowPlayerWindowForm>();
+  EXPECT_TRUE(window->CatalogBtn->isVisible());
+  answer = Control->SlideShow->Objects()->Items(1);
+  window->HandleInput(ControlKey('K'));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Pause", "Storyboard", "Resume", "GoTo b"}));
+  EXPECT_EQ(chooserShow, Control->SlideShow);
+  // Nothing chosen on a paused show: it stays paused and stays where it was.
+  answer = nullptr;
+  Control->Pause(false);
+  Log();
+  window->CatalogBtn->trigger();
+  EXPECT_EQ(Log(), std::vector<std::string>{"Storyboard"});
+  EXPECT_TRUE(Control->Paused);
+  Settings->Buttons = 63 & ~16;
+  window->HandleInput(ControlKey('A'));
+  EXPECT_EQ(chooserCalls, 2);
+
+  // Only a movement of more than five pixels counts, and the first one only
+  // marks where the pointer was.
+  window = Open<TStandardSlideShowPlayerWindowForm>();
+  Pointer = QPoint(3, 3);
+  window->HandleInput({512, 0, 0});
+  EXPECT_EQ(window->LastActivity, 0);
+  Pointer = QPoint(300, 200);
+  window->HandleInput({512, 0, 0});
+  EXPECT_EQ(window->LastActivity, TickCountMs());
+  EXPECT_FALSE(window->IsNavigationBarVisible());
+  Pointer = QPoint(320, 200);
+  window->HandleInput({512, 0, 0});
+  EXPECT_TRUE(window->IsNavigationBarVisible());
+  // The timer brings the bar back only for a pointer over its place.
+  window->HideNavigationBar();
+  Pointer = QPoint(100, 100);
+  window->MouseVisibleTimerTimer();
+  EXPECT_FALSE(window->IsNavigationBarVisible());
+  Pointer = QPoint(100, window->height() - 5);
+  window->MouseVisibleTimerTimer();
+  EXPECT_TRUE(window->IsNavigationBarVisible());
+
+  // The logo opens the program's homepage.
+  std::vector<std::string> opened;
+  const TOpenUrlHandler before = SetOpenUrlHandler([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  window->LogoImageClick();
+  SetOpenUrlHandler(before);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind("http", 0), 0u);
+}
+
+TEST(BrowserPlayerStepWaitTest, TheEventLoopWaitsOnlyWhileTheNextFrameIsFarOff) {
+  struct Case {
+    bool Paused;
+    std::int32_t Next;
+    std::int64_t Before, After;
+    std::int32_t Wait;
+  };
+  for (const Case& c : {Case{true, 0, 0, 0, 100}, Case{false, -1, 0, 0, 0}, Case{false, 10, 100, 100, 0},
+                        Case{false, 11, 100, 100, 1}, Case{false, 40, 100, 105, 25}, Case{false, 500, 100, 100, 100},
+                        Case{false, 30, 100, 125, 0}}) {
+    SCOPED_TRACE(std::to_string(c.Next) + " " + std::to_string(c.After - c.Before));
+    EXPECT_EQ(BrowserPlayerStepWait(c.Paused, c.Next, c.Before, c.After), c.Wait);
+  }
+}
+
+// The browser's player on the test clock, each frame taking 8 ms: a slide
+// whose entry asks for every frame (-1, as a transition does) gets a frame
+// every 8 ms of its one-second entry, although the next slide is only
+// seconds away.
+TEST_F(ControlWindowTest, ATransitionWithASlideAfterItRunsAtFullFrameRate) {
+  constexpr std::int64_t FrameCostMs = 8;
+  PlayerItem(Top(), "entering", 4000)->Delay = -1;
+  PlayerItem(Top(), "after", 4000);
+  Open<TBrowserSlideShowPlayerWindowForm>();
+  Control->StartPlayback(false, nullptr);
+  Control->StartClocks(0);
+  Log();
+  // "a" shows 0-5000, "entering" 5000-9000 with its entry up to 6000,
+  // "after" from 9000.
+  int entryFrames = 0;
+  while (Control->GetExactShowTime() < 6000) {
+    const std::int64_t at = Control->GetExactShowTime();
+    // As the window's idle timer does before each step.
+    Control->Window->DelayNextIdle(0);
+    Control->IdleStep();
+    for (const std::string& entry : Log())
+      if (entry == "play entering" && at >= 5000) ++entryFrames;
+    AdvanceTestClock(std::max<std::int64_t>(Control->Window->NextIdleDelay(), FrameCostMs));
+  }
+  EXPECT_EQ(NamesOf(Control->PendingObjects), std::vector<std::string>{"after"});
+  Control->StopPlayback();
+  EXPECT_GE(entryFrames, 1000 / FrameCostMs - 5) << "a frame every 8 ms through the entry";
+}
+
+// The buttons pause, resume and mute under the sound-list lock while the
+// events thread takes the same lock (run under ThreadSanitizer too).
+TEST_F(ControlWindowTest, ButtonsPauseAndMuteWhileTheEventsThreadRuns) {
+  PullSystem();
+  // The events thread keeps running through the pauses.
+  Control->SlideShow->MusicProperties()->MusicClock = false;
+  TSimpleSlideShowPlayerWindowForm* window = Open<TBrowserSlideShowPlayerWindowForm>();
+  Control->StartClocks(0);
+  Control->StartEventsThread();
+  for (int i = 0; i < 200; ++i) {
+    window->PauseBtnClick();
+    window->HandleInput(ControlKey('M'));
+    window->PlayBtnClick();
+    window->HandleInput(ControlKey('S'));
+    if (i % 20 == 0) AdvanceTestClock(50);
+  }
+  Control->StopEventsThread();
+  EXPECT_FALSE(Control->Paused);
+  EXPECT_FALSE(Control->GetSoundSystem()->MusicList->Muted);
+  EXPECT_FALSE(Control->GetSoundSystem()->SoundList->Muted);
+  EXPECT_TRUE(window->MusicBtn->isChecked());
+}

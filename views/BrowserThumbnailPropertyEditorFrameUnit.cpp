@@ -1,7 +1,0 @@
-#include "views/BrowserThumbnailPropertyEditorFrameUnit.h"
-
-#include "framework/vcl/ClassRegistry.h"
-
-void InitializeBrowserThumbnailPropertyEditorFrame() { RegisterClass(ClassOf<TThumbnailPropertyEditorFrame>()); }
-
-void FinalizeBrowserThumbnailPropertyEditorFrame() { UnRegisterClass(ClassOf<TThumbnailPropertyEditorFrame>()); }

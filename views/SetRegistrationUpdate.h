@@ -1,8 +1,0 @@
-#pragma once
-// The program-wide update service; nil when the program has none.
-
-#include "views/RegistrationUpdateInt.h"
-
-IPtr<IRegistrationUpdate> GetRegistrationUpdate();
-// Replaces the service (nil releases it).
-void AssignRegistrationUpdate(IRegistrationUpdate* service);
