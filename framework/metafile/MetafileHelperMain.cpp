@@ -17,10 +17,10 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define BRISVUE_HELPER_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define BRISVUE_HELPER_SANITIZED 1
 #endif
 #endif
@@ -34,8 +34,8 @@ void LimitHelperResources() {
   rlimit cpu{15, 15};
   setrlimit(RLIMIT_CPU, &cpu);
 #ifndef BRISVUE_HELPER_SANITIZED
-  // AddressSanitizer reserves far more address space than this; sanitized
-  // builds go without the cap.
+  // AddressSanitizer and ThreadSanitizer reserve far more address space than
+  // this; sanitized builds go without the cap.
   rlimit memory{std::size_t(2) << 30, std::size_t(2) << 30};
   setrlimit(RLIMIT_AS, &memory);
 #endif
