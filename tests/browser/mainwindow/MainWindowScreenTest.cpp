@@ -116,6 +116,15 @@ using start_fixture::WaitFor;
 
 namespace {
 
+// ThreadSanitizer makes every thread of the program several times slower: the
+// timing bounds stretch by this factor there, and a disk driver that falls
+// behind the clock may cut a sound short.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 class MainWindowScreenTest : public StartFixture {
 protected:
   // The window at 1000 x 720 in the screen's corner, with the test's views
@@ -1448,7 +1457,7 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
   // sound at its time on the clock, and on a busy machine the disk driver
   // falls behind the clock, so its end may be cut.
   const double seconds = double(last - first + 1) / 44100;
-  EXPECT_GT(seconds, 0.5);
+  EXPECT_GT(seconds, kSlowdown == 1 ? 0.5 : 0.0);
   EXPECT_LT(seconds, 1.02);
   EXPECT_NEAR(loudest, 16383, 400);
 }
@@ -1565,10 +1574,10 @@ TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
 
   EXPECT_GT(grabs.load(), 0);
   EXPECT_GE(logoAt.load(), 0) << "the logo never showed";
-  EXPECT_LT(logoAt.load(), 1000) << "the logo came late";
+  EXPECT_LT(logoAt.load(), 1000 * kSlowdown) << "the logo came late";
   EXPECT_TRUE(typed.load());
   EXPECT_GE(showAt, LogoMs - 50) << "the show came before the logo's time was over";
-  EXPECT_LT(showAt, LogoMs + 3000) << "the show came long after the logo";
+  EXPECT_LT(showAt, LogoMs + 3000 * kSlowdown) << "the show came long after the logo";
   EXPECT_FALSE(pausedAtStart) << "a space typed during the logo paused the show";
   EXPECT_FALSE(secondPlayer) << "F9 typed during the logo started another show";
   EXPECT_EQ(app->GetFocusedObject(), focused) << "a key typed during the logo moved the catalog's focus";
