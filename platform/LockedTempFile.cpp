@@ -45,6 +45,15 @@ bool MatchesPattern(const char* name, const std::string& prefix, int randomChars
   return true;
 }
 
+// Locks a file or folder just made under name, and answers whether it is
+// still ours: a cleaner may take it between its creation and the lock. Without
+// flock on this file system no cleaner can lock it either, so it is ours.
+bool LockNewlyMade(int fd, const std::string& name) {
+  if (!Lock(fd, LOCK_EX)) return true;
+  struct stat own {}, named {};
+  return ::fstat(fd, &own) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(own, named);
+}
+
 }  // namespace
 
 int CreateLockedTempFile(const std::string& prefix, int randomChars, const std::string& suffix, mode_t mode,
@@ -56,13 +65,7 @@ int CreateLockedTempFile(const std::string& prefix, int randomChars, const std::
       if (errno == EEXIST || errno == EINTR) continue;
       return -1;
     }
-    // Without flock on this file system no cleaner can lock the file either,
-    // so it is left alone as it is.
-    if (!Lock(fd, LOCK_EX)) return fd;
-    struct stat own {}, named {};
-    if (::fstat(fd, &own) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(own, named)) return fd;
-    // A cleaner took the file between its creation and the lock: the name is
-    // no longer ours.
+    if (LockNewlyMade(fd, name)) return fd;
     ::close(fd);
   }
   errno = EEXIST;
@@ -109,9 +112,7 @@ int CreateLockedTempFolder(const std::string& prefix, int randomChars, std::stri
       if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) continue;
       return -1;
     }
-    if (!Lock(fd, LOCK_EX)) return fd;
-    struct stat own {}, named {};
-    if (::fstat(fd, &own) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(own, named)) return fd;
+    if (LockNewlyMade(fd, name)) return fd;
     ::close(fd);
   }
   errno = EEXIST;

@@ -67,6 +67,7 @@
 #include "views/wizards/OutputWizardPluginFormUnit.h"
 
 #include "OutsideScreenGrab.h"
+#include "ScreenPixels.h"
 #include "RecordingXdgOpen.h"
 #include "XTestInput.h"
 #include "platform/sound/SoundFixtures.h"
@@ -138,11 +139,7 @@ protected:
   }
 };
 
-// JPEG and the thumbnail's scaling move a solid colour a little.
-bool Near(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) <= 16 && std::abs(qGreen(a) - qGreen(b)) <= 16 &&
-         std::abs(qBlue(a) - qBlue(b)) <= 16;
-}
+using screen_pixels::Near;
 
 // The fixture colours not found in the area of the image.
 std::vector<std::string> MissingColours(const QImage& image, const QRect& area) {
@@ -726,18 +723,7 @@ TEST_F(MainWindowScreenTest, AnUpdateOnTheServerShowsTheNoticeAndTheMenusShowThe
 
 namespace {
 
-// Pixels of the grab inside a widget's area that are near colour.
-int PixelsNear(const QImage& shot, QWidget* widget, QRgb colour) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
-  const QRect area =
-      QRect((widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft()) * scale, widget->size() * scale)
-          .intersected(shot.rect());
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) count += Near(shot.pixel(x, y), colour) ? 1 : 0;
-  return count;
-}
+using screen_pixels::PixelsNear;
 
 }  // namespace
 

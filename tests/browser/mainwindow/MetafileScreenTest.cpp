@@ -9,6 +9,7 @@
 #include "browser/catalog/BrowserCatalogViewUnit.h"
 #include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
+#include "browser/mainwindow/ScreenPixels.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "platform/Registry.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
@@ -35,24 +36,7 @@ using metafile_writer::ColorRef;
 
 class MetafileScreenTest : public StartFixture {};
 
-// JPEG thumbnails and scaling move a solid colour a little.
-bool NearColour(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) <= 16 && std::abs(qGreen(a) - qGreen(b)) <= 16 &&
-         std::abs(qBlue(a) - qBlue(b)) <= 16;
-}
-
-// Pixels of the grab inside a widget's area that are near colour.
-int PixelsNearIn(const QImage& shot, QWidget* widget, QRgb colour) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
-  const QRect area =
-      QRect((widget->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft()) * scale, widget->size() * scale)
-          .intersected(shot.rect());
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) count += NearColour(shot.pixel(x, y), colour) ? 1 : 0;
-  return count;
-}
+using screen_pixels::PixelsNear;
 
 }  // namespace
 
@@ -96,8 +80,8 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
   int orangeCount = 0, tealCount = 0;
   EXPECT_TRUE(WaitFor([&] {
     const QImage shot = screen->grabWindow(0).toImage();
-    orangeCount = PixelsNearIn(shot, view, orange);
-    tealCount = PixelsNearIn(shot, view, teal);
+    orangeCount = PixelsNear(shot, view, orange);
+    tealCount = PixelsNear(shot, view, teal);
     return orangeCount > 500 && tealCount > 500;
   })) << orangeCount << " orange and " << tealCount << " teal pixels in the catalog";
 
@@ -120,8 +104,8 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
     int orangeShown = 0, tealShown = 0;
     EXPECT_TRUE(WaitFor([&] {
       const QImage shot = screen->grabWindow(0).toImage();
-      orangeShown = PixelsNearIn(shot, frame, orange);
-      tealShown = PixelsNearIn(shot, frame, teal);
+      orangeShown = PixelsNear(shot, frame, orange);
+      tealShown = PixelsNear(shot, frame, teal);
       return orangeShown > 2000 && tealShown > 2000;
     })) << orangeShown << " orange and " << tealShown << " teal pixels in the preview";
     QTest::keyClick(frame, Qt::Key_Escape);
