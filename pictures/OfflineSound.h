@@ -8,7 +8,7 @@
 // Only local files: a web address is refused, so reading a document's
 // metadata or waveform never goes out to the network.
 
-#include "framework/FilenameTools.h"
+#include "pictures/SoundFileOpening.h"
 #include "platform/sound/SoundLibrary.h"
 
 #include <string>
@@ -36,20 +36,13 @@ public:
     return Library.FSOUND_Init(mixRate, kChannels, FSOUND_INIT_NONREALTIME);
   }
 
-  // Opens the file the way a sound does: ".mid" (in exactly that case) as a
-  // song; anything else as a stream (MPEG audio measured exactly when
-  // accurate), else as a song (tracker modules, MIDI files of other
-  // spellings). True when a stream or a song came about.
+  // Opens the file the way a sound does (OpenSoundFile). True when a stream
+  // or a song came about.
   bool Open(const std::string& fileName, bool accurate) {
     if (IsWebAddress(fileName)) return false;
-    constexpr unsigned kStreamMode = 0x131;  // loop off, 16 bits, stereo
-    if (ExtractFileExt(fileName) == ".mid") {
-      Song = Library.FMUSIC_LoadSong(fileName);
-    } else {
-      Stream = Library.FSOUND_Stream_Open(fileName, accurate ? kStreamMode | FSOUND_MPEGACCURATE : kStreamMode, 0, 0);
-      if (Stream != 0) Library.FSOUND_Sample_SetMode(Stream, FSOUND_LOOP_OFF);
-    }
-    if (Stream == 0 && Song == 0) Song = Library.FMUSIC_LoadSong(fileName);
+    const TOpenedSoundFile opened = OpenSoundFile(Library, fileName, accurate);
+    Stream = opened.Stream;
+    Song = opened.Song;
     return Stream != 0 || Song != 0;
   }
 

@@ -1,6 +1,7 @@
 #include "slideshow/SoundLists.h"
 
 #include "framework/FilenameTools.h"
+#include "pictures/SoundFileOpening.h"
 #include "slideshow/TimeToValue.h"
 
 #include <algorithm>
@@ -138,14 +139,9 @@ bool TFMODSound::Open(const std::string& fileName, bool accurate) {
   Channel = -1;
   if (Silent()) return false;
   Volume = 255;
-  TSoundLibrary* library = Library();
-  if (ExtractFileExt(fileName) == ".mid") {
-    Song = library->FMUSIC_LoadSong(fileName);
-  } else {
-    Stream = library->FSOUND_Stream_Open(fileName, accurate ? 0x20131u : 0x131u, 0, 0, CancelOpen);
-    if (Stream != 0) library->FSOUND_Sample_SetMode(Stream, FSOUND_LOOP_OFF);
-  }
-  if (Stream == 0 && Song == 0) Song = library->FMUSIC_LoadSong(fileName);
+  const TOpenedSoundFile opened = OpenSoundFile(*Library(), fileName, accurate, CancelOpen);
+  Stream = opened.Stream;
+  Song = opened.Song;
   DetectCapabilities(fileName);
   return Song != 0 || Stream != 0;
 }
