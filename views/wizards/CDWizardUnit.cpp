@@ -27,8 +27,7 @@
 #include "views/wizards/EncryptFiles.h"
 #include "views/wizards/FileCopyTools.h"
 #include "views/wizards/ProcessTools.h"
-
-#include <zip.h>
+#include "views/wizards/ZipArchiveWriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -802,26 +801,6 @@ bool TCDWizard::CopyStarter() {
   return true;
 }
 
-namespace {
-struct TZipProgressState {
-  ISingleProgress* Overall = nullptr;
-  ISingleProgress* Current = nullptr;
-  std::int32_t FileCount = 0;
-};
-
-void ZipProgressCallback(zip_t*, double fraction, void* data) {
-  auto* state = static_cast<TZipProgressState*>(data);
-  const double clamped = std::clamp(fraction, 0.0, 1.0);
-  if (state->Overall) state->Overall->SetPosition(static_cast<std::int32_t>(clamped * 100));
-  if (state->Current) {
-    // libzip tells the whole; the share of the file being written follows
-    // from the file count.
-    const double files = clamped * std::max(state->FileCount, 1);
-    state->Current->SetPosition(static_cast<std::int32_t>((files - std::floor(files)) * 100));
-  }
-}
-}  // namespace
-
 bool TCDWizard::ZipFolder() {
   const std::string& zipFile = FSettings->ZipFile;
   std::vector<std::pair<std::string, bool>> entries;  // relative name, is folder
@@ -853,31 +832,32 @@ bool TCDWizard::ZipFolder() {
     return false;
   }
   const std::string workFile = work.Path() + kZipWorkName;
-  int openError = 0;
-  zip_t* archive = zip_open(workFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
-  if (archive == nullptr) {
+  TZipArchiveWriter archive;
+  if (!archive.Open(workFile)) {
     Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
     return false;
   }
   bool ok = true;
   for (const auto& [name, folder] : entries) {
-    if (folder) {
-      ok = zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8) >= 0;
-    } else {
-      zip_source_t* source = zip_source_file(archive, (FOutput + name).c_str(), 0, -1);
-      ok = source != nullptr && zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) >= 0;
-      if (!ok && source != nullptr) zip_source_free(source);
-    }
+    ok = folder ? archive.AddFolder(name) : archive.AddFile(name, FOutput + name);
     if (!ok) break;
   }
   IPtr<ISingleProgress> overall = AddLevel(100, LoadResString(SZipArchiv));
   IPtr<ISingleProgress> current = AddLevel(100, LoadResString(SAktuelleDatei));
-  TZipProgressState state{overall.get(), current.get(),
-                          static_cast<std::int32_t>(std::count_if(entries.begin(), entries.end(),
-                                                                  [](const auto& e) { return !e.second; }))};
-  zip_register_progress_callback_with_state(archive, 0.01, ZipProgressCallback, nullptr, &state);
-  if (ok) ok = zip_close(archive) == 0;
-  if (!ok) zip_discard(archive);
+  const std::int32_t fileCount = static_cast<std::int32_t>(
+      std::count_if(entries.begin(), entries.end(), [](const auto& e) { return !e.second; }));
+  archive.SetProgress([overallLevel = overall.get(), currentLevel = current.get(), fileCount](double fraction) {
+    const double clamped = std::clamp(fraction, 0.0, 1.0);
+    if (overallLevel) overallLevel->SetPosition(static_cast<std::int32_t>(clamped * 100));
+    if (currentLevel) {
+      // libzip tells the whole; the share of the file being written follows
+      // from the file count.
+      const double files = clamped * std::max(fileCount, 1);
+      currentLevel->SetPosition(static_cast<std::int32_t>((files - std::floor(files)) * 100));
+    }
+  });
+  if (ok) ok = archive.Commit();
+  else archive.Discard();
   RemoveLevel(current);
   RemoveLevel(overall);
   if (ok) ok = MoveFileKeepingAttributes(workFile, zipFile);
