@@ -21,6 +21,7 @@
 #include "pictures/BitmapTools.h"
 #include "pictures/SystemColors.h"
 #include "pictures/ui/WinPntBx32.h"
+#include "playback/designer/PresetFolderZip.h"
 #include "platform/Clock.h"
 #include "slideshow/BaseExtBitmapSlideShowObject.h"
 #include "slideshow/FileKinds.h"
@@ -61,8 +62,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-#include <zip.h>
 
 namespace {
 
@@ -1046,17 +1045,6 @@ TOwnedObject<TTimeToRectValue> WholeAreaPresetPath() {
   path->AddKey(key);
   return path;
 }
-
-// The file's whole content into the archive under name; false on any error.
-bool AddFileToZip(zip_t* archive, const std::string& path, const std::string& name) {
-  zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
-  if (source == nullptr) return false;
-  if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-    zip_source_free(source);
-    return false;
-  }
-  return true;
-}
 }  // namespace
 
 void TPreviewWindowView::FillPresetCombo() {
@@ -1197,28 +1185,7 @@ bool TPreviewWindowView::WritePresetFile(const std::string& fileName) {
 }
 
 bool TPreviewWindowView::ZipPresetFolder(const std::string& folder, const std::string& zipFile) {
-  const std::string base = IncludeTrailingBackslash(folder);
-  const std::vector<std::string> files = FindFilesByMasks(base, "*", true);
-  // libzip would remove an existing archive that it is to leave empty.
-  if (files.empty()) return false;
-  int error = 0;
-  // libzip writes a temporary file beside the archive and renames it over
-  // the archive only when everything was written.
-  zip_t* archive = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) return false;
-  for (const std::string& file : files) {
-    std::string name = file.substr(0, base.size()) == base ? file.substr(base.size()) : ExtractFileName(file);
-    while (!name.empty() && name.front() == '/') name.erase(0, 1);
-    if (!AddFileToZip(archive, file, name)) {
-      zip_discard(archive);
-      return false;
-    }
-  }
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
-    return false;
-  }
-  return true;
+  return ZipPresetFolderFiles(folder, zipFile);
 }
 
 void TPreviewWindowView::SaveMovementPathActionExecute() {

@@ -25,26 +25,21 @@
 #include "slideshow/SlideShowObject.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "views/wizards/EncryptFiles.h"
+#include "views/wizards/FileCopyTools.h"
+#include "views/wizards/ProcessTools.h"
+#include "views/wizards/ZipArchiveWriter.h"
 
-#include <zip.h>
-
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <utility>
-
-extern char** environ;
 
 namespace {
 
@@ -83,18 +78,10 @@ constexpr const char* kStarterName = "start";
 constexpr const char* kTempPrefix = "SlideShowTemp";
 // As many random letters and digits as the wizard's temporary folders carry.
 constexpr int kTempRandomChars = 6;
-// The wizard's temporary copies beside their targets: "." + the target's name
-// (its first 200 bytes) + "." + 8 letters or digits + ".tmp".
-constexpr std::size_t kCopyTempStem = 200;
-constexpr int kCopyTempRandomChars = 8;
-constexpr const char* kCopyTempSuffix = ".tmp";
 // The archive's name inside its temporary folder.
 constexpr const char* kZipWorkName = "archive.zip";
-constexpr std::int64_t kWizardCopyBlock = 256 * 1024;
 // ISO 9660 volume names hold at most 32 characters.
 constexpr std::size_t kVolumeNameLength = 32;
-// xorriso's output is outside text: lines beyond this are cut.
-constexpr std::size_t kLauncherLineLimit = 4096;
 
 TCDWizardProperties* cdWizardProperties = nullptr;
 TCDWizardLauncher cdWizardLauncher;
@@ -110,75 +97,6 @@ std::string CDWizardText(const TResourceString& text, std::initializer_list<std:
     from = at + argument.size();
   }
   return result;
-}
-
-// Copies a file whole: into a hidden temporary file beside the target,
-// renamed over it only when every byte arrived, so a failed copy leaves no
-// partial file. The copy gets the source's permissions and modification
-// time, so that a later run (or a second reference in this one) recognises it
-// as the same file. Unlike the document writer it does not wait for the disk
-// (two fsyncs a file made a show of hundreds of pictures many times slower
-// than cp): the folder is an output the user can make again.
-bool CopyWizardFile(const std::string& source, const std::string& target) {
-  const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (input < 0) return false;
-  struct stat info {};
-  if (::fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(input);
-    return false;
-  }
-  const std::string folder = ExtractFilePath(target);
-  const std::string tempPrefix = "." + ExtractFileName(target).substr(0, kCopyTempStem) + ".";
-  std::string temp;
-  const int output = CreateLockedTempFile(folder + tempPrefix, kCopyTempRandomChars, kCopyTempSuffix, 0600, temp);
-  if (output < 0) {
-    ::close(input);
-    return false;
-  }
-  // What a killed run left of this file's copy goes now; a copy still at
-  // work (another run, locked) stays.
-  RemoveLeftoverTempFiles(folder.empty() ? "." : folder, tempPrefix, kCopyTempRandomChars, kCopyTempSuffix);
-  bool ok = true;
-  std::int64_t remaining = info.st_size;
-  bool plainCopy = false;
-  std::vector<char> buffer;
-  while (ok && remaining > 0) {
-    ssize_t moved = -1;
-    if (!plainCopy) {
-      moved = ::copy_file_range(input, nullptr, output, nullptr, static_cast<std::size_t>(remaining), 0);
-      if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-        plainCopy = true;
-        continue;
-      }
-    } else {
-      if (buffer.empty()) buffer.resize(static_cast<std::size_t>(kWizardCopyBlock));
-      const ssize_t count =
-          ::read(input, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(remaining, kWizardCopyBlock)));
-      moved = count;
-      for (ssize_t done = 0; count > 0 && done < count;) {
-        const ssize_t written = ::write(output, buffer.data() + done, static_cast<std::size_t>(count - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-          moved = -1;
-          break;
-        }
-        done += written;
-      }
-    }
-    if (moved < 0 && errno == EINTR) continue;
-    // A source that shrank while it was copied is a failed copy.
-    if (moved <= 0) ok = false;
-    else remaining -= moved;
-  }
-  ::close(input);
-  if (ok) ok = ::fchmod(output, info.st_mode & 07777) == 0;
-  const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  if (ok) ok = ::futimens(output, times) == 0;
-  // The lock goes with the last descriptor; the rename follows the close.
-  if (::close(output) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 // The path below base, or the path itself when it does not lie below base.
@@ -224,56 +142,8 @@ std::string FindProgramLanguageFile(const std::string& folder, const std::string
   return {};
 }
 
-// Everything a child writes to its output and error output, line by line.
-int RunWithArgumentVector(const std::vector<std::string>& arguments,
-                          const std::function<void(std::string_view)>& onLine) {
-  if (arguments.empty()) return -1;
-  int pipeEnds[2];
-  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeEnds[1]);
-  if (spawned != 0) {
-    ::close(pipeEnds[0]);
-    return -1;
-  }
-  std::string line;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(pipeEnds[0], buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    for (ssize_t i = 0; i < count; ++i) {
-      const char c = buffer[i];
-      if (c == '\n' || c == '\r') {
-        if (!line.empty() && onLine) onLine(line);
-        line.clear();
-      } else if (line.size() < kLauncherLineLimit) {
-        line += c;
-      }
-    }
-  }
-  if (!line.empty() && onLine) onLine(line);
-  ::close(pipeEnds[0]);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  if (!WIFEXITED(status)) return -1;
-  // 127: the shell convention posix_spawnp uses when the program is missing.
-  return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
-}
-
 int LaunchForCDWizard(const std::vector<std::string>& arguments, const std::function<void(std::string_view)>& onLine) {
-  return cdWizardLauncher ? cdWizardLauncher(arguments, onLine) : RunWithArgumentVector(arguments, onLine);
+  return cdWizardLauncher ? cdWizardLauncher(arguments, onLine) : RunProgramReadingLines(arguments, onLine);
 }
 
 // A volume name from the show's name in the characters ISO 9660 allows
@@ -329,15 +199,6 @@ private:
   int FLock = -1;
 };
 
-// Moves the file to target: a rename where both lie on one file system, else
-// a copy (renamed into place only when complete) and the source removed.
-bool MoveWizardFile(const std::string& source, const std::string& target) {
-  if (::rename(source.c_str(), target.c_str()) == 0) return true;
-  if (errno != EXDEV || !CopyWizardFile(source, target)) return false;
-  ::unlink(source.c_str());
-  return true;
-}
-
 }  // namespace
 
 // --- settings ---
@@ -392,22 +253,11 @@ bool TCDWizardProperties::LoadFromOrvStream(TOrvStream* stream) {
 
 // --- packed files ---
 
-namespace {
-// The device and inode of the file; false when it cannot be read.
-bool CDWizardFileIdentity(const std::string& fileName, std::uint64_t& device, std::uint64_t& inode) {
-  struct stat info {};
-  if (::stat(fileName.c_str(), &info) != 0) return false;
-  device = info.st_dev;
-  inode = info.st_ino;
-  return true;
-}
-}  // namespace
-
 TFilenameListItem* TFilenameList::Find(const std::string& fileName) {
   for (int i = 0; i < GetCount(); ++i)
     if (Item(i)->FileName == fileName) return Item(i);
   std::uint64_t device = 0, inode = 0;
-  if (!CDWizardFileIdentity(fileName, device, inode)) return nullptr;
+  if (!ReadFileIdentity(fileName, device, inode)) return nullptr;
   for (int i = 0; i < GetCount(); ++i)
     if (Item(i)->Inode != 0 && Item(i)->Device == device && Item(i)->Inode == inode) return Item(i);
   return nullptr;
@@ -419,7 +269,7 @@ TFilenameListItem* TFilenameList::Add(const std::string& fileName, std::int64_t 
   item->FileName = fileName;
   item->Offset = offset;
   item->Reference = reference;
-  CDWizardFileIdentity(fileName, item->Device, item->Inode);
+  ReadFileIdentity(fileName, item->Device, item->Inode);
   TObjectList::Add(item);
   return item;
 }
@@ -764,7 +614,7 @@ bool TCDWizard::HandleFiles(IFilename* files, IPictureFilename* pictures, bool w
       if (critical) break;
       continue;
     }
-    if (!same && !CopyWizardFile(source, target)) {
+    if (!same && !CopyFileKeepingAttributes(source, target)) {
       Report(CDWizardText(SFileNotCopied, {source, target}), CDWizardCannotCopy, critical);
       result = false;
       if (critical) break;
@@ -943,33 +793,13 @@ bool TCDWizard::CopyStarter() {
   const std::string source = IncludeTrailingBackslash(ProgramFolder) + kStarterSource;
   if (!FileExistsNoDir(source)) return true;
   const std::string target = FOutput + kStarterName;
-  if (!CopyWizardFile(source, target)) {
+  if (!CopyFileKeepingAttributes(source, target)) {
     Report(CDWizardText(SFileNotCopied, {source, target}), CDWizardCannotCopy, false);
     return false;
   }
   AddToFileMap(source, target);
   return true;
 }
-
-namespace {
-struct TZipProgressState {
-  ISingleProgress* Overall = nullptr;
-  ISingleProgress* Current = nullptr;
-  std::int32_t FileCount = 0;
-};
-
-void ZipProgressCallback(zip_t*, double fraction, void* data) {
-  auto* state = static_cast<TZipProgressState*>(data);
-  const double clamped = std::clamp(fraction, 0.0, 1.0);
-  if (state->Overall) state->Overall->SetPosition(static_cast<std::int32_t>(clamped * 100));
-  if (state->Current) {
-    // libzip tells the whole; the share of the file being written follows
-    // from the file count.
-    const double files = clamped * std::max(state->FileCount, 1);
-    state->Current->SetPosition(static_cast<std::int32_t>((files - std::floor(files)) * 100));
-  }
-}
-}  // namespace
 
 bool TCDWizard::ZipFolder() {
   const std::string& zipFile = FSettings->ZipFile;
@@ -1002,34 +832,35 @@ bool TCDWizard::ZipFolder() {
     return false;
   }
   const std::string workFile = work.Path() + kZipWorkName;
-  int openError = 0;
-  zip_t* archive = zip_open(workFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
-  if (archive == nullptr) {
+  TZipArchiveWriter archive;
+  if (!archive.Open(workFile)) {
     Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
     return false;
   }
   bool ok = true;
   for (const auto& [name, folder] : entries) {
-    if (folder) {
-      ok = zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8) >= 0;
-    } else {
-      zip_source_t* source = zip_source_file(archive, (FOutput + name).c_str(), 0, -1);
-      ok = source != nullptr && zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) >= 0;
-      if (!ok && source != nullptr) zip_source_free(source);
-    }
+    ok = folder ? archive.AddFolder(name) : archive.AddFile(name, FOutput + name);
     if (!ok) break;
   }
   IPtr<ISingleProgress> overall = AddLevel(100, LoadResString(SZipArchiv));
   IPtr<ISingleProgress> current = AddLevel(100, LoadResString(SAktuelleDatei));
-  TZipProgressState state{overall.get(), current.get(),
-                          static_cast<std::int32_t>(std::count_if(entries.begin(), entries.end(),
-                                                                  [](const auto& e) { return !e.second; }))};
-  zip_register_progress_callback_with_state(archive, 0.01, ZipProgressCallback, nullptr, &state);
-  if (ok) ok = zip_close(archive) == 0;
-  if (!ok) zip_discard(archive);
+  const std::int32_t fileCount = static_cast<std::int32_t>(
+      std::count_if(entries.begin(), entries.end(), [](const auto& e) { return !e.second; }));
+  archive.SetProgress([overallLevel = overall.get(), currentLevel = current.get(), fileCount](double fraction) {
+    const double clamped = std::clamp(fraction, 0.0, 1.0);
+    if (overallLevel) overallLevel->SetPosition(static_cast<std::int32_t>(clamped * 100));
+    if (currentLevel) {
+      // libzip tells the whole; the share of the file being written follows
+      // from the file count.
+      const double files = clamped * std::max(fileCount, 1);
+      currentLevel->SetPosition(static_cast<std::int32_t>((files - std::floor(files)) * 100));
+    }
+  });
+  if (ok) ok = archive.Commit();
+  else archive.Discard();
   RemoveLevel(current);
   RemoveLevel(overall);
-  if (ok) ok = MoveWizardFile(workFile, zipFile);
+  if (ok) ok = MoveFileKeepingAttributes(workFile, zipFile);
   DeleteDirectoryTree(work.Path());
   if (!ok) {
     Report(CDWizardText(SFileNotCreated, {zipFile}), CDWizardCannotCreate, true);
