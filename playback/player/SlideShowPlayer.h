@@ -14,6 +14,11 @@
 // handler, except ProcessHighPriorityEvents (and the clock readings it
 // makes), which the real-time player also runs from its events thread. Locks
 // are taken in the order: high-priority event list, sound lists, play list.
+//
+// The members are defined by concern: SlideShowPlayer.cpp (the core and the
+// frame loop), SlideShowPlayerMusic.cpp (music, fades and the events pass)
+// and SlideShowPlayerSeeking.cpp (seeking and slides). The music's events
+// are in BackgroundMusicEvents.h, module players in PlayerModuleLoading.h.
 
 #include "framework/FileNameInt.h"
 #include "framework/InterfacedPlugin.h"
