@@ -16,6 +16,7 @@ inline constexpr TColor clBtnFace = 0xFF00000F;
 inline constexpr TColor clBtnShadow = 0xFF000010;
 inline constexpr TColor clGrayText = 0xFF000011;
 inline constexpr TColor clBtnText = 0xFF000012;
+inline constexpr TColor clBtnHighlight = 0xFF000014;
 
 // The RGB value (0x00BBGGRR) of a colour. A system colour comes from the
 // application palette in the main thread while a QGuiApplication runs (for

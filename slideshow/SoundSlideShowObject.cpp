@@ -24,6 +24,7 @@
 #include "slideshow/SoundWaveViewer.h"
 #include "slideshow/ThumbnailProperties.h"
 #include "slideshow/TimeToValue.h"
+#include "slideshow/VolumeFade.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,10 +97,9 @@ bool THighPriorityFadeSoundEvent::Execute() {
       default: StartVolume = TargetList ? GetListItemVolume(TargetList) : 255; break;
     }
   }
-  const std::int64_t elapsed = std::clamp<std::int64_t>(now - StartTime, 0, Duration);
+  const std::int64_t elapsed = FadeElapsed(now, StartTime, Duration);
   const auto along = [&](std::int32_t from) {
-    return static_cast<std::int32_t>(
-        std::lround(double((Duration - elapsed) * from + elapsed * TargetVolume) / double(Duration)));
+    return FadeVolumeAt(from, TargetVolume, elapsed, Duration, TFadeRounding::HalfAwayFromZero);
   };
   switch (Kind) {
     case fkObjectSound: sound->SetVolume(along(StartVolume)); break;

@@ -1,8 +1,11 @@
+// The player's core: making and setting up a player, pausing, resuming and
+// closing, the frame loop (drawing the objects on screen, preparing those
+// due next within the time left, the look-ahead that queues them), taking,
+// starting and stopping a show, and playing it in the player's window. The
+// music and the events, seeking and player modules live beside this file.
 #include "playback/player/SlideShowPlayer.h"
 
 #include "framework/GlobalPaths.h"
-#include "framework/LanguageAccess.h"
-#include "framework/ModuleInstance.h"
 #include "framework/StringListImp.h"
 #include "framework/ui/MessageEvents.h"
 #include "framework/vcl/ClassRegistry.h"
@@ -10,7 +13,9 @@
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
 #include "platform/sound/SoundSource.h"
+#include "playback/player/MusicTimeline.h"
 #include "playback/player/PlayerLogoUnit.h"
+#include "playback/player/PlayerObjectQueries.h"
 #include "playback/player/PlayerWindow.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/PlayableSlideShowObject.h"
@@ -29,26 +34,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
-#include <stdexcept>
-
-#include <dlfcn.h>
 
 namespace {
 
 enum TPlayerStartMode { smSequential = 0, smParallel = 1, smClosed = 2 };
-
-IPtr<IPlayable> PlayerPlayableOf(TSlideShowObject* obj) {
-  return obj ? Query<IPlayable>(static_cast<ISlideShowObject*>(obj)) : nullptr;
-}
-
-template <class I>
-bool PlayerOffers(TSlideShowObject* obj) {
-  return obj != nullptr && Query<I>(static_cast<ISlideShowObject*>(obj)) != nullptr;
-}
 
 // The nearest ancestor that plays its children as one unit; nil when none.
 TSlideShowObject* PlayerClosedAncestor(TSlideShowObject* obj) {
@@ -56,42 +48,6 @@ TSlideShowObject* PlayerClosedAncestor(TSlideShowObject* obj) {
     if (PlayerOffers<IUntimedCollection>(parent)) return parent;
   return nullptr;
 }
-
-TSlideShowObject* PlayerTopLevelAncestor(TSlideShowObject* obj) {
-  while (obj && obj->GetParentObject()) obj = obj->GetParentObject();
-  return obj;
-}
-
-bool PlayerListHas(const std::vector<TSlideShowObject*>& list, TSlideShowObject* obj) {
-  return std::find(list.begin(), list.end(), obj) != list.end();
-}
-
-void PlayerListRemove(std::vector<TSlideShowObject*>& list, TSlideShowObject* obj) {
-  list.erase(std::remove(list.begin(), list.end(), obj), list.end());
-}
-
-// Halves to even.
-std::int32_t PlayerRound(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
-
-std::int64_t PlayerEndOf(TSlideShowObject* obj, IPlayable* playable) {
-  return std::int64_t(playable->GetStartTime()) + obj->GetDuration();
-}
-
-// Holds a play list's own lock.
-class TPlayListLock {
-public:
-  explicit TPlayListLock(TMusicPlayList* list) : FList(list) {
-    if (FList) FList->Lock();
-  }
-  ~TPlayListLock() {
-    if (FList) FList->Unlock();
-  }
-  TPlayListLock(const TPlayListLock&) = delete;
-  TPlayListLock& operator=(const TPlayListLock&) = delete;
-
-private:
-  TMusicPlayList* FList;
-};
 
 // One preparation step chosen for execution.
 struct TInitListItem {
@@ -116,324 +72,6 @@ TRealTimeSlideShowPlayerStopWatch::TRealTimeSlideShowPlayerStopWatch(TSlideShowP
 
 std::int64_t TRealTimeSlideShowPlayerStopWatch::ReadClock() const {
   return Player ? Player->GetExactShowTime() : 0;
-}
-
-// --- the fade ---
-
-TFadeBackgroundMusicHighPriorityEvent::TFadeBackgroundMusicHighPriorityEvent(TSlideShowPlayer* player)
-    : THighPriorityEvent(player), FOwner(player) {}
-
-bool TFadeBackgroundMusicHighPriorityEvent::Execute() {
-  TSoundSystem* system = FOwner ? FOwner->GetSoundSystem() : nullptr;
-  if (system == nullptr) return true;
-  IPtr<ISoundListLock> lock = system->LockSoundLists();
-  if (Target == fkObjectSound && Sound == nullptr) return true;
-  // A fade without length is at its target on its first run.
-  const bool atOnce = Duration < 1;
-  Duration = std::max(Duration, 1);
-  const std::int64_t now = FOwner->GetMusicTime();
-  if (FadeStart < 0) {
-    FadeStart = now;
-    switch (Target) {
-      case fkObjectSound: StartVolume = std::uint8_t(std::clamp(Sound->Volume, 0, 255)); break;
-      case fkSoundList: StartVolume = std::uint8_t(std::clamp(lock->GetSoundList()->Volume, 0, 255)); break;
-      case fkMusicList: StartMusicVolume = std::uint8_t(std::clamp(lock->GetMusicList()->Volume, 0, 255)); break;
-      default:
-        StartVolume = std::uint8_t(std::clamp(lock->GetSoundList()->Volume, 0, 255));
-        StartMusicVolume = std::uint8_t(std::clamp(lock->GetMusicList()->Volume, 0, 255));
-        break;
-    }
-  }
-  const std::int64_t elapsed = atOnce ? Duration : std::clamp<std::int64_t>(now - FadeStart, 0, Duration);
-  const auto along = [&](std::int32_t from) {
-    return PlayerRound(double((Duration - elapsed) * from + elapsed * TargetVolume) / double(Duration));
-  };
-  switch (Target) {
-    case fkObjectSound: Sound->SetVolume(along(StartVolume)); break;
-    case fkSoundList: lock->GetSoundList()->SetVolume(along(StartVolume)); break;
-    case fkMusicList: lock->GetMusicList()->SetVolume(along(StartMusicVolume)); break;
-    default:
-      lock->GetMusicList()->SetVolume(along(StartMusicVolume));
-      lock->GetSoundList()->SetVolume(along(StartVolume));
-      break;
-  }
-  return elapsed >= Duration;
-}
-
-// --- run-time data of a play-list item ---
-
-TBackgroundMusicRuntimeData::~TBackgroundMusicRuntimeData() { FreeFade(); }
-
-void TBackgroundMusicRuntimeData::FreeFade() {
-  TFadeBackgroundMusicHighPriorityEvent* fade = FadeEvent;
-  FadeEvent = nullptr;
-  FadeInActive = false;
-  FadeOutActive = false;
-  if (fade == nullptr) return;
-  // Under the list's lock, so an events pass never runs it half freed.
-  THighPriorityEventList* events = fade->Player ? fade->Player->GetHighPriorityEvents() : nullptr;
-  if (events == nullptr) {
-    fade->Free();
-    return;
-  }
-  std::lock_guard<std::recursive_mutex> hold(events->Lock());
-  fade->Free();
-}
-
-namespace {
-
-TBackgroundMusicRuntimeData* RuntimeOf(TMusicPlayListItem* item) {
-  TObject* data = item->RuntimeData.get();
-  return data && data->InheritsFrom(ClassOf<TBackgroundMusicRuntimeData>())
-             ? static_cast<TBackgroundMusicRuntimeData*>(data)
-             : nullptr;
-}
-
-std::int32_t ClampTimelineTime(std::int64_t t) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(t, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-// The item's end in the timeline: its start plus its play length, or, for an
-// item of unknown length, the end measured in this cycle; -1 while unknown.
-std::int64_t TimelineEndOf(TMusicPlayListItem* item) {
-  TBackgroundMusicRuntimeData* data = RuntimeOf(item);
-  if (data == nullptr || data->TimelineStart < 0) return -1;
-  const std::int32_t length = item->GetPlayLength();
-  if (length >= 0) return std::int64_t(data->TimelineStart) + length;
-  return data->MeasuredEnd;
-}
-
-// Places the items one after another, each after the end and the gap of the
-// one before and its own delay, as far as the ends are known: the items after
-// one whose end is not known yet (a file not opened yet, or a sound of unknown
-// length still playing) keep the start -1 until it is.
-void LayOutMusicTimeline(TMusicPlayList* list) {
-  std::int64_t t = 0;
-  for (int i = 0; i < list->GetCount(); ++i) {
-    TMusicPlayListItem* item = list->GetItem(i);
-    TBackgroundMusicRuntimeData* data = RuntimeOf(item);
-    if (data == nullptr) return;
-    if (i > 0) {
-      TMusicPlayListItem* before = list->GetItem(i - 1);
-      const std::int64_t end = TimelineEndOf(before);
-      if (end < 0) return;
-      t = end + before->Gap;
-    }
-    // Stored positions may lie far apart: the sums run in 64 bits and the
-    // start saturates.
-    data->TimelineStart = ClampTimelineTime(t + item->Delay);
-  }
-}
-
-// Whether the file of a music object's item did not open.
-bool MusicOpenFailed(TSlideShowObject* obj) {
-  auto* music = static_cast<TBackgroundMusicSlideShowObject*>(obj);
-  if (music->Item == nullptr) return true;
-  TPlayListLock listLock(music->Music ? music->Music->PlayList.get() : nullptr);
-  TBackgroundMusicRuntimeData* data = RuntimeOf(music->Item);
-  return data != nullptr && data->OpenState == mosFailed;
-}
-
-// The end of the last item, once every end of the cycle is known; else -1.
-std::int64_t MusicCycleEnd(TMusicPlayList* list) {
-  if (list->GetCount() == 0) return 0;
-  return TimelineEndOf(list->GetItem(list->GetCount() - 1));
-}
-
-}  // namespace
-
-// --- the music scheduler ---
-
-TBackgroundMusicHighPriorityEvent::TBackgroundMusicHighPriorityEvent(TSlideShowPlayer* player)
-    : THighPriorityEvent(player), FOwner(player) {
-  FreeWhenDone = true;
-}
-
-bool TBackgroundMusicHighPriorityEvent::Execute() {
-  FMusic = FOwner ? FOwner->Music() : nullptr;
-  TSoundSystem* system = FOwner ? FOwner->GetSoundSystem() : nullptr;
-  if (FMusic == nullptr || system == nullptr) return true;
-  IPtr<ISoundListLock> lock = system->LockSoundLists();
-  TMusicPlayList* list = FMusic->PlayList.get();
-  TPlayListLock listLock(list);
-  if (!FMusic->HasMusic()) return true;
-  LayOutMusicTimeline(list);
-  CycleLength = MusicCycleEnd(list);
-  // A list of total length 0 has nothing to play.
-  if (CycleLength == 0) return true;
-  const std::int64_t t = std::max<std::int64_t>(FOwner->GetMusicTime(), 0);
-  // Sought back before this cycle (the music follows the show): from the
-  // first cycle again.
-  if (t < CycleStart) {
-    StopAllItems();
-    BeginCycle();
-    Cycle = 0;
-    CycleStart = 0;
-    CycleLength = MusicCycleEnd(list);
-  }
-  // A cycle ends with its last item; the cycles of a list whose lengths are
-  // all known have that one length.
-  while (CycleLength > 0 && t - CycleStart >= CycleLength) {
-    const std::int64_t passed = (t - CycleStart) / CycleLength;
-    Cycle += passed;
-    CycleStart += passed * CycleLength;
-    StopAllItems();
-    if (!FMusic->LoopPlayList) return true;
-    BeginCycle();
-    CycleLength = MusicCycleEnd(list);
-    if (CycleLength == 0) return true;
-  }
-  // A seek reset the play list: everything starts again from the new time.
-  if (list->CurrentIndex == -1) {
-    bool started = !ActiveItems.empty();
-    for (int i = 0; i < list->GetCount() && !started; ++i)
-      if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) started = data->Sounding || data->Ended;
-    if (started) {
-      StopAllItems();
-      for (int i = 0; i < list->GetCount(); ++i)
-        if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) data->Ended = false;
-    }
-  }
-  StartDueItems(t - CycleStart);
-  FadesAndEnds(t - CycleStart);
-  return false;
-}
-
-void TBackgroundMusicHighPriorityEvent::BeginCycle() {
-  TMusicPlayList* list = FMusic->PlayList.get();
-  for (int i = 0; i < list->GetCount(); ++i)
-    if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) {
-      data->TimelineStart = -1;
-      data->MeasuredEnd = -1;
-      data->Sounding = false;
-      data->Ended = false;
-    }
-  LayOutMusicTimeline(list);
-}
-
-void TBackgroundMusicHighPriorityEvent::StartDueItems(std::int64_t t) {
-  TMusicPlayList* list = FMusic->PlayList.get();
-  for (int i = 0; i < list->GetCount(); ++i) {
-    TMusicPlayListItem* item = list->GetItem(i);
-    TBackgroundMusicRuntimeData* data = RuntimeOf(item);
-    if (data == nullptr || data->TimelineStart == -1 || data->TimelineStart > t || data->Ended) continue;
-    const std::int64_t end = TimelineEndOf(item);
-    // An item of unknown length plays until its sound ends.
-    if (end >= 0 && end < t - 1) continue;
-    if (std::find(ActiveItems.begin(), ActiveItems.end(), item) == ActiveItems.end()) {
-      ActiveItems.push_back(item);
-      if (i > list->CurrentIndex) list->CurrentIndex = i;
-    }
-    if (data->Sounding || data->OpenState != mosNone) continue;
-    if (!item->Sound) {
-      const std::string file = FMusic->ResolveItemFileName(item);
-      // A server may keep its opener waiting: the item joins once it is open.
-      if (IsWebAddress(file)) {
-        FOwner->OpenMusicItemInBackground(item);
-        continue;
-      }
-      if (!item->OpenSound(file, true)) {
-        item->CloseSound();
-        data->OpenState = mosFailed;
-        continue;
-      }
-    }
-    // One that joins late starts where it would be by now; one of unknown
-    // length at its beginning, as its end is where its sound ends.
-    const std::int64_t position =
-        end >= 0 ? t + item->StartPosition - data->TimelineStart : std::int64_t(item->StartPosition);
-    StartItem(item, position);
-  }
-}
-
-void TBackgroundMusicHighPriorityEvent::StartItem(TMusicPlayListItem* item, std::int64_t position) {
-  TSoundSystem* system = FOwner->GetSoundSystem();
-  TBackgroundMusicRuntimeData* data = RuntimeOf(item);
-  data->Sounding = true;
-  if (!item->Sound || system->MusicList->Add(item->Sound.get()) < 0) return;
-  TSlideShowSound* sound = item->Sound.get();
-  sound->VolumeCurve = item->VolumeCurve.get();
-  sound->StartOffset = static_cast<std::int32_t>(FOwner->GetMusicTime() - position);
-  const std::int32_t volume = PlayerRound(double(FMusic->MusicVolume) / 255.0 * item->Volume);
-  if (item->FadeIn <= 0) {
-    sound->Play();
-    sound->SetVolume(volume);
-    if (position != 0) sound->SetPosition(static_cast<std::int32_t>(position));
-    return;
-  }
-  data->FreeFade();
-  auto* fade = NewObject<TFadeBackgroundMusicHighPriorityEvent>(FOwner);
-  fade->Target = fkObjectSound;
-  fade->Sound = sound;
-  fade->TargetVolume = std::uint8_t(std::clamp(volume, 0, 255));
-  fade->Duration = item->FadeIn;
-  data->FadeEvent = fade;
-  FOwner->HighPriorityEvents.Add(fade);
-  data->FadeInActive = true;
-  sound->SetVolume(0);
-  sound->Play();
-  sound->SetVolume(0);
-  if (position != 0) sound->SetPosition(static_cast<std::int32_t>(position));
-}
-
-void TBackgroundMusicHighPriorityEvent::FadesAndEnds(std::int64_t t) {
-  TSoundSystem* system = FOwner->GetSoundSystem();
-  for (int i = static_cast<int>(ActiveItems.size()) - 1; i >= 0; --i) {
-    TMusicPlayListItem* item = ActiveItems[std::size_t(i)];
-    TBackgroundMusicRuntimeData* data = RuntimeOf(item);
-    std::int64_t end = TimelineEndOf(item);
-    if (data && end < 0) {
-      // Of unknown length: the end is where the sound ended by itself, or at
-      // once when it did not open.
-      if (data->OpenState == mosFailed)
-        data->MeasuredEnd = data->TimelineStart;
-      else if (data->Sounding && (!item->Sound || !item->Sound->IsPlaying()))
-        data->MeasuredEnd = t;
-      end = data->MeasuredEnd;
-    }
-    if (end < 0) continue;
-    if (data && item->FadeOut > 0 && t >= end - item->FadeOut) {
-      // A fade-out replaces a fade-in still running.
-      if (!data->FadeOutActive && data->FadeEvent) data->FreeFade();
-      if (data->FadeEvent == nullptr && item->Sound) {
-        auto* fade = NewObject<TFadeBackgroundMusicHighPriorityEvent>(FOwner);
-        fade->Target = fkObjectSound;
-        fade->Sound = item->Sound.get();
-        fade->TargetVolume = 0;
-        fade->Duration = item->FadeOut;
-        data->FadeEvent = fade;
-        FOwner->HighPriorityEvents.Add(fade);
-        data->FadeOutActive = true;
-      }
-    }
-    if (t >= end) {
-      if (data) {
-        data->FreeFade();
-        data->Sounding = false;
-        data->Ended = true;
-      }
-      if (item->Sound) system->MusicList->Remove(item->Sound.get());
-      item->CloseSound();
-      ActiveItems.erase(ActiveItems.begin() + i);
-    }
-  }
-}
-
-void TBackgroundMusicHighPriorityEvent::StopAllItems() {
-  TSoundSystem* system = FOwner->GetSoundSystem();
-  for (int i = static_cast<int>(ActiveItems.size()) - 1; i >= 0; --i) {
-    TMusicPlayListItem* item = ActiveItems[std::size_t(i)];
-    if (item->Sound) system->MusicList->Remove(item->Sound.get());
-    item->CloseSound();
-  }
-  ActiveItems.clear();
-  TMusicPlayList* list = FMusic->PlayList.get();
-  for (int i = 0; i < list->GetCount(); ++i)
-    if (TBackgroundMusicRuntimeData* data = RuntimeOf(list->GetItem(i))) {
-      data->FreeFade();
-      data->Sounding = false;
-    }
 }
 
 // --- the player ---
@@ -510,15 +148,6 @@ void TSlideShowPlayer::EndStep() {
   Stepping = false;
   Pause(true);
 }
-
-TMusicProperties* TSlideShowPlayer::Music() { return SlideShow ? SlideShow->MusicProperties() : nullptr; }
-
-bool TSlideShowPlayer::MusicFollowsShow() {
-  TMusicProperties* music = Music();
-  return music != nullptr && music->MusicClock;
-}
-
-std::int64_t TSlideShowPlayer::GetMusicTime() { return MusicFollowsShow() ? GetShowTime() : GetOwnMusicTime(); }
 
 TWinPaintBox32* TSlideShowPlayer::GetPaintBox() { return Window ? Window->PaintBox : nullptr; }
 
@@ -857,21 +486,6 @@ void TSlideShowPlayer::LoadFonts() {
   }
 }
 
-void TSlideShowPlayer::AddClosingFade() {
-  TMusicProperties* music = Music();
-  if (SlideShow == nullptr || music == nullptr || !music->HasMusic()) return;
-  ClosingObject = NewObject<TDummySlideShowObject>();
-  ClosingObject->SetDuration(music->EndFadeTime);
-  TSlideShowObjectEvent* started = NewObject<TSlideShowObjectEventObjectStarted>();
-  ClosingObject->CreateEvents()->Add(started);
-  auto* fade = NewObject<TFadeSoundAction>();
-  fade->Settings()->Volume = 0;
-  fade->Settings()->Duration = ClosingObject->GetDuration();
-  fade->Settings()->Target = fkBothLists;
-  started->CreateActions()->Add(fade);
-  SlideShow->Objects()->Add(ClosingObject);
-}
-
 void TSlideShowPlayer::ResetObjects() {
   if (SlideShow == nullptr) return;
   std::function<void(TSlideShowObjectList*)> reset = [&](TSlideShowObjectList* list) {
@@ -1005,109 +619,6 @@ void TSlideShowPlayer::StopPlayback() {
   ClearHighPriorityEvents();
 }
 
-void TSlideShowPlayer::ClearHighPriorityEvents() {
-  std::lock_guard<std::recursive_mutex> hold(HighPriorityEvents.Lock());
-  std::vector<THighPriorityEvent*> events = HighPriorityEvents.Snapshot();
-  for (auto it = events.rbegin(); it != events.rend(); ++it) {
-    if (!HighPriorityEvents.Contains(*it)) continue;
-    // The fades of run-time data and sound objects are freed by their owner.
-    if ((*it)->FreeWhenDone)
-      (*it)->Free();
-    else
-      HighPriorityEvents.Remove(*it);
-  }
-}
-
-void TSlideShowPlayer::ProcessHighPriorityEvents() {
-  if (EventsSuspended) return;
-  RunHighPriorityEvents(&HighPriorityEvents);
-  if (TSoundSystem* system = GetSoundSystem()) {
-    const std::int64_t showTime = GetShowTime();
-    const std::int64_t musicTime = GetMusicTime();
-    IPtr<ISoundListLock> lock = system->LockSoundLists();
-    lock->GetSoundList()->UpdateCurveVolumes(static_cast<std::int32_t>(showTime));
-    lock->GetMusicList()->UpdateCurveVolumes(static_cast<std::int32_t>(musicTime));
-  }
-}
-
-void TSlideShowPlayer::FreeFadeEvent(TFadeBackgroundMusicHighPriorityEvent*& event) {
-  TFadeBackgroundMusicHighPriorityEvent* old = event;
-  event = nullptr;
-  if (old == nullptr) return;
-  std::lock_guard<std::recursive_mutex> hold(HighPriorityEvents.Lock());
-  old->Free();
-}
-
-TFadeBackgroundMusicHighPriorityEvent* TSlideShowPlayer::NewListFade(std::uint8_t target, std::int32_t volume,
-                                                                     std::int32_t duration) {
-  auto* fade = NewObject<TFadeBackgroundMusicHighPriorityEvent>(this);
-  fade->Target = target;
-  fade->TargetVolume = std::uint8_t(std::clamp(volume, 0, 255));
-  fade->Duration = duration;
-  HighPriorityEvents.Add(fade);
-  return fade;
-}
-
-void TSlideShowPlayer::FadeSounds(std::int32_t volume, std::int32_t duration) {
-  FreeFadeEvent(SoundFadeEvent);
-  SoundFadeEvent = NewListFade(fkSoundList, volume, duration);
-}
-
-void TSlideShowPlayer::FadeMusic(std::int32_t volume, std::int32_t duration) {
-  FreeFadeEvent(MusicFadeEvent);
-  MusicFadeEvent = NewListFade(fkMusicList, volume, duration);
-}
-
-void TSlideShowPlayer::FadeAll(std::int32_t volume, std::int32_t duration) {
-  FreeFadeEvent(MusicFadeEvent);
-  FreeFadeEvent(SoundFadeEvent);
-  SoundFadeEvent = NewListFade(fkBothLists, volume, duration);
-}
-
-void TSlideShowPlayer::BuildMusicTimeline() {
-  TMusicProperties* music = Music();
-  if (music == nullptr) return;
-  // Opens of an earlier play give up; their items' data goes below.
-  MusicOpener.Stop();
-  TMusicPlayList* list = music->PlayList.get();
-  TSoundSystem* system = GetSoundSystem();
-  IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
-  TPlayListLock listLock(list);
-  list->ResetCurrent();
-  if (music->UsePlayList && lock) lock->GetMusicList()->SetVolume(music->MusicVolume);
-  for (int i = 0; i < list->GetCount(); ++i) list->GetItem(i)->RuntimeData.reset(NewObject<TBackgroundMusicRuntimeData>());
-  LayOutMusicTimeline(list);
-}
-
-void TSlideShowPlayer::OpenMusicItemInBackground(TMusicPlayListItem* item) {
-  TMusicProperties* music = Music();
-  TBackgroundMusicRuntimeData* data = RuntimeOf(item);
-  TSoundSystem* system = GetSoundSystem();
-  if (music == nullptr || data == nullptr || data->OpenState != mosNone) return;
-  if (system == nullptr) {
-    data->OpenState = mosFailed;
-    return;
-  }
-  data->OpenState = mosOpening;
-  TMusicPlayList* list = music->PlayList.get();
-  MusicOpener.Request(system, music->ResolveItemFileName(item), [system, list, item, data](
-                                                                    TOwnedObject<TSlideShowSound>& sound) {
-    // The order of the locks: the sound lists, then the play list.
-    IPtr<ISoundListLock> lock = system->LockSoundLists();
-    TPlayListLock listLock(list);
-    // The play stops (and the data goes) only after the opener stopped.
-    if (item->RuntimeData.get() != data) return;
-    if (!sound) {
-      data->OpenState = mosFailed;
-      return;
-    }
-    sound->VolumeCurve = item->VolumeCurve.get();
-    if (item->Length < 0) item->Length = sound->GetLength();
-    item->Sound = std::move(sound);
-    data->OpenState = mosNone;
-  });
-}
-
 // --- start times, preparation, play order ---
 
 void TSlideShowPlayer::AssignStartTimes(TSlideShowObjectList* list, std::int64_t t, int mode) {
@@ -1205,7 +716,7 @@ void TSlideShowPlayer::PrepareObjects(std::vector<TSlideShowObject*>& list, std:
         TMusicProperties* music = Music();
         TPlayListLock listLock(music ? music->PlayList.get() : nullptr);
         TMusicPlayListItem* musicItem = static_cast<TBackgroundMusicSlideShowObject*>(item.Obj)->Item;
-        TBackgroundMusicRuntimeData* data = musicItem ? RuntimeOf(musicItem) : nullptr;
+        TBackgroundMusicRuntimeData* data = musicItem ? MusicRuntimeOf(musicItem) : nullptr;
         if (music && musicItem && !musicItem->Sound && IsWebAddress(music->ResolveItemFileName(musicItem))) {
           // Never waited for here: the object is ready once the file is open.
           OpenMusicItemInBackground(musicItem);
@@ -1348,19 +859,6 @@ void TSlideShowPlayer::SortByPlayOrder(std::vector<TSlideShowObject*>& list) {
   });
 }
 
-void TSlideShowPlayer::DropMusicObject(TSlideShowObject* obj) {
-  const auto found = std::find(MusicObjects.begin(), MusicObjects.end(), obj);
-  if (found == MusicObjects.end()) return;
-  MusicObjects.erase(found);
-  PlayerListRemove(PendingObjects, obj);
-  PlayerListRemove(PlayingObjects, obj);
-  obj->Free();
-}
-
-void TSlideShowPlayer::FreeMusicObjects() {
-  while (!MusicObjects.empty()) DropMusicObject(MusicObjects.back());
-}
-
 void TSlideShowPlayer::LookAhead(bool dueOnly) {
   if (SlideShow == nullptr) return;
   const std::int64_t now = GetShowTime();
@@ -1452,7 +950,7 @@ void TSlideShowPlayer::LookAhead(bool dueOnly) {
     }
     // An item whose file is open or opening, or did not open, or that has
     // an object on the way, needs no further one.
-    TBackgroundMusicRuntimeData* queued = queue ? RuntimeOf(queue) : nullptr;
+    TBackgroundMusicRuntimeData* queued = queue ? MusicRuntimeOf(queue) : nullptr;
     if (queue && !queue->Sound && (queued == nullptr || queued->OpenState == mosNone) &&
         std::none_of(MusicObjects.begin(), MusicObjects.end(), [&](TSlideShowObject* obj) {
           return static_cast<TBackgroundMusicSlideShowObject*>(obj)->Item == queue;
@@ -1470,222 +968,6 @@ void TSlideShowPlayer::LookAhead(bool dueOnly) {
   SortByPlayOrder(PendingObjects);
   SortByPlayOrder(PlayingObjects);
   Starting = false;
-}
-
-// --- seeking ---
-
-void TSlideShowPlayer::CollectRunningObjects(std::int64_t t, std::vector<TSlideShowObject*>& cursors) {
-  if (SlideShow == nullptr) return;
-  std::function<void(TSlideShowObjectList*)> collect = [&](TSlideShowObjectList* list) {
-    const bool parallel = PlayerOffers<IParallelCollection>(list->GetOwnerSlideShowObject());
-    for (int i = 0; i < list->GetCount(); ++i) {
-      TSlideShowObject* obj = list->Items(i);
-      IPtr<IPlayable> playable = PlayerPlayableOf(obj);
-      if (!obj->GetActive() || !playable) continue;
-      if (!parallel && playable->GetStartTime() > t) continue;
-      if (PlayerEndOf(obj, playable.get()) - 1 < t) continue;
-      TSlideShowObjectList* children = obj->GetChildList();
-      if (children && children->GetCount() > 0 && !PlayerOffers<IParallelCollection>(obj) &&
-          !PlayerOffers<IUntimedCollection>(obj))
-        collect(children);
-      else
-        cursors.push_back(obj);
-      if (!parallel) return;
-    }
-  };
-  collect(SlideShow->Objects());
-  for (TSlideShowObject* obj : cursors) {
-    TSlideShowObjectList* list = obj->GetOwnerList();
-    if (list) list->PlayPosition = list->IndexOf(obj);
-    for (TSlideShowObject* owner = obj->GetParentObject(); owner; owner = owner->GetParentObject())
-      if (TSlideShowObjectList* ownerList = owner->GetOwnerList())
-        ownerList->PlayPosition = ownerList->IndexOf(owner) + 1;
-  }
-}
-
-void TSlideShowPlayer::SyncObjectTimes() {
-  const std::int64_t now = GetShowTime();
-  for (TSlideShowObject* obj : PlayingObjects)
-    if (IPtr<IPlayable> playable = PlayerPlayableOf(obj)) playable->SeekTo(now);
-}
-
-void TSlideShowPlayer::ResetSounds() {
-  const std::int64_t now = GetShowTime();
-  const std::int64_t horizon = now + (Properties ? Properties->LookAheadTime : 0);
-  for (TSlideShowObject* obj : std::vector<TSlideShowObject*>(PendingObjects)) {
-    // A part is gone when its composite was stopped before it.
-    if (!PlayerListHas(PendingObjects, obj)) continue;
-    PlayerListRemove(PendingObjects, obj);
-    if (PlayerListHas(MusicObjects, obj)) {
-      DropMusicObject(obj);
-      continue;
-    }
-    IPtr<IPlayable> playable = PlayerPlayableOf(obj);
-    if (playable && (playable->GetStartTime() < now || playable->GetStartTime() > horizon)) {
-      playable.reset();
-      StopAndRelease(obj);
-    }
-  }
-  for (TSlideShowObject* obj : std::vector<TSlideShowObject*>(PlayingObjects)) {
-    if (!PlayerListHas(PlayingObjects, obj)) continue;
-    IPtr<IPlayable> playable = PlayerPlayableOf(obj);
-    if (playable && playable->GetStartTime() <= now && now - 1 < PlayerEndOf(obj, playable.get())) {
-      playable->SeekTo(now);
-    } else {
-      PlayerListRemove(PlayingObjects, obj);
-      playable.reset();
-      StopAndRelease(obj);
-    }
-  }
-  if (MusicFollowsShow()) {
-    TSoundSystem* system = GetSoundSystem();
-    IPtr<ISoundListLock> lock = system ? system->LockSoundLists() : nullptr;
-    TPlayListLock listLock(Music()->PlayList.get());
-    if (lock) lock->GetMusicList()->StopAll();
-    Music()->PlayList->ResetCurrent();
-  }
-}
-
-void TSlideShowPlayer::GoToObject(TSlideShowObject* obj, bool wait) {
-  if (IPtr<IPlayable> playable = PlayerPlayableOf(obj)) GoToTime(playable->GetStartTime(), wait);
-}
-
-void TSlideShowPlayer::GoToTime(std::int64_t t, bool wait) {
-  PauseShowClock();
-  ClearCursors(true);
-  for (TSlideShowObject* obj : std::vector<TSlideShowObject*>(PlayingObjects))
-    if (PlayerListHas(PlayingObjects, obj)) StopAndRelease(obj);
-  PlayingObjects.clear();
-  CollectRunningObjects(t, Cursors);
-  SetShowClock(t);
-  ResetSounds();
-  LookAhead(false);
-  PrepareObjects(PendingObjects, wait ? -1 : 0);
-  LookAhead(false);
-  SyncObjectTimes();
-  // A show paused by the user stays at the time sought; a step resumes it.
-  if (!Paused || Stepping) ResumeShowClock();
-}
-
-// --- slides ---
-
-bool TSlideShowPlayer::FindSlide(bool forward, std::int64_t r, bool withEntry, TSlideShowObject*& found) {
-  found = nullptr;
-  std::vector<TSlideShowObject*>& entries = PlayingObjects.empty() ? PendingObjects : PlayingObjects;
-  std::int64_t bestStart = 0;
-  std::int32_t bestLevel = 0;
-  // Looks at obj and (outside closed collections) its descendants.
-  std::function<void(TSlideShowObject*, TSlideShowObject*)> consider = [&](TSlideShowObject* obj,
-                                                                           TSlideShowObject* entry) {
-    if (!obj->GetActive()) return;
-    if (IPtr<IPlayable> playable = PlayerPlayableOf(obj)) {
-      const std::int64_t start = playable->GetStartTime();
-      const bool self = obj == entry && !withEntry;
-      if (!self) {
-        if (forward && start > r && (found == nullptr || start < bestStart)) {
-          found = obj;
-          bestStart = start;
-        }
-        if (!forward && start < r && !PlayerOffers<IParallelCollection>(obj)) {
-          const std::int32_t level = obj->GetLevel();
-          if (found == nullptr || start > bestStart || (start == bestStart && level < bestLevel)) {
-            found = obj;
-            bestStart = start;
-            bestLevel = level;
-          }
-        }
-      }
-    }
-    if (PlayerOffers<IUntimedCollection>(obj)) return;
-    if (TSlideShowObjectList* children = obj->GetChildList())
-      for (int i = 0; i < children->GetCount(); ++i) consider(children->Items(i), entry);
-  };
-  for (TSlideShowObject* entry : std::vector<TSlideShowObject*>(entries)) {
-    if (entry->InheritsFrom(ClassOf<TBackgroundMusicSlideShowObject>()) || IsPart(entry)) continue;
-    TSlideShowObject* top = PlayerTopLevelAncestor(entry);
-    TSlideShowObject* before = found;
-    consider(top, entry);
-    if (found != before && found != nullptr) continue;
-    // Failing that, the neighbour at the top level.
-    TSlideShowObjectList* topList = top->GetOwnerList();
-    if (topList == nullptr) continue;
-    const int index = topList->IndexOf(top);
-    for (int i = forward ? index + 1 : index - 1; i >= 0 && i < topList->GetCount(); i += forward ? 1 : -1) {
-      TSlideShowObject* sibling = topList->Items(i);
-      if (sibling->GetActive() && PlayerPlayableOf(sibling)) {
-        consider(sibling, entry);
-        break;
-      }
-    }
-  }
-  return found != nullptr;
-}
-
-void TSlideShowPlayer::FreezeFrame() {
-  TBitmap32* buffer = GetBackBuffer();
-  TBitmap32* background = GetBackground();
-  if (buffer && background) background->Draw(0, 0, buffer);
-}
-
-void TSlideShowPlayer::NextSlide(bool fromStart) {
-  const std::int64_t now = GetShowTime();
-  TSlideShowObject* slide = nullptr;
-  if (!FindSlide(true, fromStart ? now - 1 : now, fromStart, slide)) return;
-  IPtr<IPlayable> playable = PlayerPlayableOf(slide);
-  std::int64_t following = -1;
-  if (Paused) {
-    // The slide after the found one, from its start.
-    std::vector<TSlideShowObject*> saved = PlayingObjects;
-    TSlideShowObject* after = nullptr;
-    const std::int64_t start = playable->GetStartTime();
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
-    std::function<void(TSlideShowObject*)> scan = [&](TSlideShowObject* obj) {
-      if (!obj->GetActive()) return;
-      if (IPtr<IPlayable> p = PlayerPlayableOf(obj))
-        if (obj != slide && p->GetStartTime() > start && p->GetStartTime() < best) {
-          best = p->GetStartTime();
-          after = obj;
-        }
-      if (PlayerOffers<IUntimedCollection>(obj)) return;
-      if (TSlideShowObjectList* children = obj->GetChildList())
-        for (int i = 0; i < children->GetCount(); ++i) scan(children->Items(i));
-    };
-    TSlideShowObject* top = PlayerTopLevelAncestor(slide);
-    scan(top);
-    if (after == nullptr && top->GetOwnerList()) {
-      TSlideShowObjectList* topList = top->GetOwnerList();
-      for (int i = topList->IndexOf(top) + 1; i < topList->GetCount(); ++i) {
-        TSlideShowObject* sibling = topList->Items(i);
-        if (sibling->GetActive() && PlayerPlayableOf(sibling)) {
-          scan(sibling);
-          break;
-        }
-      }
-    }
-    if (after) following = best;
-  }
-  FreezeFrame();
-  if (!fromStart) GoToObject(slide, false);
-  if (Paused) {
-    PauseAt = following >= 0 ? following - 1 : PlayerEndOf(slide, playable.get()) - 1;
-    if (fromStart)
-      Stepping = true;
-    else
-      Resume(true);
-  }
-}
-
-void TSlideShowPlayer::PreviousSlide() {
-  const std::int64_t now = GetShowTime();
-  TSlideShowObject* slide = nullptr;
-  if (!FindSlide(false, Paused ? now - 1 : now, false, slide)) return;
-  IPtr<IPlayable> playable = PlayerPlayableOf(slide);
-  FreezeFrame();
-  GoToObject(slide, false);
-  if (Paused) {
-    PauseAt = PlayerEndOf(slide, playable.get()) - 1;
-    Resume(true);
-  }
 }
 
 // --- playing a show in the window ---
@@ -1759,53 +1041,6 @@ void TSlideShowPlayer::PlayAt(TSlideShow* show, std::int64_t time, bool copy) {
     throw;
   }
   RunWindow(time);
-}
-
-// --- player modules ---
-
-namespace {
-// The program's own language: modules are written in it.
-constexpr std::int32_t ModulePlayerBaseLanguage = 7;
-
-// The player modules loaded so far, by resolved file name; never unloaded.
-std::map<std::string, void*>& LoadedPlayerModules() {
-  static std::map<std::string, void*> modules;
-  return modules;
-}
-
-void* LoadPlayerModule(const std::string& fileName) {
-  const std::string resolved =
-      !fileName.empty() && fileName.front() != '/' ? ProgramFolder + fileName : fileName;
-  auto& modules = LoadedPlayerModules();
-  if (auto found = modules.find(resolved); found != modules.end()) return found->second;
-  void* handle = ::dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (handle == nullptr) {
-    const char* reason = ::dlerror();
-    throw Exception("Package " + fileName + " kann nicht geladen werden.\r\n" + (reason ? reason : ""));
-  }
-  modules.emplace(resolved, handle);
-  if (IPtr<ILanguageAccess> access = GetLanguageAccess())
-    if (access->GetCurrentLanguage() != ModulePlayerBaseLanguage)
-      access->TranslateModule(ModuleHandleOfLibrary(handle));
-  return handle;
-}
-}  // namespace
-
-TSlideShowPlayer* TDummySlideShowPlayer::LoadPlayer() {
-  void* handle = LoadPlayerModule(PlayerFilename());
-  void* address = ::dlsym(handle, GetSlideShowPlayerClassExport);
-  // dlsym also searches the module's dependencies: only its own export counts.
-  if (address == nullptr || ModuleHandleOfAddress(address) != ModuleHandleOfLibrary(handle)) return nullptr;
-  const TSlideShowPlayerClass* cls = reinterpret_cast<TGetSlideShowPlayerClassExport>(address)();
-  return cls ? CreateAs<TSlideShowPlayer>(cls) : nullptr;
-}
-
-TSlideShowPlayer* CreateSlideShowPlayer(TSlideShow* show) {
-  const TClass* cls = show && show->SlideShowProperties() ? show->SlideShowProperties()->PlayerClass : nullptr;
-  if (cls == nullptr) return nullptr;
-  if (!cls->InheritsFrom(ClassOf<TDummySlideShowPlayer>())) return CreateAs<TSlideShowPlayer>(cls);
-  TOwnedObject<TDummySlideShowPlayer> dummy(CreateAs<TDummySlideShowPlayer>(cls));
-  return dummy->LoadPlayer();
 }
 
 void RegisterSlideShowPlayerClasses() { RegisterClass(ClassOf<TSlideShowPlayer>()); }

@@ -14,12 +14,18 @@
 // handler, except ProcessHighPriorityEvents (and the clock readings it
 // makes), which the real-time player also runs from its events thread. Locks
 // are taken in the order: high-priority event list, sound lists, play list.
+//
+// The members are defined by concern: SlideShowPlayer.cpp (the core and the
+// frame loop), SlideShowPlayerMusic.cpp (music, fades and the events pass)
+// and SlideShowPlayerSeeking.cpp (seeking and slides). The music's events
+// are in BackgroundMusicEvents.h, module players in PlayerModuleLoading.h.
 
 #include "framework/FileNameInt.h"
 #include "framework/InterfacedPlugin.h"
 #include "framework/RectTools.h"
 #include "framework/vcl/ObjectList.h"
 #include "framework/vcl/OwnedObject.h"
+#include "playback/player/BackgroundMusicEvents.h"
 #include "playback/player/BackgroundSoundOpener.h"
 #include "slideshow/Benchmark.h"
 #include "slideshow/HighPriorityEvent.h"
@@ -93,92 +99,6 @@ public:
 
 protected:
   std::int64_t ReadClock() const override;
-};
-
-// A linear volume fade on the player's music time: of one sound (a music
-// item's), of the sound list, of the music list or of both lists.
-class TFadeBackgroundMusicHighPriorityEvent : public THighPriorityEvent {
-  BV_CLASS(TFadeBackgroundMusicHighPriorityEvent, THighPriorityEvent)
-public:
-  explicit TFadeBackgroundMusicHighPriorityEvent(TSlideShowPlayer* player);
-  // Under the sound-list lock. True once Duration has passed; at once
-  // without a sound system or, for target 0, without a sound.
-  bool Execute() override;
-
-  std::int32_t Duration = 0;
-  std::uint8_t StartVolume = 0;
-  std::uint8_t StartMusicVolume = 0;
-  std::uint8_t TargetVolume = 0;
-  std::int64_t FadeStart = -1;
-  TSlideShowSound* Sound = nullptr;
-  std::uint8_t Target = fkObjectSound;
-
-private:
-  TSlideShowPlayer* FOwner;
-};
-
-// How far opening a play-list item's file has come (its sound, once open,
-// is the item's Sound).
-enum TMusicItemOpenState : std::uint8_t {
-  mosNone = 0,     // not asked for, or open
-  mosOpening = 1,  // a web address opening in the background
-  mosFailed = 2    // it did not open; it is not tried again in this play
-};
-
-// What the player keeps for one play-list item while a show plays (the
-// item's run-time data slot). Everything but the fade fields is read and
-// written under the play-list lock.
-class TBackgroundMusicRuntimeData : public TObject {
-  BV_CLASS(TBackgroundMusicRuntimeData, TObject)
-public:
-  TBackgroundMusicRuntimeData() = default;
-  // Frees the fade (it leaves the event list under the list's lock).
-  ~TBackgroundMusicRuntimeData() override;
-  void FreeFade();
-
-  // In the timeline of the current cycle; -1 while an end before it is
-  // unknown.
-  std::int32_t TimelineStart = -1;
-  TFadeBackgroundMusicHighPriorityEvent* FadeEvent = nullptr;
-  bool FadeInActive = false;
-  bool FadeOutActive = false;
-  std::uint8_t OpenState = mosNone;
-  // Its sound was started in this cycle.
-  bool Sounding = false;
-  // It ended in this cycle.
-  bool Ended = false;
-  // The end of an item of unknown length in this cycle: where its sound
-  // ended by itself, or its start when it did not open; -1 before.
-  std::int64_t MeasuredEnd = -1;
-};
-
-// The background-music scheduler: starts, fades and ends the play-list items
-// at their places in the music timeline; freed by the player when done.
-class TBackgroundMusicHighPriorityEvent : public THighPriorityEvent {
-  BV_CLASS(TBackgroundMusicHighPriorityEvent, THighPriorityEvent)
-public:
-  explicit TBackgroundMusicHighPriorityEvent(TSlideShowPlayer* player);
-  bool Execute() override;
-
-  std::vector<TMusicPlayListItem*> ActiveItems;
-  // The length of the current cycle: the end of the last item, once every
-  // end in the cycle is known; -1 before, -2 until first computed.
-  std::int64_t CycleLength = -2;
-  std::int64_t Cycle = 0;
-  // The music time at which the current cycle began.
-  std::int64_t CycleStart = 0;
-
-private:
-  void StartDueItems(std::int64_t t);
-  // Plays the item's open sound from position.
-  void StartItem(TMusicPlayListItem* item, std::int64_t position);
-  void FadesAndEnds(std::int64_t t);
-  void StopAllItems();
-  // Forgets what the last cycle learnt: ends measured, items ended.
-  void BeginCycle();
-
-  TSlideShowPlayer* FOwner;
-  TMusicProperties* FMusic = nullptr;
 };
 
 class TSlideShowPlayer : public TInterfacedPlugin, public IFilename, public TSlideShowPlayerInterface {
@@ -399,31 +319,6 @@ private:
   void AssignStartTimesOf(TSlideShowObjectList* list, std::int64_t& t, int mode);
   bool FindSlide(bool forward, std::int64_t r, bool withEntry, TSlideShowObject*& found);
 };
-
-// Stands for a player that lives in a player module: a descendant names the
-// module's file, and the module's export GetSlideShowPlayerClass gives the
-// class of the real player.
-class TDummySlideShowPlayer : public TSlideShowPlayer {
-  BV_CLASS(TDummySlideShowPlayer, TSlideShowPlayer)
-public:
-  TDummySlideShowPlayer() = default;
-  // Loads the module (the first time only; it then stays loaded, translated
-  // into the program's language) and answers a new player of the class its
-  // export gives; nil when it has no export. A module that does not load
-  // raises, naming the file and the loader's reason.
-  TSlideShowPlayer* LoadPlayer();
-  // A relative name is taken in the program folder.
-  virtual std::string PlayerFilename() = 0;
-  virtual std::string RealPlayerClassName() = 0;
-};
-
-// The export of the program and of every player module.
-using TGetSlideShowPlayerClassExport = const TSlideShowPlayerClass* (*)();
-inline constexpr const char* GetSlideShowPlayerClassExport = "GetSlideShowPlayerClass";
-
-// A new player of the class the show's settings name (through its module for
-// a module player), owned by the caller; nil when they name none.
-TSlideShowPlayer* CreateSlideShowPlayer(TSlideShow* show);
 
 void RegisterSlideShowPlayerClasses();
 void UnregisterSlideShowPlayerClasses();

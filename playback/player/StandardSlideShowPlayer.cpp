@@ -7,6 +7,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "platform/Registry.h"
 #include "playback/player/AskSlideShowEndFormUnit.h"
+#include "playback/player/PlayerModuleLoading.h"
 #include "playback/player/StandardSlideShowPlayerWindow.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowProperties.h"

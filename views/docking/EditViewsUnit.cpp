@@ -31,8 +31,8 @@ constexpr TResourceString SDelete{"EditViewsUnit.SDelete", "Löschen"};
 constexpr TResourceString SClose{"EditViewsUnit.SClose", "Schließen"};
 constexpr TResourceString SReallyDelete{"EditViewsUnit.SReallyDelete", "Soll die Ansicht wirklich gelöscht werden?"};
 constexpr TResourceString SCannotDelete{"EditViewsUnit.SCannotDelete", "Die Datei \"%s\" kann nicht gelöscht werden."};
-constexpr TResourceString SRenameCaption{"EditViewsUnit.SRenameCaption", "Ansicht umbenennen"};
-constexpr TResourceString SRenamePrompt{"EditViewsUnit.SRenamePrompt",
+constexpr TResourceString SRenameViewCaption{"EditViewsUnit.SRenameCaption", "Ansicht umbenennen"};
+constexpr TResourceString SRenameViewPrompt{"EditViewsUnit.SRenamePrompt",
                                         "Bitte geben Sie einen neuen Namen für die Ansicht ein:"};
 constexpr TResourceString SCannotRename{"EditViewsUnit.SCannotRename",
                                         "Die Datei \"%s\" kann nicht nach \"%s\" umbenannt werden."};
@@ -149,7 +149,7 @@ void TEditViews::RenameBtnClick() {
   const std::string oldName = ViewFileDisplayName(oldFile);
   std::string value = oldName;
   for (;;) {
-    if (!InputQuery(LoadResString(SRenameCaption), LoadResString(SRenamePrompt), value)) return;
+    if (!InputQuery(LoadResString(SRenameViewCaption), LoadResString(SRenameViewPrompt), value)) return;
     if (value == oldName) return;
     if (!IsValidViewName(value)) {
       ShowMessageBox(InvalidViewNameText(), mtError, MsgDlgButtons(mbOK));

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr TColor clBtnHighlight = 0xFF000014;
-
 QRgb ToRgb(TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 // A line as the class library draws it from the pen position to (x1, y1):

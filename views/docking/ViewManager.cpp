@@ -20,9 +20,6 @@
 
 namespace {
 
-// The system's button-highlight colour.
-constexpr TColor clBtnHighlight = 0xFF000014;
-
 int GInternalViewCounter = 0;
 
 // A posted WM_VIEW_* message; the view may be gone when it is handled.

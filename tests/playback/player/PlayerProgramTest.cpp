@@ -16,6 +16,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
+#include "playback/player/PlayerModuleLoading.h"
 #include "playback/player/PlayerProgram.h"
 #include "playback/player/PlayerWindow.h"
 #include "playback/player/SlideShowPlayer.h"

@@ -21,6 +21,7 @@
 #include "playback/player/BrowserSlideShowPlayer.h"
 #include "playback/player/BrowserSlideShowPlayerWindow.h"
 #include "playback/player/PlayerStoryboardChooser.h"
+#include "playback/player/PlayerModuleLoading.h"
 #include "playback/player/PlayerWindow.h"
 #include "playback/player/RealTimeSlideShowPlayer.h"
 #include "playback/player/SlideShowPlayer.h"

@@ -18,6 +18,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
 #include "platform/LockedTempFile.h"
+#include "playback/player/PlayerModuleLoading.h"
 #include "playback/player/SlideShowPlayer.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/PicSlideShowObject.h"
