@@ -1184,10 +1184,6 @@ bool TPreviewWindowView::WritePresetFile(const std::string& fileName) {
   }
 }
 
-bool TPreviewWindowView::ZipPresetFolder(const std::string& folder, const std::string& zipFile) {
-  return ZipPresetFolderFiles(folder, zipFile);
-}
-
 void TPreviewWindowView::SaveMovementPathActionExecute() {
   {
     TSimpleSavePresetDialogForm dialog(this);
@@ -1197,9 +1193,7 @@ void TPreviewWindowView::SaveMovementPathActionExecute() {
     dialog.SubFolder = PresetMovementSubFolder;
     dialog.ExportFilter = LoadResString(SMovementPathFilter);
     dialog.OnSave = [this](const std::string& fileName) { return WritePresetFile(fileName); };
-    dialog.OnExport = [](const std::string& folder, const std::string& fileName) {
-      return ZipPresetFolder(folder, fileName);
-    };
+    dialog.OnExport = ZipPresetFolderFiles;
     dialog.exec();
   }
   FillPresetCombo();

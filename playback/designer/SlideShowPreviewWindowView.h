@@ -185,10 +185,6 @@ public:
   // when the object has no movement to store or the file could not be
   // written (the old file then stays).
   virtual bool WritePresetFile(const std::string& fileName);
-  // The export of the preset dialog: every file below the folder into a ZIP
-  // archive (see PresetFolderZip.h); false for an empty folder and on any
-  // error (no archive is left then).
-  static bool ZipPresetFolder(const std::string& folder, const std::string& zipFile);
   // The preset file of a combo item; "" for the two fixed items.
   std::string PresetFileOf(int index) const;
 

@@ -9,11 +9,12 @@
 #include "browser/catalog/BrowserCatalogViewUnit.h"
 #include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
-#include "browser/mainwindow/ScreenPixels.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "platform/Registry.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
+
+#include "ScreenPixels.h"
 
 #include <QApplication>
 #include <QGuiApplication>

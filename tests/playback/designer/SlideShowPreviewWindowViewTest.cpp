@@ -1,5 +1,6 @@
 #include "playback/designer/SlideShowPreviewWindowView.h"
 
+#include "playback/designer/PresetFolderZip.h"
 #include "playback/designer/SlideShowObjectPreviewEditors.h"
 #include "tests/framework/TempFolder.h"
 #include "tests/slideshow/TestItemPreviewEditor.h"
@@ -961,7 +962,7 @@ TEST_F(PreviewPresetTest, ExportedArchiveHoldsTheFolder) {
   Folder.Write("pack/Welle.amp", "wave");
   Folder.Write("pack/sub/Kreis.amp", "circle");
   const std::string zip = Folder / "out.vtMontraMovementPaths";
-  ASSERT_TRUE(TPreviewWindowView::ZipPresetFolder(Folder / "pack", zip));
+  ASSERT_TRUE(ZipPresetFolderFiles(Folder / "pack", zip));
   const std::string listing = Folder / "listing.txt";
   ASSERT_EQ(std::system(("unzip -Z1 '" + zip + "' | sort > '" + listing + "'").c_str()), 0);
   std::ifstream in(listing);
@@ -970,9 +971,9 @@ TEST_F(PreviewPresetTest, ExportedArchiveHoldsTheFolder) {
   EXPECT_EQ(names, (std::vector<std::string>{"Welle.amp", "sub/Kreis.amp"}));
 
   Folder.MakeFolder("empty");
-  EXPECT_FALSE(TPreviewWindowView::ZipPresetFolder(Folder / "empty", Folder / "none.zip"));
+  EXPECT_FALSE(ZipPresetFolderFiles(Folder / "empty", Folder / "none.zip"));
   EXPECT_FALSE(Folder.Exists("none.zip"));
-  EXPECT_FALSE(TPreviewWindowView::ZipPresetFolder(Folder / "pack", Folder / "no/such/folder.zip"));
+  EXPECT_FALSE(ZipPresetFolderFiles(Folder / "pack", Folder / "no/such/folder.zip"));
 }
 
 // The save dialog: a name that cannot be a file name disables both buttons;
