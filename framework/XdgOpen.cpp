@@ -1,5 +1,7 @@
 #include "framework/XdgOpen.h"
 
+#include "framework/Localizer.h"
+
 #include <QCoreApplication>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -12,7 +14,34 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <utility>
+
+namespace {
+
+constexpr TResourceString SXdgOpenNotStarted{"XdgOpen.SNotStarted",
+                                             "Das Programm xdg-open fehlt oder ließ sich nicht starten."};
+constexpr TResourceString SXdgOpenCrashed{"XdgOpen.SCrashed", "Das Programm xdg-open ist abgestürzt."};
+constexpr TResourceString SXdgOpenNotFound{"XdgOpen.SNotFound", "Die Datei oder der Ordner wurde nicht gefunden."};
+constexpr TResourceString SXdgOpenNoProgram{
+    "XdgOpen.SNoProgram",
+    "Auf diesem System ist kein Programm dafür eingerichtet (für Ordner ein Dateimanager, für Internet-Seiten ein "
+    "Web-Browser)."};
+constexpr TResourceString SXdgOpenFailed{"XdgOpen.SFailed", "Das zuständige Programm meldete einen Fehler."};
+constexpr TResourceString SXdgOpenExitCode{"XdgOpen.SExitCode", "xdg-open endete mit dem Code %s."};
+
+}  // namespace
+
+std::string XdgOpenFailureReason(int exitCode) {
+  switch (exitCode) {
+    case NotStartedXdgOpenCode: return LoadResString(SXdgOpenNotStarted);
+    case -1: return LoadResString(SXdgOpenCrashed);
+    case 2: return LoadResString(SXdgOpenNotFound);
+    case 3: return LoadResString(SXdgOpenNoProgram);
+    case 4: return LoadResString(SXdgOpenFailed);
+    default: return LoadResString(SXdgOpenExitCode, std::to_string(exitCode));
+  }
+}
 
 bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished) {
   if (target.empty() || target.front() == '-') return false;

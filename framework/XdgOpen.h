@@ -22,6 +22,11 @@ using TXdgOpenFinished = std::function<void(int exitCode)>;
 // without a report.
 bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished = {});
 
+// Why opening failed, for the user: the reason an exit code of xdg-open
+// stands for (NotStartedXdgOpenCode: xdg-open could not be started).
+inline constexpr int NotStartedXdgOpenCode = -2;
+std::string XdgOpenFailureReason(int exitCode);
+
 // True for what must never be handed to the desktop to open: a program, a
 // shared library, a script or a launcher by its content or by its name, a
 // file starting with "#!", and anything that is neither a regular file nor a

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr TResourceString SLaunchApplication{"DefaultDoubleClickPlugins.SLaunchApplication",
-                                             "Datei(en) in Anwendung öffnen (wie Doppelklick im Explorer)"};
+                                             "Datei(en) in Anwendung öffnen (wie Doppelklick im Dateimanager)"};
 constexpr TResourceString SPreview{"DefaultDoubleClickPlugins.SPreview", "Originalansicht"};
 constexpr TResourceString SRenameFile{"DefaultDoubleClickPlugins.SRenameFile", "Umbenennen"};
 constexpr TResourceString SVantoPaint{"DefaultDoubleClickPlugins.SVantoPaint", "Bild bearbeiten"};

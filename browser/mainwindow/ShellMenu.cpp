@@ -94,7 +94,9 @@ TShellLauncher& ShellLauncher() {
 bool OpenWithDesktop(const std::string& path) {
   if (IsProgramOrLauncher(path)) return false;
   return XdgOpen(path, [path](int exitCode) {
-    if (exitCode != 0) ShowShellError(SShellOpenFailed, path);
+    if (exitCode != 0)
+      ShowMessageBox(LoadResString(SShellOpenFailed, path) + "\n\n" + XdgOpenFailureReason(exitCode), mtError,
+                     MsgDlgButtons(mbOK));
   });
 }
 

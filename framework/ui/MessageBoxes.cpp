@@ -17,6 +17,7 @@ constexpr TResourceString SWarning{"MessageBoxes.SWarning", "Warnung"};
 constexpr TResourceString SError{"MessageBoxes.SError", "Fehler"};
 constexpr TResourceString SInformation{"MessageBoxes.SInformation", "Information"};
 constexpr TResourceString SConfirm{"MessageBoxes.SConfirm", "Bestätigen"};
+constexpr TResourceString SPageNotOpened{"MessageBoxes.SPageNotOpened", "Die Seite „%s“ konnte nicht geöffnet werden."};
 
 struct TButtonText {
   TMsgDlgBtn Button;
@@ -136,9 +137,20 @@ TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
 
 bool OpenUrl(const std::string& url) {
   if (const TOpenUrlHandler& handler = OpenUrlHandler()) return handler(url);
+  // The user asked for the page: without a web browser they are told why
+  // nothing opens.
+  const auto failed = [url](int exitCode) {
+    ShowMessageBox(LoadResString(SPageNotOpened, url) + "\n\n" + XdgOpenFailureReason(exitCode), mtError,
+                   MsgDlgButtons(mbOK));
+  };
   // One argument, never a shell string, so the address cannot become a
   // command; and never one xdg-open would take for an option.
-  return XdgOpen(url);
+  const bool started = XdgOpen(url, [failed](int exitCode) {
+    if (exitCode != 0) failed(exitCode);
+  });
+  // What xdg-open would take for an option is never an address to open.
+  if (!started && !url.empty() && url.front() != '-') failed(NotStartedXdgOpenCode);
+  return started;
 }
 
 TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler) {

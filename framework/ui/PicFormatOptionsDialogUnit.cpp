@@ -6,6 +6,7 @@
 #include "framework/ui/FormPosition.h"
 #include "framework/ui/PicFormatOptionsFrameUnit.h"
 
+#include <QFontMetrics>
 #include <QPushButton>
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace {
 // Design-time client size in pixels at 96 dots per inch.
 constexpr int DesignClientWidth = 425;
 constexpr int DesignClientHeight = 369;
+// What a title bar takes beside its text: the icon and the close button.
+constexpr int TitleBarButtonsWidth = 120;
 }  // namespace
 
 TPicFormatOptionsDialog::TPicFormatOptionsDialog(QWidget* parent) : QDialog(parent) {
@@ -56,11 +59,15 @@ bool EditPicFormatOptionsInDialog(TPicFormatSavePlugin& plugin, const TClass* fr
   frame->SetArgument(argument);
   ScaleFromDesignDpi(frame);
 
-  dialog->resize(frame->width() + dialog->width() - dialog->MainPanel->width() + 2,
+  const QString title = QString::fromStdString(plugin.FileFormatClassType()->PluginDescription());
+  // Wide enough for its title beside the window's buttons, which a narrow
+  // frame would cut in the title bar.
+  const int titleWidth = QFontMetrics(dialog->font()).horizontalAdvance(title) + TitleBarButtonsWidth;
+  dialog->resize(std::max(frame->width() + dialog->width() - dialog->MainPanel->width() + 2, titleWidth),
                  frame->height() + dialog->height() - dialog->MainPanel->height() + 2);
   // A dialog border: the user does not resize it.
   dialog->setFixedSize(dialog->size());
-  dialog->setWindowTitle(QString::fromStdString(plugin.FileFormatClassType()->PluginDescription()));
+  dialog->setWindowTitle(title);
   frame->move(1, 1);
   frame->SetPlugin(&plugin);
   CentreOnActiveWindow(dialog.get());

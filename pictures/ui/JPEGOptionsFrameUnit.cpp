@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace {
 
 constexpr TResourceString SJpegQuality{"JPEGOptionsFrameUnit.SJpegQuality", "Qualität:"};
@@ -83,6 +85,8 @@ TJPEGOptionsFrame::TJPEGOptionsFrame(QWidget* parent) : TPicFormatOptionsFrame(p
   DCTMethodComboBox = NewJpegComboBox(this, "DCTMethodComboBox", 150, JpegDCTMethodItems,
                                       static_cast<int>(std::size(JpegDCTMethodItems)));
 
+  FitControlsToTheirTexts();
+
   connect(QualityEdit, &QSpinBox::valueChanged, this, [this](int value) { QualityChange(value); });
   connect(QualityTrackBar, &QSlider::valueChanged, this, [this](int value) { QualityChange(value); });
   connect(ProgressiveCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
@@ -110,6 +114,28 @@ TJPEGOptionsFrame::TJPEGOptionsFrame(QWidget* parent) : TPicFormatOptionsFrame(p
     Edited()->SetDCTMethod(static_cast<std::uint8_t>(index));
     DoChange();
   });
+}
+
+void TJPEGOptionsFrame::FitControlsToTheirTexts() {
+  // The design's widths suit a narrow Windows font; the desktop's may be
+  // wider. Labels, boxes and check boxes widen to their texts, the columns
+  // move along and the frame grows around them.
+  int labelWidth = 80;
+  for (QLabel* label : {QualityLabel, SmoothingLabel, ColorSpaceLabel, DCTMethodLabel})
+    labelWidth = std::max(labelWidth, label->sizeHint().width());
+  const int column = 8 + labelWidth + 4;
+  for (QLabel* label : {QualityLabel, SmoothingLabel, ColorSpaceLabel, DCTMethodLabel})
+    label->resize(labelWidth, std::max(label->height(), label->sizeHint().height()));
+  for (QWidget* edit : {static_cast<QWidget*>(QualityEdit), static_cast<QWidget*>(SmoothingEdit)})
+    edit->setGeometry(column, edit->y(), std::max(edit->width(), edit->sizeHint().width()), edit->height());
+  QualityTrackBar->move(QualityEdit->geometry().right() + 5, QualityTrackBar->y());
+  for (QComboBox* box : {ColorSpaceComboBox, DCTMethodComboBox})
+    box->setGeometry(column, box->y(), std::max(box->width(), box->sizeHint().width()),
+                     std::max(box->height(), box->sizeHint().height()));
+  for (QCheckBox* box : {ProgressiveCheckBox, OptimalHuffmanCheckBox})
+    box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+  const QRect used = childrenRect();
+  resize(std::max(width(), used.right() + 9), std::max(height(), used.bottom() + 9));
 }
 
 TPicFormatSaveJPEGPlugin* TJPEGOptionsFrame::Edited() const {

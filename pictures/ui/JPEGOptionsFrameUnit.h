@@ -36,6 +36,7 @@ public:
 
 private:
   void QualityChange(int quality);
+  void FitControlsToTheirTexts();
 
   bool FFilling = false;
 };

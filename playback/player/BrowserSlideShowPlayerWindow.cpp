@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -35,6 +36,9 @@ TBrowserSlideShowPlayerWindowForm::TBrowserSlideShowPlayerWindowForm() {
   lines->setContentsMargins(4, 0, 4, 0);
   lines->setSpacing(0);
   auto* top = new QHBoxLayout();
+  // A nested row takes its parent's spacing, 0 here: product and maker would
+  // read as one word.
+  top->setSpacing(QFontMetrics(AdvertisingPanel->font()).horizontalAdvance(QLatin1Char(' ')) * 2);
   ProductLabel = new QLabel(AdvertisingPanel);
   ProductLabel->setObjectName(QStringLiteral("ProductLabel"));
   MakerLabel = new QLabel(AdvertisingPanel);

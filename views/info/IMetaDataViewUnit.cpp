@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -77,6 +78,7 @@ TIMetaDataView::TIMetaDataView(QWidget* parent) : TSlideShowObjectPropertyInterf
   ColumnManager = new TVirtualTreeColumnSizeManager(MainPanel);
   ColumnManager->setObjectName("ColumnManager");
   ColumnManager->SetVirtualTree(MetaDataTree);
+  ColumnManager->OnVirtualTreeResize = [this](QTreeView*) { FitNameColumn(); };
   ResetColumnSizes();
 }
 
@@ -120,6 +122,19 @@ void TIMetaDataView::ShowSelection() {
   }
   for (const QModelIndex& index : open) MetaDataTree->expand(index);
   MetaDataTree->setUpdatesEnabled(true);
+  FitNameColumn();
+}
+
+void TIMetaDataView::FitNameColumn() {
+  QHeaderView* header = MetaDataTree->header();
+  const int before = header->sectionSize(0);
+  const int room = MetaDataTree->viewport()->width() / 2;
+  if (room <= before) return;
+  // The tree measures the names shown; the size manager learns the width
+  // from the resize and keeps it.
+  MetaDataTree->resizeColumnToContents(0);
+  header->resizeSection(0, std::clamp(header->sectionSize(0), before, room));
+  ColumnManager->ApplyColumns();
 }
 
 void TIMetaDataView::TreeExpanded(const QModelIndex& index, bool expanded) {
@@ -127,6 +142,7 @@ void TIMetaDataView::TreeExpanded(const QModelIndex& index, bool expanded) {
   QStandardItem* node = MetaDataModel->itemFromIndex(index.siblingAtColumn(0));
   if (node == nullptr) return;
   node->setIcon(MetaDataListIcon(expanded));
+  if (expanded) FitNameColumn();
   const std::string name = node->text().toStdString();
   const int at = FExpandedNames.IndexOf(name);
   if (expanded && at < 0)

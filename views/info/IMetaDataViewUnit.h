@@ -53,6 +53,10 @@ public:
   // Loads the metadata again from the file, then shows it.
   virtual void ToolButtonReloadClick();
 
+  // Widens the name column to the longest name shown, at most to half the
+  // tree's width; it never narrows (a width the user chose stays).
+  void FitNameColumn();
+
 private:
   void TreeExpanded(const QModelIndex& index, bool expanded);
 

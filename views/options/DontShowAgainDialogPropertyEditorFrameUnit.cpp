@@ -10,7 +10,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +33,24 @@ QString ConfirmText(const TResourceString& text) { return QString::fromStdString
 // The row's position in the settings' entries.
 constexpr int StatusIndexRole = Qt::UserRole + 1;
 
+// Rows as high as their text wrapped at the tree's width: the style wraps a
+// row's text only when the size it is asked for has a width.
+class TWrappingRowDelegate : public QStyledItemDelegate {
+public:
+  explicit TWrappingRowDelegate(QTreeView* tree) : QStyledItemDelegate(tree), FTree(tree) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem wrapped(option);
+    const QStyle* style = FTree->style();
+    const int check = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, FTree) +
+                      4 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FTree) + 1);
+    wrapped.rect = QRect(0, 0, std::max(1, FTree->viewport()->width() - check), 1);
+    return QStyledItemDelegate::sizeHint(wrapped, index);
+  }
+
+private:
+  QTreeView* FTree;
+};
+
 }  // namespace
 
 TDontShowAgainDialogPropertyEditorFrame::TDontShowAgainDialogPropertyEditorFrame(QWidget* parent)
@@ -46,6 +68,12 @@ TDontShowAgainDialogPropertyEditorFrame::TDontShowAgainDialogPropertyEditorFrame
   DialogsTree->setHeaderHidden(true);
   DialogsTree->setRootIsDecorated(false);
   DialogsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The messages are sentences, longer than the page is wide: each row shows
+  // its whole message on as many lines as it needs.
+  DialogsTree->setWordWrap(true);
+  DialogsTree->setUniformRowHeights(false);
+  DialogsTree->setItemDelegate(new TWrappingRowDelegate(DialogsTree));
+  DialogsTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   DialogsTree->setGeometry(12, 42, 372, 190);
   OnlyDisabledCheckBox = new QCheckBox(ConfirmText(SConfirmOnlyDisabled), GroupBox1);
   OnlyDisabledCheckBox->setObjectName("OnlyDisabledCheckBox");
@@ -82,6 +110,7 @@ void TDontShowAgainDialogPropertyEditorFrame::UpdateControls() {
     // The message as last shown names the row; one never shown has its key only.
     const std::string& caption = status->LastText.empty() ? edited->GetKey(i) : status->LastText;
     auto* item = new QStandardItem(QString::fromStdString(caption));
+    item->setToolTip(item->text());
     item->setCheckable(true);
     item->setCheckState(status->Suppressed ? Qt::Unchecked : Qt::Checked);
     item->setData(i, StatusIndexRole);

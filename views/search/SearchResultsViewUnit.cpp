@@ -16,12 +16,16 @@
 #include "views/search/SimpleSearchUnit.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -129,6 +133,18 @@ TSearchResultsView::TSearchResultsView(QWidget* parent) : TSlideShowControlView(
   ColumnManager->SetVirtualTree(Tree);
   ResetColumnSizes();
   UpdateActions();
+  FitToColumns();
+}
+
+void TSearchResultsView::FitToColumns() {
+  QHeaderView* header = Tree->header();
+  int columns = 0;
+  for (int i = 0; i < header->count(); ++i)
+    if (!header->isSectionHidden(i)) columns += header->sectionSize(i);
+  const int wanted = columns + 2 * Tree->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const int limit = shown != nullptr ? shown->availableGeometry().width() * 9 / 10 : wanted;
+  resize(std::max(width(), std::min(wanted, limit)), std::max(height(), ResultsHeight));
 }
 
 TSearchResultsView::~TSearchResultsView() {

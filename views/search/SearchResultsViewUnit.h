@@ -28,7 +28,10 @@ class TVirtualTreeColumnSizeManager;
 class TSearchResultsView : public TSlideShowControlView {
   BV_CLASS(TSearchResultsView, TSlideShowControlView)
 public:
+  // Opens wide enough for every column's heading (as far as the screen
+  // allows) and ResultsHeight high: the designed size of a view cut them.
   explicit TSearchResultsView(QWidget* parent);
+  static constexpr int ResultsHeight = 320;
   // Frees the results it owns.
   ~TSearchResultsView() override;
 
@@ -58,6 +61,8 @@ public:
   // The separator above a node (the node's top-level ancestor); nil for a
   // separator itself or no node.
   TSeparatorSlideShowObject* SeparatorOfNode(const QModelIndex& node);
+  // The size the constructor gives.
+  void FitToColumns();
 
   virtual void GoToActionExecute();
   virtual void SelectResultsActionExecute();

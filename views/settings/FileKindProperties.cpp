@@ -16,7 +16,7 @@ constexpr TResourceString SSoundFilter{
     "FileKindProperties.SSoundFilter",
     "WAV-Dateien (*.wav)|*.wav|OGG Vorbis-Dateien (*.ogg)|*.ogg|MP3-Dateien (*.mp3)|*.mp3|MP2-Dateien "
     "(*.mp2)|*.mp2|AIFF-Dateien (*.aiff)|*.aiff|Advanced Streaming Format (*.asf)|*.asf|Windows Media Audio "
-    "(*.wma)|*.wma|Windows Media Audio (*.wmv)|*.wmv"};
+    "(*.wma)|*.wma|Windows Media Video (*.wmv)|*.wmv"};
 constexpr TResourceString SMusicFilter{
     "FileKindProperties.SMusicFilter",
     "XM/FastTracker-Musik (*.xm)|*.xm|IT/Impulse Tracker-Musik (*.it)|*.it|MOD-Musik (*.mod)|*.mod|S3M/Scream "

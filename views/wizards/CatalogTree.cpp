@@ -442,6 +442,11 @@ std::vector<QString> CatalogTextLines(const QFont& font, const QRect& rect, cons
 }
 }  // namespace
 
+std::vector<QString> TCatalogTree::FlaggedTextLines(const QFont& font, const QRect& rect, const QString& text,
+                                                   std::uint32_t flags) {
+  return CatalogTextLines(font, rect, text, flags);
+}
+
 void TCatalogTree::DrawFlaggedText(QPainter& painter, const QRect& rect, const QString& text, std::uint32_t flags) {
   const int lineHeight = QFontMetrics(painter.font()).height();
   const Qt::Alignment horizontal = (flags & DT_CENTER_FLAG) ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -480,8 +485,7 @@ void TCatalogTree::DrawCatalogNode(QPainter& painter, TWizardCatalogNode* node, 
   if (OnDrawCatalogNode) OnDrawCatalogNode(this, painter, node, rect, row, column, customDraw);
   if (customDraw) return;
   const int h = GetNodeTextHeight(painter, node, rect, row, column);
-  const QRect textRect(QPoint(rect.left() + FNodePadding, rect.bottom() + 1 - h),
-                       QPoint(rect.right() - FNodePadding, rect.bottom()));
+  const QRect textRect = TextRectOfCell(rect, h);
   bool textDrawn = false;
   if (OnDrawCatalogNodeText)
     OnDrawCatalogNodeText(this, painter, node, textRect, row, column, CaptionTextFlags, textDrawn);
@@ -493,6 +497,46 @@ void TCatalogTree::DrawCatalogNode(QPainter& painter, TWizardCatalogNode* node, 
   const QRect pictureRect(QPoint(rect.left() + FNodePadding, rect.top() + FNodePadding),
                           QPoint(rect.right() - FNodePadding, rect.bottom() - h));
   DrawCatalogNodeThumbnail(painter, node, pictureRect, row, column);
+}
+
+QRect TCatalogTree::TextRectOfCell(const QRect& cell, int textHeight) const {
+  return QRect(QPoint(cell.left() + FNodePadding, cell.bottom() + 1 - textHeight),
+               QPoint(cell.right() - FNodePadding, cell.bottom()));
+}
+
+QRect TCatalogTree::NodeTextRect(int row, int column) {
+  TWizardCatalogNode* node = GetCatalogNode(row, column);
+  if (!node) return {};
+  QImage scratch(1, 1, QImage::Format_ARGB32);
+  QPainter painter(&scratch);
+  painter.setFont(font());
+  const QRect cell = CellRect(row, column);
+  return TextRectOfCell(cell, GetNodeTextHeight(painter, node, cell, row, column));
+}
+
+bool TCatalogTree::CaptionFits(TWizardCatalogNode* node, int cellWidth) {
+  const QString caption = QString::fromStdString(node->Caption);
+  QImage scratch(1, 1, QImage::Format_ARGB32);
+  QPainter painter(&scratch);
+  painter.setFont(font());
+  const QRect cell(0, 0, cellWidth, FCellHeight);
+  const QRect text = TextRectOfCell(cell, GetNodeTextHeight(painter, node, cell, 0, 1));
+  const QFontMetrics metrics(font());
+  QString shown;
+  for (const QString& line : CatalogTextLines(font(), text, caption, CaptionTextFlags)) {
+    if (metrics.horizontalAdvance(line) > text.width()) return false;
+    shown += line;
+  }
+  shown.remove(QLatin1Char(' '));
+  return shown == caption.simplified().remove(QLatin1Char(' '));
+}
+
+int TCatalogTree::CellWidthFittingCaptions(int minimum, int maximum) {
+  int width = minimum;
+  for (const std::unique_ptr<TInternalCatalog>& catalog : FCatalogs)
+    for (const std::unique_ptr<TWizardCatalogNode>& node : catalog->Nodes)
+      while (width < maximum && !CaptionFits(node.get(), width)) width += 2;
+  return std::min(width, maximum);
 }
 
 void TCatalogTree::FillBackground(QPainter& painter, const QRect& rect) {

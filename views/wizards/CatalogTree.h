@@ -187,6 +187,15 @@ public:
   static void DrawFlaggedText(QPainter& painter, const QRect& rect, const QString& text, std::uint32_t flags);
   // The rectangle a text needs under the same flags, at most rect's width.
   static QRect FlaggedTextBounds(const QFont& font, const QRect& rect, const QString& text, std::uint32_t flags);
+  // The lines DrawFlaggedText draws.
+  static std::vector<QString> FlaggedTextLines(const QFont& font, const QRect& rect, const QString& text,
+                                               std::uint32_t flags);
+  // The rectangle of a tile's caption (viewport coordinates), as drawn.
+  QRect NodeTextRect(int row, int column);
+  // The narrowest cell width from minimum up to maximum at which every
+  // caption shows whole (no word cut, no ellipsis); maximum when none is.
+  // Set fonts are wider on some desktops than the widths a design assumed.
+  int CellWidthFittingCaptions(int minimum, int maximum);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -215,6 +224,8 @@ private:
   void DrawHeading(QPainter& painter, TInternalCatalog* catalog, const QRect& rect);
   void FillBackground(QPainter& painter, const QRect& rect);
   void ChangeFocus(int row, int column);
+  QRect TextRectOfCell(const QRect& cell, int textHeight) const;
+  bool CaptionFits(TWizardCatalogNode* node, int cellWidth);
 
   std::vector<std::unique_ptr<TInternalCatalog>> FCatalogs;  // in order of adding
   std::vector<TRow> FRows;

@@ -38,6 +38,10 @@ constexpr TResourceString SNeedsSlideShow{
 const QEvent::Type FocusFirstRowEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 constexpr int IconSize = 48;
+// The tiles' designed width, and the most they widen for a long caption (three
+// columns still fit beside the logo).
+constexpr int DesignTileWidth = 94;
+constexpr int MaxTileWidth = 140;
 
 bool ListsFolder(IOutputWizardPlugin* entry, const TGUID& folder) {
   IPtr<IGUIDList> folders = entry->GetFolderIDs();
@@ -82,7 +86,7 @@ TSelectPluginForm::TSelectPluginForm(QWidget* owner)
 
   PluginsCatalogTree = new TCatalogTree(this);
   PluginsCatalogTree->setObjectName(QStringLiteral("PluginsCatalogTree"));
-  PluginsCatalogTree->SetCellWidth(94);
+  PluginsCatalogTree->SetCellWidth(DesignTileWidth);
   // Only the height follows the screen's resolution.
   PluginsCatalogTree->SetCellHeight(ScaleDesignLength(80, DesignScaleFactor(this)));
   PluginsCatalogTree->SetCatalogAppearance(caIndividual);
@@ -281,6 +285,8 @@ void TSelectPluginForm::ShowFolder(const TGUID& folder) {
     }
     addTile(group, entry.get(), true);
   }
+  // Tiles widen until every caption shows whole in the desktop's font.
+  tree->SetCellWidth(tree->CellWidthFittingCaptions(DesignTileWidth, MaxTileWidth));
   tree->UpdateCatalogRows();
   QCoreApplication::postEvent(this, new QEvent(FocusFirstRowEvent));
 }

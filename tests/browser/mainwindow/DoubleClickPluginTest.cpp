@@ -63,7 +63,7 @@ struct TPluginCase {
 };
 
 const TPluginCase kPlugins[] = {
-    {"TLaunchApplicationDoubleClickPlugin", "Datei(en) in Anwendung öffnen (wie Doppelklick im Explorer)",
+    {"TLaunchApplicationDoubleClickPlugin", "Datei(en) in Anwendung öffnen (wie Doppelklick im Dateimanager)",
      "OpenInAssociatedApplication"},
     {"TPreviewDoubleClickPlugin", "Originalansicht", "ShowFullSize"},
     {"TRenameFileDoubleClickPlugin", "Umbenennen", "RenameFocusedFile"},

@@ -178,7 +178,23 @@ TEST(ShellMenu, XdgOpenGetsThePathAloneAndNeverAProgram) {
   TRecordingXdgOpen::WaitUntilAllFinished();
   SetMessageBoxHandler(before);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "„" + picture + "“ konnte nicht geöffnet werden.");
+  EXPECT_EQ(messages[0], "„" + picture + "“ konnte nicht geöffnet werden.\n\nDas zuständige Programm meldete einen Fehler.");
+
+  // Without a program for it (a folder without a file manager) the user
+  // reads why.
+  messages.clear();
+  before = SetMessageBoxHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    messages.push_back(text);
+    return TModalResult(mrOk);
+  });
+  ASSERT_TRUE(xdgOpen.WriteScript("exit 3"));
+  const std::string folder = fs::path(picture).parent_path().string();
+  EXPECT_TRUE(OpenWithDesktop(folder));
+  TRecordingXdgOpen::WaitUntilAllFinished();
+  SetMessageBoxHandler(before);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "„" + folder + "“ konnte nicht geöffnet werden.\n\nAuf diesem System ist kein Programm dafür "
+                         "eingerichtet (für Ordner ein Dateimanager, für Internet-Seiten ein Web-Browser).");
 }
 
 TEST(ShellMenu, TheFileManagerCallFailsCleanlyWithoutABus) {

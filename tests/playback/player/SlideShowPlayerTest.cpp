@@ -49,6 +49,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QPixmap>
@@ -1848,6 +1849,20 @@ TEST_F(ControlWindowTest, TheBarShowsTheSystemsColoursOverTheBlackWindow) {
   const QPoint free(window->ToolBar->geometry().right() + 4, bar.height() / 2);
   ASSERT_LT(free.x(), window->AdvertisingPanel->isVisible() ? window->AdvertisingPanel->x() : bar.width());
   EXPECT_EQ(bar.pixel(free) | 0xFF000000u, face.rgb());
+}
+
+// Product and maker stand in one row of the bar: as two words.
+TEST_F(ControlWindowTest, TheBarNamesProductAndMakerAsTwoWords) {
+  auto* window = static_cast<TBrowserSlideShowPlayerWindowForm*>(Open<TBrowserSlideShowPlayerWindowForm>());
+  window->ShowNavigationBar(true);
+  ASSERT_FALSE(window->AdvertisingPanel->isHidden()) << "the program's information names a homepage";
+  window->AdvertisingPanel->layout()->activate();
+  QLabel* product = window->ProductLabel;
+  ASSERT_FALSE(product->text().isEmpty());
+  ASSERT_FALSE(window->MakerLabel->text().isEmpty());
+  const int productEnd = product->x() + product->fontMetrics().horizontalAdvance(product->text());
+  EXPECT_GE(window->MakerLabel->x() - productEnd, product->fontMetrics().horizontalAdvance(QLatin1Char(' ')))
+      << product->text().toStdString() << window->MakerLabel->text().toStdString();
 }
 
 TEST_F(ControlWindowTest, TheBrowserWindowsHiddenButtonsKeysActByTheBits) {

@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -319,11 +321,20 @@ TEST_F(InformationViewsTest, ExpandedListsStayOpenFromPictureToPictureAndThrough
   view->MetaDataTree->collapse(view->MetaDataModel->index(ListRow(view, "Exif"), 0));
   view->MetaDataTree->expand(view->MetaDataModel->index(ListRow(view, "Exif"), 0));
   EXPECT_EQ(view->ExpandedNames().GetText(), "Datei-Informationen\r\nExif\r\n");
-  // The name column keeps its pixels, the value column takes the rest.
+  // The name column keeps its pixels, widened for the longest name shown up
+  // to half the tree; the value column takes the rest.
   TColumnSizeList* sizes = view->ColumnManager->Items();
   ASSERT_EQ(sizes->GetCount(), 2);
   EXPECT_EQ(sizes->Items(0)->Mode, csmFixed);
-  EXPECT_EQ(sizes->Items(0)->Value, TIMetaDataView::NameColumnWidth);
+  const int names = view->MetaDataTree->header()->sectionSize(0);
+  EXPECT_GT(names, TIMetaDataView::NameColumnWidth);
+  const QFontMetrics metrics(view->MetaDataTree->font());
+  const QModelIndex exif = view->MetaDataModel->index(ListRow(view, "Exif"), 0);
+  int longest = 0;
+  for (int row = 0; row < view->MetaDataModel->rowCount(exif); ++row)
+    longest = std::max(longest, metrics.horizontalAdvance(view->MetaDataModel->index(row, 0, exif).data().toString()));
+  EXPECT_GE(names, std::min(longest + view->MetaDataTree->indentation(), view->MetaDataTree->viewport()->width() / 2));
+  EXPECT_EQ(sizes->Items(0)->Value, names);
   EXPECT_EQ(sizes->Items(1)->Mode, csmFiller);
   sizes->Items(0)->Value = 150;
 

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QSlider>
 #include <QSpinBox>
 #include <QLineEdit>
@@ -442,6 +443,15 @@ TEST(OptionPagesTest, ThumbnailCompressionThroughTheJpegOptions) {
       auto* frame = FindChildOfType<TJPEGOptionsFrame>(&dialog);
       ASSERT_NE(frame, nullptr);
       frame->OnChange = [&](TObject*) { ++changes; };
+      // Every text shows whole in the desktop's font, the title too.
+      for (QWidget* control : frame->findChildren<QWidget*>()) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control))
+          EXPECT_GE(control->width(), control->sizeHint().width());
+      }
+      EXPECT_TRUE(frame->rect().contains(frame->childrenRect()));
+      EXPECT_TRUE(dialog.MainPanel->rect().contains(frame->geometry()));
+      EXPECT_GT(dialog.width(), QFontMetrics(dialog.font()).horizontalAdvance(dialog.windowTitle()));
       EXPECT_EQ(frame->QualityEdit->value(), ThumbnailJpegQuality);
       EXPECT_EQ(frame->QualityTrackBar->value(), ThumbnailJpegQuality);
       EXPECT_EQ(frame->ColorSpaceComboBox->currentText().toStdString(), "YCbCr (empfohlen)");
@@ -475,7 +485,9 @@ TEST(OptionPagesTest, ThumbnailCompressionThroughTheJpegOptions) {
 
 TEST(OptionPagesTest, ConfirmationsPage) {
   TOwnedObject<TDontShowAgainDialogProperties> settings(NewObject<TDontShowAgainDialogProperties>());
-  settings->GetOrAddStatus("Zweig", true, 1, "Die Zweigansicht durchsucht alle Unterordner.");
+  settings->GetOrAddStatus("Zweig", true, 1,
+                           "Die Zweigansicht durchsucht alle Unterordner des gewählten Ordners, das kann bei großen "
+                           "Ordnern eine Weile dauern.");
   settings->GetOrAddStatus("Update", false, 1, "");
   settings->GetOrAddStatus("Vitrine", true, 1, "Dieses Plugin ist noch nicht installiert.");
   QWidget host;
@@ -487,7 +499,9 @@ TEST(OptionPagesTest, ConfirmationsPage) {
   const struct {
     const char* Caption;
     Qt::CheckState Check;
-  } rows[] = {{"Die Zweigansicht durchsucht alle Unterordner.", Qt::Unchecked},
+  } rows[] = {{"Die Zweigansicht durchsucht alle Unterordner des gewählten Ordners, das kann bei großen Ordnern eine "
+               "Weile dauern.",
+               Qt::Unchecked},
               {"Update", Qt::Checked},
               {"Dieses Plugin ist noch nicht installiert.", Qt::Unchecked}};
   for (int row = 0; row < 3; ++row) {
@@ -495,6 +509,18 @@ TEST(OptionPagesTest, ConfirmationsPage) {
     EXPECT_EQ(model->item(row)->checkState(), rows[row].Check) << row;
     EXPECT_TRUE(model->item(row)->isCheckable());
   }
+
+  // A message longer than the page is wide shows whole, on several lines,
+  // and as the row's tool tip.
+  host.resize(page->size());
+  host.show();
+  QCoreApplication::processEvents();
+  const QModelIndex shortRow = model->index(1, 0);
+  const QModelIndex longRow = model->index(0, 0);
+  EXPECT_EQ(model->item(0)->toolTip(), model->item(0)->text());
+  const QFontMetrics metrics(page->DialogsTree->font());
+  ASSERT_GT(metrics.horizontalAdvance(model->item(0)->text()), page->DialogsTree->viewport()->width());
+  EXPECT_GE(page->DialogsTree->visualRect(longRow).height(), page->DialogsTree->visualRect(shortRow).height() + metrics.height() - 2);
 
   // Checking a row shows its message again; unchecking silences it.
   model->item(0)->setCheckState(Qt::Checked);

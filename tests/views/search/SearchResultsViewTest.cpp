@@ -27,10 +27,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -316,6 +318,25 @@ TEST_F(SearchResultsViewTest, ColumnSizesTravelWithTheViewState) {
   ASSERT_EQ(items->GetCount(), stcColumnCount);
   EXPECT_EQ(items->Items(0)->Mode, csmFiller);
   for (int i = 1; i < items->GetCount(); ++i) EXPECT_EQ(items->Items(i)->Mode, csmFixed) << i;
+}
+
+// A new view floats at its own size: every column shows, as far as the
+// screen's width allows.
+TEST_F(SearchResultsViewTest, OpensWideEnoughForItsColumns) {
+  std::unique_ptr<TSearchResultsView> fresh(NewObject<TSearchResultsView>(nullptr));
+  QHeaderView* header = fresh->Tree->header();
+  int columns = 0;
+  for (int i = 0; i < header->count(); ++i) columns += header->sectionSize(i);
+  fresh->show();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  const int limit = fresh->screen()->availableGeometry().width() * 9 / 10;
+  if (fresh->width() < limit) {
+    EXPECT_GE(fresh->Tree->viewport()->width(), columns);
+    EXPECT_LE(header->length(), fresh->Tree->viewport()->width());
+  }
+  EXPECT_GE(fresh->width(), std::min(columns, limit - 60));
+  EXPECT_GE(fresh->height(), TSearchResultsView::ResultsHeight);
 }
 
 TEST_F(SearchResultsViewTest, ShowingResultsOrNothingFound) {

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 
 #include <algorithm>
@@ -466,6 +467,29 @@ protected:
     }
     return shown;
   }
+  // The tiles whose caption is drawn cut (a word wider than the tile, or an
+  // ellipsis), in the tree's own font.
+  static std::vector<std::string> CutCaptions(TSelectPluginForm& form) {
+    std::vector<std::string> cut;
+    TCatalogTree* tree = form.PluginsCatalogTree;
+    const QFontMetrics metrics(tree->font());
+    for (int row = 0; row < tree->RowCount(); ++row)
+      for (int column = 1; column <= tree->ColumnsPerRow(); ++column) {
+        TWizardCatalogNode* node = tree->GetCatalogNode(row, column);
+        if (!node) continue;
+        const QRect rect = tree->NodeTextRect(row, column);
+        QString shown;
+        bool tooWide = false;
+        for (const QString& line : TCatalogTree::FlaggedTextLines(tree->font(), rect, QString::fromStdString(node->Caption),
+                                                                  TCatalogTree::CaptionTextFlags)) {
+          tooWide = tooWide || metrics.horizontalAdvance(line) > rect.width();
+          shown += line;
+        }
+        if (tooWide || shown.remove(' ') != QString::fromStdString(node->Caption).remove(' '))
+          cut.push_back(node->Caption + " as \"" + shown.toStdString() + "\"");
+      }
+    return cut;
+  }
   static void Open(TSelectPluginForm& form, const std::string& caption) {
     TCatalogTree* tree = form.PluginsCatalogTree;
     for (int row = 0; row < tree->RowCount(); ++row)
@@ -559,6 +583,7 @@ TEST_F(OutputWizardForm, ProgramFoldersShowOnlyWhenSomeEntryListsThem) {
   EXPECT_EQ(Shown(*form), (std::vector<std::string>{"Web", "PDF", "Drucken", "PC/Daten", "Einzelbild",
                                                     "Bildschirmschoner", "[Plugins]", "Keepsy", "Tessary", "Streva",
                                                     "Ravelle"}));
+  EXPECT_EQ(CutCaptions(*form), std::vector<std::string>{});
   // The program's icons are its own resources, not faded.
   TOutputWizardTileData* web = dynamic_cast<TOutputWizardTileData*>(form->PluginsCatalogTree->GetCatalogNode(1, 1)->Data);
   ASSERT_TRUE(web && web->Icon);
@@ -567,6 +592,7 @@ TEST_F(OutputWizardForm, ProgramFoldersShowOnlyWhenSomeEntryListsThem) {
   Open(*form, "Keepsy");
   EXPECT_EQ(Shown(*form), (std::vector<std::string>{"...", "PDF Fotoalbum", "Desktop Album (EXE)",
                                                     "Fotoalbum drucken", "Fotoalbum aus Einzelbildern"}));
+  EXPECT_EQ(CutCaptions(*form), std::vector<std::string>{});
   // The dialog releases every entry of the library before it goes.
   form.reset();
 }
