@@ -65,8 +65,8 @@ std::string MetafileHelperPath() {
     if (!NamedMetafileHelper.empty())
       return IsExecutableFile(NamedMetafileHelper) ? NamedMetafileHelper : std::string();
   }
-  // Nowhere else: a program that ran whatever lies at some other path (the
-  // build's folder, say) would run another's program on another machine.
+  // Nowhere else: a path fixed when the program was built would, on another
+  // machine, run whatever lies there.
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};

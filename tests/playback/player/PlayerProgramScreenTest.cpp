@@ -407,6 +407,8 @@ TEST_F(PlayerProgramScreenTest, AFolderUnpackedFromTheWizardsArchivePlaysTheSame
   ASSERT_EQ(RunPlayerTestCommand({"unzip", "-q", (Dir / "Urlaub.zip").string(), "-d",
                                   (Dir / "entpackt").string()}),
             0);
+  // The metafile helper too keeps its permission to run.
+  EXPECT_EQ(::access((Dir / "entpackt/Player/brisvue-metafile").c_str(), X_OK), 0);
   PlayByStartScript(Dir / "entpackt");
 }
 
