@@ -8,6 +8,8 @@
 //     data or a hang in this process.
 // (b) A drawing's size is within the picture limits and at least 1 × 1.
 // Drawings larger than kFuzzPixelBudget pixels are converted but not drawn.
+// BRISVUE_METAFILE_HELPER names the helper (fuzz/run.sh sets it to the
+// build's): the target does not lie beside it.
 //
 // With BRISVUE_WRITE_SEEDS=<folder> the binary writes its seeds (small WMF and
 // EMF files of every kind of record the tests draw) into that folder and
@@ -17,6 +19,7 @@
 #include "fuzz/PicturesFuzzSetUp.h"
 
 #include "framework/vcl/Graphic.h"
+#include "framework/vcl/MetafileHelperProcess.h"
 #include "framework/vcl/MetafileSvg.h"
 #include "framework/vcl/PictureLimits.h"
 #include "framework/vcl/SvgRaster.h"
@@ -25,6 +28,7 @@
 #include <QGuiApplication>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +78,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (const char* folder = std::getenv("BRISVUE_WRITE_SEEDS")) {
     WriteMetafileSeeds(folder);
     std::exit(0);
+  }
+  if (const char* helper = std::getenv("BRISVUE_METAFILE_HELPER")) NameMetafileHelper(helper);
+  // Without the helper every input would only be refused.
+  if (MetafileHelperPath().empty()) {
+    std::fprintf(stderr, "%s: BRISVUE_METAFILE_HELPER names no brisvue-metafile program\n", kTarget);
+    std::exit(2);
   }
   const char* format = std::getenv("BRISVUE_METAFILE_FORMAT");
   fuzzEnhanced = format != nullptr && std::strcmp(format, "emf") == 0;

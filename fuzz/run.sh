@@ -111,6 +111,13 @@ mkdir -p "$build"
   cmake --build "$build" -j "$(nproc)" --target "$target"
 ) 9>"$build/.build-lock"
 
+# The metafile target does not lie beside the helper program it runs: it is
+# told where the build put it.
+if [ "$target" = MetafileFuzzer ]; then
+  BRISVUE_METAFILE_HELPER=$(cd "$build" && pwd)/browser/brisvue-metafile
+  export BRISVUE_METAFILE_HELPER
+fi
+
 corpus=fuzz/corpus-work/$run_name
 artifacts=$build/artifacts/$run_name
 mkdir -p "$corpus" "$artifacts"

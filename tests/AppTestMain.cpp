@@ -12,6 +12,8 @@
 #include "views/preview/MoviePreviewFrameUnit.h"
 #include "views/update/SetRegistrationUpdate.h"
 
+#include "TestMetafileHelper.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,7 @@ public:
 
 int main(int argc, char** argv) {
   InitMainThread();
+  NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
   // CTest sets the platform; a run by hand gets the same without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

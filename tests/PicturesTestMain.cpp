@@ -4,6 +4,8 @@
 #include "pictures/PicturesUnits.h"
 #include "platform/MainThread.h"
 
+#include "TestMetafileHelper.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ public:
 
 int main(int argc, char** argv) {
   InitMainThread();
+  NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
   QGuiApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new PicturesEnvironment);

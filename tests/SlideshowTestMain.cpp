@@ -6,6 +6,8 @@
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
 
+#include "TestMetafileHelper.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@ public:
 
 int main(int argc, char** argv) {
   InitMainThread();
+  NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
   // CTest sets the platform; a run by hand gets the same without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

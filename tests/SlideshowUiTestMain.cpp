@@ -7,6 +7,8 @@
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
 
+#include "TestMetafileHelper.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@ public:
 
 int main(int argc, char** argv) {
   InitMainThread();
+  NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
   // CTest sets the platform; a run by hand gets the same without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

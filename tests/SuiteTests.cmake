@@ -1,6 +1,7 @@
 # Writes the CTest file of a GoogleTest binary: one test per test suite, run
 # as `binary --gtest_filter=Suite.*`. Called after the binary is linked with
-# TEST_EXECUTABLE and CTEST_FILE set.
+# TEST_EXECUTABLE, CTEST_FILE and METAFILE_HELPER (the metafile helper the
+# tests name) set.
 #
 # A suite whose tests all skip themselves counts as skipped; a suite with
 # some skipped tests passes, and its output names them.
@@ -23,7 +24,8 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND content
       "add_test([=[${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n"
-      "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen"
+      "set_tests_properties([=[${suite}]=] PROPERTIES"
+      " ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;BRISVUE_METAFILE_HELPER=${METAFILE_HELPER}]=]"
       " SKIP_REGULAR_EXPRESSION [=[\\[  PASSED  \\] 0 tests]=])\n")
   endif()
 endforeach()

@@ -3,6 +3,8 @@
 #include "framework/FrameworkUnits.h"
 #include "platform/MainThread.h"
 
+#include "TestMetafileHelper.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,6 +17,7 @@ public:
 
 int main(int argc, char** argv) {
   InitMainThread();
+  NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
   return RUN_ALL_TESTS();

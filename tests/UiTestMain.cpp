@@ -6,6 +6,8 @@
 #include "pictures/ui/PicturesUiUnits.h"
 #include "platform/MainThread.h"
 
+#include "TestMetafileHelper.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@ public:
 
 int main(int argc, char** argv) {
   InitMainThread();
+  NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new UiEnvironment);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 extern char** environ;
@@ -18,6 +19,10 @@ extern char** environ;
 namespace {
 
 constexpr const char* kMetafileHelperName = "brisvue-metafile";
+
+// Thumbnail threads look the helper up while a test may name it.
+std::mutex NamedMetafileHelperLock;
+std::string NamedMetafileHelper;
 
 struct TOwnedDescriptor {
   int Fd = -1;
@@ -49,18 +54,24 @@ bool ReapMetafileHelper(pid_t pid, bool kill, std::chrono::steady_clock::time_po
 
 }  // namespace
 
+void NameMetafileHelper(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(NamedMetafileHelperLock);
+  NamedMetafileHelper = path;
+}
+
 std::string MetafileHelperPath() {
+  {
+    const std::lock_guard<std::mutex> lock(NamedMetafileHelperLock);
+    if (!NamedMetafileHelper.empty())
+      return IsExecutableFile(NamedMetafileHelper) ? NamedMetafileHelper : std::string();
+  }
+  // Nowhere else: a path fixed when the program was built would, on another
+  // machine, run whatever lies there.
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::string beside = (exe.parent_path() / kMetafileHelperName).string();
-    if (IsExecutableFile(beside)) return beside;
-  }
-#ifdef BRISVUE_METAFILE_HELPER
-  // An uninstalled build: its tests and fuzzers run from other folders.
-  if (IsExecutableFile(BRISVUE_METAFILE_HELPER)) return BRISVUE_METAFILE_HELPER;
-#endif
-  return {};
+  if (error) return {};
+  const std::string beside = (exe.parent_path() / kMetafileHelperName).string();
+  return IsExecutableFile(beside) ? beside : std::string();
 }
 
 std::optional<std::string> RunMetafileHelper(const char* kind, const std::string& bytes,

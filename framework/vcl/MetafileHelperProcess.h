@@ -1,7 +1,6 @@
 #pragma once
 // Starts the metafile helper program (brisvue-metafile) for one metafile and
-// collects its answer. The helper lies beside the running program, else where
-// the build put it. Its input is written and its answer read side by side
+// collects its answer. The helper lies beside the running program. Its input is written and its answer read side by side
 // (neither side blocks the other); an answer that is not complete within the
 // time limit, larger than the size limit, or comes with another exit code
 // than 0 is no answer, and a helper still running then is killed.
@@ -21,5 +20,10 @@ struct TMetafileHelperLimits {
 std::optional<std::string> RunMetafileHelper(const char* kind, const std::string& bytes,
                                              const TMetafileHelperLimits& limits = {});
 
-// Where the helper is looked for first: the running program's folder.
+// The helper that runs: the one named by NameMetafileHelper, else the one
+// beside the running program; "" when that is missing or not executable.
 std::string MetafileHelperPath();
+
+// Names the helper for a process whose program does not lie beside one (a
+// test or a fuzzer, which take it from their set-up); "" names none again.
+void NameMetafileHelper(const std::string& path);

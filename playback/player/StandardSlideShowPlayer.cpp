@@ -22,10 +22,13 @@
 namespace {
 constexpr TResourceString SStandardPlayerCaption{"StandardSlideShowPlayer.SStandardPlayerCaption", "Standard-Player"};
 
-// The player program, and the one library of ours it loads (beside it, through
-// its run path); Qt and the system libraries come from the machine.
+// The player program, the one library of ours it loads (beside it, through
+// its run path) and the helper program that converts Windows metafiles for it
+// (looked for beside it only); Qt and the system libraries come from the
+// machine.
 constexpr const char* PlayerProgramName = "brisvue-player";
 constexpr const char* PlatformLibraryName = "libbrisvue-platform.so";
+constexpr const char* MetafileHelperName = "brisvue-metafile";
 constexpr const char* PlayerDataFileName = "player.dat";
 constexpr std::int32_t StandardPlayerChannels = 32;
 
@@ -99,6 +102,7 @@ IPtr<IStringList> TStandardSlideShowPlayer::GetFileNames() {
   IPtr<IStringList> files = Inherited::GetFileNames();
   files->Add(PlayerProgramName);
   files->Add(PlatformLibraryName);
+  files->Add(MetafileHelperName);
   std::error_code error;
   if (std::filesystem::is_regular_file(ProgramFolder + PlayerDataFileName, error)) files->Add(PlayerDataFileName);
   return files;

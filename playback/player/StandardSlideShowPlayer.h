@@ -28,8 +28,8 @@ public:
   std::int32_t AskContinue() override;
   void Play(TSlideShow* show, bool copy) override;
   // What a copy of the player needs beside a show: the player program, the
-  // platform library it loads and, when the program folder has one,
-  // "player.dat".
+  // platform library it loads, the metafile helper it runs and, when the
+  // program folder has one, "player.dat".
   IPtr<IStringList> GetFileNames() override;
 
 private:

@@ -97,7 +97,7 @@ TEST(Metafile, WithoutAGuiApplicationAMetafileIsRefusedNotDrawn) {
 // characters from offset 0 of a 96-byte file) without checking its bounds;
 // libwmf decodes the bitmap of a forged record for minutes.
 TEST(Metafile, TheLibrariesFaultsEndTheHelperNotTheProgram) {
-  ASSERT_FALSE(MetafileHelperPath().empty()) << "brisvue-metafile was not built";
+  ASSERT_FALSE(MetafileHelperPath().empty()) << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
   std::string emf = TEmfWriter(10, 10).Bytes();
   std::string description;
   PutLE(description, 120, 4);

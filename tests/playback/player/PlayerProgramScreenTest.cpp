@@ -1,11 +1,14 @@
 // The player program as a user meets it, each run a process of its own: a
 // folder the CD/DVD wizard made (and the same unpacked from the wizard's ZIP
 // archive), moved away from everything it was made from, plays its show full
-// screen by its "start" script and ends by Escape with status 0; a
-// termination signal ends the program by that signal; the program on a
-// missing show shows its message and fails, and without a show tells how it
-// is used. These need an X server (Xvfb under CTest) and xdotool for the
-// keys. The start script's refusals need neither.
+// screen by its "start" script and ends by Escape with status 0, also when
+// the show's name holds what a shell would read, and draws a Windows
+// metafile with the helper program it carries; a termination signal ends the
+// program by that signal; the program on a missing show shows its message
+// and fails, and without a show tells how it is used. These need an X server
+// (Xvfb under CTest) and xdotool for the keys. The start script's own tests
+// (what it hands over, what it refuses, odd folders, huge "Autorun.inf"
+// files) need neither.
 #include "framework/TempFolder.h"
 
 #include "browser/services/HostServices.h"
@@ -13,6 +16,7 @@
 #include "framework/ErrorCounterImp.h"
 #include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryTools.h"
+#include "framework/vcl/MetafileWriter.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowLogoProperties.h"
@@ -34,6 +38,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +48,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -147,7 +153,7 @@ bool PlayerTestHasTool(const char* name) {
 std::vector<std::string> PlayerChildEnvironment(const fs::path& home) {
   std::vector<std::string> result;
   const char* replaced[] = {ProgramFolderVariable, "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                            "BRISVUE_REGISTRY_DIR"};
+                            "BRISVUE_REGISTRY_DIR", "BRISVUE_METAFILE_HELPER"};
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
     bool keep = true;
@@ -199,6 +205,28 @@ int CountWhiteInMiddle(const QImage& shot) {
 
 QRgb PlayerShotCentre(const QImage& shot) { return shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF; }
 
+// Moves a file out of the way under another name for its lifetime.
+class TFileOutOfReach {
+public:
+  explicit TFileOutOfReach(fs::path path) : FPath(std::move(path)), FAway(FPath.string() + ".out-of-reach") {
+    std::error_code error;
+    fs::rename(FPath, FAway, error);
+    FDone = !error;
+  }
+  ~TFileOutOfReach() {
+    std::error_code error;
+    if (FDone) fs::rename(FAway, FPath, error);
+  }
+  TFileOutOfReach(const TFileOutOfReach&) = delete;
+  TFileOutOfReach& operator=(const TFileOutOfReach&) = delete;
+  bool Done() const { return FDone; }
+
+private:
+  fs::path FPath;
+  fs::path FAway;
+  bool FDone = false;
+};
+
 class PlayerProgramScreenTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -217,9 +245,9 @@ protected:
 
   // Three coloured pictures with a white text between the first and the
   // second, each on for four seconds, in a source folder.
-  TOwnedObject<TSlideShow> MakeShow() {
+  TOwnedObject<TSlideShow> MakeShow(const std::string& name = "Urlaub.qelt") {
     TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
-    show->SetFileName(Dir / "quelle/Urlaub.qelt");
+    show->SetFileName(Dir / "quelle" / name);
     show->LogoProperties()->LogoKind = lkNone;
     const auto addPicture = [&](const std::string& name, QRgb colour) {
       QImage image(400, 300, QImage::Format_RGB32);
@@ -251,8 +279,8 @@ protected:
 
   // The wizard writes the show with the player into output (or, with zip,
   // into that archive), taking the player from the build's program folder.
-  void RunWizard(const fs::path& output, const fs::path& zip) {
-    TOwnedObject<TSlideShow> show = MakeShow();
+  void RunWizard(const fs::path& output, const fs::path& zip) { RunWizard(MakeShow().get(), output, zip); }
+  void RunWizard(TSlideShow* show, const fs::path& output, const fs::path& zip) {
     ProgramFolder = PlayerProgramFile.parent_path().string() + "/";
     IPtr<ICDWizard> wizard = TryCreateInterface<ICDWizard>();
     ASSERT_TRUE(wizard);
@@ -263,7 +291,7 @@ protected:
       Query<ICDWizardSettings>(wizard)->SetCreateZip(true);
       Query<ICDWizardSettings>(wizard)->SetZipFile(zip.string());
     }
-    wizard->SetSlideShow(static_cast<ISlideShowSelf*>(show.get()));
+    wizard->SetSlideShow(static_cast<ISlideShowSelf*>(show));
     wizard->Execute();
     ProgramFolder = SavedProgramFolder;
     for (TErrorType kind : {etCriticalError, etWarning})
@@ -324,6 +352,53 @@ TEST_F(PlayerProgramScreenTest, AFolderTheWizardMadePlaysByItsStartScriptWhereve
   PlayByStartScript(Dir / "anderswo/Montra-CD");
 }
 
+// A show whose name holds what a shell would read (";", "$", a backtick, a
+// backslash, quotes) plays from its folder under that name.
+TEST_F(PlayerProgramScreenTest, AShowOfAnOddNamePlaysByItsStartScript) {
+  const std::string name = "Ferien; Teil 2 $(date) `id` \\ \"Meer\".qelt";
+  RunWizard(MakeShow(name).get(), Dir / "ausgabe", {});
+  EXPECT_EQ(ReadPlayerTestFile(Dir / "ausgabe/Autorun.inf"),
+            "[autorun]\r\nOPEN=Player/brisvue-player \"Montra/" + name + "\"\r\nICON=Player/brisvue-player,0\r\n");
+  fs::rename(Dir / "ausgabe", Dir / "Montra-CD");
+  fs::remove_all(Dir / "quelle");
+  PlayByStartScript(Dir / "Montra-CD");
+}
+
+// A Windows metafile in the show is drawn by the helper program the folder
+// carries, wherever the folder lies: the build's own helper is out of reach
+// while it plays.
+TEST_F(PlayerProgramScreenTest, AMetafileInTheShowDrawsFromTheFolderAlone) {
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  show->SetFileName(Dir / "quelle/Grafik.qelt");
+  show->LogoProperties()->LogoKind = lkNone;
+  metafile_writer::TWmfWriter wmf(400, 300);
+  const std::uint32_t magenta = metafile_writer::ColorRef(255, 0, 255);
+  wmf.Pen(magenta).Brush(magenta).Rectangle(0, 0, 400, 300).DeleteObjects();
+  auto* picture = NewObject<TExtPicSlideShowObject>();
+  picture->SetFileName(Folder.Write("quelle/Grafik.wmf", wmf.Bytes()));
+  picture->SetDuration(60000);
+  picture->SetTransition(nullptr);
+  show->Objects()->Add(picture);
+  RunWizard(show.get(), Dir / "ausgabe", {});
+  fs::create_directories(Dir / "anderswo");
+  fs::rename(Dir / "ausgabe", Dir / "anderswo/Montra-CD");
+  fs::remove_all(Dir / "quelle");
+
+  const TFileOutOfReach buildHelper(PlayerProgramFile.parent_path() / "brisvue-metafile");
+  ASSERT_TRUE(buildHelper.Done());
+  const fs::path errors = Dir / "start-errors";
+  TPlayerTestProcess player({"./start"}, Dir / "anderswo/Montra-CD", PlayerChildEnvironment(Dir / "home"), errors);
+  ASSERT_TRUE(player.Started());
+  // The drawing full screen, not the mark of a metafile that was not drawn.
+  EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) {
+    const int middle = shot.height() / 2;
+    return PlayerShotCentre(shot) == 0xFF00FF && (shot.pixel(shot.width() / 10, middle) & 0xFFFFFF) == 0xFF00FF &&
+           (shot.pixel(shot.width() * 9 / 10, middle) & 0xFFFFFF) == 0xFF00FF;
+  })) << "the metafile; the program said: " << ReadPlayerTestFile(errors);
+  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
+  EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
+}
+
 TEST_F(PlayerProgramScreenTest, AFolderUnpackedFromTheWizardsArchivePlaysTheSame) {
   if (!PlayerTestHasTool("unzip")) GTEST_SKIP() << "unzip is missing (tools/install-deps.sh)";
   RunWizard(Dir / "ausgabe", Dir / "Urlaub.zip");
@@ -332,6 +407,8 @@ TEST_F(PlayerProgramScreenTest, AFolderUnpackedFromTheWizardsArchivePlaysTheSame
   ASSERT_EQ(RunPlayerTestCommand({"unzip", "-q", (Dir / "Urlaub.zip").string(), "-d",
                                   (Dir / "entpackt").string()}),
             0);
+  // The metafile helper too keeps its permission to run.
+  EXPECT_EQ(::access((Dir / "entpackt/Player/brisvue-metafile").c_str(), X_OK), 0);
   PlayByStartScript(Dir / "entpackt");
 }
 
@@ -399,16 +476,27 @@ protected:
 
   // Runs the script with this autorun text; its exit status.
   int Start(const std::string& autorun) {
-    fs::remove(Root / "ran");
     fs::remove(Root / "Autorun.inf");
     if (!autorun.empty()) std::ofstream(Root / "Autorun.inf", std::ios::binary) << autorun;
+    return RunScript(Root);
+  }
+
+  // Runs the script of folder as it is; its exit status (-1 when it still
+  // ran after 30 s).
+  int RunScript(const fs::path& folder) {
+    fs::remove(folder / "ran");
     const fs::path errors = Dir / "errors";
     // Started from elsewhere: the script goes to its own folder.
-    TPlayerTestProcess script({(Root / "start").string()}, Folder.Path(), PlayerChildEnvironment(Dir / "home"),
+    TPlayerTestProcess script({(folder / "start").string()}, Folder.Path(), PlayerChildEnvironment(Dir / "home"),
                               errors);
     const int status = script.Started() ? script.Wait(30s) : -1;
     Errors = ReadPlayerTestFile(errors);
     return status;
+  }
+
+  // What the program noted: its folder, its argument count and arguments.
+  static std::string Ran(const fs::path& folder, const std::string& argument) {
+    return fs::canonical(folder).string() + "\n1\n" + argument + "\n";
   }
 
   static std::string Line(const std::string& open) { return "[autorun]\r\n" + open + "\r\nICON=Player/x,0\r\n"; }
@@ -419,25 +507,50 @@ protected:
   std::string Errors;
 };
 
-TEST_F(StartScriptTest, RunsTheOneProgramOfTheFolderWithItsOneArgument) {
-  ASSERT_EQ(Start(Line("OPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\"")), 0) << Errors;
-  EXPECT_EQ(ReadPlayerTestFile(Root / "ran"), fs::canonical(Root).string() + "\n1\nMontra/Ur laub & Meer.qelt\n");
+// The argument is a file name as it stands, between the first ' "' and the
+// line's last '"': whatever it holds, the program gets it as its one argument
+// and no shell sees it.
+TEST_F(StartScriptTest, HandsTheShowNameOverExactly) {
+  const std::string names[] = {
+      "Montra/Ur laub & Meer.qelt",
+      "Montra/Ferien; Teil 2.qelt",
+      "Montra/Preis $5 $(touch geknackt) ${HOME}.qelt",
+      "Montra/`touch geknackt`.qelt",
+      "Montra/Hin\\und\\zurück.qelt",
+      "Montra/Der \"Tag\" am Meer\".qelt",
+      "Montra/Grüße aus Köln – Straße.qelt",
+      "Montra/Ur laub & Meer.qelt\" \"zweites",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Folder.Write("Montra-CD/" + name);
+    ASSERT_EQ(Start(Line("OPEN=Player/brisvue-player \"" + name + "\"")), 0) << Errors;
+    EXPECT_EQ(ReadPlayerTestFile(Root / "ran"), Ran(Root, name));
+    EXPECT_FALSE(fs::exists(Root / "geknackt"));
+    EXPECT_FALSE(fs::exists(Dir / "geknackt"));
+  }
 }
 
 TEST_F(StartScriptTest, RefusesALineThatLeavesTheFolderOrHoldsMore) {
+  fs::create_symlink("../../geheim.qelt", Root / "Montra/Verweis.qelt");
+  fs::create_hard_link(Root / "start", Root / "Player/starter");
   const std::string refused[] = {
       Line("OPEN=/bin/sh \"Montra/Ur laub & Meer.qelt\""),
       Line("OPEN=../Montra-CD/Player/brisvue-player \"Montra/Ur laub & Meer.qelt\""),
       Line("OPEN=Werkzeug/env \"Montra/Ur laub & Meer.qelt\""),
       Line("OPEN=Player/brisvue-player; touch geknackt \"Montra/Ur laub & Meer.qelt\""),
-      Line("OPEN=Player/brisvue-player \"$(touch geknackt)\""),
-      Line("OPEN=Player/brisvue-player \"`touch geknackt`\""),
-      Line("OPEN=Player/brisvue-player \"Montra/a.qelt; touch geknackt\""),
-      Line("OPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\" \"zweites\""),
       Line("OPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\" zweites"),
       Line("OPEN=Player/brisvue-player \"../geheim.qelt\""),
+      Line("OPEN=Player/brisvue-player \"" + (Dir / "geheim.qelt").string() + "\""),
+      Line("OPEN=Player/brisvue-player \"Montra/Verweis.qelt\""),
+      Line("OPEN=Player/brisvue-player \"Werkzeug/env\""),
       Line("OPEN=Player/brisvue-player \"-lDIALOG\""),
+      Line("OPEN=Player/brisvue-player \"\""),
       Line("OPEN=Player\\brisvue-player \"Montra\\Ur laub & Meer.qelt\""),
+      // The script itself, by any name, would run itself for ever.
+      Line("OPEN=start \"Montra/Ur laub & Meer.qelt\""),
+      Line("OPEN=./start \"Montra/Ur laub & Meer.qelt\""),
+      Line("OPEN=Player/starter \"Montra/Ur laub & Meer.qelt\""),
       "[anders]\r\nOPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\"\r\n",
       "",
   };
@@ -448,6 +561,57 @@ TEST_F(StartScriptTest, RefusesALineThatLeavesTheFolderOrHoldsMore) {
     EXPECT_FALSE(fs::exists(Root / "ran")) << "the program ran";
     EXPECT_FALSE(fs::exists(Root / "geknackt"));
     EXPECT_FALSE(fs::exists(Dir / "geknackt"));
+  }
+}
+
+// The folder is the script's own, to the last character of its name: one
+// whose name ends in a newline does not run the program of a sibling named
+// without it.
+TEST_F(StartScriptTest, AFolderOfAnOddNameRunsItsOwnProgram) {
+  for (const std::string name : {"Montra-CD\n", "Montra-CD\n\n", "-Montra CD $HOME *\n"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = Dir / name;
+    fs::create_directories(folder / "Player");
+    fs::copy_file(Root / "start", folder / "start");
+    fs::copy_file(Root / "Player/brisvue-player", folder / "Player/brisvue-player");
+    Folder.Write(name + "/Montra/Urlaub.qelt");
+    std::ofstream(folder / "Autorun.inf", std::ios::binary)
+        << Line("OPEN=Player/brisvue-player \"Montra/Urlaub.qelt\"");
+    std::ofstream(Root / "Autorun.inf", std::ios::binary)
+        << Line("OPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\"");
+    fs::remove(Root / "ran");
+    ASSERT_EQ(RunScript(folder), 0) << Errors;
+    EXPECT_EQ(ReadPlayerTestFile(folder / "ran"), Ran(folder, "Montra/Urlaub.qelt"));
+    EXPECT_FALSE(fs::exists(Root / "ran")) << "the sibling's program ran";
+  }
+}
+
+// "Autorun.inf" is read no further than its first 64 KiB: a huge file is
+// refused at once, a line at its top still plays, and a line the limit cuts
+// is no line.
+TEST_F(StartScriptTest, ReadsOnlyTheFirstPartOfAHugeAutorunFile) {
+  const std::string open = "OPEN=Player/brisvue-player \"Montra/Ur laub & Meer.qelt\"\r\n";
+  const std::string header = "[autorun]\r\n";
+  const std::string filler = std::string(65536 - header.size() - 2 - 20, ';') + "\r\n";
+  struct Case {
+    std::string text;
+    std::uintmax_t size;
+    int status;
+  };
+  const Case cases[] = {
+      {"", std::uintmax_t(1) << 30, 1},
+      {header + open, std::uintmax_t(1) << 30, 0},
+      {header + filler + open, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    {
+      std::ofstream(Root / "Autorun.inf", std::ios::binary | std::ios::trunc) << c.text;
+    }
+    // Sparse: the gigabyte of zeros takes no room.
+    if (c.size != 0) fs::resize_file(Root / "Autorun.inf", c.size);
+    EXPECT_EQ(RunScript(Root), c.status) << Errors;
+    EXPECT_EQ(fs::exists(Root / "ran"), c.status == 0);
   }
 }
 

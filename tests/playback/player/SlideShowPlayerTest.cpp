@@ -1241,9 +1241,9 @@ TEST_F(PlayerTest, TheStandardPlayerListsWhatACopyNeeds) {
     return result;
   };
   using Names = std::vector<std::string>;
-  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so"}));
+  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so", "brisvue-metafile"}));
   std::ofstream(programFolder.Path() + "player.dat") << "x";
-  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so", "player.dat"}));
+  EXPECT_EQ(names(), (Names{"brisvue-player", "libbrisvue-platform.so", "brisvue-metafile", "player.dat"}));
 }
 
 // The standard player pauses a playing show while it asks and resumes it

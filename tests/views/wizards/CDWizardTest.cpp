@@ -490,13 +490,16 @@ TEST_F(CDWizardTest, ThreeShowsBringThePlayerAndAutorunOnce) {
 
 // A show that names no player (none is a plug-in, so no copy of a show keeps
 // one) is played by the player program's standard player: the folder gets
-// that program, the library it loads, the product's language file, the start
-// script (still executable) and the autorun line the script runs.
+// that program, the library it loads, the metafile helper it runs, the
+// product's language file, the start script (still executable) and the
+// autorun line the script runs.
 TEST_F(CDWizardTest, AShowWithoutAPlayerGetsTheStandardPlayerAndTheStartScript) {
   const std::string code = LanguageCodeOf(GetLocalizer().GetCurrentLanguage());
   WriteCDWizardTestFile(Dir / "program" / "brisvue-player", "#!/bin/sh\n");
   fs::permissions(Dir / "program" / "brisvue-player", fs::perms::owner_exec, fs::perm_options::add);
   WriteCDWizardTestFile(Dir / "program" / "libbrisvue-platform.so", "library");
+  WriteCDWizardTestFile(Dir / "program" / "brisvue-metafile", "#!/bin/sh\n# helper\n");
+  fs::permissions(Dir / "program" / "brisvue-metafile", fs::perms::owner_exec, fs::perm_options::add);
   WriteCDWizardTestFile(Dir / "program" / "Lang" / ("Brisvue." + code + ".lng"), "product texts");
   WriteCDWizardTestFile(Dir / "program" / "Data" / "start", "#!/bin/sh\n");
   const fs::perms scriptMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -517,12 +520,15 @@ TEST_F(CDWizardTest, AShowWithoutAPlayerGetsTheStandardPlayerAndTheStartScript) 
   const std::map<std::string, std::string> tree = CDWizardTestTree(Output);
   EXPECT_EQ(tree.at("Player/brisvue-player"), "#!/bin/sh\n");
   EXPECT_EQ(tree.at("Player/libbrisvue-platform.so"), "library");
+  EXPECT_EQ(tree.at("Player/brisvue-metafile"), "#!/bin/sh\n# helper\n");
   EXPECT_EQ(tree.at("Player/Lang/Brisvue." + code + ".lng"), "product texts");
   EXPECT_EQ(tree.at("Autorun.inf"),
             "[autorun]\r\nOPEN=Player/brisvue-player \"Montra/Urlaub.qelt\"\r\nICON=Player/brisvue-player,0\r\n");
   EXPECT_EQ(tree.at("start"), "#!/bin/sh\n");
   EXPECT_EQ(fs::status(Output / "start").permissions() & fs::perms::all, scriptMode);
-  EXPECT_NE(fs::status(Output / "Player" / "brisvue-player").permissions() & fs::perms::owner_exec, fs::perms::none);
+  for (const char* program : {"brisvue-player", "brisvue-metafile"})
+    EXPECT_NE(fs::status(Output / "Player" / program).permissions() & fs::perms::owner_exec, fs::perms::none)
+        << program;
 }
 
 TEST_F(CDWizardTest, MissingPlayerAndUnknownModeAreErrors) {
