@@ -482,10 +482,7 @@ QRect TMainForm::PlaceOnScreen(const QRect& frame, const QRect& client, const QR
   // frame does not reach round it (no window manager framed the window).
   const QMargins margins(std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
                          std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom()));
-  // No larger than the area, the title bar still on it.
-  QRect placed(client.topLeft(),
-               client.size().boundedTo(QSize(available.width(), available.height() - margins.top())));
-  const QRect outer = placed.marginsAdded(margins);
+  const QRect outer = client.marginsAdded(margins);
   // Moved only as far as the frame leaves the area; its top and left edge
   // (the title bar and the window menu) win over the others.
   int dx = 0;
@@ -494,7 +491,7 @@ QRect TMainForm::PlaceOnScreen(const QRect& frame, const QRect& client, const QR
   if (outer.left() + dx < available.left()) dx = available.left() - outer.left();
   if (outer.bottom() > available.bottom()) dy = available.bottom() - outer.bottom();
   if (outer.top() + dy < available.top()) dy = available.top() - outer.top();
-  return placed.translated(dx, dy);
+  return client.translated(dx, dy);
 }
 
 bool TMainForm::RestorePlacement(const QByteArray& stored) {

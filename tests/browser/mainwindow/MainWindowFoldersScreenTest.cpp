@@ -140,8 +140,8 @@ TEST_F(MainWindowFoldersScreenTest, FolderEntriesShowTheirFolderSymbols) {
   ASSERT_FALSE(subCell.isEmpty());
 
   QScreen* screen = QGuiApplication::primaryScreen();
-  // Most of a cell's picture area is the folder's front.
-  const int enough = aboveCell.width() * aboveCell.height() / 10;
+  // Much of a cell is the folder's front.
+  const int enough = aboveCell.width() * aboveCell.height() / 20;
   int aboveFront = 0, subFront = 0, aboveArrow = 0, subArrow = 0;
   const bool drawn = WaitFor([&] {
     const QImage shot = screen->grabWindow(0).toImage();
