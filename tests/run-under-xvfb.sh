@@ -5,4 +5,6 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "SKIPPED: xvfb-run is missing (Debian package xvfb; tools/install-deps.sh installs it)"
   exit 77
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+# The screen is 1280 x 1024 unless BRISVUE_XVFB_SCREEN names another
+# (width x height x depth).
+exec xvfb-run -a -s "-screen 0 ${BRISVUE_XVFB_SCREEN:-1280x1024x24} -nolisten tcp" "$@"

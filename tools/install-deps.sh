@@ -52,6 +52,7 @@ packages=(
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
   libxtst6  # XTest: that test's clicks as the X server delivers a mouse's
   xdotool  # presses the keys of the player program's tests on that server
+  openbox  # the window manager of the main window's placement test
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )

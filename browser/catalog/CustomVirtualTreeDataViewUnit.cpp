@@ -227,6 +227,9 @@ const QMimeData* TCustomVirtualTreeDataView::GetDropData() { return FTree != nul
 void TCustomVirtualTreeDataView::SetTreeControl(TVirtualTreeData* tree) {
   FTree = tree;
   FTreeAlive = tree;
+  // The keys belong to the tree control: whoever focuses the view (after a
+  // rename, "Alle Markieren", a tab of a page control) focuses the tree.
+  setFocusProxy(tree);
   if (tree == nullptr) return;
   tree->OnGetDropEffect = [this](TObject* sender, TShiftState shift, TVirtualTreeDataNode* target,
                                  TVirtualTreeDataAttachMode mode, TPoint point, std::uint32_t& effect) {

@@ -84,8 +84,8 @@ public:
   virtual void CopyCommand();
   virtual void CutCommand();
   virtual void PasteCommand();
-  // Binds the tree's events to this view; the descendant calls it in its
-  // constructor.
+  // Binds the tree's events to this view and makes the tree the view's
+  // focus proxy; the descendant calls it in its constructor.
   virtual void SetTreeControl(TVirtualTreeData* tree);
 
   void FrameEnter(TObject* sender) override;

@@ -66,6 +66,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -476,6 +477,23 @@ bool TMainForm::PlacementFits(const QRect& rect) const {
   return false;
 }
 
+QRect TMainForm::PlaceOnScreen(const QRect& frame, const QRect& client, const QRect& available) {
+  // The frame's margins around the client area as stored; none where the
+  // frame does not reach round it (no window manager framed the window).
+  const QMargins margins(std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
+                         std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom()));
+  const QRect outer = client.marginsAdded(margins);
+  // Moved only as far as the frame leaves the area; its top and left edge
+  // (the title bar and the window menu) win over the others.
+  int dx = 0;
+  int dy = 0;
+  if (outer.right() > available.right()) dx = available.right() - outer.right();
+  if (outer.left() + dx < available.left()) dx = available.left() - outer.left();
+  if (outer.bottom() > available.bottom()) dy = available.bottom() - outer.bottom();
+  if (outer.top() + dy < available.top()) dy = available.top() - outer.top();
+  return client.translated(dx, dy);
+}
+
 bool TMainForm::RestorePlacement(const QByteArray& stored) {
   // The layout saveGeometry writes. restoreGeometry does not notice a short
   // read and takes zeros for what is missing: a 1 x 1 window at 0,0.
@@ -499,6 +517,21 @@ bool TMainForm::RestorePlacement(const QByteArray& stored) {
 
   const QRect before = geometry();
   const Qt::WindowStates beforeState = windowState();
+  if (!maximized && !fullScreen) {
+    // restoreGeometry takes every title bar for 20 pixels high and pushes a
+    // window whose frame starts higher down by the difference, at every
+    // start. The stored frame tells the frame's real size.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* screen = screens.value(screenNumber, nullptr);
+    if (screen == nullptr) screen = QGuiApplication::screenAt(frame.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect placed =
+        screen != nullptr ? PlaceOnScreen(frame, major > 2 ? client : normal, screen->availableGeometry()) : QRect();
+    if (!PlacementFits(placed)) return false;
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    setGeometry(placed);
+    return true;
+  }
   if (restoreGeometry(stored) && PlacementFits(geometry())) return true;
   // Whatever restoreGeometry made of it is no place to stay.
   setWindowState(beforeState);

@@ -84,6 +84,10 @@ public:
   // screen; the window then keeps its placement. Answers whether it was
   // applied.
   bool RestorePlacement(const QByteArray& stored);
+  // Where a window whose client area and frame were stored comes back: at
+  // the stored client area, moved only as far as its frame would leave the
+  // available area, top and left edge first.
+  static QRect PlaceOnScreen(const QRect& frame, const QRect& client, const QRect& available);
 
   // The start folder from the first parameter: an existing folder is taken
   // as it is, a file gives its folder when it exists; otherwise the last

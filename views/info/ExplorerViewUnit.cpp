@@ -8,6 +8,7 @@
 #include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
 #include "framework/ui/MessageBoxes.h"
+#include "views/widgets/TreeRowKeeper.h"
 
 #include <QDir>
 #include <QFileIconProvider>
@@ -414,8 +415,11 @@ TExplorerView::TExplorerView(QWidget* parent) : TView(parent) {
   layout->addWidget(VET);
 
   FTreeModel = new TExplorerTreeModel(this);
-  MakeFileSystemModel();
   VET->setModel(FTreeModel);
+  FKeeper = new TTreeRowKeeper(VET, [this](const QString& folder) {
+    return FTreeModel->IndexOfFolder(folder.toStdString());
+  });
+  MakeFileSystemModel();
   VET->setHeaderHidden(true);
   VET->setUniformRowHeights(true);
   VET->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -461,6 +465,7 @@ void TExplorerView::MakeFileSystemModel() {
   FFileSystem->setReadOnly(false);
   FFileSystem->setRootPath(QStringLiteral("/"));
   FTreeModel->SetSourceModel(FFileSystem);
+  connect(FFileSystem, &QFileSystemModel::directoryLoaded, FKeeper, [this] { FKeeper->Queue(); });
   delete old;
 }
 
@@ -491,7 +496,7 @@ void TExplorerView::BrowseTo(const std::string& path) {
   if (!index.isValid()) return;
   for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) VET->expand(up);
   VET->setCurrentIndex(index);
-  VET->scrollTo(index);
+  FKeeper->Keep(QString::fromStdString(path));
 }
 
 void TExplorerView::ShowCurrentFolder() {

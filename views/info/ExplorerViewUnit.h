@@ -29,6 +29,7 @@ class QFileSystemModel;
 class QMimeData;
 class QSortFilterProxyModel;
 class QTreeView;
+class TTreeRowKeeper;
 
 // Renames the folder (or file) at path to newName in the same folder with one
 // rename that never replaces an existing entry. 0, else the errno; EINVAL for
@@ -174,11 +175,14 @@ public:
 
 private:
   void MakeFileSystemModel();
-  // Expands to the folder and makes it current without telling the browser.
+  // Expands to the folder and makes it current without telling the browser;
+  // the folder stays in view while the tree fills, until the user moves it.
   void BrowseTo(const std::string& path);
 
   TExplorerTreeModel* FTreeModel = nullptr;
   QFileSystemModel* FFileSystem = nullptr;
+  // The folder browsed to stays in view while the tree fills.
+  TTreeRowKeeper* FKeeper = nullptr;
   bool FWatching = true;
   bool FBrowsing = false;
   bool FChanging = false;

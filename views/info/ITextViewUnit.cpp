@@ -93,8 +93,11 @@ std::string TITextView::DefaultCaption() { return LoadResString(SITextCaption); 
 
 bool TITextView::IsNotSupported(std::string& reason) {
   TSlideShowObject* obj = GetCurrentObject();
-  if (obj == nullptr || Supports<IText>(obj) || Supports<IWideText>(obj)) return false;
-  // Folders show their name as their text, but nobody can edit it.
+  if (obj == nullptr) return false;
+  // A folder answers its name as its text but keeps nothing typed: no memo
+  // for it, as for any object without text.
+  const bool folder = obj->InheritsFrom(ClassOf<TFolderSlideShowObject>());
+  if (!folder && (Supports<IText>(obj) || Supports<IWideText>(obj))) return false;
   reason = NotSupportedReason(SITextNoEditableText, obj, IIDOf<IText>(), ClassOf<TFolderSlideShowObject>());
   return true;
 }

@@ -35,8 +35,8 @@ public:
 
   QPlainTextEdit* WideTextEdit;
 
-  // Shown without an object and for an object with text; otherwise the
-  // reason names the kinds of the tool box that have text.
+  // Shown without an object and for an object with text (folders aside);
+  // otherwise the reason names the kinds of the tool box that have text.
   bool IsNotSupported(std::string& reason) override;
   // The memo takes the object's text (the caption its kind's default title)
   // without counting as an edit.

@@ -4,6 +4,7 @@
 #include "framework/Localizer.h"
 #include "framework/WinAPITools.h"
 #include "framework/ui/MessageBoxes.h"
+#include "views/widgets/TreeRowKeeper.h"
 
 #include <QEvent>
 #include <QFileSystemModel>
@@ -12,9 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSortFilterProxyModel>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -94,12 +93,10 @@ TVETDirectoryFrame::TVETDirectoryFrame(QWidget* parent) : QWidget(parent) {
   FPanel3->installEventFilter(this);
   layout->addWidget(FPanel3);
 
-  connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] { QueueKeepInView(); });
-  connect(FFilter, &QAbstractItemModel::layoutChanged, this, [this] { QueueKeepInView(); });
-  connect(FFilter, &QAbstractItemModel::rowsInserted, this, [this] { QueueKeepInView(); });
-  // The user scrolling the tree (bar, wheel, keys) lets the folder go.
-  connect(VET->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { FKeepInView.clear(); });
-  VET->installEventFilter(this);
+  FKeeper = new TTreeRowKeeper(VET, [this](const QString& folder) {
+    return FFilter->mapFromSource(FModel->index(folder));
+  });
+  connect(FModel, &QFileSystemModel::directoryLoaded, this, [this] { FKeeper->Queue(); });
   connect(DirectoryEdit, &QLineEdit::textEdited, this, [this] { DirectoryEditChange(); });
   connect(VET, &QTreeView::clicked, this, [this] { VETClick(); });
   connect(VET->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { VETChange(); });
@@ -141,29 +138,7 @@ void TVETDirectoryFrame::TreeBrowseTo(const std::string& folder) {
   if (!index.isValid()) return;
   for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) VET->expand(up);
   VET->setCurrentIndex(index);
-  VET->scrollTo(index, QAbstractItemView::PositionAtCenter);
-  FKeepInView = FModel->filePath(source);
-}
-
-void TVETDirectoryFrame::QueueKeepInView() {
-  if (FKeepInView.isEmpty() || FKeepInViewQueued) return;
-  FKeepInViewQueued = true;
-  // After the view has taken in the model's change.
-  QTimer::singleShot(0, this, [this] {
-    FKeepInViewQueued = false;
-    KeepInView();
-  });
-}
-
-void TVETDirectoryFrame::KeepInView() {
-  if (FKeepInView.isEmpty()) return;
-  const QModelIndex index = FFilter->mapFromSource(FModel->index(FKeepInView));
-  // Another row is current: the user chose it.
-  if (!index.isValid() || index != VET->currentIndex()) {
-    FKeepInView.clear();
-    return;
-  }
-  VET->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  FKeeper->Keep(FModel->filePath(source));
 }
 
 void TVETDirectoryFrame::BrowseTo(const std::string& path) {
@@ -210,7 +185,7 @@ void TVETDirectoryFrame::TreeSelectionToDirectory() {
 void TVETDirectoryFrame::DirectoryEditChange() { BrowseTo(DirectoryEdit->text().toStdString()); }
 
 void TVETDirectoryFrame::VETClick() {
-  FKeepInView.clear();
+  FKeeper->Release();
   TreeSelectionToDirectory();
 }
 
@@ -256,7 +231,5 @@ void TVETDirectoryFrame::Panel3Resize() {
 
 bool TVETDirectoryFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FPanel3 && event->type() == QEvent::Resize) Panel3Resize();
-  // Shown or sized, the tree has its final height only now.
-  if (watched == VET && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) QueueKeepInView();
   return QWidget::eventFilter(watched, event);
 }

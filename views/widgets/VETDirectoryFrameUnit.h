@@ -17,6 +17,7 @@ class QModelIndex;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTreeView;
+class TTreeRowKeeper;
 
 // The chooser's options (the box's DialogOptions, the edit's Options).
 enum TVETDirectoryOption : std::uint8_t {
@@ -70,20 +71,13 @@ private:
   void TreeBrowseTo(const std::string& folder);
   void TreeSelectionToDirectory();
   bool Validate();
-  // The tree fills in the background: each folder it loads and each sort
-  // moves the rows. Until the user moves the tree, the folder browsed to is
-  // brought back into view after every such change (once per burst).
-  void QueueKeepInView();
-  void KeepInView();
 
   TVETDirectoryOptions FOptions = 0;
   std::string FDirectory;
   bool FConfirmed = false;
   bool FBusy = false;
-  // The folder browsed to, as the model names it ("" once the user moved the
-  // tree), and whether bringing it back into view is queued.
-  QString FKeepInView;
-  bool FKeepInViewQueued = false;
+  // The folder browsed to stays in view while the tree fills.
+  TTreeRowKeeper* FKeeper{};
   QWidget* FPanel3{};
   QFileSystemModel* FModel{};
   QSortFilterProxyModel* FFilter{};

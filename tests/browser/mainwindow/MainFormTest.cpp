@@ -586,6 +586,27 @@ TEST_F(MainFormTest, ADamagedPlacementLeavesTheWindowWhereItWas) {
   }
 }
 
+// A restored window stays where it was stored as long as its frame (the
+// stored frame round the stored client area) lies on the available area;
+// otherwise it moves just far enough, its title bar first.
+TEST_F(MainFormTest, ARestoredWindowMovesOnlyAsFarAsItsFrameLeavesTheScreen) {
+  const QRect area(0, 0, 1600, 1000);
+  const struct {
+    const char* Name;
+    QRect Frame, Client, Placed;
+  } cases[] = {
+      {"frame filling the area, title bar of 20", {0, 0, 1602, 985}, {1, 20, 1600, 960}, {1, 20, 1600, 960}},
+      {"frame filling the area, title bar of 16", {0, 0, 1602, 981}, {1, 16, 1600, 960}, {1, 16, 1600, 960}},
+      {"inside", {100, 100, 1002, 745}, {101, 120, 1000, 720}, {101, 120, 1000, 720}},
+      {"title bar above the area", {0, -10, 1002, 745}, {1, 10, 1000, 720}, {1, 20, 1000, 720}},
+      {"over the right and bottom edges", {700, 400, 1002, 745}, {701, 420, 1000, 720}, {599, 275, 1000, 720}},
+      {"left of the area", {-300, 50, 1002, 745}, {-299, 70, 1000, 720}, {1, 70, 1000, 720}},
+      {"taller than the area: the title bar stays", {0, 0, 1002, 1205}, {1, 20, 1000, 1180}, {1, 20, 1000, 1180}},
+      {"no frame (no window manager)", {0, 0, 1000, 720}, {0, 0, 1000, 720}, {0, 0, 1000, 720}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TMainForm::PlaceOnScreen(c.Frame, c.Client, area), c.Placed) << c.Name;
+}
+
 TEST_F(MainFormTest, MenuWidthFollowsTheScreenResolution) {
   // 352.5 at 72 pixels per inch: halves round to the even neighbour.
   const std::pair<double, int> cases[] = {{96, 470}, {120, 588}, {144, 705}, {72, 352}};
