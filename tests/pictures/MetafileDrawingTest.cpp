@@ -17,6 +17,7 @@
 #include "framework/vcl/WholeFile.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/GraphicEx.h"
+#include "pictures/ThumbnailHelper.h"
 
 #include <QImage>
 #include <QPainter>
@@ -35,6 +36,8 @@ using RasterFixture::RunTool;
 using RasterFixture::TPixels;
 using metafile_writer::ColorRef;
 using metafile_writer::Dib24;
+using metafile_writer::LargestClaimEmf;
+using metafile_writer::LargestClaimWmf;
 using metafile_writer::PutLE;
 using metafile_writer::TEmfWriter;
 using metafile_writer::TWmfWriter;
@@ -69,13 +72,26 @@ std::string DrawingEmf() {
   return writer.Bytes();
 }
 
-std::unique_ptr<TMetafile> LoadMetafile(const std::string& bytes) {
+std::unique_ptr<TMemoryStream> MetafileBytes(const std::string& bytes) {
   std::unique_ptr<TMemoryStream> stream(NewObject<TMemoryStream>());
   stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   stream->SetPosition(0);
+  return stream;
+}
+
+std::unique_ptr<TMetafile> LoadMetafile(const std::string& bytes) {
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
-  metafile->LoadFromStream(stream.get());
+  metafile->LoadFromStream(MetafileBytes(bytes).get());
   return metafile;
+}
+
+// The largest claims are drawn red in their left half, blue in their right.
+::testing::AssertionResult RedLeftBlueRight(const TBitmap& picture) {
+  const int y = picture.GetHeight() / 2;
+  const TColor left = picture.GetPixel(picture.GetWidth() / 4, y);
+  const TColor right = picture.GetPixel(picture.GetWidth() * 3 / 4, y);
+  if (left == clRed && right == clBlue) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hex << "left " << left << ", right " << right;
 }
 
 // A PNG a reference tool wrote, over white.
@@ -226,6 +242,64 @@ TEST(MetafileDrawing, LoadsThroughThePictureListsLikeAnyPicture) {
     EXPECT_EQ(bitmap->Height(), kDrawingHeight);
     EXPECT_EQ(bitmap->GetPixel(45, 35) & 0xFFFFFF, 0xFF0000u);
   }
+}
+
+// A header claims the largest picture there may be in a few bytes. The
+// drawing is a vector: it is drawn whole into no more than
+// kMaxMetafilePixels, keeping its aspect ratio, and a scaled load draws it
+// straight at the size asked for, never larger than its own.
+TEST(MetafileDrawing, IsDrawnAtTheSizeAskedForAndNeverLargerThanOneMetafileMayTake) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int BoxWidth, BoxHeight;
+    int Width, Height;
+    bool Halves;  // a largest claim, else the drawing
+  } cases[] = {
+      {"WMF claiming 32767 x 8192", LargestClaimWmf(), 0, 0, 8191, 2048, true},
+      {"EMF claiming 16384 x 16384", LargestClaimEmf(), 0, 0, 4096, 4096, true},
+      {"WMF claiming 32767 x 8192 as a thumbnail", LargestClaimWmf(), 120, 90, 120, 30, true},
+      {"EMF claiming 16384 x 16384 as a thumbnail", LargestClaimEmf(), 120, 90, 90, 90, true},
+      {"EMF claiming 16384 x 16384 in a box larger than it may be drawn", LargestClaimEmf(), 8000, 8000, 4096, 4096,
+       true},
+      {"the drawing as a thumbnail", DrawingWmf(), 120, 90, 120, 90, false},
+      {"the drawing in a box larger than itself", DrawingEmf(), 400, 400, kDrawingWidth, kDrawingHeight, false},
+      {"the drawing in a box without a height", DrawingEmf(), 120, 0, kDrawingWidth, kDrawingHeight, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+    metafile->LoadFromStreamScaled(MetafileBytes(c.Bytes).get(), c.BoxWidth, c.BoxHeight);
+    EXPECT_EQ(metafile->Width(), c.Width);
+    EXPECT_EQ(metafile->Height(), c.Height);
+    EXPECT_LE(std::int64_t(metafile->Width()) * metafile->Height(), kMaxMetafilePixels);
+    if (c.Halves) {
+      EXPECT_TRUE(RedLeftBlueRight(*metafile));
+    } else {
+      // The red rectangle in the top left, wherever the size put it.
+      EXPECT_EQ(metafile->GetPixel(45 * c.Width / kDrawingWidth, 35 * c.Height / kDrawingHeight), clRed);
+    }
+  }
+}
+
+// Thumbnails ask a metafile file for their size, as they ask a JPEG.
+TEST(MetafileDrawing, ThumbnailsOfMetafileFilesAreDrawnAtTheirSize) {
+  TTempFolder folder;
+  std::unique_ptr<TMetafile> image;
+  EXPECT_TRUE(LoadThumbnailMetafile(folder.Write("gross.wmf", LargestClaimWmf()), image, 120, 90));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), 120);
+  EXPECT_EQ(image->Height(), 30);
+  EXPECT_TRUE(RedLeftBlueRight(*image));
+  EXPECT_TRUE(LoadThumbnailMetafile(folder.Write("Gross.EMF", LargestClaimEmf()), image, 120, 90));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), 90);
+  EXPECT_TRUE(RedLeftBlueRight(*image));
+
+  EXPECT_TRUE(LoadThumbnailMetafile(folder.Write("kaputt.emf", "no metafile"), image, 120, 90));
+  EXPECT_EQ(image, nullptr);
+  EXPECT_FALSE(LoadThumbnailMetafile(folder.Write("gross.bmp", LargestClaimWmf()), image, 120, 90));
+  EXPECT_EQ(image, nullptr);
 }
 
 TEST(MetafileDrawing, TheConvertersDocumentIsCleanedBeforeItIsDrawn) {

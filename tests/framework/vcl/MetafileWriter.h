@@ -358,4 +358,21 @@ private:
   std::string FRecords;
 };
 
+// Headers that claim the largest pictures the picture limits allow, in a
+// few hundred bytes: a WMF of 32767 × 8192 and an EMF of 16384 × 16384
+// pixels, each drawn red in its left half and blue in its right half.
+inline std::string LargestClaimWmf() {
+  TWmfWriter writer(32767, 8192);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 16384, 8192).DeleteObjects();
+  writer.Pen(ColorRef(0, 0, 255)).Brush(ColorRef(0, 0, 255)).Rectangle(16384, 0, 32767, 8192).DeleteObjects();
+  return writer.Bytes();
+}
+
+inline std::string LargestClaimEmf() {
+  TEmfWriter writer(16384, 16384);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 8192, 16384);
+  writer.Pen(ColorRef(0, 0, 255)).Brush(ColorRef(0, 0, 255)).Rectangle(8192, 0, 16384, 16384);
+  return writer.Bytes();
+}
+
 }  // namespace metafile_writer
