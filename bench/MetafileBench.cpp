@@ -10,7 +10,8 @@
 // The files: a 12-megapixel JPEG (the picture to compare with), small WMF and
 // EMF drawings of shapes, a bitmap and a word, the headers that claim the
 // largest pictures the limits allow (a WMF of 32767 × 8192, an EMF of
-// 16384 × 16384, a few hundred bytes each), and a WMF of 20000 rectangles.
+// 16384 × 16384, a few hundred bytes each), and WMFs of 20000 rectangles and
+// of 100000 (more elements than a drawing may have: refused).
 //
 // Usage: MetafileBench
 //        MetafileBench --case thumbnail|whole file   (one case; prints a line)
@@ -113,6 +114,7 @@ void MakeFiles(const std::string& folder) {
   write("claim.wmf", LargestClaimWmf());
   write("claim.emf", LargestClaimEmf());
   write("busy.wmf", BusyWmf(20000));
+  write("busier.wmf", BusyWmf(100000));
 }
 
 // --case: one load; prints "<made 0/1> <width> <height> <seconds> <CPU seconds> <KB before>".
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
               kThumbWidth, kThumbHeight);
   std::printf("%-12s %-9s %6s %13s %9s %9s %11s\n", "file", "load", "bytes", "drawn at", "ms", "CPU ms", "peak MB");
   int status = 0;
-  for (const char* file : {"picture.jpg", "drawing.wmf", "drawing.emf", "claim.wmf", "claim.emf", "busy.wmf"})
+  for (const char* file : {"picture.jpg", "drawing.wmf", "drawing.emf", "claim.wmf", "claim.emf", "busy.wmf", "busier.wmf"})
     for (const char* mode : {"thumbnail", "whole"}) {
       const std::string path = folder + "/" + file;
       const TProgramRun run = RunProgram({"/proc/self/exe", "--case", mode, path});

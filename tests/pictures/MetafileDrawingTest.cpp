@@ -167,6 +167,28 @@ TEST(MetafileDrawing, AnEmfIsDrawnAsLibrsvgDrawsEmf2svgsDocument) {
   EXPECT_TRUE(DrawnAlike(ColorsOf(*metafile), reference));
 }
 
+// A polyline is lines, never filled, whatever brush is selected.
+TEST(MetafileDrawing, APolylineIsDrawnAsLinesAsLibwmfsOwnRasterConverterDrawsIt) {
+  TWmfWriter writer(kDrawingWidth, kDrawingHeight);
+  // The corners place the drawing on the frame (libwmf places what is drawn).
+  writer.Pen(ColorRef(255, 255, 255)).Rectangle(0, 0, kDrawingWidth, kDrawingHeight).DeleteObjects();
+  writer.Pen(ColorRef(0, 0, 0), 3).Brush(ColorRef(255, 0, 0)).Polyline({{10, 10}, {100, 140}, {190, 10}});
+  const std::string wmf = writer.DeleteObjects().Bytes();
+  std::unique_ptr<TMetafile> metafile = LoadMetafile(wmf);
+  const TPixels pixels = ColorsOf(*metafile);
+  ASSERT_EQ(pixels.Width, kDrawingWidth);
+  EXPECT_EQ(pixels.At(100, 40) & 0xFFFFFF, 0xFFFFFFu) << "inside the V";
+  EXPECT_LT(Channel(pixels.At(55, 75), 16), 100) << "on its first line";
+
+  TTempFolder folder;
+  const std::string file = folder.Write("polyline.wmf", wmf);
+  std::string output, why;
+  if (!RunTool("wmf2gd", {"--maxwidth=200", "--maxheight=150", "--maxsize", "-o", folder / "ref.png", file}, output,
+               why))
+    GTEST_SKIP() << why << " (libwmf-bin)";
+  EXPECT_TRUE(DrawnAlike(pixels, PixelsOfPng(folder / "ref.png")));
+}
+
 // The word and the bitmap, which the reference comparison allows to differ
 // most, are there: dark pixels where the word stands, the checkerboard's
 // colours in the middle of its cells.
@@ -325,6 +347,11 @@ TEST(MetafileDrawing, TheConvertersDocumentIsCleanedBeforeItIsDrawn) {
   for (int i = 0; i < 1000; ++i) deep += "<g>";
   for (int i = 0; i < 1000; ++i) deep += "</g>";
   EXPECT_THROW(CleanMetafileSvg(deep + "</svg>", nullptr, SMetafileNotDrawn), EInvalidGraphic);
+  // What reading and drawing a document costs grows with its elements, of
+  // which a few bytes of records make one.
+  std::string busy = "<svg>";
+  for (int i = 0; i < 100000; ++i) busy += "<rect width=\"1\" height=\"1\"/>";
+  EXPECT_THROW(CleanMetafileSvg(busy + "</svg>", nullptr, SMetafileNotDrawn), EInvalidGraphic);
 }
 
 }  // namespace

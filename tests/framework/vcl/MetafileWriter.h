@@ -99,15 +99,8 @@ public:
     Record(0x0418, {std::int16_t(bottom), std::int16_t(right), std::int16_t(top), std::int16_t(left)});
     return *this;
   }
-  TWmfWriter& Polygon(const std::vector<std::pair<int, int>>& points) {
-    std::vector<std::int16_t> p = {std::int16_t(points.size())};
-    for (const auto& [x, y] : points) {
-      p.push_back(std::int16_t(x));
-      p.push_back(std::int16_t(y));
-    }
-    Record(0x0324, p);
-    return *this;
-  }
+  TWmfWriter& Polygon(const std::vector<std::pair<int, int>>& points) { return Points(0x0324, points); }
+  TWmfWriter& Polyline(const std::vector<std::pair<int, int>>& points) { return Points(0x0325, points); }
   // A font of the face and the height in logical units, then TEXTOUT.
   TWmfWriter& Text(int x, int y, const std::string& text, int height, std::uint32_t color,
                    const std::string& face = "Arial") {
@@ -199,6 +192,14 @@ public:
   }
 
 private:
+  TWmfWriter& Points(std::uint16_t function, const std::vector<std::pair<int, int>>& points) {
+    std::vector<std::int16_t> p = {std::int16_t(points.size())};
+    for (const auto& [x, y] : points) {
+      p.push_back(std::int16_t(x));
+      p.push_back(std::int16_t(y));
+    }
+    return Record(function, p);
+  }
   static void AppendColor(std::vector<std::int16_t>& p, std::uint32_t color) {
     p.push_back(std::int16_t(color & 0xFFFF));
     p.push_back(std::int16_t(color >> 16));
