@@ -70,7 +70,8 @@ std::uint32_t Checker(int x, int y) { return (x + y) % 2 ? ColorRef(255, 0, 255)
 std::string DrawingWmf() {
   TWmfWriter writer(200, 150);
   writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 90, 70).DeleteObjects();
-  writer.Pen(ColorRef(0, 0, 255), 3).Brush(ColorRef(0, 200, 0)).Polygon({{120, 10}, {190, 50}, {130, 90}}).DeleteObjects();
+  writer.Pen(ColorRef(0, 0, 255), 3).Brush(ColorRef(0, 200, 0)).Polygon({{120, 10}, {190, 50}, {130, 90}});
+  writer.DeleteObjects();
   writer.Pen(ColorRef(255, 255, 0)).Brush(ColorRef(255, 255, 0)).Ellipse(20, 90, 80, 140).DeleteObjects();
   writer.StretchDib(120, 110, 80, 40, 4, 2, Dib24(4, 2, &Checker));
   writer.Text(10, 74, "Hallo", 14, ColorRef(0, 0, 0)).DeleteObjects();
@@ -187,9 +188,10 @@ int main(int argc, char** argv) {
               "32-bit bitmap as the full-size preview loads; time from the load on, CPU time and peak memory of the\n"
               "program's process (the metafile helper's own process not counted)\n",
               kThumbWidth, kThumbHeight);
-  std::printf("%-12s %-9s %6s %13s %9s %9s %11s\n", "file", "load", "bytes", "drawn at", "ms", "CPU ms", "peak MB");
+  std::printf("%-12s %-9s %7s %13s %9s %9s %11s\n", "file", "load", "bytes", "drawn at", "ms", "CPU ms", "peak MB");
   int status = 0;
-  for (const char* file : {"picture.jpg", "drawing.wmf", "drawing.emf", "claim.wmf", "claim.emf", "busy.wmf", "busier.wmf"})
+  for (const char* file :
+       {"picture.jpg", "drawing.wmf", "drawing.emf", "claim.wmf", "claim.emf", "busy.wmf", "busier.wmf"})
     for (const char* mode : {"thumbnail", "whole"}) {
       const std::string path = folder + "/" + file;
       const TProgramRun run = RunProgram({"/proc/self/exe", "--case", mode, path});
@@ -203,9 +205,9 @@ int main(int argc, char** argv) {
         continue;
       }
       const std::string size = std::to_string(width) + " x " + std::to_string(height);
-      std::printf("%-12s %-9s %6ju %13s %9.1f %9.1f %11.1f%s\n", file, mode, std::uintmax_t(std::filesystem::file_size(path)),
-                  size.c_str(), seconds * 1000, cpu * 1000, (run.Usage.ru_maxrss - before) / 1024.0,
-                  made ? "" : "  (not made)");
+      std::printf("%-12s %-9s %7ju %13s %9.1f %9.1f %11.1f%s\n", file, mode,
+                  std::uintmax_t(std::filesystem::file_size(path)), size.c_str(), seconds * 1000, cpu * 1000,
+                  (run.Usage.ru_maxrss - before) / 1024.0, made ? "" : "  (not made)");
     }
   std::filesystem::remove_all(folder);
   return status;

@@ -35,8 +35,8 @@ void MetafileDrawingSize(int width, int height, int boxWidth, int boxHeight, int
     w = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(w * scale)));
     h = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(h * scale)));
   }
-  drawnWidth = static_cast<int>(std::max<std::int64_t>(w, 1));
-  drawnHeight = static_cast<int>(std::max<std::int64_t>(h, 1));
+  drawnWidth = static_cast<int>(w);
+  drawnHeight = static_cast<int>(h);
 }
 
 void TMetafile::LoadFromStream(TStream* stream) { LoadFromStreamScaled(stream, 0, 0); }

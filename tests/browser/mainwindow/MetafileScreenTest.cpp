@@ -42,6 +42,15 @@ class MetafileScreenTest : public StartFixture {};
 
 using screen_pixels::PixelsNear;
 
+// ThreadSanitizer keeps shadow memory of several times what the program
+// touches and makes every thread several times slower: the memory and
+// processor-time bounds stretch by this factor there.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerFactor = 5;
+#else
+constexpr int kSanitizerFactor = 1;
+#endif
+
 // A line of /proc/self/status in KB ("VmRSS", "VmHWM").
 long ProcessStatusKilobytes(const std::string& field) {
   std::ifstream status("/proc/self/status");
@@ -181,8 +190,10 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
   // Each claim drawn at its full size took about 2 GB and a minute of
   // processor time; the bounds leave room for a sanitized build on a busy
   // machine.
-  EXPECT_LT(browsing.GrowthMegabytes(), 400) << "MB more at the peak while the thumbnails were made";
-  EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 20.0) << "seconds of processor time for the thumbnails";
+  EXPECT_LT(browsing.GrowthMegabytes(), 400 * kSanitizerFactor)
+      << "MB more at the peak while the thumbnails were made";
+  EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 20.0 * kSanitizerFactor)
+      << "seconds of processor time for the thumbnails";
   TBrowserCatalogView* view = CatalogOf(form);
   ASSERT_NE(view, nullptr);
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -221,7 +232,8 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
       return redShown > 2000 && blueShown > 2000;
     })) << redShown << " red and " << blueShown << " blue pixels in the preview at 100 %";
     // The EMF drawn at its claimed size took 2.15 GB.
-    EXPECT_LT(previewing.GrowthMegabytes(), 1000) << "MB more at the peak while both claims were shown whole";
+    EXPECT_LT(previewing.GrowthMegabytes(), 1000 * kSanitizerFactor)
+        << "MB more at the peak while both claims were shown whole";
     QTest::keyClick(frame, Qt::Key_Escape);
   });
   form.Action3->trigger();
