@@ -7,7 +7,8 @@
 // (a) Every failure is EInvalidGraphic; never a crash, a read beside the
 //     data or a hang in this process.
 // (b) A drawing's size is within the picture limits and at least 1 × 1.
-// Drawings larger than kFuzzPixelBudget pixels are converted but not drawn.
+// (c) The drawing is made at the metafile's drawing size (MetafileDrawingSize,
+//     at most kMaxMetafilePixels) whatever size the header claims.
 // BRISVUE_METAFILE_HELPER names the helper (fuzz/run.sh sets it to the
 // build's): the target does not lie beside it.
 //
@@ -19,6 +20,7 @@
 #include "fuzz/PicturesFuzzSetUp.h"
 
 #include "framework/vcl/Graphic.h"
+#include "framework/vcl/Metafile.h"
 #include "framework/vcl/MetafileHelperProcess.h"
 #include "framework/vcl/MetafileSvg.h"
 #include "framework/vcl/PictureLimits.h"
@@ -106,10 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (svg.Width < 1 || svg.Height < 1 || !PictureSizeAllowed(svg.Width, svg.Height))
     FuzzFault(kTarget, "a drawing's size is outside the picture limits");
-  if (std::int64_t(svg.Width) * svg.Height > kFuzzPixelBudget) return 0;
+  int width = 0, height = 0;
+  MetafileDrawingSize(svg.Width, svg.Height, 0, 0, width, height);
+  if (width < 1 || height < 1 || std::int64_t(width) * height > kMaxMetafilePixels)
+    FuzzFault(kTarget, "a drawing is larger than a metafile is drawn");
   try {
-    const TBmpImage picture = RenderMetafileSvg(svg.Svg, svg.Width, svg.Height, SMetafileNotDrawn);
-    if (picture.Width != svg.Width || picture.Height != svg.Height ||
+    const TBmpImage picture = RenderMetafileSvg(svg.Svg, width, height, SMetafileNotDrawn);
+    if (picture.Width != width || picture.Height != height ||
         picture.Pixels.size() != std::size_t(picture.RowPitch() * picture.Height))
       FuzzFault(kTarget, "the drawing is not of the size asked for");
   } catch (const EInvalidGraphic&) {

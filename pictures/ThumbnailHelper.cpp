@@ -5,6 +5,7 @@
 #include "framework/RectTools.h"
 #include "framework/vcl/Bitmap.h"
 #include "framework/vcl/MemoryStream.h"
+#include "framework/vcl/Metafile.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/BitmapTools.h"
 #include "pictures/ExtJPEG.h"
@@ -155,6 +156,21 @@ bool LoadThumbnailJPEG2000(const std::string& FileName, std::unique_ptr<TJPEG200
     return false;
   try {
     std::unique_ptr<TJPEG2000Image> image(NewObject<TJPEG2000Image>());
+    image->LoadFromFileScaled(FileName, Width, Height);
+    Image = std::move(image);
+  } catch (...) {
+    // The caller sees the empty image.
+  }
+  return true;
+}
+
+bool LoadThumbnailMetafile(const std::string& FileName, std::unique_ptr<TMetafile>& Image, std::int32_t Width,
+                           std::int32_t Height) {
+  Image.reset();
+  if (PictureFormats == nullptr || PictureFormats->GraphicClassFromExtension(FileName) != ClassOf<TMetafile>())
+    return false;
+  try {
+    std::unique_ptr<TMetafile> image(NewObject<TMetafile>());
     image->LoadFromFileScaled(FileName, Width, Height);
     Image = std::move(image);
   } catch (...) {

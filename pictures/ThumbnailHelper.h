@@ -28,6 +28,7 @@ class TBitmap;
 class TBitmap32Imp;
 class TExtJPEGImage;
 class TJPEG2000Image;
+class TMetafile;
 class TMemoryStream;
 class TOrvStream;
 class TPicFormatSaveJPEGPlugin;
@@ -53,6 +54,13 @@ bool LoadThumbnailJPEG(const std::string& FileName, std::unique_ptr<TExtJPEGImag
 // smallest resolution level that still covers Width × Height, or is empty
 // when decoding failed; any other name gives False and no image.
 bool LoadThumbnailJPEG2000(const std::string& FileName, std::unique_ptr<TJPEG2000Image>& Image, std::int32_t Width,
+                           std::int32_t Height);
+
+// The same for Windows metafiles ("wmf", "emf"): Image holds the drawing
+// made straight at the thumbnail's size (fitted into Width × Height, never
+// larger than the metafile's own size), or is empty when it cannot be drawn;
+// whatever size the header claims, the thumbnail costs what a thumbnail does.
+bool LoadThumbnailMetafile(const std::string& FileName, std::unique_ptr<TMetafile>& Image, std::int32_t Width,
                            std::int32_t Height);
 
 // The picture CreateThumbnail compresses: Bitmap fitted into Width × Height

@@ -1,6 +1,7 @@
 #include "slideshow/BaseBitmapSlideShowObject.h"
 
 #include "framework/vcl/MemoryStream.h"
+#include "framework/vcl/Metafile.h"
 #include "framework/vcl/Picture.h"
 #include "framework/vcl/PictureLimits.h"
 #include "pictures/Blend.h"
@@ -350,9 +351,11 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
     } else if (thumbnailMode && thumbnailSettings != nullptr) {
       const std::int32_t width = thumbnailSettings->GetThumbnailWidth();
       const std::int32_t height = thumbnailSettings->GetThumbnailHeight();
-      // JPEG and JPEG 2000 files decode no larger than the thumbnail needs.
+      // JPEG and JPEG 2000 files decode no larger than the thumbnail needs;
+      // metafiles are drawn at its size.
       std::unique_ptr<TExtJPEGImage> image;
       std::unique_ptr<TJPEG2000Image> jpeg2000;
+      std::unique_ptr<TMetafile> metafile;
       if (LoadThumbnailJPEG(resolved, image, width, height)) {
         if (image && !image->Empty()) {
           picture->Assign(image.get());
@@ -361,6 +364,11 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
       } else if (LoadThumbnailJPEG2000(resolved, jpeg2000, width, height)) {
         if (jpeg2000 && !jpeg2000->Empty()) {
           picture->Assign(jpeg2000.get());
+          ok = true;
+        }
+      } else if (LoadThumbnailMetafile(resolved, metafile, width, height)) {
+        if (metafile && !metafile->Empty()) {
+          picture->Assign(metafile.get());
           ok = true;
         }
       } else {

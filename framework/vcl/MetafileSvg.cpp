@@ -31,16 +31,25 @@ int EmfPixels(std::int32_t frameFrom, std::int32_t frameTo, std::int32_t deviceP
 
 // libwmf's SVG layer fills a solid brush half transparent when the
 // background mode is transparent (Windows fills it whole whatever the mode),
-// and writes an image's place both in its attributes and in a transform, so
-// that the renderer would apply it twice: the attributes alone are kept.
+// writes a polyline (lines only: Windows never fills one) without a fill,
+// which SVG fills black (and filling thousands of crossing lines costs the
+// renderer minutes), and writes an image's place both in its attributes and
+// in a transform, so that the renderer would apply it twice: the attributes
+// alone are kept.
 void MendWmfSvgElement(const QString& name, QXmlStreamAttributes& attributes) {
+  const bool polyline = name == u"polyline";
+  bool styled = false;
   for (QXmlStreamAttribute& attribute : attributes) {
     if (attribute.qualifiedName() != u"style") continue;
+    styled = true;
     QString style = attribute.value().toString();
-    if (!style.contains(u"fill-opacity:0.5")) continue;
-    style.replace(QStringLiteral("fill-opacity:0.5"), QStringLiteral("fill-opacity:1.0"));
-    attribute = QXmlStreamAttribute(attribute.qualifiedName().toString(), style);
+    const bool halfFilled = style.contains(u"fill-opacity:0.5");
+    if (halfFilled) style.replace(QStringLiteral("fill-opacity:0.5"), QStringLiteral("fill-opacity:1.0"));
+    const bool unfilledPolyline = polyline && !style.contains(u"fill:");
+    if (unfilledPolyline) style.prepend(QStringLiteral("fill:none; "));
+    if (halfFilled || unfilledPolyline) attribute = QXmlStreamAttribute(attribute.qualifiedName().toString(), style);
   }
+  if (polyline && !styled) attributes.append(QStringLiteral("style"), QStringLiteral("fill:none"));
   if (name != u"image") return;
   for (qsizetype i = 0; i < attributes.size(); ++i)
     if (attributes[i].qualifiedName() == u"transform") {

@@ -22,6 +22,12 @@ namespace {
 // per saved drawing state, which a metafile can repeat without end.
 constexpr int kMaxSvgDepth = 200;
 
+// The converters write an element per drawing record, and a few bytes of
+// records make one. Reading and drawing an element here takes about 30 µs
+// and 1.2 KB, so a document of this many takes some 4 seconds and 120 MB;
+// the helper's answer may hold six times as many.
+constexpr int kMaxSvgElements = 100000;
+
 bool IsEmbeddedPicture(const QXmlStreamAttributes& attributes) {
   for (const QXmlStreamAttribute& attribute : attributes) {
     const QStringView name = attribute.qualifiedName();
@@ -43,12 +49,13 @@ std::string CleanMetafileSvg(const std::string& svg, const SvgElementFix& fix, c
   QXmlStreamWriter writer(&cleaned);
   writer.writeStartDocument();
   int depth = 0;
+  int elements = 0;
   int skipping = 0;  // depth of the dropped element's subtree, 0 when writing
   bool root = true;
   while (!reader.atEnd()) {
     switch (reader.readNext()) {
       case QXmlStreamReader::StartElement: {
-        if (++depth > kMaxSvgDepth) throw EInvalidGraphic(failure);
+        if (++depth > kMaxSvgDepth || ++elements > kMaxSvgElements) throw EInvalidGraphic(failure);
         if (skipping) break;
         const QString name = reader.qualifiedName().toString();
         QXmlStreamAttributes attributes = reader.attributes();

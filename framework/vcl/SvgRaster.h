@@ -5,8 +5,10 @@
 // The document is read and written again before Qt sees it: a DOCTYPE is
 // dropped, an image whose reference is not an embedded picture ("data:image/")
 // is dropped (the renderer would load it from a local file), and a document
-// that is not well-formed XML or nests elements deeper than 200 is refused. A converter may mend its own
-// attributes on the way through (SvgElementFix).
+// that is not well-formed XML, nests elements deeper than 200 or holds more
+// than 100000 elements (what it costs to read and draw them grows with their
+// number) is refused. A converter may mend its own attributes on the way
+// through (SvgElementFix).
 
 #include "framework/vcl/BmpCodec.h"
 
@@ -22,7 +24,7 @@
 using SvgElementFix = std::function<void(const QString& name, QXmlStreamAttributes& attributes)>;
 
 // The SVG document cleaned as above; raises EInvalidGraphic with failure when
-// it is not well-formed.
+// it is refused.
 std::string CleanMetafileSvg(const std::string& svg, const SvgElementFix& fix, const char* failure);
 
 // The document drawn over white into a 24-bit picture of width × height

@@ -17,6 +17,7 @@
 #include "framework/vcl/WholeFile.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/GraphicEx.h"
+#include "pictures/ThumbnailHelper.h"
 
 #include <QImage>
 #include <QPainter>
@@ -35,6 +36,8 @@ using RasterFixture::RunTool;
 using RasterFixture::TPixels;
 using metafile_writer::ColorRef;
 using metafile_writer::Dib24;
+using metafile_writer::LargestClaimEmf;
+using metafile_writer::LargestClaimWmf;
 using metafile_writer::PutLE;
 using metafile_writer::TEmfWriter;
 using metafile_writer::TWmfWriter;
@@ -69,13 +72,26 @@ std::string DrawingEmf() {
   return writer.Bytes();
 }
 
-std::unique_ptr<TMetafile> LoadMetafile(const std::string& bytes) {
+std::unique_ptr<TMemoryStream> MetafileBytes(const std::string& bytes) {
   std::unique_ptr<TMemoryStream> stream(NewObject<TMemoryStream>());
   stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   stream->SetPosition(0);
+  return stream;
+}
+
+std::unique_ptr<TMetafile> LoadMetafile(const std::string& bytes) {
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
-  metafile->LoadFromStream(stream.get());
+  metafile->LoadFromStream(MetafileBytes(bytes).get());
   return metafile;
+}
+
+// The largest claims are drawn red in their left half, blue in their right.
+::testing::AssertionResult RedLeftBlueRight(const TBitmap& picture) {
+  const int y = picture.GetHeight() / 2;
+  const TColor left = picture.GetPixel(picture.GetWidth() / 4, y);
+  const TColor right = picture.GetPixel(picture.GetWidth() * 3 / 4, y);
+  if (left == clRed && right == clBlue) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hex << "left " << left << ", right " << right;
 }
 
 // A PNG a reference tool wrote, over white.
@@ -149,6 +165,28 @@ TEST(MetafileDrawing, AnEmfIsDrawnAsLibrsvgDrawsEmf2svgsDocument) {
   const TPixels reference = PixelsOfPng(folder / "ref.png");
   std::unique_ptr<TMetafile> metafile = LoadMetafile(ReadWholeFile(emf));
   EXPECT_TRUE(DrawnAlike(ColorsOf(*metafile), reference));
+}
+
+// A polyline is lines, never filled, whatever brush is selected.
+TEST(MetafileDrawing, APolylineIsDrawnAsLinesAsLibwmfsOwnRasterConverterDrawsIt) {
+  TWmfWriter writer(kDrawingWidth, kDrawingHeight);
+  // The corners place the drawing on the frame (libwmf places what is drawn).
+  writer.Pen(ColorRef(255, 255, 255)).Rectangle(0, 0, kDrawingWidth, kDrawingHeight).DeleteObjects();
+  writer.Pen(ColorRef(0, 0, 0), 3).Brush(ColorRef(255, 0, 0)).Polyline({{10, 10}, {100, 140}, {190, 10}});
+  const std::string wmf = writer.DeleteObjects().Bytes();
+  std::unique_ptr<TMetafile> metafile = LoadMetafile(wmf);
+  const TPixels pixels = ColorsOf(*metafile);
+  ASSERT_EQ(pixels.Width, kDrawingWidth);
+  EXPECT_EQ(pixels.At(100, 40) & 0xFFFFFF, 0xFFFFFFu) << "inside the V";
+  EXPECT_LT(Channel(pixels.At(55, 75), 16), 100) << "on its first line";
+
+  TTempFolder folder;
+  const std::string file = folder.Write("polyline.wmf", wmf);
+  std::string output, why;
+  if (!RunTool("wmf2gd", {"--maxwidth=200", "--maxheight=150", "--maxsize", "-o", folder / "ref.png", file}, output,
+               why))
+    GTEST_SKIP() << why << " (libwmf-bin)";
+  EXPECT_TRUE(DrawnAlike(pixels, PixelsOfPng(folder / "ref.png")));
 }
 
 // The word and the bitmap, which the reference comparison allows to differ
@@ -228,6 +266,64 @@ TEST(MetafileDrawing, LoadsThroughThePictureListsLikeAnyPicture) {
   }
 }
 
+// A header claims the largest picture there may be in a few bytes. The
+// drawing is a vector: it is drawn whole into no more than
+// kMaxMetafilePixels, keeping its aspect ratio, and a scaled load draws it
+// straight at the size asked for, never larger than its own.
+TEST(MetafileDrawing, IsDrawnAtTheSizeAskedForAndNeverLargerThanOneMetafileMayTake) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int BoxWidth, BoxHeight;
+    int Width, Height;
+    bool Halves;  // a largest claim, else the drawing
+  } cases[] = {
+      {"WMF claiming 32767 x 8192", LargestClaimWmf(), 0, 0, 8191, 2048, true},
+      {"EMF claiming 16384 x 16384", LargestClaimEmf(), 0, 0, 4096, 4096, true},
+      {"WMF claiming 32767 x 8192 as a thumbnail", LargestClaimWmf(), 120, 90, 120, 30, true},
+      {"EMF claiming 16384 x 16384 as a thumbnail", LargestClaimEmf(), 120, 90, 90, 90, true},
+      {"EMF claiming 16384 x 16384 in a box larger than it may be drawn", LargestClaimEmf(), 8000, 8000, 4096, 4096,
+       true},
+      {"the drawing as a thumbnail", DrawingWmf(), 120, 90, 120, 90, false},
+      {"the drawing in a box larger than itself", DrawingEmf(), 400, 400, kDrawingWidth, kDrawingHeight, false},
+      {"the drawing in a box without a height", DrawingEmf(), 120, 0, kDrawingWidth, kDrawingHeight, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+    metafile->LoadFromStreamScaled(MetafileBytes(c.Bytes).get(), c.BoxWidth, c.BoxHeight);
+    EXPECT_EQ(metafile->Width(), c.Width);
+    EXPECT_EQ(metafile->Height(), c.Height);
+    EXPECT_LE(std::int64_t(metafile->Width()) * metafile->Height(), kMaxMetafilePixels);
+    if (c.Halves) {
+      EXPECT_TRUE(RedLeftBlueRight(*metafile));
+    } else {
+      // The red rectangle in the top left, wherever the size put it.
+      EXPECT_EQ(metafile->GetPixel(45 * c.Width / kDrawingWidth, 35 * c.Height / kDrawingHeight), clRed);
+    }
+  }
+}
+
+// Thumbnails ask a metafile file for their size, as they ask a JPEG.
+TEST(MetafileDrawing, ThumbnailsOfMetafileFilesAreDrawnAtTheirSize) {
+  TTempFolder folder;
+  std::unique_ptr<TMetafile> image;
+  EXPECT_TRUE(LoadThumbnailMetafile(folder.Write("gross.wmf", LargestClaimWmf()), image, 120, 90));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), 120);
+  EXPECT_EQ(image->Height(), 30);
+  EXPECT_TRUE(RedLeftBlueRight(*image));
+  EXPECT_TRUE(LoadThumbnailMetafile(folder.Write("Gross.EMF", LargestClaimEmf()), image, 120, 90));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), 90);
+  EXPECT_TRUE(RedLeftBlueRight(*image));
+
+  EXPECT_TRUE(LoadThumbnailMetafile(folder.Write("kaputt.emf", "no metafile"), image, 120, 90));
+  EXPECT_EQ(image, nullptr);
+  EXPECT_FALSE(LoadThumbnailMetafile(folder.Write("gross.bmp", LargestClaimWmf()), image, 120, 90));
+  EXPECT_EQ(image, nullptr);
+}
+
 TEST(MetafileDrawing, TheConvertersDocumentIsCleanedBeforeItIsDrawn) {
   const std::string picture =
       "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
@@ -251,6 +347,11 @@ TEST(MetafileDrawing, TheConvertersDocumentIsCleanedBeforeItIsDrawn) {
   for (int i = 0; i < 1000; ++i) deep += "<g>";
   for (int i = 0; i < 1000; ++i) deep += "</g>";
   EXPECT_THROW(CleanMetafileSvg(deep + "</svg>", nullptr, SMetafileNotDrawn), EInvalidGraphic);
+  // What reading and drawing a document costs grows with its elements, of
+  // which a few bytes of records make one.
+  std::string busy = "<svg>";
+  for (int i = 0; i < 100000; ++i) busy += "<rect width=\"1\" height=\"1\"/>";
+  EXPECT_THROW(CleanMetafileSvg(busy + "</svg>", nullptr, SMetafileNotDrawn), EInvalidGraphic);
 }
 
 }  // namespace

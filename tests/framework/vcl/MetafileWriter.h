@@ -99,15 +99,8 @@ public:
     Record(0x0418, {std::int16_t(bottom), std::int16_t(right), std::int16_t(top), std::int16_t(left)});
     return *this;
   }
-  TWmfWriter& Polygon(const std::vector<std::pair<int, int>>& points) {
-    std::vector<std::int16_t> p = {std::int16_t(points.size())};
-    for (const auto& [x, y] : points) {
-      p.push_back(std::int16_t(x));
-      p.push_back(std::int16_t(y));
-    }
-    Record(0x0324, p);
-    return *this;
-  }
+  TWmfWriter& Polygon(const std::vector<std::pair<int, int>>& points) { return Points(0x0324, points); }
+  TWmfWriter& Polyline(const std::vector<std::pair<int, int>>& points) { return Points(0x0325, points); }
   // A font of the face and the height in logical units, then TEXTOUT.
   TWmfWriter& Text(int x, int y, const std::string& text, int height, std::uint32_t color,
                    const std::string& face = "Arial") {
@@ -199,6 +192,14 @@ public:
   }
 
 private:
+  TWmfWriter& Points(std::uint16_t function, const std::vector<std::pair<int, int>>& points) {
+    std::vector<std::int16_t> p = {std::int16_t(points.size())};
+    for (const auto& [x, y] : points) {
+      p.push_back(std::int16_t(x));
+      p.push_back(std::int16_t(y));
+    }
+    return Record(function, p);
+  }
   static void AppendColor(std::vector<std::int16_t>& p, std::uint32_t color) {
     p.push_back(std::int16_t(color & 0xFFFF));
     p.push_back(std::int16_t(color >> 16));
@@ -357,5 +358,22 @@ private:
   std::uint32_t FCount = 0;
   std::string FRecords;
 };
+
+// Headers that claim the largest pictures the picture limits allow, in a
+// few hundred bytes: a WMF of 32767 × 8192 and an EMF of 16384 × 16384
+// pixels, each drawn red in its left half and blue in its right half.
+inline std::string LargestClaimWmf() {
+  TWmfWriter writer(32767, 8192);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 16384, 8192).DeleteObjects();
+  writer.Pen(ColorRef(0, 0, 255)).Brush(ColorRef(0, 0, 255)).Rectangle(16384, 0, 32767, 8192).DeleteObjects();
+  return writer.Bytes();
+}
+
+inline std::string LargestClaimEmf() {
+  TEmfWriter writer(16384, 16384);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 8192, 16384);
+  writer.Pen(ColorRef(0, 0, 255)).Brush(ColorRef(0, 0, 255)).Rectangle(8192, 0, 16384, 16384);
+  return writer.Bytes();
+}
 
 }  // namespace metafile_writer

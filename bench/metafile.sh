@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the metafile benchmark optimized (Release, no sanitizers) in
+# build/bench (or $BRISVUE_BENCH_BUILD) and runs it: metafile thumbnails and
+# full-size loads, among them headers claiming the largest pictures, against
+# a 12-megapixel JPEG's thumbnail.
+# Usage: bench/metafile.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh
+
+build=${BRISVUE_BENCH_BUILD:-build/bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVUE_BENCH=ON -DBRISVUE_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target MetafileBench
+"$build/bench/MetafileBench" "$@"
