@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -358,9 +359,21 @@ TEST_F(PlayerProgramScreenTest, WithoutAPlayableShowTheProgramSaysSoAndFails) {
     int status;
   };
   const std::string missing = Dir / "fehlt.qelt";
+  // Named like a show, but none: their reading would wait for a writer for
+  // good, feed the reader without end, or find nothing to read.
+  const std::string fifo = Dir / "Röhre.qelt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = Dir / "Gerät.qelt";
+  fs::create_symlink("/dev/zero", device);
+  const std::string folder = Folder.MakeFolder("Ordner.qelt");
+  const std::string notAShow = "\" ist keine gewöhnliche Datei (sondern zum Beispiel eine Pipe oder ein Gerät) und "
+                               "kann nicht als Montra gelesen werden.";
   const Case cases[] = {
       {{missing}, "Die Montra \"" + missing + "\" wurde nicht gefunden.", 1},
       {{}, "Aufruf: brisvue-player", 2},
+      {{"-w", fifo}, "\"" + fifo + notAShow, 1},
+      {{"-w", device}, "\"" + device + notAShow, 1},
+      {{"-w", folder}, "\"" + folder + "\" ist ein Ordner, keine Montra.", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
