@@ -65,11 +65,13 @@ TOrvFileWinTypes::TOrvFileWinTypes(const std::string& fileName, std::uint8_t mod
     case omCreate:
       file = FSafeFile = NewObject<TSafeFileStream>(fileName);
       break;
+    // A document is a regular file: a FIFO or a device of its name is
+    // refused before anything waits on it or reads it.
     case omReadWrite:
-      file = NewObject<TFileStream>(fileName, fmOpenReadWrite | fmShareDenyNone);
+      file = NewObject<TFileStream>(fileName, fmOpenReadWrite | fmShareDenyNone | fmRegularFileOnly);
       break;
     default:
-      file = NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+      file = NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyNone | fmRegularFileOnly);
       break;
   }
   FBuffered = NewObject<TBufferedFileStream>(file, soOwned);

@@ -36,7 +36,9 @@ public:
 // was closed without a failed write, without Abandon() and not while an
 // exception unwinds; otherwise the old file stays as it was. The file is
 // read and written through a 64 KB buffer in every mode (containers move a
-// few bytes per value); Close writes it out and reports a failure.
+// few bytes per value); Close writes it out and reports a failure. Only a
+// regular file opens for reading: a FIFO, a device or a socket raises
+// EFOpenError at once.
 class TOrvFileWinTypes : public TOrvStreamWinTypes {
   BV_CLASS(TOrvFileWinTypes, TOrvStreamWinTypes)
 public:

@@ -13,6 +13,10 @@ namespace {
 // One read() or write() never moves more than this (Linux caps it near here anyway).
 constexpr std::int64_t MaxTransfer = 1 << 30;
 
+// OpenFile's errno for a name that opened as something else than a regular
+// file where only one was wanted; no errno value of the system says so.
+constexpr int NotRegularFileError = -1;
+
 int OpenFile(const std::string& fileName, std::uint16_t mode, mode_t rights) {
   int flags = O_CLOEXEC | O_NOCTTY;
   if ((mode & fmCreate) == fmCreate) {
@@ -25,19 +29,37 @@ int OpenFile(const std::string& fileName, std::uint16_t mode, mode_t rights) {
       default: errno = EINVAL; return -1;
     }
   }
+  const bool regularOnly = (mode & fmCreate) != fmCreate && (mode & fmRegularFileOnly) != 0;
+  // Non-blocking, so that a FIFO without a writer does not hold open() up.
+  if (regularOnly) flags |= O_NONBLOCK;
   int fd;
   do {
     fd = ::open(fileName.c_str(), flags, rights);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  int error = 0;
+  if (::fstat(fd, &info) != 0)
+    error = errno;
+  else if (S_ISDIR(info.st_mode))
+    error = EISDIR;
+  else if (regularOnly && !S_ISREG(info.st_mode))
+    error = NotRegularFileError;
+  if (error != 0) {
     ::close(fd);
     errno = error;
     return -1;
   }
+  // Reads of a regular file wait for the disk as usual.
+  if (regularOnly) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
   return fd;
+}
+
+std::string OpenErrorReason(int error) {
+  return error == NotRegularFileError ? std::string("Sie ist keine gewöhnliche Datei.") : SysErrorMessage(error);
 }
 
 }  // namespace
@@ -102,7 +124,7 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode, mode_t
     : THandleStream(-1), FFileName(fileName) {
   FHandle = OpenFile(fileName, mode, rights);
   if (FHandle < 0) {
-    std::string reason = SysErrorMessage(errno);
+    std::string reason = OpenErrorReason(errno);
     if ((mode & fmCreate) == fmCreate)
       throw EFCreateError("Datei " + fileName + " kann nicht erstellt werden. " + reason);
     throw EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + reason);

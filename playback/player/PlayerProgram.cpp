@@ -37,6 +37,12 @@ constexpr TResourceString SPlayerUsage{
     "Fenster. -l wählt die Sprache (ein Sprachkürzel, oder DIALOG für die Auswahl)."};
 constexpr TResourceString SPlayerShowMissing{"PlayerProgram.SPlayerShowMissing",
                                              "Die Montra \"%s\" wurde nicht gefunden."};
+constexpr TResourceString SPlayerShowIsFolder{"PlayerProgram.SPlayerShowIsFolder",
+                                              "\"%s\" ist ein Ordner, keine Montra."};
+constexpr TResourceString SPlayerShowNotRegular{
+    "PlayerProgram.SPlayerShowNotRegular",
+    "\"%s\" ist keine gewöhnliche Datei (sondern zum Beispiel eine Pipe oder ein Gerät) und kann nicht als Montra "
+    "gelesen werden."};
 constexpr TResourceString SPlayerShowUnreadable{
     "PlayerProgram.SPlayerShowUnreadable",
     "Die Datei \"%s\" kann nicht als Montra gelesen werden: sie hat ein anderes Format, ist beschädigt oder nicht "
@@ -89,6 +95,12 @@ private:
   bool FAcquired = false;
 };
 
+// Looked at without opening it: a FIFO's open() would wait for a writer.
+bool IsPlayerShowRegularFile(const std::string& fileName) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(fileName, error);
+}
+
 std::string UpperCasePlayerOption(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -123,7 +135,11 @@ int RunPlayerProgram() {
 int PlayShowOfCommandLine() {
   const std::string parameter = GetParameter(1);
   if (parameter.empty()) return PlayerUsage();
+  // Only a regular file is read as a show (the reader refuses anything else
+  // as well); the others get a message that names what the name is.
+  if (FolderExists(parameter)) return PlayerShowFailed(LoadResString(SPlayerShowIsFolder, parameter));
   if (!FileExistsNoDir(parameter)) return PlayerShowFailed(LoadResString(SPlayerShowMissing, parameter));
+  if (!IsPlayerShowRegularFile(parameter)) return PlayerShowFailed(LoadResString(SPlayerShowNotRegular, parameter));
   // The show's files are found beside it, wherever the working folder goes.
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(parameter, error);

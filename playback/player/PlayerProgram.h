@@ -13,7 +13,8 @@
 
 // The program's exit statuses.
 inline constexpr int PlayerProgramPlayed = 0;
-// The show is missing, cannot be read or cannot be played (after a message).
+// The show is missing, a folder, no regular file (a FIFO, a device), cannot be
+// read or cannot be played (after a message).
 inline constexpr int PlayerProgramShowFailed = 1;
 // No show was named (after the usage message).
 inline constexpr int PlayerProgramUsage = 2;

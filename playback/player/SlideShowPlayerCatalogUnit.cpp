@@ -10,6 +10,7 @@
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/MemoryStream.h"
 #include "playback/player/PlayerStoryboardChooser.h"
+#include "playback/player/StoryboardThumbnails.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/docking/ViewManager.h"
@@ -72,16 +73,17 @@ const TViewPluginClass* CatalogViewPluginOf(const std::string& className) {
   return nullptr;
 }
 
-// Sets the guard bit for a handler's run.
+// Sets the guard bit for a handler's run and puts back what it found.
 class TCatalogBusyScope {
 public:
-  explicit TCatalogBusyScope(bool& busy) : FBusy(busy) { FBusy = true; }
-  ~TCatalogBusyScope() { FBusy = false; }
+  explicit TCatalogBusyScope(bool& busy) : FBusy(busy), FWas(busy) { FBusy = true; }
+  ~TCatalogBusyScope() { FBusy = FWas; }
   TCatalogBusyScope(const TCatalogBusyScope&) = delete;
   TCatalogBusyScope& operator=(const TCatalogBusyScope&) = delete;
 
 private:
   bool& FBusy;
+  bool FWas;
 };
 }  // namespace
 
@@ -226,6 +228,8 @@ TSlideShowPlayerCatalogForm::TSlideShowPlayerCatalogForm(QWidget* owner)
 }
 
 TSlideShowPlayerCatalogForm::~TSlideShowPlayerCatalogForm() {
+  // Its hand-overs reach the views: it ends before them.
+  FThumbnails.reset();
   TreeControl = nullptr;
   // The views use the selection and the show: they go first.
   ViewManager->Clear();
@@ -387,6 +391,12 @@ void TSlideShowPlayerCatalogForm::FormActivate() {
   for (TView* view : std::vector<TView*>(ViewManager->Views().ToVector())) WireView(view);
   TreeControl = Query<ISlideShowTreeControl>(CatalogIdentityOf(CatalogView));
   UpdateActions();
+  // A new thumbnail reaches every view; what they report meanwhile is dropped.
+  FThumbnails = std::make_unique<TStoryboardThumbnails>(SlideShow, [this] {
+    TCatalogBusyScope busy(Busy);
+    DispatchShowChanges();
+  });
+  FThumbnails->Start();
 }
 
 std::vector<IPtr<ISlideShowControl>> TSlideShowPlayerCatalogForm::SlideShowControls() const {
@@ -408,6 +418,11 @@ bool TSlideShowPlayerCatalogForm::IsTreeControl(ISlideShowTreeControl* sender) c
   return sender && TreeControl && sender->ViewObject() == TreeControl->ViewObject();
 }
 
+void TSlideShowPlayerCatalogForm::DispatchShowChanges() {
+  for (const IPtr<ISlideShowControl>& control : SlideShowControls()) control->ChangesApplied();
+  if (SlideShow) SlideShow->ClearChanges();
+}
+
 void TSlideShowPlayerCatalogForm::WireView(TComponent* control) {
   if (auto* view = dynamic_cast<TView*>(control)) view->SetShowHint(true);
   IPtr<ISlideShowControl> slideShowControl = Query<ISlideShowControl>(CatalogIdentityOf(control));
@@ -422,8 +437,7 @@ void TSlideShowPlayerCatalogForm::WireView(TComponent* control) {
   slideShowControl->SetOnChanged([this](ISlideShowControl*) {
     if (Busy) return;
     TCatalogBusyScope busy(Busy);
-    for (const IPtr<ISlideShowControl>& other : SlideShowControls()) other->ChangesApplied();
-    if (SlideShow) SlideShow->ClearChanges();
+    DispatchShowChanges();
     UpdateActions();
   });
   slideShowControl->SetOnSelectionChanged([this](ISlideShowControl* sender) {

@@ -33,6 +33,7 @@ class TSlideShow;
 class TSlideShowObject;
 class TSlideShowObjectList;
 class TSlideShowPlayerCatalogForm;
+class TStoryboardThumbnails;
 class TView;
 class TViewManager;
 
@@ -124,7 +125,8 @@ public:
   virtual void UpdateActions();
   // The stored layout; errors are ignored.
   virtual void LoadViewLayout();
-  // The first activation: the layout, the views wired, the catalog's tree.
+  // The first activation: the layout, the views wired, the catalog's tree,
+  // and the show's thumbnails begin to be made.
   void FormActivate();
   void ViewManagerNeedView(const std::string& className, TView*& view);
 
@@ -156,11 +158,14 @@ private:
   std::vector<IPtr<ISlideShowControl>> SlideShowControls() const;
   std::vector<IPtr<ISlideShowTreeControl>> TreeControls() const;
   bool IsTreeControl(ISlideShowTreeControl* sender) const;
+  // Hands the show's change list to every slideshow control, then clears it.
+  void DispatchShowChanges();
 
   // The views made with the form, until the manager takes them.
   std::vector<QPointer<TView>> FDesignedViews;
   IPtr<TSlideShowPlayerCatalogApplication> FApplication;
   std::unique_ptr<TMainApplicationLinkScope> FLink;
+  std::unique_ptr<TStoryboardThumbnails> FThumbnails;
 };
 
 // The name of the stored layout (a Qt resource of the program).

@@ -1,13 +1,21 @@
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/FileSizeLimit.h"
+#include "framework/vcl/FileErrors.h"
 #include "framework/vcl/FileStream.h"
 #include "framework/vcl/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -261,4 +269,46 @@ TEST_F(OrvFileTest, ValuesAcrossBlockEdgesReadBackFromTheFile) {
   file.BeginReadChunk(h);
   ExpectMixedValues(file, count);
   EXPECT_TRUE(file.EndOfChunk());
+}
+
+namespace {
+
+// Runs read in a thread of its own; true when it ended within seconds. A
+// reader still waiting in open() for the FIFO's writer is let go by opening
+// the FIFO for writing once.
+bool OrvReadEndsInTime(const std::function<void()>& read, const std::string& fifo) {
+  std::future<void> done = std::async(std::launch::async, read);
+  if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (writer >= 0) ::close(writer);
+  done.wait();
+  return false;
+}
+
+}  // namespace
+
+// A document is read from a regular file only: a FIFO (whose open() would
+// wait for a writer for good), a device and a folder named like one are
+// refused at once, with the name in the error.
+TEST_F(OrvFileTest, ReadingTakesOnlyARegularFile) {
+  const std::string fifo = folder + "/Röhre.qelt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = folder + "/Gerät.qelt";
+  fs::create_symlink("/dev/zero", device);
+  const std::string subFolder = folder + "/Ordner.qelt";
+  fs::create_directory(subFolder);
+  for (const std::string& path : {fifo, device, subFolder}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    EXPECT_TRUE(OrvReadEndsInTime(
+        [&] {
+          try {
+            TOrvFileWinTypes file(path, omRead);
+          } catch (const EFOpenError& failure) {
+            error = failure.what();
+          }
+        },
+        fifo));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
 }

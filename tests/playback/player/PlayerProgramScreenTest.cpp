@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -434,9 +435,21 @@ TEST_F(PlayerProgramScreenTest, WithoutAPlayableShowTheProgramSaysSoAndFails) {
     int status;
   };
   const std::string missing = Dir / "fehlt.qelt";
+  // Named like a show, but none: their reading would wait for a writer for
+  // good, feed the reader without end, or find nothing to read.
+  const std::string fifo = Dir / "Röhre.qelt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = Dir / "Gerät.qelt";
+  fs::create_symlink("/dev/zero", device);
+  const std::string folder = Folder.MakeFolder("Ordner.qelt");
+  const std::string notAShow = "\" ist keine gewöhnliche Datei (sondern zum Beispiel eine Pipe oder ein Gerät) und "
+                               "kann nicht als Montra gelesen werden.";
   const Case cases[] = {
       {{missing}, "Die Montra \"" + missing + "\" wurde nicht gefunden.", 1},
       {{}, "Aufruf: brisvue-player", 2},
+      {{"-w", fifo}, "\"" + fifo + notAShow, 1},
+      {{"-w", device}, "\"" + device + notAShow, 1},
+      {{"-w", folder}, "\"" + folder + "\" ist ein Ordner, keine Montra.", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -452,6 +465,63 @@ TEST_F(PlayerProgramScreenTest, WithoutAPlayableShowTheProgramSaysSoAndFails) {
     EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Return"}), 0);
     EXPECT_EQ(player.Wait(60s), c.status) << ReadPlayerTestFile(errors);
   }
+}
+
+// The storyboard ("a" over the playing show) shows the pictures' thumbnails,
+// made in the player program itself: a show of plain pictures (no thumbnail
+// stored in the show, none in the files) whose second and third colours are
+// on the screen only in the storyboard's cells.
+TEST_F(PlayerProgramScreenTest, TheStoryboardShowsThePicturesThumbnails) {
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  show->SetFileName(Dir / "quelle/Bilder.qelt");
+  show->LogoProperties()->LogoKind = lkNone;
+  for (const auto& [name, colour] : {std::pair{"rot.png", 0xFFFF0000u}, std::pair{"gruen.png", 0xFF00FF00u},
+                                     std::pair{"blau.png", 0xFF0000FFu}}) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(colour);
+    const std::string path = Folder.MakeFolder("quelle") + "/" + name;
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    auto* picture = NewObject<TExtPicSlideShowObject>();
+    picture->SetFileName(path);
+    picture->SetDuration(60000);
+    picture->SetTransition(nullptr);
+    show->Objects()->Add(picture);
+  }
+  ASSERT_TRUE(show->SaveSlideShowToFile(show->GetFileName()));
+
+  const fs::path errors = Dir / "errors";
+  TPlayerTestProcess player({PlayerProgramFile.string(), "-lDEU", "-w", show->GetFileName()}, Folder.Path(),
+                            PlayerChildEnvironment(Dir / "home"), errors);
+  ASSERT_TRUE(player.Started());
+  ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return PlayerShotCentre(shot) == 0xFF0000; }))
+      << ReadPlayerTestFile(errors);
+  // Near the colour: the thumbnails are stored compressed.
+  const auto pixelsOf = [](const QImage& shot, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2) {
+        const QRgb pixel = shot.pixel(x, y);
+        if (std::abs(qRed(pixel) - qRed(colour)) < 24 && std::abs(qGreen(pixel) - qGreen(colour)) < 24 &&
+            std::abs(qBlue(pixel) - qBlue(colour)) < 24)
+          ++count;
+      }
+    return count;
+  };
+  // The pointer moved over the window, then "a" as a user types it.
+  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "mousemove", "200", "200", "sleep", "0.3", "mousemove", "260", "240"}),
+            0);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "a"}), 0);
+  // Each thumbnail is some thousand pixels (every fourth counted); the
+  // loading text's cells have none of these colours.
+  EXPECT_TRUE(WaitForPlayerScreen(player, 60s, [&](const QImage& shot) {
+    return pixelsOf(shot, 0x00FF00) > 200 && pixelsOf(shot, 0x0000FF) > 200;
+  })) << "the storyboard's thumbnails; the program said: " << ReadPlayerTestFile(errors);
+  // Escape closes the storyboard, the next one the player.
+  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
+  EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
 }
 
 // --- the start script, without a display ---

@@ -209,7 +209,7 @@ TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {
       {Folder / "fensterlos.qelt", 0, "Die Montra \"" + Folder / "fensterlos.qelt" + "\" kann nicht abgespielt werden.",
        ClassOf<TPlayerProgramWindowlessPlayer>()},
       {missing, 0, "Die Montra \"" + missing + "\" wurde nicht gefunden."},
-      {Folder.Path(), 0, "Die Montra \"" + Folder.Path() + "\" wurde nicht gefunden."},
+      {Folder.Path(), 0, "\"" + Folder.Path() + "\" ist ein Ordner, keine Montra."},
       {foreign, 0,
        "Die Datei \"" + foreign +
            "\" kann nicht als Montra gelesen werden: sie hat ein anderes Format, ist beschädigt oder nicht lesbar."},
