@@ -16,8 +16,8 @@ Run from anywhere: python3 tools/make-folder-icons.py
 """
 
 import os
-import struct
 
+from bmpwrite import write_bmp32
 from pngdraw import Canvas, polygon, rect
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser", "resources")
@@ -28,19 +28,6 @@ FRONT = (0xFB, 0xD5, 0x66)
 FRONT_LIGHT = (0xFE, 0xE9, 0xA8)
 ARROW = (0x2E, 0x7D, 0x32)
 ARROW_LIGHT = (0x4C, 0xAF, 0x50)
-
-
-def write_bmp32(name, width, height, pixels):
-    """A bottom-up 32-bit BI_RGB file whose fourth bytes are alpha."""
-    body = bytearray()
-    for row in reversed(pixels):
-        for r, g, b, a in row:
-            body += bytes((b, g, r, a))
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, len(body), 3780, 3780, 0, 0)
-    offset = 14 + len(info)
-    head = struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset)
-    with open(os.path.join(OUT, name + ".bmp"), "wb") as f:
-        f.write(head + info + body)
 
 
 def scaled(shape, k):
@@ -77,9 +64,9 @@ def folder(size, up_arrow):
 def main():
     for name, up in (("TFolderSlideShowObject", False), ("TRootFolderSlideShowObject", True)):
         small = folder(16, up)
-        write_bmp32(name, small.width, small.height, small.px)
+        write_bmp32(OUT, name, small.width, small.height, small.px)
         big = folder(96, up)
-        write_bmp32(name + "Big", big.width, big.height, big.px)
+        write_bmp32(OUT, name + "Big", big.width, big.height, big.px)
 
 
 if __name__ == "__main__":

@@ -16,26 +16,13 @@ Run from anywhere: python3 tools/make-header-pictures.py
 
 import math
 import os
-import struct
 
+from bmpwrite import write_bmp32
 from pngwrite import write_png
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser", "resources")
 
 HEADER_HEIGHT = 73
-
-
-def write_bmp32(name, width, height, pixels):
-    """A bottom-up 32-bit BI_RGB file whose fourth bytes are alpha."""
-    body = bytearray()
-    for row in reversed(pixels):
-        for r, g, b, a in row:
-            body += bytes((b, g, r, a))
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, len(body), 3780, 3780, 0, 0)
-    offset = 14 + len(info)
-    head = struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset)
-    with open(os.path.join(OUT, name + ".bmp"), "wb") as f:
-        f.write(head + info + body)
 
 
 def clamp01(v):
@@ -149,7 +136,7 @@ def main():
     s, rows = info_icon()
     write_png(OUT, "HeaderInfoIcon", s, s, rows)
     s, rows = update_icon()
-    write_bmp32("HeaderUpdateIcon", s, s, rows)
+    write_bmp32(OUT, "HeaderUpdateIcon", s, s, rows)
 
 
 if __name__ == "__main__":

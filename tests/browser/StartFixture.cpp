@@ -1,6 +1,7 @@
 #include "StartFixture.h"
 
 #include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "browser/scan/BrowserThread.h"
 #include "browser/services/HostServices.h"
@@ -16,8 +17,10 @@
 #include "views/settings/MainPropertiesUnit.h"
 #include "views/settings/ThumbnailCachingProperties.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QTest>
 
 #include <chrono>
 #include <cstdio>
@@ -133,6 +136,27 @@ void StartFixture::StartWith(const std::vector<std::string>& arguments) {
 
 TBrowserCatalogView* StartFixture::CatalogOf(TMainForm& form) {
   return dynamic_cast<TBrowserCatalogView*>(form.GetViewManager()->FindView("TBrowserCatalogView"));
+}
+
+bool StartFixture::ShowMainForm(TMainForm& form) {
+  form.UserViewsFolderOverride = (Root / "data/views/").string();
+  form.resize(1000, 720);
+  form.move(0, 0);
+  form.show();
+  return start_fixture::WaitFor([&] { return !form.IsFormCreated(); });
+}
+
+bool StartFixture::ActivateMainForm(TMainForm& form) {
+  form.activateWindow();
+  return start_fixture::WaitFor([&] { return QApplication::activeWindow() == &form; });
+}
+
+void StartFixture::ClickFirstCell(TMainForm& form, TBrowserCatalogView* view) {
+  ASSERT_TRUE(ActivateMainForm(form));
+  TSlideShowCatalog* catalog = view->Catalog;
+  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
+  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
 }
 
 bool StartFixture::AllThumbnailsDone(TMainForm& form, int count) {

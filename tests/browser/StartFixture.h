@@ -46,6 +46,14 @@ protected:
   // The catalog holds count objects, each with its thumbnail, and no
   // thumbnail thread runs.
   static bool AllThumbnailsDone(TMainForm& form, int count);
+  // The window at 1000 x 720 in the screen's corner, with the test's views
+  // folder, shown and through its creation; false when that never ends.
+  bool ShowMainForm(TMainForm& form);
+  // Activates the window; false when it never becomes the active one.
+  static bool ActivateMainForm(TMainForm& form);
+  // Activates the window (waiting until it is active) and clicks the middle
+  // of the catalog's first cell, as a user selects the first picture.
+  static void ClickFirstCell(TMainForm& form, TBrowserCatalogView* view);
   std::string RegistryKey() const;
 
   std::filesystem::path Root;

@@ -1,4 +1,5 @@
 #include "framework/OrvStreamWinTypes.h"
+#include "framework/FifoReadGuard.h"
 #include "framework/FileSizeLimit.h"
 #include "framework/vcl/FileErrors.h"
 #include "framework/vcl/FileStream.h"
@@ -271,22 +272,6 @@ TEST_F(OrvFileTest, ValuesAcrossBlockEdgesReadBackFromTheFile) {
   EXPECT_TRUE(file.EndOfChunk());
 }
 
-namespace {
-
-// Runs read in a thread of its own; true when it ended within seconds. A
-// reader still waiting in open() for the FIFO's writer is let go by opening
-// the FIFO for writing once.
-bool OrvReadEndsInTime(const std::function<void()>& read, const std::string& fifo) {
-  std::future<void> done = std::async(std::launch::async, read);
-  if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
-  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (writer >= 0) ::close(writer);
-  done.wait();
-  return false;
-}
-
-}  // namespace
-
 // A document is read from a regular file only: a FIFO (whose open() would
 // wait for a writer for good), a device and a folder named like one are
 // refused at once, with the name in the error.
@@ -300,7 +285,7 @@ TEST_F(OrvFileTest, ReadingTakesOnlyARegularFile) {
   for (const std::string& path : {fifo, device, subFolder}) {
     SCOPED_TRACE(path);
     std::string error;
-    EXPECT_TRUE(OrvReadEndsInTime(
+    EXPECT_TRUE(ReadEndsInTime(
         [&] {
           try {
             TOrvFileWinTypes file(path, omRead);

@@ -9,6 +9,7 @@
 #include "slideshow/ToolBoxPreset.h"
 #include "views/docking/ViewManager.h"
 
+#include "tests/framework/FifoReadGuard.h"
 #include "tests/framework/TempFolder.h"
 
 #include <QWidget>
@@ -28,18 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs read in a thread of its own; true when it ended within seconds. A
-// reader still waiting in open() for the FIFO's writer is let go by opening
-// the FIFO for writing once.
-bool DocumentReadEndsInTime(const std::function<void()>& read, const std::string& fifo) {
-  std::future<void> done = std::async(std::launch::async, read);
-  if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
-  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (writer >= 0) ::close(writer);
-  done.wait();
-  return false;
-}
 
 TEST(NonRegularDocumentFiles, EveryDocumentReaderRefusesThemAtOnce) {
   TTempFolder folder;
@@ -82,7 +71,7 @@ TEST(NonRegularDocumentFiles, EveryDocumentReaderRefusesThemAtOnce) {
     for (const std::string& path : {fifo, device, subFolder}) {
       SCOPED_TRACE(std::string(reader.Name) + " " + path);
       bool read = true;
-      EXPECT_TRUE(DocumentReadEndsInTime([&] { read = reader.Read(path); }, fifo));
+      EXPECT_TRUE(ReadEndsInTime([&] { read = reader.Read(path); }, fifo));
       EXPECT_FALSE(read);
     }
 }

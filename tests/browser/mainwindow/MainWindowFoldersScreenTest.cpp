@@ -58,15 +58,7 @@ constexpr QRgb FolderArrowColour = qRgb(0x2E, 0x7D, 0x32);
 
 class MainWindowFoldersScreenTest : public StartFixture {
 protected:
-  bool ShowMainForm(TMainForm& form) {
-    form.UserViewsFolderOverride = (Root / "data/views/").string();
-    form.resize(1000, 720);
-    form.move(0, 0);
-    form.show();
-    if (!WaitFor([&] { return !form.IsFormCreated(); })) return false;
-    form.activateWindow();
-    return WaitFor([&] { return QApplication::activeWindow() == &form; });
-  }
+  bool ShowActiveMainForm(TMainForm& form) { return ShowMainForm(form) && ActivateMainForm(form); }
 
   // The folder above, the sub-folder and the four pictures, each picture
   // with its thumbnail.
@@ -125,7 +117,7 @@ TEST_F(MainWindowFoldersScreenTest, FolderEntriesShowTheirFolderSymbols) {
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(ShowActiveMainForm(form));
   form.ShowFoldersAction->trigger();  // "Ordner anzeigen", ticked
   ASSERT_TRUE(form.ShowFoldersAction->isChecked());
   ASSERT_TRUE(WaitFor([&] { return FolderObjectsShown(form); }));
@@ -164,7 +156,7 @@ TEST_F(MainWindowFoldersScreenTest, TheTextViewShowsItsNoTextPageForFolders) {
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(ShowActiveMainForm(form));
   form.ShowFoldersAction->trigger();
   ASSERT_TRUE(WaitFor([&] { return FolderObjectsShown(form); }));
   TITextView* textView = nullptr;
@@ -237,7 +229,7 @@ TEST_F(MainWindowFoldersScreenTest, TheFolderTreeScrollsTheCurrentFolderIntoView
   const fs::path second = Pictures / "zweite" / "mappe290";
   StartWith({"brisvue", first.string()});
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(ShowActiveMainForm(form));
   auto* explorer = static_cast<TExplorerView*>(form.GetViewManager()->FindView(ClassOf<TExplorerView>()));
   ASSERT_NE(explorer, nullptr);
   ASSERT_TRUE(explorer->isVisible());

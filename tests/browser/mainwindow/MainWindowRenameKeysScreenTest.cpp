@@ -70,13 +70,8 @@ TEST_F(MainWindowRenameKeysScreenTest, TheArrowKeysMoveOnFromTheRenamedPicture) 
   ASSERT_TRUE(input.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
-  form.activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(ActivateMainForm(form));
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
   TBrowserMainApplication* app = form.GetBrowserApplication();
   TSlideShowCatalog* catalog = CatalogOf(form)->Catalog;

@@ -126,18 +126,7 @@ constexpr int kSlowdown = 5;
 constexpr int kSlowdown = 1;
 #endif
 
-class MainWindowScreenTest : public StartFixture {
-protected:
-  // The window at 1000 x 720 in the screen's corner, with the test's views
-  // folder, shown and through its creation; False when that never ends.
-  bool ShowMainForm(TMainForm& form) {
-    form.UserViewsFolderOverride = (Root / "data/views/").string();
-    form.resize(1000, 720);
-    form.move(0, 0);
-    form.show();
-    return WaitFor([&] { return !form.IsFormCreated(); });
-  }
-};
+class MainWindowScreenTest : public StartFixture {};
 
 using screen_pixels::Near;
 
@@ -184,12 +173,9 @@ TEST_F(MainWindowScreenTest, CatalogShowsThePicturesOnTheScreen) {
   EXPECT_TRUE(shown) << "missing on the screen: " << ::testing::PrintToString(missing);
 
   // A click on a cell, then Ctrl+A: every object of the catalog is marked.
-  form.activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
   TSlideShowCatalog* catalog = view->Catalog;
   const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
-  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
-                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
   ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
   QTest::keyClick(catalog, Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(WaitFor([&] { return view->GetSelectedCount() == pictures; })) << view->GetSelectedCount();
@@ -756,12 +742,7 @@ TEST_F(MainWindowScreenTest, OriginalViewPagesAndZoomsThePictures) {
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
   TBrowserCatalogView* view = CatalogOf(form);
   ASSERT_NE(view, nullptr);
-  form.activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
-  TSlideShowCatalog* catalog = view->Catalog;
-  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
-  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
-                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
   ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
   ASSERT_TRUE(form.Action3->isEnabled());
 
@@ -867,12 +848,7 @@ TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheFocusedPicture) {
   ASSERT_TRUE(view->ManualDock(form.GetViewManager(), catalogView, alRight));
   ASSERT_TRUE(WaitFor([&] { return view->window() == &form && view->isVisible(); }));
 
-  form.activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
-  TSlideShowCatalog* catalog = catalogView->Catalog;
-  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
-  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
-                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
   ASSERT_TRUE(WaitFor([&] { return catalogView->GetSelectedCount() == 1; }));
   ASSERT_TRUE(WaitFor([&] { return view->ShownObjects().size() == 1 && view->RenderCount() > 0; }));
 
@@ -1220,12 +1196,8 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
   TBrowserCatalogView* view = CatalogOf(form);
   ASSERT_NE(view, nullptr);
-  form.activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
   TSlideShowCatalog* catalog = view->Catalog;
-  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
-  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
-                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
   QTest::keyClick(catalog, Qt::Key_A, Qt::ControlModifier);
   ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == pictures; }));
 

@@ -103,11 +103,7 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
   }
   StartWith({"brisvue", folder.string()});
   TMainForm form;
-  form.UserViewsFolderOverride = (Root / "data/views/").string();
-  form.resize(1000, 720);
-  form.move(0, 0);
-  form.show();
-  ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+  ASSERT_TRUE(ShowMainForm(form));
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
   TBrowserCatalogView* view = CatalogOf(form);
   ASSERT_NE(view, nullptr);
@@ -125,12 +121,7 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
   })) << orangeCount << " orange and " << tealCount << " teal pixels in the catalog";
 
   // "Originalansicht ..." on the first: both pictures on its page.
-  form.activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
-  TSlideShowCatalog* catalog = view->Catalog;
-  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
-  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
-                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
   ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
   ASSERT_TRUE(form.Action3->isEnabled());
   bool checked = false;
@@ -207,12 +198,7 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
     return redCount > 1000 && blueCount > 1000 && greenCount > 1000;
   })) << redCount << " red, " << blueCount << " blue and " << greenCount << " green pixels in the catalog";
 
-  form.activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
-  TSlideShowCatalog* catalog = view->Catalog;
-  const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
-  QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
-                    QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
   ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
   ASSERT_TRUE(form.Action3->isEnabled());
   bool checked = false;
