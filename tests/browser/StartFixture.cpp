@@ -14,6 +14,8 @@
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/docking/ViewManager.h"
+#include "views/preview/FileTreePreviewFormUnit.h"
+#include "views/preview/FileTreePreviewFrameUnit.h"
 #include "views/settings/MainPropertiesUnit.h"
 #include "views/settings/ThumbnailCachingProperties.h"
 
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -157,6 +160,32 @@ void StartFixture::ClickFirstCell(TMainForm& form, TBrowserCatalogView* view) {
   const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
   QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
                     QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+}
+
+void StartFixture::SetPreviewGrid(int rows, int cols) {
+  TRegistry registry;
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(registry.OpenKey(RegistryKey() + "TFileTreePreviewForm", true));
+  registry.WriteInteger("Rows", rows);
+  registry.WriteInteger("Cols", cols);
+}
+
+void StartFixture::CheckOriginalViewOfFirstCell(TMainForm& form, TBrowserCatalogView* view,
+                                                const std::function<void(TFileTreePreviewForm&)>& check) {
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
+  ASSERT_TRUE(start_fixture::WaitFor([&] { return view->GetSelectedCount() == 1; }));
+  ASSERT_TRUE(form.Action3->isEnabled());
+  bool checked = false;
+  // The preview runs its own event loop: the check runs from inside it.
+  QTimer::singleShot(0, &form, [&] {
+    auto* preview = dynamic_cast<TFileTreePreviewForm*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    checked = true;
+    check(*preview);
+    QTest::keyClick(preview->Frame, Qt::Key_Escape);
+  });
+  form.Action3->trigger();
+  EXPECT_TRUE(checked) << "no preview opened";
 }
 
 bool StartFixture::AllThumbnailsDone(TMainForm& form, int count) {

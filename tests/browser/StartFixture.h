@@ -18,6 +18,7 @@
 #include <vector>
 
 class TBrowserCatalogView;
+class TFileTreePreviewForm;
 class TMainForm;
 class TThumbnailCachingProperties;
 
@@ -54,6 +55,14 @@ protected:
   // Activates the window (waiting until it is active) and clicks the middle
   // of the catalog's first cell, as a user selects the first picture.
   static void ClickFirstCell(TMainForm& form, TBrowserCatalogView* view);
+  // The full-size preview ("Originalansicht ...") shows rows x cols pictures
+  // a page, as the user's settings give it.
+  void SetPreviewGrid(int rows, int cols);
+  // Selects the first picture with a click, opens "Originalansicht ..." on
+  // it and runs check while the modal preview is open; Escape closes the
+  // preview afterwards, also when check failed. Fails when no preview opened.
+  static void CheckOriginalViewOfFirstCell(TMainForm& form, TBrowserCatalogView* view,
+                                           const std::function<void(TFileTreePreviewForm&)>& check);
   std::string RegistryKey() const;
 
   std::filesystem::path Root;

@@ -729,29 +729,15 @@ TEST_F(MainWindowScreenTest, OriginalViewPagesAndZoomsThePictures) {
       for (int x = 32; x < 64; ++x) image.setPixel(x, y, magenta);
     ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "zclear.png").string()), "PNG"));
   }
-  {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CURRENT_USER);
-    ASSERT_TRUE(registry.OpenKey(RegistryKey() + "TFileTreePreviewForm", true));
-    registry.WriteInteger("Rows", 2);
-    registry.WriteInteger("Cols", 2);
-  }
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(2, 2));
   TMainForm form;
   ASSERT_TRUE(ShowMainForm(form));
   const int pictures = static_cast<int>(start_fixture::FixtureColours().size()) + 1;
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
   TBrowserCatalogView* view = CatalogOf(form);
   ASSERT_NE(view, nullptr);
-  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
-  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
-  ASSERT_TRUE(form.Action3->isEnabled());
-
-  bool checked = false;
-  QTimer::singleShot(0, &form, [&] {
-    auto* preview = dynamic_cast<TFileTreePreviewForm*>(QApplication::activeModalWidget());
-    if (!preview) return;
-    checked = true;
-    TFileTreePreviewFrame* frame = preview->Frame;
+  CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
+    TFileTreePreviewFrame* frame = preview.Frame;
     QScreen* screen = QGuiApplication::primaryScreen();
     const auto loaded = [&](std::size_t count) {
       return frame->Frames().size() == count && frame->LoadIndex() == static_cast<int>(count);
@@ -772,14 +758,11 @@ TEST_F(MainWindowScreenTest, OriginalViewPagesAndZoomsThePictures) {
       const QImage shot = screen->grabWindow(0).toImage();
       return PixelsNear(shot, frame, magenta) > 100 && PixelsNear(shot, frame, qRgb(0xBF, 0xBF, 0xBF)) > 50;
     }));
-    EXPECT_FALSE(preview->NextAction->isEnabled());
+    EXPECT_FALSE(preview.NextAction->isEnabled());
 
     QTest::keyClick(frame, Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(preview->windowTitle(), "Vorschau (200%)");
-    QTest::keyClick(frame, Qt::Key_Escape);
+    EXPECT_EQ(preview.windowTitle(), "Vorschau (200%)");
   });
-  form.Action3->trigger();
-  EXPECT_TRUE(checked);
   form.close();
 }
 

@@ -10,18 +10,15 @@
 #include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "framework/vcl/MetafileWriter.h"
-#include "platform/Registry.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
 
 #include "ScreenPixels.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -94,13 +91,7 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
     emf.Pen(ColorRef(0, 128, 128)).Brush(ColorRef(0, 128, 128)).Rectangle(0, 0, 160, 120);
     std::ofstream(folder / "b-teal.emf", std::ios::binary) << emf.Bytes();
   }
-  {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CURRENT_USER);
-    ASSERT_TRUE(registry.OpenKey(RegistryKey() + "TFileTreePreviewForm", true));
-    registry.WriteInteger("Rows", 1);
-    registry.WriteInteger("Cols", 2);
-  }
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 2));
   StartWith({"brisvue", folder.string()});
   TMainForm form;
   ASSERT_TRUE(ShowMainForm(form));
@@ -121,15 +112,8 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
   })) << orangeCount << " orange and " << tealCount << " teal pixels in the catalog";
 
   // "Originalansicht ..." on the first: both pictures on its page.
-  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
-  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
-  ASSERT_TRUE(form.Action3->isEnabled());
-  bool checked = false;
-  QTimer::singleShot(0, &form, [&] {
-    auto* preview = dynamic_cast<TFileTreePreviewForm*>(QApplication::activeModalWidget());
-    if (!preview) return;
-    checked = true;
-    TFileTreePreviewFrame* frame = preview->Frame;
+  CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
+    TFileTreePreviewFrame* frame = preview.Frame;
     ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 2 && frame->LoadIndex() == 2; }));
     int orangeShown = 0, tealShown = 0;
     EXPECT_TRUE(WaitFor([&] {
@@ -138,10 +122,7 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
       tealShown = PixelsNear(shot, frame, teal);
       return orangeShown > 2000 && tealShown > 2000;
     })) << orangeShown << " orange and " << tealShown << " teal pixels in the preview";
-    QTest::keyClick(frame, Qt::Key_Escape);
   });
-  form.Action3->trigger();
-  EXPECT_TRUE(checked);
   form.close();
 }
 
@@ -161,13 +142,7 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
   std::ofstream(folder / "a-claim.wmf", std::ios::binary) << metafile_writer::LargestClaimWmf();
   std::ofstream(folder / "b-claim.emf", std::ios::binary) << metafile_writer::LargestClaimEmf();
   std::filesystem::copy_file(Pictures / "green.jpg", folder / "c-green.jpg");
-  {
-    TRegistry registry;
-    registry.SetRootKey(HKEY_CURRENT_USER);
-    ASSERT_TRUE(registry.OpenKey(RegistryKey() + "TFileTreePreviewForm", true));
-    registry.WriteInteger("Rows", 1);
-    registry.WriteInteger("Cols", 3);
-  }
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 3));
   StartWith({"brisvue", folder.string()});
   TMainForm form;
   form.UserViewsFolderOverride = (Root / "data/views/").string();
@@ -198,16 +173,9 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
     return redCount > 1000 && blueCount > 1000 && greenCount > 1000;
   })) << redCount << " red, " << blueCount << " blue and " << greenCount << " green pixels in the catalog";
 
-  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
-  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
-  ASSERT_TRUE(form.Action3->isEnabled());
-  bool checked = false;
-  QTimer::singleShot(0, &form, [&] {
-    auto* preview = dynamic_cast<TFileTreePreviewForm*>(QApplication::activeModalWidget());
-    if (!preview) return;
-    checked = true;
+  CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
     const TPeakMemory previewing;
-    TFileTreePreviewFrame* frame = preview->Frame;
+    TFileTreePreviewFrame* frame = preview.Frame;
     ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 3 && frame->LoadIndex() == 3; }));
     frame->SetZoomAll(1.0);
     int redShown = 0, blueShown = 0;
@@ -220,9 +188,6 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
     // The EMF drawn at its claimed size took 2.15 GB.
     EXPECT_LT(previewing.GrowthMegabytes(), 1000 * kSanitizerFactor)
         << "MB more at the peak while both claims were shown whole";
-    QTest::keyClick(frame, Qt::Key_Escape);
   });
-  form.Action3->trigger();
-  EXPECT_TRUE(checked);
   form.close();
 }
