@@ -62,6 +62,9 @@ constexpr TResourceString SFolderNotCreated{"CDWizardUnit.SFolderNotCreated",
 constexpr TResourceString SFolderNotDeleted{"CDWizardUnit.SFolderNotDeleted",
                                             "Das Verzeichnis \"%s\" kann nicht gelöscht werden."};
 constexpr TResourceString SFileNotCreated{"CDWizardUnit.SFileNotCreated", "Die Datei \"%s\" kann nicht erstellt werden."};
+constexpr TResourceString SNameBreaksLine{"CDWizardUnit.SNameBreaksLine",
+                                          "Die Datei \"%s\" kann nicht erstellt werden: Der Name \"%s\" enthält "
+                                          "einen Zeilenumbruch."};
 constexpr TResourceString SFileNotSaved{"CDWizardUnit.SFileNotSaved", "Die Datei \"%s\" kann nicht gespeichert werden."};
 constexpr TResourceString SFileNotCopied{"CDWizardUnit.SFileNotCopied",
                                          "Die Datei \"%s\" konnte nicht nach \"%s\" kopiert werden."};
@@ -774,6 +777,13 @@ bool TCDWizard::CopyPlayer() {
 bool TCDWizard::WriteAutorun(const std::string& program, const std::string& parameter, const std::string& iconFile,
                              std::int32_t iconIndex) {
   const std::string fileName = FOutput + kAutorunName;
+  // One command a line: a line break in a name would split the command, and
+  // the start script would run something else or nothing.
+  for (const std::string& name : {program, parameter, iconFile})
+    if (name.find_first_of("\r\n") != std::string::npos) {
+      Report(CDWizardText(SNameBreaksLine, {fileName, name}), CDWizardCannotCreate, false);
+      return false;
+    }
   const std::string text = "[autorun]\r\nOPEN=" + program + " \"" + parameter + "\"\r\nICON=" +
                            (iconFile.empty() ? program : iconFile) + "," + std::to_string(iconIndex) + "\r\n";
   try {

@@ -531,6 +531,23 @@ TEST_F(CDWizardTest, AShowWithoutAPlayerGetsTheStandardPlayerAndTheStartScript) 
         << program;
 }
 
+// Autorun.inf holds one command a line: a show whose name holds a line break
+// gets no Autorun.inf and a warning that says why, not a command cut in two.
+TEST_F(CDWizardTest, AShowNameWithALineBreakGetsNoAutorunButAWarning) {
+  TOwnedObject<TSlideShow> show = MakeShow("Ferien\nTeil 2.qelt", {Source / "bild.jpg"});
+  IPtr<ICDWizard> wizard = MakeWizard();
+  ASSERT_TRUE(wizard);
+  wizard->SetSlideShow(AsInterface(show.get()));
+  wizard->Execute();
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  EXPECT_EQ(Reports(etWarning),
+            (std::vector<std::string>{"102 Die Datei \"" + (Output / "Autorun.inf").string() +
+                                      "\" kann nicht erstellt werden: Der Name \"Montra/Ferien\nTeil 2.qelt\" "
+                                      "enthält einen Zeilenumbruch."}));
+  EXPECT_FALSE(fs::exists(Output / "Autorun.inf"));
+  EXPECT_TRUE(fs::exists(Output / "Montra" / "Ferien\nTeil 2.qelt"));
+}
+
 TEST_F(CDWizardTest, MissingPlayerAndUnknownModeAreErrors) {
   {
     TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
