@@ -422,7 +422,7 @@ void TGIFItem::SaveToFile(const std::string& fileName) {
 }
 
 void TGIFItem::LoadFromFile(const std::string& fileName) {
-  std::unique_ptr<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
+  std::unique_ptr<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite | fmRegularFileOnly));
   LoadFromStream(file.get());
 }
 

@@ -512,7 +512,7 @@ void TJPEG2000Image::LoadFromStreamScaled(TStream* stream, int width, int height
 }
 
 void TJPEG2000Image::LoadFromFileScaled(const std::string& fileName, int width, int height) {
-  TOwnedObject<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyNone));
+  TOwnedObject<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyNone | fmRegularFileOnly));
   LoadFromStreamScaled(file.get(), width, height);
 }
 

@@ -425,7 +425,7 @@ void TVideoImage::Assign(TPersistent* source) {
 }
 
 void TVideoImage::LoadFromFile(const std::string& fileName) {
-  std::unique_ptr<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
+  std::unique_ptr<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite | fmRegularFileOnly));
   TStreamVideoSource source(file.get());
   TFirstFrame first = GrabFirstFrame(source, fileName.c_str(), FMaxPixels);
   AssignBmpImage(std::move(first.Image));

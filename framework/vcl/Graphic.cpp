@@ -29,7 +29,10 @@ void TGraphic::Progress(TObject* sender, TProgressStage stage, std::uint8_t perc
 }
 
 void TGraphic::LoadFromFile(const std::string& fileName) {
-  std::unique_ptr<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite));
+  // A picture is a regular file: a FIFO named like one would hold the reader
+  // for good.
+  std::unique_ptr<TFileStream> file(
+      NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite | fmRegularFileOnly));
   LoadFromStream(file.get());
 }
 

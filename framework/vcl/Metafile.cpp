@@ -55,7 +55,7 @@ void TMetafile::LoadFromStreamScaled(TStream* stream, int width, int height) {
 }
 
 void TMetafile::LoadFromFileScaled(const std::string& fileName, int width, int height) {
-  std::unique_ptr<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyNone));
+  std::unique_ptr<TFileStream> file(NewObject<TFileStream>(fileName, fmOpenRead | fmShareDenyNone | fmRegularFileOnly));
   LoadFromStreamScaled(file.get(), width, height);
 }
 

@@ -6,7 +6,7 @@
 // its message and the failed status; no show gives the usage. In the
 // standard player's window "A" opens the storyboard, "nach Objekten Suchen"
 // finds a picture by its file name, and choosing the hit plays the show from
-// there.
+// there. Pictures of the show that are FIFOs are passed over at once.
 #include "framework/TempFolder.h"
 
 #include "browser/services/HostServices.h"
@@ -43,6 +43,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -319,3 +321,27 @@ TEST_F(PlayerProgramTest, TheStoryboardsSearchChoosesWhereTheShowGoesOn) {
 }
 
 }  // namespace
+
+// Pictures of a show that are FIFOs (a name in a show can point anywhere):
+// each kind's reader refuses them at once and the show goes on to the next
+// picture. Opening one for reading waited for a writer for good.
+TEST_F(PlayerProgramTest, PicturesThatAreFifosArePassedOverNotWaitedFor) {
+  const std::vector<std::string> kinds{"jpg", "bmp", "png", "gif", "jp2", "wmf", "emf", "tif"};
+  std::vector<std::pair<std::string, QRgb>> pictures;
+  for (const std::string& kind : kinds) pictures.push_back({"fifo." + kind, 0xFF0000});
+  pictures.push_back({"blau.png", 0x0000FF});
+  const std::string show = WritePlayerProgramShow(Folder, "fifos.qelt", pictures);
+  for (const std::string& kind : kinds) {
+    fs::remove(Folder / ("fifo." + kind));
+    ASSERT_EQ(::mkfifo((Folder / ("fifo." + kind)).c_str(), 0600), 0) << kind;
+  }
+  StartPlayerProgramWith({"-w", show});
+  bool seen = false;
+  const int status = Play([&] {
+    if (PlayerProgramCentre() != 0x0000FF) return;
+    seen = true;
+    PostPlayerProgramKey(TPlayerWindowForm::Active(), Qt::Key_Escape);
+  });
+  EXPECT_TRUE(seen) << "the picture after the FIFOs was not shown";
+  EXPECT_EQ(status, PlayerProgramPlayed);
+}
