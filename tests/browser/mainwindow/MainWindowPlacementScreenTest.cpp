@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 using start_fixture::WaitFor;
@@ -53,16 +54,18 @@ public:
 
   bool Connected() const { return FRoot != 0; }
 
-  // A window manager runs: the root names its check window.
-  bool WindowManagerRuns() {
+  // A window manager runs and manages new windows: the root names its check
+  // window, that window names itself (a name left on the root by one that
+  // ended names a window that is gone), and a window mapped now is taken
+  // over within the time. Openbox names itself before it is through its
+  // start: a window mapped just after the names appeared was seen to stay
+  // unmapped and unmanaged for good.
+  bool WindowManagerManages(std::chrono::milliseconds within) {
     const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
     if (check == XCB_ATOM_NONE) return false;
-    xcb_get_property_reply_t* property = xcb_get_property_reply(
-        FConnection, xcb_get_property(FConnection, 0, FRoot, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    if (property == nullptr) return false;
-    const bool set = xcb_get_property_value_length(property) == 4;
-    std::free(property);
-    return set;
+    const xcb_window_t named = WindowProperty(FRoot, check);
+    if (named == XCB_WINDOW_NONE || WindowProperty(named, check) != named) return false;
+    return TakesOverAWindow(within);
   }
 
   // The frame the window manager put round the window (left, top, right,
@@ -99,6 +102,42 @@ public:
   }
 
 private:
+  // The window a property of type WINDOW names; none without it.
+  xcb_window_t WindowProperty(xcb_window_t window, xcb_atom_t name) {
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        FConnection, xcb_get_property(FConnection, 0, window, name, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (property == nullptr) return XCB_WINDOW_NONE;
+    xcb_window_t result = XCB_WINDOW_NONE;
+    if (xcb_get_property_value_length(property) == 4)
+      result = *static_cast<const xcb_window_t*>(xcb_get_property_value(property));
+    std::free(property);
+    return result;
+  }
+
+  // Maps a small window of this connection and waits until the window
+  // manager gives it WM_STATE; the window goes again either way.
+  bool TakesOverAWindow(std::chrono::milliseconds within) {
+    const xcb_atom_t state = Atom("WM_STATE");
+    if (state == XCB_ATOM_NONE) return false;
+    const xcb_window_t probe = xcb_generate_id(FConnection);
+    xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, probe, FRoot, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(FConnection, probe);
+    xcb_flush(FConnection);
+    bool managed = false;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!managed && std::chrono::steady_clock::now() < deadline) {
+      xcb_get_property_reply_t* property = xcb_get_property_reply(
+          FConnection, xcb_get_property(FConnection, 0, probe, state, XCB_ATOM_ANY, 0, 2), nullptr);
+      managed = property != nullptr && xcb_get_property_value_length(property) > 0;
+      std::free(property);
+      if (!managed) std::this_thread::sleep_for(20ms);
+    }
+    xcb_destroy_window(FConnection, probe);
+    xcb_flush(FConnection);
+    return managed;
+  }
+
   xcb_atom_t Atom(const char* name) {
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
         FConnection, xcb_intern_atom(FConnection, 1, std::strlen(name), name), nullptr);
@@ -133,9 +172,13 @@ protected:
     if (!configuration.empty()) arguments << QStringLiteral("--config-file") << QString::fromStdString(configuration);
     FWindowManager->start(QStringLiteral("openbox"), arguments);
     if (!FWindowManager->waitForStarted(10000)) return false;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    return WaitFor([&] { return server.WindowManagerRuns() || std::chrono::steady_clock::now() > deadline; }) &&
-           server.WindowManagerRuns();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    bool manages = false;
+    WaitFor([&] {
+      manages = server.WindowManagerManages(2s);
+      return manages || std::chrono::steady_clock::now() > deadline;
+    });
+    return manages;
   }
 
   void StopWindowManager() {
