@@ -125,6 +125,24 @@ TJPEGBytes ShareableBytes(TMemoryStream& stream) {
   return std::make_shared<const std::vector<std::uint8_t>>(first, first + stream.GetSize());
 }
 
+// A file whose extension names the picture class T, loaded straight at the
+// thumbnail's size into Image (empty when it cannot be decoded); false for a
+// file of another class.
+template <class T>
+bool LoadThumbnailScaledAs(const std::string& FileName, std::unique_ptr<T>& Image, std::int32_t Width,
+                           std::int32_t Height) {
+  Image.reset();
+  if (PictureFormats == nullptr || PictureFormats->GraphicClassFromExtension(FileName) != ClassOf<T>()) return false;
+  try {
+    std::unique_ptr<T> image(NewObject<T>());
+    image->LoadFromFileScaled(FileName, Width, Height);
+    Image = std::move(image);
+  } catch (...) {
+    // The caller sees the empty image.
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int32_t ThumbnailStamp(const std::string& FileName, std::int32_t Width, std::int32_t Height) {
@@ -151,32 +169,12 @@ bool LoadThumbnailJPEG(const std::string& FileName, std::unique_ptr<TExtJPEGImag
 
 bool LoadThumbnailJPEG2000(const std::string& FileName, std::unique_ptr<TJPEG2000Image>& Image, std::int32_t Width,
                            std::int32_t Height) {
-  Image.reset();
-  if (PictureFormats == nullptr || PictureFormats->GraphicClassFromExtension(FileName) != ClassOf<TJPEG2000Image>())
-    return false;
-  try {
-    std::unique_ptr<TJPEG2000Image> image(NewObject<TJPEG2000Image>());
-    image->LoadFromFileScaled(FileName, Width, Height);
-    Image = std::move(image);
-  } catch (...) {
-    // The caller sees the empty image.
-  }
-  return true;
+  return LoadThumbnailScaledAs(FileName, Image, Width, Height);
 }
 
 bool LoadThumbnailMetafile(const std::string& FileName, std::unique_ptr<TMetafile>& Image, std::int32_t Width,
                            std::int32_t Height) {
-  Image.reset();
-  if (PictureFormats == nullptr || PictureFormats->GraphicClassFromExtension(FileName) != ClassOf<TMetafile>())
-    return false;
-  try {
-    std::unique_ptr<TMetafile> image(NewObject<TMetafile>());
-    image->LoadFromFileScaled(FileName, Width, Height);
-    Image = std::move(image);
-  } catch (...) {
-    // The caller sees the empty image.
-  }
-  return true;
+  return LoadThumbnailScaledAs(FileName, Image, Width, Height);
 }
 
 TOwnedObject<TBitmap32Imp> ResampleThumbnail(TBitmap* Bitmap, std::int32_t Width, std::int32_t Height) {

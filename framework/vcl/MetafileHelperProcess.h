@@ -1,9 +1,10 @@
 #pragma once
 // Starts the metafile helper program (brisvue-metafile) for one metafile and
-// collects its answer. The helper lies beside the running program. Its input is written and its answer read side by side
-// (neither side blocks the other); an answer that is not complete within the
-// time limit, larger than the size limit, or comes with another exit code
-// than 0 is no answer, and a helper still running then is killed.
+// collects its answer. The helper lies beside the running program. Its input
+// is written and its answer read side by side (neither side blocks the
+// other); an answer that is not complete within the time limit, larger than
+// the size limit, or comes with another exit code than 0 is no answer, and a
+// helper still running then is killed.
 
 #include <chrono>
 #include <cstddef>

@@ -27,8 +27,6 @@ public:
   void Keep(const QString& key);
   // Lets the row go.
   void Release() { FKey.clear(); }
-  // The kept key; empty when none.
-  const QString& Kept() const { return FKey; }
   // Another change that may move the rows (the owner's model signals).
   void Queue();
 

@@ -504,23 +504,24 @@ QRect TCatalogTree::TextRectOfCell(const QRect& cell, int textHeight) const {
                QPoint(cell.right() - FNodePadding, cell.bottom()));
 }
 
-QRect TCatalogTree::NodeTextRect(int row, int column) {
-  TWizardCatalogNode* node = GetCatalogNode(row, column);
-  if (!node) return {};
+QRect TCatalogTree::MeasuredTextRectOfCell(TWizardCatalogNode* node, const QRect& cell, int row, int column) {
+  // The text's height is measured with a painter, as when drawing: a scratch
+  // one with the tree's font.
   QImage scratch(1, 1, QImage::Format_ARGB32);
   QPainter painter(&scratch);
   painter.setFont(font());
-  const QRect cell = CellRect(row, column);
   return TextRectOfCell(cell, GetNodeTextHeight(painter, node, cell, row, column));
+}
+
+QRect TCatalogTree::NodeTextRect(int row, int column) {
+  TWizardCatalogNode* node = GetCatalogNode(row, column);
+  if (!node) return {};
+  return MeasuredTextRectOfCell(node, CellRect(row, column), row, column);
 }
 
 bool TCatalogTree::CaptionFits(TWizardCatalogNode* node, int cellWidth) {
   const QString caption = QString::fromStdString(node->Caption);
-  QImage scratch(1, 1, QImage::Format_ARGB32);
-  QPainter painter(&scratch);
-  painter.setFont(font());
-  const QRect cell(0, 0, cellWidth, FCellHeight);
-  const QRect text = TextRectOfCell(cell, GetNodeTextHeight(painter, node, cell, 0, 1));
+  const QRect text = MeasuredTextRectOfCell(node, QRect(0, 0, cellWidth, FCellHeight), 0, 1);
   const QFontMetrics metrics(font());
   QString shown;
   for (const QString& line : CatalogTextLines(font(), text, caption, CaptionTextFlags)) {

@@ -225,6 +225,7 @@ private:
   void FillBackground(QPainter& painter, const QRect& rect);
   void ChangeFocus(int row, int column);
   QRect TextRectOfCell(const QRect& cell, int textHeight) const;
+  QRect MeasuredTextRectOfCell(TWizardCatalogNode* node, const QRect& cell, int row, int column);
   bool CaptionFits(TWizardCatalogNode* node, int cellWidth);
 
   std::vector<std::unique_ptr<TInternalCatalog>> FCatalogs;  // in order of adding
