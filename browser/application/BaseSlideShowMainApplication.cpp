@@ -557,6 +557,19 @@ void TBaseSlideShowMainApplication::SetFocusedObject(TSlideShowObject* obj, bool
   for (const IPtr<ISlideShowTreeControl>& tree : ForwardTargets(allViews)) tree->SetFocusedObject(obj);
 }
 
+void TBaseSlideShowMainApplication::KeepFocusAt(TSlideShowObject* obj) {
+  UnselectAll(true);
+  if (obj != nullptr) {
+    SelectObject(obj, true, false);
+    SetFocusedObject(obj, true);
+    ScrollToObject(obj, true);
+  }
+  // A tree view shares what it selects while it has the focus: the shared
+  // selection follows once it is back there.
+  if (FActiveTreeControl)
+    if (auto* view = dynamic_cast<QWidget*>(FActiveTreeControl->ViewObject())) view->setFocus();
+}
+
 TSlideShowObject* TBaseSlideShowMainApplication::GetFocusedObject() {
   return FActiveTreeControl ? FActiveTreeControl->GetFocusedObject() : nullptr;
 }
