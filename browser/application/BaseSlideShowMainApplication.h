@@ -140,9 +140,9 @@ public:
   // --- the rest of IOldSlideShowMainApplication ---
   TViewManager* GetViewManager() override { return FViewManager; }
   // The manager's view of the plug-in's view class; when there is none, the
-  // plug-in makes one (owned by the main form) that floats centred over the
-  // main form and is connected. Nil without a manager or for a class that
-  // is no view plug-in.
+  // plug-in makes one (owned by the main form) that is connected and floats
+  // centred over the main form, at the size what it shows asks for, on the
+  // screen. Nil without a manager or for a class that is no view plug-in.
   TComponent* ShowViewOfClass(const TClass* viewPluginClass) override;
   // ShowViewOfClass for the first registered plug-in derived from baseClass;
   // nil when there is none.
