@@ -12,7 +12,6 @@
 #include "browser/application/BrowserMainApplication.h"
 #include "browser/catalog/BrowserCatalogViewUnit.h"
 #include "browser/catalog/SlideShowCatalog.h"
-#include "browser/mainwindow/BrowserCommandHooks.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "framework/FileNameInt.h"
 #include "slideshow/SlideShow.h"
