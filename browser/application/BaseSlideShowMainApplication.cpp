@@ -16,6 +16,8 @@
 #include "views/docking/ViewManager.h"
 #include "views/docking/ViewPlugin.h"
 
+#include <QScreen>
+
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
@@ -235,14 +237,25 @@ TComponent* TBaseSlideShowMainApplication::ShowViewOfClass(const TClass* viewPlu
   ScaleFromDesignDpi(view);
   FViewManager->Views().Add(view);
   ReparentView(view, FViewManager);
+  // Connected first: what it then shows tells the size it opens at, grown
+  // from the designed one as far as the screen allows.
+  ConnectView(view);
+  QWidget* owner = FMainForm != nullptr ? FMainForm : FViewManager;
+  const QScreen* screen = owner->screen();
+  const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), view->size());
+  view->resize(FloatingViewSize(view, available.size()));
   // Floats centred over the main form with that size; C++ division rounds
   // towards zero as the layout expects, also for a view larger than the
   // form. A view floating there already moves the new one a step aside.
   QRect form = FMainForm != nullptr ? FMainForm->frameGeometry() : QRect();
-  const QPoint at = CascadedFloatPosition(FViewManager, QPoint(form.left() + (form.width() - view->width()) / 2,
-                                                               form.top() + (form.height() - view->height()) / 2));
+  QPoint at = CascadedFloatPosition(FViewManager, QPoint(form.left() + (form.width() - view->width()) / 2,
+                                                         form.top() + (form.height() - view->height()) / 2));
+  // All of it on the screen, the drag strip too.
+  at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - view->width())));
+  at.setY(std::clamp(at.y(), available.top() + TFloatingViewForm::StripHeight,
+                     std::max(available.top() + TFloatingViewForm::StripHeight,
+                              available.bottom() + 1 - view->height())));
   view->ManualFloat(Rect(at.x(), at.y(), at.x() + view->width(), at.y() + view->height()));
-  ConnectView(view);
   ViewCreated(view);
   return view;
 }
@@ -555,6 +568,19 @@ void TBaseSlideShowMainApplication::UnselectAll(bool allViews) {
 
 void TBaseSlideShowMainApplication::SetFocusedObject(TSlideShowObject* obj, bool allViews) {
   for (const IPtr<ISlideShowTreeControl>& tree : ForwardTargets(allViews)) tree->SetFocusedObject(obj);
+}
+
+void TBaseSlideShowMainApplication::KeepFocusAt(TSlideShowObject* obj) {
+  UnselectAll(true);
+  if (obj != nullptr) {
+    SelectObject(obj, true, false);
+    SetFocusedObject(obj, true);
+    ScrollToObject(obj, true);
+  }
+  // A tree view shares what it selects while it has the focus: the shared
+  // selection follows once it is back there.
+  if (FActiveTreeControl)
+    if (auto* view = dynamic_cast<QWidget*>(FActiveTreeControl->ViewObject())) view->setFocus();
 }
 
 TSlideShowObject* TBaseSlideShowMainApplication::GetFocusedObject() {

@@ -140,9 +140,9 @@ public:
   // --- the rest of IOldSlideShowMainApplication ---
   TViewManager* GetViewManager() override { return FViewManager; }
   // The manager's view of the plug-in's view class; when there is none, the
-  // plug-in makes one (owned by the main form) that floats centred over the
-  // main form and is connected. Nil without a manager or for a class that
-  // is no view plug-in.
+  // plug-in makes one (owned by the main form) that is connected and floats
+  // centred over the main form, at the size what it shows asks for, on the
+  // screen. Nil without a manager or for a class that is no view plug-in.
   TComponent* ShowViewOfClass(const TClass* viewPluginClass) override;
   // ShowViewOfClass for the first registered plug-in derived from baseClass;
   // nil when there is none.
@@ -155,6 +155,13 @@ public:
   void UnselectAll(bool allViews) override;
   void SetFocusedObject(TSlideShowObject* obj, bool allViews) override;
   TSlideShowObject* GetFocusedObject() override;
+  // After a command that changed the tree views or their objects: obj (when
+  // given) alone selected and focused in every tree view and scrolled into
+  // view, and the active tree view takes the keyboard focus, so that the
+  // keys go on from obj at once.
+  void KeepFocusAt(TSlideShowObject* obj);
+  // The live object of a serial when it lies in the current slideshow.
+  TSlideShowObject* ObjectInSlideShow(TObjectSerial serial) const;
   TSlideShow* GetSlideShow() override { return FSlideShow.get(); }
   IPtr<ISlideShowTreeControl> GetActiveTreeControl() override { return FActiveTreeControl; }
   // The right-click menu manager of the browser's views; nil unless the
@@ -174,8 +181,6 @@ protected:
   std::vector<IPtr<ISlideShowTreeControl>> TreeViews() const;
   // The trees a forwarder asks: every tree view, or the active one.
   std::vector<IPtr<ISlideShowTreeControl>> ForwardTargets(bool allViews) const;
-  // The live object of a serial when it lies in the current slideshow.
-  TSlideShowObject* ObjectInSlideShow(TObjectSerial serial) const;
   // Copies the work copy's thumbnail into obj and reports the change.
   void TakeThumbnail(TSlideShowObject* obj, TSlideShowObject* workCopy);
   // Takes a deleted object out of the selection without touching it.

@@ -451,12 +451,10 @@ void TBrowserMainApplication::DeleteSelectedFiles() {
   if (MainWindowHooks.AfterCommand) MainWindowHooks.AfterCommand();
   UpdateStatusTotals();
 
+  // The keys go on from the object now in the place of the last deleted
+  // one; after the last object of the list, from none.
   TSlideShow* show = GetSlideShow();
-  if (show && lastIndex >= 0) {
-    if (TSlideShowObject* next = show->Objects()->Items(lastIndex)) {
-      for (const IPtr<ISlideShowTreeControl>& view : TreeViews()) view->SelectObject(next, false);
-    }
-  }
+  KeepFocusAt(show && lastIndex >= 0 ? show->Objects()->Items(lastIndex) : nullptr);
 }
 
 void TBrowserMainApplication::RemoveObjectsOfVanishedFiles(const std::map<TObjectSerial, std::string>& fileOf) {
@@ -569,15 +567,8 @@ void TBrowserMainApplication::ShowRenamedFile() {
   if (renamed == nullptr) return;
   if (!FRenamedFileSelected) {
     FRenamedFileSelected = true;
-    UnselectAll(true);
-    TSlideShowObjectList selected(nullptr, false);
-    selected.Add(renamed);
-    SelectObjects(&selected, true, false);
-    SetFocusedObject(renamed, true);
-    // The catalog shares what it selects while it has the focus, which it
-    // has again once the rename's dialog has gone.
-    if (IPtr<ISlideShowTreeControl> active = GetActiveTreeControl())
-      if (auto* view = dynamic_cast<QWidget*>(active->ViewObject())) view->setFocus();
+    // The catalog has its focus again once the rename's dialog has gone.
+    KeepFocusAt(renamed);
   } else if (!IsObjectSelected(renamed)) {
     FRenamedFile.clear();
     return;

@@ -38,6 +38,7 @@
 #include "platform/Registry.h"
 #include "slideshow/FileKinds.h"
 #include "slideshow/SoundSystem.h"
+#include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
 #include "views/info/RepositoryViewUnit.h"
 #include "views/settings/MainPropertiesUnit.h"
@@ -642,6 +643,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormClose() {
   if (FClosing || !BrowserApplication) return;
   FClosing = true;
+  // While every view is still there: once this window has closed, the
+  // program's end closes the floating views' windows, and their views with
+  // them, before the window is freed.
+  if (!FormCreated) SaveState();
   SetFolderWatchActive(true);
   BrowserApplication->SaveThumbnailCache();
   BrowserApplication->StopScan();
@@ -656,8 +661,8 @@ void TMainForm::FormDestroy() {
   // A missing picture is not drawn, should the header paint once more.
   HeaderPictures = THeaderPictures();
   if (!BrowserApplication) return;
+  // The state is saved there.
   FormClose();
-  if (!FormCreated) SaveState();
   BrowserApplication->StopThumbnailThreads();
   BrowserApplication->StopScan();
   BrowserApplication->MainWindowHooks = TBrowserMainWindowHooks();
@@ -865,8 +870,8 @@ void TMainForm::FolderChanged(const QString& path) {
 
 bool CreateMainWindow() {
   auto* form = new TMainForm();
-  // Freed while the event loop still runs, so that its state is saved and
-  // the views let go of the application before the units end.
+  // Freed while the event loop still runs, so that the views let go of the
+  // application before the units end.
   QPointer<TMainForm> guard(form);
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, [guard] { delete guard.data(); });
   form->show();
@@ -883,11 +888,12 @@ void QuitOnTerminationSignal(int signal) {
   // Boxes and dialogs are cancelled (closing one would answer with its
   // escape button, which may be "Ja"), other windows such as the player's
   // closed, so that their loops end; then the window closes as "Beenden"
-  // closes it, the program quits, and the window, freed then, saves its
-  // state.
+  // closes it, saving its state, and the program quits. The floating views'
+  // windows stay open until then: the state holds them.
   QList<QPointer<QWidget>> others;
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget != form && widget->isVisible()) others.append(widget);
+    if (widget != form && widget->isVisible() && dynamic_cast<TFloatingViewForm*>(widget) == nullptr)
+      others.append(widget);
   for (const QPointer<QWidget>& widget : others) {
     if (!widget) continue;
     if (auto* dialog = qobject_cast<QDialog*>(widget.data()))

@@ -354,6 +354,6 @@ bool CreateMainWindow();
 void InstallMainWindowHook();
 // What a termination signal does, in the main thread's event loop: the
 // other windows close as if cancelled and the main window as "Beenden"
-// closes it (the program then quits and saves its state). Before the main
+// closes it (saving its state; the program then quits). Before the main
 // window exists the signal takes its default action.
 void QuitOnTerminationSignal(int signal);

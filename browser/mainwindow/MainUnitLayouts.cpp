@@ -12,6 +12,7 @@
 #include "framework/ui/ControlTools.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/OwnedObject.h"
+#include "slideshow/SlideShowObject.h"
 #include "views/docking/EditViewsUnit.h"
 #include "views/docking/ViewManager.h"
 #include "views/docking/ViewNameUnit.h"
@@ -86,7 +87,11 @@ bool TMainForm::LoadChosenLayout(const std::string& fileName) {
     ShowMessageBox(CannotLoadViewText(fileName, ViewManager->LastLayoutError()), mtError, MsgDlgButtons(mbOK), this);
     return false;
   }
+  // The new views start on the picture the catalog was on, with the keys.
+  TSlideShowObject* focused = BrowserApplication ? BrowserApplication->GetFocusedObject() : nullptr;
+  const TObjectSerial focusedSerial = focused != nullptr ? focused->GetSerial() : NoObjectSerial;
   LoadLayout(fileName);
+  if (BrowserApplication) BrowserApplication->KeepFocusAt(BrowserApplication->ObjectInSlideShow(focusedSerial));
   return true;
 }
 

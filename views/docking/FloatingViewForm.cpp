@@ -30,6 +30,13 @@ QPoint CascadedFloatPosition(const TViewManager* manager, QPoint wanted) {
   return wanted;
 }
 
+QSize FloatingViewSize(const TView* view, const QSize& room) {
+  QSize size = view->size().expandedTo(view->sizeHint());
+  const int caption = view->fontMetrics().horizontalAdvance(QString::fromStdString(view->GetCaption()));
+  size.setWidth(std::max(size.width(), caption + 2 * TFloatingViewForm::CaptionMargin));
+  return size.boundedTo(QSize(room.width(), room.height() - TFloatingViewForm::StripHeight)).expandedTo(QSize(1, 1));
+}
+
 TFloatingViewForm::TFloatingViewForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -189,8 +196,9 @@ void TFloatingViewForm::paintEvent(QPaintEvent*) {
   const QRect strip(0, 0, width(), StripHeight);
   painter.fillRect(strip, palette().color(QPalette::Button));
   painter.setPen(palette().color(QPalette::ButtonText));
-  painter.drawText(strip.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, std::max(0, strip.width() - 8)));
+  painter.drawText(strip.adjusted(CaptionMargin, 0, -CaptionMargin, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight,
+                                                    std::max(0, strip.width() - 2 * CaptionMargin)));
 }
 
 void TFloatingViewForm::mousePressEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <string>
@@ -22,12 +23,19 @@ class TViewManager;
 // view of the manager that sits there already.
 QPoint CascadedFloatPosition(const TViewManager* manager, QPoint wanted);
 
+// The size a view opens at when it floats: its own, grown to the room its
+// content asks (its size hint) and to its caption in the drag strip, no
+// larger than fits into room (a screen's area) with the strip above.
+QSize FloatingViewSize(const TView* view, const QSize& room);
+
 class TFloatingViewForm : public QWidget, public TViewDockSite {
 public:
   // Height of the drag strip above the views.
   static constexpr int StripHeight = 14;
   // How far down and right a new floating view goes from one already there.
   static constexpr int CascadeStep = 24;
+  // Room left and right of the caption in the strip.
+  static constexpr int CaptionMargin = 4;
 
   // owner: the window the form belongs to (it is freed with it); nullptr
   // for none.

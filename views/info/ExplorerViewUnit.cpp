@@ -8,6 +8,8 @@
 #include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
 #include "framework/ui/MessageBoxes.h"
+#include "slideshow/FolderSlideShowObject.h"
+#include "views/info/SlideShowObjectIcon.h"
 #include "views/widgets/TreeRowKeeper.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QUrl>
@@ -71,6 +74,10 @@ TExplorerTreeModel::TExplorerTreeModel(QObject* parent) : QAbstractItemModel(par
   FSource = new QSortFilterProxyModel(this);
   FSource->setSortCaseSensitivity(Qt::CaseInsensitive);
   FSource->setDynamicSortFilter(true);
+  // The desktop's folder icons need an icon theme, which a desktop may lack.
+  TOwnedObject<TFolderSlideShowObject> folder(NewObject<TFolderSlideShowObject>());
+  const QImage folderImage = SlideShowObjectIconImage(folder.get());
+  if (!folderImage.isNull()) FFolderIcon = QIcon(QPixmap::fromImage(folderImage));
 }
 
 TExplorerTreeModel::~TExplorerTreeModel() {
@@ -259,7 +266,9 @@ QVariant TExplorerTreeModel::data(const QModelIndex& index, int role) const {
     return {};
   }
   const QModelIndex source = MapToSource(index);
-  return source.isValid() ? FSource->data(source, role) : QVariant();
+  if (!source.isValid()) return {};
+  if (role == Qt::DecorationRole && !FFolderIcon.isNull()) return FFolderIcon;
+  return FSource->data(source, role);
 }
 
 bool TExplorerTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {

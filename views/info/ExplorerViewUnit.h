@@ -16,6 +16,7 @@
 #include "views/info/ExplorerViewInt.h"
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QPersistentModelIndex>
 
 #include <functional>
@@ -110,6 +111,8 @@ private:
   void SourceLayoutChanged();
 
   QFileSystemModel* FFileSystem = nullptr;
+  // The folder symbol of the catalog's folder entries, before every folder.
+  QIcon FFolderIcon;
   // Sorts FFileSystem; the branches and mappings are in its indexes.
   QSortFilterProxyModel* FSource = nullptr;
   std::vector<QPersistentModelIndex> FBranches;

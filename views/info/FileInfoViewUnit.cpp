@@ -1,5 +1,6 @@
 #include "views/info/FileInfoViewUnit.h"
 
+#include "framework/DateTimeTools.h"
 #include "framework/FileNameInt.h"
 #include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
@@ -17,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -39,6 +43,9 @@ constexpr TResourceString SFileInfoArchive{"FileInfoViewUnit.SFileInfoArchive", 
 
 constexpr int kFileInfoRowHeight = 24;
 constexpr int kFileInfoLeft = 8;
+constexpr int kFileInfoNameWidth = 200;
+constexpr int kFileGroupHeight = 20 + 4 * kFileInfoRowHeight + 6;
+constexpr int kExifGroupHeight = 20 + kFileInfoRowHeight + 6;
 
 QString FileInfoText(const TResourceString& text) { return QString::fromStdString(LoadResString(text)); }
 
@@ -55,6 +62,19 @@ QLineEdit* NewFileInfoEdit(const char* name, QWidget* parent, int row, int width
   edit->setReadOnly(true);
   edit->setGeometry(kFileInfoLeft, 20 + row * kFileInfoRowHeight, width, 21);
   return edit;
+}
+
+// Wide enough for the longest date or time the locale writes, beside the
+// frame and the edit's margins; at least its designed width.
+void FitFileInfoEditTo(QLineEdit* edit, const std::string& longest) {
+  const int text = edit->fontMetrics().horizontalAdvance(QString::fromStdString(longest));
+  edit->resize(std::max(edit->width(), text + 12), edit->height());
+}
+
+TDateTime LongestFileInfoMoment() {
+  TDateTime moment = 0;
+  TryEncodeDateTime(2000, 12, 28, 23, 58, 58, 0, moment);
+  return moment;
 }
 
 QLabel* NewFileInfoValueLabel(const char* name, QWidget* parent, int row) {
@@ -91,7 +111,7 @@ TFileInfoView::TFileInfoView(QWidget* parent) : TSlideShowObjectPropertyInterfac
   FileGroupBox = new QGroupBox(FileInfoText(SFileInfoFileGroup), MainPanel);
   FileGroupBox->setObjectName("FileGroupBox");
   FileNameLabel = NewFileInfoLabel(SFileInfoFileName, FileGroupBox, 0);
-  FileNameEdit = NewFileInfoEdit("FileNameEdit", FileGroupBox, 0, 200);
+  FileNameEdit = NewFileInfoEdit("FileNameEdit", FileGroupBox, 0, kFileInfoNameWidth);
   FileNameEdit->setFrame(false);
   SetControlAnchors(FileNameEdit, AnchorBit(akLeft) | AnchorBit(akTop) | AnchorBit(akRight));
   CreationLabel = NewFileInfoLabel(SFileInfoCreatedOn, FileGroupBox, 1);
@@ -109,8 +129,24 @@ TFileInfoView::TFileInfoView(QWidget* parent) : TSlideShowObjectPropertyInterfac
   ExifDateEdit = NewFileInfoEdit("ExifDateEdit", ExifGroupBox, 0, 80);
   ExifTimeLabel = NewFileInfoLabel(SFileInfoAt, ExifGroupBox, 0);
   ExifTimeEdit = NewFileInfoEdit("ExifTimeEdit", ExifGroupBox, 0, 64);
+  const TDateTime longest = LongestFileInfoMoment();
+  for (QLineEdit* edit : {CreationDateEdit, ExifDateEdit}) FitFileInfoEditTo(edit, DateToStr(longest));
+  for (QLineEdit* edit : {CreationTimeEdit, ExifTimeEdit}) FitFileInfoEditTo(edit, TimeToStr(longest));
 
   UpdateHintsAndColumns();
+}
+
+QSize TFileInfoView::sizeHint() const {
+  if (!MainPanel->isVisibleTo(this)) return TSlideShowObjectPropertyInterfaceBase::sizeHint();
+  // The lines as their columns were laid out, the file name's edit at its
+  // designed width.
+  int right = FileNameEdit->x() + kFileInfoNameWidth;
+  for (const QWidget* field :
+       std::initializer_list<const QWidget*>{CreationTimeEdit, ExifTimeEdit, SizeValueLabel, AttributeValueLabel})
+    right = std::max(right, field->x() + field->width());
+  const int frame = 2 * MainPanel->frameWidth();
+  return QSize(frame + 3 * kFileInfoLeft + right,
+               frame + 3 * kFileInfoLeft + kFileGroupHeight + kExifGroupHeight);
 }
 
 std::string TFileInfoView::DefaultCaption() { return LoadResString(SFileInfoCaption); }
@@ -193,9 +229,9 @@ void TFileInfoView::UpdateHintsAndColumns() {
 void TFileInfoView::resizeEvent(QResizeEvent* event) {
   TSlideShowObjectPropertyInterfaceBase::resizeEvent(event);
   const int width = std::max(MainPanel->width() - 2 * kFileInfoLeft, 0);
-  FileGroupBox->setGeometry(kFileInfoLeft, kFileInfoLeft, width, 20 + 4 * kFileInfoRowHeight + 6);
+  FileGroupBox->setGeometry(kFileInfoLeft, kFileInfoLeft, width, kFileGroupHeight);
   ExifGroupBox->setGeometry(kFileInfoLeft, FileGroupBox->geometry().bottom() + kFileInfoLeft, width,
-                            20 + kFileInfoRowHeight + 6);
+                            kExifGroupHeight);
   FileNameEdit->resize(std::max(width - FileNameEdit->x() - kFileInfoLeft, 40), FileNameEdit->height());
 }
 

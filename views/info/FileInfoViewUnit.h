@@ -44,6 +44,8 @@ public:
   // Hidden without an object, with no reason given.
   bool IsNotSupported(std::string& reason) override;
   void ShowSelection() override;
+  // Every line whole, the file name's at its designed width.
+  QSize sizeHint() const override;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

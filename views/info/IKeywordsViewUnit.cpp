@@ -6,6 +6,7 @@
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/info/ITextViewUnit.h"
+#include "views/widgets/TextMemo.h"
 
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -24,7 +25,7 @@ constexpr TResourceString SIKeywordsNoKeywords{
 }  // namespace
 
 TIKeywordsView::TIKeywordsView(QWidget* parent) : TSlideShowObjectPropertyInterfaceBase(parent) {
-  KeywordsEdit = new QPlainTextEdit(MainPanel);
+  KeywordsEdit = new TTextMemo(MainPanel);
   KeywordsEdit->setObjectName("KeywordsEdit");
   auto* layout = new QVBoxLayout(MainPanel);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/TextInterfaces.h"
 #include "slideshow/UpdateList.h"
+#include "views/widgets/TextMemo.h"
 
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -81,7 +82,7 @@ bool HasObjectChange(TSlideShow* show, TSlideShowObject* obj, std::uint16_t code
 // TITextView
 
 TITextView::TITextView(QWidget* parent) : TSlideShowObjectPropertyInterfaceBase(parent) {
-  WideTextEdit = new QPlainTextEdit(MainPanel);
+  WideTextEdit = new TTextMemo(MainPanel);
   WideTextEdit->setObjectName("WideTextEdit");
   auto* layout = new QVBoxLayout(MainPanel);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -252,6 +253,15 @@ void TRepositoryView::ApplyThumbnailSize() {
     own->SetThumbnailHeight(settings->GetThumbnailHeight());
   }
   CatalogView->ApplyThumbnailSize(false);
+}
+
+QSize TRepositoryView::sizeHint() const {
+  const TSlideShowCatalog* catalog = CatalogView->Catalog;
+  const QSize cells(RoomColumns * catalog->NodeWidth(), RoomRows * catalog->NodeHeight());
+  // The catalog's frame and a scroll bar beside the cells.
+  const int frame = 2 * CatalogView->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QSize bar = ToolBar->sizeHint();
+  return QSize(std::max(bar.width(), cells.width() + frame), bar.height() + cells.height() + frame);
 }
 
 TSlideShowObject* TRepositoryView::GetCurrentObject() { return CatalogView->GetFocusedObject(); }

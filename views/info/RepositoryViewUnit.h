@@ -91,6 +91,11 @@ public:
   // IRepositoryView
   void ApplyThumbnailSize() override;
 
+  // The tool bar's buttons whole over RoomColumns x RoomRows of the
+  // catalog's cells.
+  static constexpr int RoomColumns = 3, RoomRows = 2;
+  QSize sizeHint() const override;
+
   // The catalog's focused object.
   TSlideShowObject* GetCurrentObject();
   TSlideShow* GetRepository() const { return FSlideShow.get(); }

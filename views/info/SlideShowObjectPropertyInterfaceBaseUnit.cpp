@@ -80,6 +80,11 @@ void TSlideShowObjectPropertyInterfaceBase::ReleaseSlideShow() {
   TSlideShowObjectPropertyViewBase::ReleaseSlideShow();
 }
 
+QSize TSlideShowObjectPropertyInterfaceBase::sizeHint() const {
+  if (MainPanel->isVisibleTo(this)) return MainPanel->sizeHint();
+  return NotSupportedLabel->text().isEmpty() ? QSize() : NotSupportedLabel->sizeHint();
+}
+
 void TSlideShowObjectPropertyInterfaceBase::resizeEvent(QResizeEvent* event) {
   TSlideShowObjectPropertyViewBase::resizeEvent(event);
   MainPanel->setGeometry(rect());

@@ -39,6 +39,8 @@ public:
   void ChangesApplied() override;
   // Also forgets the shown object, which belongs to the slideshow let go.
   void ReleaseSlideShow() override;
+  // The room of what shows: the panel's controls, or the reason's text.
+  QSize sizeHint() const override;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -9,7 +9,6 @@
 #include "framework/StringListInt.h"
 #include "framework/StringTools.h"
 #include "framework/vcl/StringList.h"
-#include "pictures/Bitmap32Imp.h"
 #include "pictures/MetaDataInt.h"
 #include "platform/ModuleResources.h"
 #include "slideshow/SlideShow.h"
@@ -21,6 +20,7 @@
 #include "slideshow/TextInterfaces.h"
 #include "slideshow/UpdateList.h"
 #include "views/MainApplicationInterfaces.h"
+#include "views/info/SlideShowObjectIcon.h"
 #include "views/info/SlideShowTreeControlNodeInfo.h"
 
 #include <QAbstractItemModel>
@@ -357,16 +357,7 @@ private:
   // The object's image, made once per class from its icon.
   QVariant ImageOf(TSlideShowObject* obj) const {
     auto it = FImages.find(obj->ClassType());
-    if (it == FImages.end()) {
-      QImage image;
-      if (TOwnedObject<TBitmap32Imp> icon = obj->GetIcon(); icon && !icon->Empty()) {
-        image = QImage(icon->Width(), icon->Height(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        icon->DrawToPainter(painter, 0, 0, true);
-      }
-      it = FImages.emplace(obj->ClassType(), image).first;
-    }
+    if (it == FImages.end()) it = FImages.emplace(obj->ClassType(), SlideShowObjectIconImage(obj)).first;
     return it->second.isNull() ? QVariant() : QVariant(it->second);
   }
 

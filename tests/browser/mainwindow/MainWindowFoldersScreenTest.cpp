@@ -2,7 +2,7 @@
 // start: with "Ordner anzeigen" the catalog draws the folder above and the
 // sub-folders with their folder symbols, and the "Text" view shows its page
 // for objects without text when one of them is selected; the folder tree
-// brings the current folder into view, however many siblings it has to read
+// draws the same symbols and brings the current folder into view, however many siblings it has to read
 // first, at the start, after the folder box and after "Zurück" and "Vor".
 // Runs only on the xcb platform; CTest starts it through xvfb-run (see
 // tests/CMakeLists.txt) and skips it where xvfb-run is missing.
@@ -38,14 +38,12 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using screen_pixels::Near;
 using start_fixture::WaitFor;
 
@@ -149,6 +147,40 @@ TEST_F(MainWindowFoldersScreenTest, FolderEntriesShowTheirFolderSymbols) {
   form.close();
 }
 
+// The folder tree draws the same folder symbol before its folders: the row
+// of the folder that holds the current one (a row not selected, so drawn in
+// the symbol's own colours).
+TEST_F(MainWindowFoldersScreenTest, TheFolderTreeDrawsTheFolderSymbols) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowActiveMainForm(form));
+  auto* explorer = static_cast<TExplorerView*>(form.GetViewManager()->FindView(ClassOf<TExplorerView>()));
+  ASSERT_NE(explorer, nullptr);
+  QTreeView* tree = explorer->VET;
+  const auto rowOnScreen = [&](const fs::path& folder) {
+    const QModelIndex index = explorer->Model()->IndexOfFolder(folder.string());
+    const QRect row = index.isValid() ? tree->visualRect(index) : QRect();
+    if (!row.isValid() || !tree->viewport()->rect().contains(row)) return QRect();
+    return QRect(tree->viewport()->mapToGlobal(row.topLeft()), row.size());
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    return explorer->FocusedFolder() == Pictures.string() && !rowOnScreen(Root).isEmpty();
+  })) << "the folder tree never showed the folder above the current one";
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  int front = 0;
+  const bool drawn = WaitFor([&] {
+    const QImage shot = screen->grabWindow(0).toImage();
+    const QRect row = rowOnScreen(Root);
+    front = row.isEmpty() ? 0 : FolderPixelsNear(shot, row, FolderFrontColour);
+    return front > 30;
+  });
+  EXPECT_TRUE(drawn) << front << " pixels of the folder's front in the row";
+  form.close();
+}
+
 // A folder (and "..") selected in the catalog: the "Text" view offers no
 // editor, it names the folder's kind as one without text.
 TEST_F(MainWindowFoldersScreenTest, TheTextViewShowsItsNoTextPageForFolders) {
@@ -243,12 +275,7 @@ TEST_F(MainWindowFoldersScreenTest, TheFolderTreeScrollsTheCurrentFolderIntoView
     const QRect row = tree->visualRect(index);
     return tree->currentIndex() == index && row.isValid() && tree->viewport()->rect().contains(row);
   };
-  // Bounded well below WaitFor's own bound: a row left out of view stays out.
-  const auto waitShown = [&](const fs::path& folder) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    return WaitFor([&] { return shownInView(folder) || std::chrono::steady_clock::now() > deadline; }) &&
-           shownInView(folder);
-  };
+  const auto waitShown = [&](const fs::path& folder) { return WaitFor([&] { return shownInView(folder); }); };
   const auto rowTop = [&](const fs::path& folder) {
     return tree->visualRect(explorer->Model()->IndexOfFolder(folder.string())).top();
   };

@@ -1,6 +1,6 @@
 // The main window's view layouts as the user meets them: views opened from
 // "Steuerelemente" float over the window at their own size, one beside the
-// other; docked beside the catalog they are saved under a name, to a file and
+// other, grown to show what they show; docked beside the catalog they are saved under a name, to a file and
 // at quit, and come back after a restart; a layout file that does not load
 // is reported and leaves the views as they are.
 #include "browser/StartFixture.h"
@@ -18,14 +18,22 @@
 #include "views/docking/ViewPlugin.h"
 #include "views/info/FileInfoViewUnit.h"
 #include "views/info/IMetaDataViewUnit.h"
+#include "views/info/ITextViewUnit.h"
+#include "views/info/RepositoryViewUnit.h"
 #include "views/info/SlideShowControlViewUnit.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -225,5 +233,67 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuFloatAtTheirSizeOneBesideTheO
   }
   EXPECT_EQ(info->FloatingForm()->pos() - metadata->FloatingForm()->pos(),
             QPoint(TFloatingViewForm::CascadeStep, TFloatingViewForm::CascadeStep));
+  form.close();
+}
+
+// With a picture selected, each view opened from the menu shows what it
+// shows whole: the file's lines with their dates and times, the reason the
+// text view has no editor for it, every button of the repository's tool bar;
+// the caption whole in the drag strip, the window on the screen.
+TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(Start(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, CatalogOf(form)));
+  ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 1; }));
+
+  // The widget lies inside the view and is wide enough for its text.
+  const auto whole = [](TView* view, QWidget* widget, const QString& text) {
+    const QRect inView(widget->mapTo(view, QPoint(0, 0)), widget->size());
+    return view->rect().contains(inView) && widget->fontMetrics().horizontalAdvance(text) < widget->width();
+  };
+  struct TViewCase {
+    const TClass* Class;
+    std::function<bool(TView*)> ShowsWhole;
+  };
+  const TViewCase cases[] = {
+      {ClassOf<TFileInfoView>(),
+       [&](TView* view) {
+         auto* info = static_cast<TFileInfoView*>(view);
+         return !info->CreationTimeEdit->text().isEmpty() &&
+                whole(view, info->FileNameLabel, info->FileNameLabel->text()) &&
+                whole(view, info->CreationDateEdit, info->CreationDateEdit->text()) &&
+                whole(view, info->CreationTimeEdit, info->CreationTimeEdit->text()) &&
+                whole(view, info->ExifTimeEdit, QString()) &&
+                whole(view, info->SizeValueLabel, info->SizeValueLabel->text());
+       }},
+      {ClassOf<TITextView>(),
+       [&](TView* view) {
+         QLabel* reason = static_cast<TITextView*>(view)->NotSupportedLabel;
+         return reason->isVisible() && !reason->text().isEmpty() &&
+                reason->heightForWidth(view->width()) <= view->height();
+       }},
+      {ClassOf<TRepositoryView>(),
+       [&](TView* view) {
+         QToolBar* bar = static_cast<TRepositoryView*>(view)->ToolBar;
+         for (QAction* action : bar->actions())
+           if (QWidget* button = bar->widgetForAction(action); button == nullptr || !button->isVisible()) return false;
+         return true;
+       }},
+  };
+  const QRect screen = form.screen()->availableGeometry();
+  for (const TViewCase& viewCase : cases) {
+    SCOPED_TRACE(viewCase.Class->ClassName());
+    TView* view = OpenFromMenu(form, viewCase.Class);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsFloating());
+    TFloatingViewForm* floating = view->FloatingForm();
+    ASSERT_TRUE(WaitFor([&] { return floating->isVisible(); }));
+    EXPECT_TRUE(viewCase.ShowsWhole(view)) << "the view is " << view->width() << " x " << view->height();
+    EXPECT_LT(floating->fontMetrics().horizontalAdvance(floating->windowTitle()),
+              floating->width() - 2 * TFloatingViewForm::CaptionMargin);
+    EXPECT_TRUE(screen.contains(floating->geometry()));
+  }
   form.close();
 }

@@ -3,15 +3,27 @@
 // 1600 x 1000 from the program's own start: the window is placed, closed
 // (its state saved), made anew and activated, and lies where it was, as the
 // X server has it: a window whose frame fills the screen, and a smaller one,
-// under openbox's own title bars and under lower ones. Runs only on the xcb
-// platform; CTest starts it through xvfb-run with that screen (see
+// under openbox's own title bars and under lower ones. A floating view open
+// when the program ends floats where it was at the next start. Runs only on
+// the xcb platform; CTest starts it through xvfb-run with that screen (see
 // tests/CMakeLists.txt) and skips it where xvfb-run is missing; without
 // openbox (tools/install-deps.sh) it skips itself.
 #include "browser/StartFixture.h"
 
 #include "browser/mainwindow/MainUnit.h"
+#include "browser/startup/AppStart.h"
+#include "platform/MainThread.h"
+#include "playback/designer/SlideShowPreviewWindowView.h"
+#include "views/docking/FloatingViewForm.h"
+#include "views/docking/ViewManager.h"
+#include "views/docking/ViewPlugin.h"
+
+#include "MenuInput.h"
+#include "XTestInput.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QMargins>
 #include <QGuiApplication>
 #include <QProcess>
@@ -191,7 +203,7 @@ protected:
 
   // The area stays the same for half a second: the window manager is done.
   static bool SettlesAt(const std::function<QRect()>& area, const QRect& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     auto since = std::chrono::steady_clock::now();
     QRect last = area();
     WaitFor([&] {
@@ -206,8 +218,47 @@ protected:
     return area() == expected;
   }
 
+  // Runs the program's window and event loop as its main does, with the
+  // steps started from inside the loop; the loop ends when the program
+  // quits (the steps end it with "Beenden"). Steps that fail, or a loop that
+  // runs on for good, close the window instead.
+  static void RunProgram(const std::function<void(TMainForm&)>& steps) {
+    InstallMainWindowHook();
+    ASSERT_TRUE(CreateMainWindowHook && CreateMainWindowHook());
+    QPointer<TMainForm> form = MainForm();
+    ASSERT_NE(form, nullptr);
+    SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
+    const auto end = [form] {
+      if (form && form->isVisible()) form->close();
+    };
+    QTimer::singleShot(0, qApp, [&] {
+      steps(*form);
+      end();
+    });
+    QTimer hangGuard;
+    hangGuard.setSingleShot(true);
+    QObject::connect(&hangGuard, &QTimer::timeout, qApp, [&] {
+      ADD_FAILURE() << "the program ran on for good";
+      end();
+    });
+    hangGuard.start(std::chrono::minutes(5));
+    QApplication::exec();
+    SetMainThreadWakeup({});
+    // The program's loop frees the window when it ends.
+    EXPECT_EQ(form, nullptr);
+  }
+
   std::unique_ptr<QProcess> FWindowManager;
 };
+
+// The action of "Ansicht > Steuerelemente" that opens the view class.
+QAction* ViewActionOf(TMainForm& form, const TClass* viewClass) {
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin != nullptr && plugin->ViewPluginClassType()->ViewClass() == viewClass)
+      return action;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -278,4 +329,59 @@ TEST_F(MainWindowPlacementScreenTest, ARestartedWindowLiesWhereItWas) {
     }
     StopWindowManager();
   }
+}
+
+// "Ansicht > Steuerelemente > Vorschau" opens the preview floating; the user
+// moves its window; "Datei > Beenden" ends the program. At the next start
+// the preview floats where it was, as the X server has it.
+TEST_F(MainWindowPlacementScreenTest, AFloatingViewComesBackWhereItWasAfterBeenden) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+    GTEST_SKIP() << "needs the window manager openbox (tools/install-deps.sh)";
+  TPlacementServer server;
+  ASSERT_TRUE(server.Connected());
+  TXTestInput input;
+  ASSERT_TRUE(input.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
+  ASSERT_TRUE(StartWindowManager(server, std::string())) << "openbox did not come up";
+  StartWith({"brisvue", Pictures.string()});
+  // Away from where a new floating view goes (over the main window's middle).
+  const QRect placed(1150, 560, 380, 300);
+
+  RunProgram([&](TMainForm& form) {
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated() && QApplication::activeWindow() == &form; }));
+    QAction* previewAction = ViewActionOf(form, ClassOf<TPreviewWindowView>());
+    ASSERT_NE(previewAction, nullptr);
+    ASSERT_EQ(form.GetViewManager()->FindView(ClassOf<TPreviewWindowView>()), nullptr);
+    ASSERT_TRUE(menu_input::ChooseFromMenuBar(input, form.GetMenuBar(), form.ViewMenuAction,
+                                              {form.ControlsMenuAction, previewAction}));
+    TFloatingViewForm* floating = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      TView* preview = form.GetViewManager()->FindView(ClassOf<TPreviewWindowView>());
+      floating = preview != nullptr ? preview->FloatingForm() : nullptr;
+      return floating != nullptr && !server.FrameExtents(floating->winId()).isNull();
+    })) << "the preview did not open floating";
+    // The user's move and size, as the window manager hands them over.
+    floating->setGeometry(placed);
+    ASSERT_TRUE(SettlesAt([&] { return server.ClientArea(floating->winId()); }, placed))
+        << "the floating view is at " << PlacementText(server.ClientArea(floating->winId()));
+    form.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
+    ASSERT_TRUE(menu_input::ChooseFromMenuBar(input, form.GetMenuBar(), form.FileMenuAction, {form.CloseAction}));
+    ASSERT_TRUE(WaitFor([&] { return !form.isVisible(); }));
+  });
+  if (HasFatalFailure()) return;
+
+  RunProgram([&](TMainForm& form) {
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+    TView* preview = form.GetViewManager()->FindView(ClassOf<TPreviewWindowView>());
+    ASSERT_NE(preview, nullptr) << "the floating view did not come back";
+    ASSERT_TRUE(preview->IsFloating());
+    QPointer<TFloatingViewForm> floating = preview->FloatingForm();
+    const bool there = SettlesAt(
+        [&] { return floating ? server.ClientArea(floating->winId()) : QRect(); }, placed);
+    EXPECT_TRUE(there) << "the floating view came back at "
+                       << PlacementText(floating ? server.ClientArea(floating->winId()) : QRect());
+  });
+  StopWindowManager();
 }

@@ -25,7 +25,9 @@ public:
     FButton = reinterpret_cast<TButton>(dlsym(FXTest, "XTestFakeButtonEvent"));
     FKey = reinterpret_cast<TKey>(dlsym(FXTest, "XTestFakeKeyEvent"));
     FKeycode = reinterpret_cast<TKeycode>(dlsym(FX11, "XKeysymToKeycode"));
-    if (FOpen && FClose && FFlush && FMotion && FButton && FKey && FKeycode) FDisplay = FOpen(std::getenv("DISPLAY"));
+    FSync = reinterpret_cast<TSync>(dlsym(FX11, "XSync"));
+    if (FOpen && FClose && FFlush && FSync && FMotion && FButton && FKey && FKeycode)
+      FDisplay = FOpen(std::getenv("DISPLAY"));
   }
   ~TXTestInput() {
     if (FDisplay) FClose(FDisplay);
@@ -38,11 +40,12 @@ public:
   // False without the X libraries (libx11-6, libxtst6) or a display.
   bool IsValid() const { return FDisplay != nullptr; }
 
-  // A left click at the screen position.
-  void Click(const QPoint& global) {
+  // A click at the screen position, with the left button (1) or another
+  // (3 the right).
+  void Click(const QPoint& global, unsigned int button = 1) {
     FMotion(FDisplay, -1, global.x(), global.y(), 0);
-    FButton(FDisplay, 1, 1, 0);
-    FButton(FDisplay, 1, 0, 0);
+    FButton(FDisplay, button, 1, 0);
+    FButton(FDisplay, button, 0, 0);
     FFlush(FDisplay);
   }
 
@@ -56,11 +59,16 @@ public:
     FFlush(FDisplay);
   }
 
+  // Returns once the server has handled every click and key sent before:
+  // what any connection asks of the server afterwards comes after them.
+  void Sync() { FSync(FDisplay, 0); }
+
 private:
   // Xlib's and XTest's calls; the display stays opaque.
   using TOpen = void* (*)(const char*);
   using TClose = int (*)(void*);
   using TFlush = int (*)(void*);
+  using TSync = int (*)(void*, int);
   using TMotion = int (*)(void*, int, int, int, unsigned long);
   using TButton = int (*)(void*, unsigned int, int, unsigned long);
   using TKey = int (*)(void*, unsigned int, int, unsigned long);
@@ -72,6 +80,7 @@ private:
   TOpen FOpen = nullptr;
   TClose FClose = nullptr;
   TFlush FFlush = nullptr;
+  TSync FSync = nullptr;
   TMotion FMotion = nullptr;
   TButton FButton = nullptr;
   TKey FKey = nullptr;

@@ -1,0 +1,18 @@
+#pragma once
+// A plain-text memo that asks for the room its text takes: its widest line
+// and its number of lines, between a short note's and a page's.
+//
+// Main thread only.
+
+#include <QPlainTextEdit>
+
+class TTextMemo : public QPlainTextEdit {
+public:
+  // The room asked for, in average characters and lines.
+  static constexpr int MinColumns = 60, MaxColumns = 80;
+  static constexpr int MinLines = 10, MaxLines = 24;
+
+  explicit TTextMemo(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+
+  QSize sizeHint() const override;
+};
