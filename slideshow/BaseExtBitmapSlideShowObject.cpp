@@ -4,6 +4,7 @@
 #include "framework/vcl/PictureLimits.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/DrawSection.h"
+#include "pictures/MetafileBitmap32.h"
 #include "slideshow/Benchmark.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerInterface.h"
@@ -451,6 +452,21 @@ bool TBaseExtBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::
     if (!PictureSizeAllowed(width, height)) return false;
     if (width != bmp->Width() || height != bmp->Height() || sourceRect.Width() != bmp->Width() ||
         sourceRect.Height() != bmp->Height()) {
+      // A metafile is drawn again at the scale its section is shown at, not
+      // resampled.
+      if (sourceRect.Width() > 0 && sourceRect.Height() > 0) {
+        const double scaleX = double(width) / sourceRect.Width(), scaleY = double(height) / sourceRect.Height();
+        const std::int32_t drawnWidth = ClampInt(std::round(bmp->Width() * scaleX));
+        const std::int32_t drawnHeight = ClampInt(std::round(bmp->Height() * scaleY));
+        const double oldWidth = bmp->Width(), oldHeight = bmp->Height();
+        if (drawnWidth > 0 && drawnHeight > 0 && PictureSizeAllowed(drawnWidth, drawnHeight) &&
+            DrawMetafileAgainAt(bmp, drawnWidth, drawnHeight)) {
+          const double byX = bmp->Width() / oldWidth, byY = bmp->Height() / oldHeight;
+          sourceRect = Rect(ClampInt(std::round(sourceRect.Left * byX)), ClampInt(std::round(sourceRect.Top * byY)),
+                            ClampInt(std::round(sourceRect.Right * byX)),
+                            ClampInt(std::round(sourceRect.Bottom * byY)));
+        }
+      }
       TOwnedObject<TBitmap32Imp> prepared(NewObject<TBitmap32Imp>());
       try {
         prepared->SetSize(width, height);
