@@ -9,10 +9,11 @@
 //
 // Then, against the reference tools on the same file at the same size
 // (wmf2gd; emf2svg-conv then rsvg-convert): the whole load as the program
-// makes it, the helper's processor time and peak memory counted with the
-// program's (both run at once: their peaks add up), and the program's peak
-// above what it took before the load. A reference tool that runs past a
-// minute is stopped.
+// makes it, the helper's processor time counted with the program's, its
+// peak memory (the same drawing asked of it directly, measured as the tools'
+// by /usr/bin/time) added to the program's growth above what it took before
+// the load (both run at once). A reference tool that runs past a minute is
+// stopped.
 //
 // The files: a 12-megapixel JPEG (the picture to compare with), small WMF and
 // EMF drawings of shapes, a bitmap and a word (ordinary), drawings of 100,000
@@ -105,7 +106,7 @@ void MakeFiles(const std::string& folder) {
 }
 
 // --case: one load; prints "<made 0/1> <width> <height> <seconds> <CPU
-// seconds> <KB before> <KB peak> <helper CPU seconds> <helper KB peak>".
+// seconds> <KB before> <KB peak> <helper CPU seconds>".
 int RunCase(const std::string& mode, const std::string& file) {
   InitMainThread();
   InitializeFramework();
@@ -153,8 +154,8 @@ int RunCase(const std::string& mode, const std::string& file) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage helpers{};
   getrusage(RUSAGE_CHILDREN, &helpers);
-  std::printf("%d %d %d %.6f %.6f %ld %ld %.6f %ld\n", made ? 1 : 0, width, height, seconds, CpuSeconds() - cpu,
-              before, StatusKilobytes("VmHWM"), UsageSeconds(helpers), helpers.ru_maxrss);
+  std::printf("%d %d %d %.6f %.6f %ld %ld %.6f\n", made ? 1 : 0, width, height, seconds, CpuSeconds() - cpu, before,
+              StatusKilobytes("VmHWM"), UsageSeconds(helpers));
   std::fflush(stdout);
   return 0;
 }
@@ -163,52 +164,64 @@ struct TCaseResult {
   bool Ran = false;
   int Made = 0, Width = 0, Height = 0;
   double Seconds = 0, Cpu = 0, HelperCpu = 0;
-  long Before = 0, Peak = 0, HelperPeak = 0;
+  long Before = 0, Peak = 0;
 };
 
 TCaseResult RunCaseProcess(const std::string& mode, const std::string& path) {
   TCaseResult result;
   const TProgramRun run = RunProgram({"/proc/self/exe", "--case", mode, path});
   result.Ran = run.ExitCode == 0 &&
-               std::sscanf(run.Output.c_str(), "%d %d %d %lf %lf %ld %ld %lf %ld", &result.Made, &result.Width,
+               std::sscanf(run.Output.c_str(), "%d %d %d %lf %lf %ld %ld %lf", &result.Made, &result.Width,
                            &result.Height, &result.Seconds, &result.Cpu, &result.Before, &result.Peak,
-                           &result.HelperCpu, &result.HelperPeak) == 9;
+                           &result.HelperCpu) == 8;
   return result;
 }
 
-// A reference tool's run: its wall time, processor time and peak memory.
+// A program's run: its wall time, processor time and peak memory.
 struct TToolRun {
   bool Done = false;
   double Seconds = 0, Cpu = 0;
   long PeakKilobytes = 0;
 };
 
-TToolRun RunTool(const std::string& command) {
+// Runs command under /usr/bin/time, which reports the peak of the command
+// alone (a child's own peak, as the kernel counts it, starts with what its
+// parent held when it was forked), its messages (wmf2gd's progress) going
+// nowhere; past a minute it is stopped.
+TToolRun RunTool(const std::string& command, const std::string& scratch) {
   TToolRun tool;
+  const std::string peakFile = scratch + "/peak.txt";
   const auto start = std::chrono::steady_clock::now();
-  // Its messages (wmf2gd's progress) go nowhere; past a minute it is stopped.
-  const TProgramRun run = RunProgram({"/bin/sh", "-c", "exec timeout 60 " + command + " >/dev/null 2>&1"});
+  const TProgramRun run = RunProgram({"/bin/sh", "-c", "exec /usr/bin/time -q -o '" + peakFile +
+                                                           "' -f %M timeout 60 " + command + " >/dev/null 2>&1"});
   tool.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   tool.Done = run.ExitCode == 0;
   tool.Cpu = UsageSeconds(run.Usage);
-  tool.PeakKilobytes = run.Usage.ru_maxrss;
+  std::ifstream(peakFile) >> tool.PeakKilobytes;
   return tool;
 }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// The helper the program runs: beside this benchmark.
+std::string HelperBesideUs() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brisvue-metafile").string();
+}
+
 // The reference tools on the file at width × height: wmf2gd, or emf2svg-conv
 // then rsvg-convert (their times added, the larger peak: they run one after
 // the other).
-TToolRun RunReference(const std::string& path, bool enhanced, int width, int height) {
+TToolRun RunReference(const std::string& path, bool enhanced, int width, int height, const std::string& scratch) {
   const std::string w = std::to_string(width), h = std::to_string(height);
   if (!enhanced)
     return RunTool("wmf2gd --maxwidth=" + w + " --maxheight=" + h + " --maxsize -o " + Quoted(path + ".ref.png") +
-                   " " + Quoted(path));
-  TToolRun converted = RunTool("emf2svg-conv -i " + Quoted(path) + " -o " + Quoted(path + ".ref.svg"));
+                       " " + Quoted(path),
+                   scratch);
+  TToolRun converted = RunTool("emf2svg-conv -i " + Quoted(path) + " -o " + Quoted(path + ".ref.svg"), scratch);
   if (!converted.Done) return converted;
-  const TToolRun drawn =
-      RunTool("rsvg-convert -w " + w + " -h " + h + " -o " + Quoted(path + ".ref.png") + " " + Quoted(path + ".ref.svg"));
+  const TToolRun drawn = RunTool(
+      "rsvg-convert -w " + w + " -h " + h + " -o " + Quoted(path + ".ref.png") + " " + Quoted(path + ".ref.svg"),
+      scratch);
   converted.Done = drawn.Done;
   converted.Seconds += drawn.Seconds;
   converted.Cpu += drawn.Cpu;
@@ -257,10 +270,15 @@ int ReferenceTable(const std::string& folder) {
       continue;
     }
     const bool enhanced = std::string(file).find(".emf") != std::string::npos;
+    // The helper's own peak: the same drawing asked of it directly (spawned
+    // by the program it would count the program's memory as its own).
+    const TToolRun helper = RunTool(Quoted(HelperBesideUs()) + (enhanced ? " emf" : " wmf") + " 0 0 fit < " + Quoted(path),
+                                    folder);
     // The tools at our size, or at the file's own when ours drew nothing
     // (the tools then mostly refuse it too).
-    const TToolRun tools = RunReference(path, enhanced, ours.Made ? ours.Width : 200, ours.Made ? ours.Height : 150);
-    const double oursMegabytes = (ours.Peak - ours.Before + ours.HelperPeak) / 1024.0;
+    const TToolRun tools =
+        RunReference(path, enhanced, ours.Made ? ours.Width : 200, ours.Made ? ours.Height : 150, folder);
+    const double oursMegabytes = (ours.Peak - ours.Before + helper.PeakKilobytes) / 1024.0;
     const double toolsMegabytes = tools.PeakKilobytes / 1024.0;
     const std::string size =
         ours.Made ? std::to_string(ours.Width) + " x " + std::to_string(ours.Height) : std::string("not drawn");

@@ -10,6 +10,7 @@
 #include "platform/LittleEndian.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <emf2svg.h>
 #include <librsvg/rsvg.h>
 
@@ -60,23 +61,83 @@ int OwnPixels(std::int32_t from, std::int32_t to, std::int32_t devicePixels, std
   return static_cast<int>(pixels);
 }
 
+// libemf2svg and librsvg with what they bring (cairo, GLib) are loaded when
+// an EMF is drawn, by their library names: the helper links none of them,
+// so that a WMF's drawing does not carry the 10 MB they take on loading.
+class TEmfLibraries {
+ public:
+  decltype(&::emf2svg) Emf2svg = nullptr;
+  decltype(&::g_memory_input_stream_new_from_data) MemoryInputStream = nullptr;
+  decltype(&::g_object_unref) ObjectUnref = nullptr;
+  decltype(&::g_error_free) ErrorFree = nullptr;
+  decltype(&::rsvg_handle_new_from_stream_sync) HandleFromStream = nullptr;
+  decltype(&::rsvg_handle_get_intrinsic_dimensions) IntrinsicDimensions = nullptr;
+  decltype(&::rsvg_handle_render_document) RenderDocument = nullptr;
+  decltype(&::cairo_image_surface_create) SurfaceCreate = nullptr;
+  decltype(&::cairo_surface_status) SurfaceStatus = nullptr;
+  decltype(&::cairo_surface_flush) SurfaceFlush = nullptr;
+  decltype(&::cairo_surface_destroy) SurfaceDestroy = nullptr;
+  decltype(&::cairo_image_surface_get_data) SurfaceData = nullptr;
+  decltype(&::cairo_image_surface_get_stride) SurfaceStride = nullptr;
+  decltype(&::cairo_create) CairoCreate = nullptr;
+  decltype(&::cairo_destroy) CairoDestroy = nullptr;
+  decltype(&::cairo_status) CairoStatus = nullptr;
+  decltype(&::cairo_scale) Scale = nullptr;
+  decltype(&::cairo_translate) Translate = nullptr;
+
+  // Load the converter, then the renderer (only for a document to draw);
+  // false when a library or a function is missing. They stay loaded for the
+  // process's one drawing.
+  bool LoadConverter() {
+    void* emf = ::dlopen("libemf2svg.so.1", RTLD_NOW | RTLD_LOCAL);
+    return emf != nullptr && Take(emf, Emf2svg, "emf2svg");
+  }
+  bool LoadRenderer() {
+    void* rsvg = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    // librsvg's handle finds GLib's and cairo's functions among what it
+    // brought.
+    return rsvg != nullptr && Take(rsvg, MemoryInputStream, "g_memory_input_stream_new_from_data") &&
+           Take(rsvg, ObjectUnref, "g_object_unref") && Take(rsvg, ErrorFree, "g_error_free") &&
+           Take(rsvg, HandleFromStream, "rsvg_handle_new_from_stream_sync") &&
+           Take(rsvg, IntrinsicDimensions, "rsvg_handle_get_intrinsic_dimensions") &&
+           Take(rsvg, RenderDocument, "rsvg_handle_render_document") &&
+           Take(rsvg, SurfaceCreate, "cairo_image_surface_create") &&
+           Take(rsvg, SurfaceStatus, "cairo_surface_status") && Take(rsvg, SurfaceFlush, "cairo_surface_flush") &&
+           Take(rsvg, SurfaceDestroy, "cairo_surface_destroy") &&
+           Take(rsvg, SurfaceData, "cairo_image_surface_get_data") &&
+           Take(rsvg, SurfaceStride, "cairo_image_surface_get_stride") && Take(rsvg, CairoCreate, "cairo_create") &&
+           Take(rsvg, CairoDestroy, "cairo_destroy") && Take(rsvg, CairoStatus, "cairo_status") &&
+           Take(rsvg, Scale, "cairo_scale") && Take(rsvg, Translate, "cairo_translate");
+  }
+
+ private:
+  template <typename Function>
+  static bool Take(void* library, Function& function, const char* name) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+  }
+};
+
+const TEmfLibraries* Libraries = nullptr;
+
 struct TFreeDeleter {
   void operator()(char* memory) const { std::free(memory); }
 };
 struct TObjectDeleter {
-  void operator()(gpointer object) const { g_object_unref(object); }
+  void operator()(gpointer object) const { Libraries->ObjectUnref(object); }
 };
 struct TSurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_surface_t* surface) const { Libraries->SurfaceDestroy(surface); }
 };
 struct TCairoDeleter {
-  void operator()(cairo_t* cairo) const { cairo_destroy(cairo); }
+  void operator()(cairo_t* cairo) const { Libraries->CairoDestroy(cairo); }
 };
 struct TErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
+  void operator()(GError* error) const { Libraries->ErrorFree(error); }
 };
 
-// Cairo's premultiplied native-endian ARGB as B, G, R, A with straight alpha.
+// Cairo's premultiplied native-endian ARGB as B, G, R, A with straight
+// alpha (out may be where it lay).
 void StoreCairoPixel(std::uint32_t pixel, std::uint8_t* out) {
   const std::uint32_t alpha = pixel >> 24;
   const auto straight = [&](int shift) {
@@ -91,15 +152,19 @@ void StoreCairoPixel(std::uint32_t pixel, std::uint8_t* out) {
 
 }  // namespace
 
-TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& request, TMetafileDrawing& drawing) {
+TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& request, const TMetafilePixels& answer) {
   TEmfHeader header{};
   if (!ReadEmfHeader(data, header)) return TMetafileOutcome::Refused;
+  TMetafileDrawing drawing;
   drawing.OwnWidth = OwnPixels(header.FrameLeft, header.FrameRight, header.DevicePixelsX, header.DeviceMillimetresX);
   drawing.OwnHeight =
       OwnPixels(header.FrameTop, header.FrameBottom, header.DevicePixelsY, header.DeviceMillimetresY);
   if (drawing.OwnWidth < 1 || drawing.OwnHeight < 1 || !PictureSizeAllowed(drawing.OwnWidth, drawing.OwnHeight))
     return TMetafileOutcome::Refused;
   SizeForRequest(request, drawing);
+  static TEmfLibraries libraries;
+  const TEmfLibraries& lib = libraries;
+  if (lib.Emf2svg == nullptr && !libraries.LoadConverter()) return TMetafileOutcome::Refused;
 
   // The library takes a writable buffer; it gets a copy.
   std::string bytes = data;
@@ -112,33 +177,37 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   options.imgHeight = 0;
   char* svg = nullptr;
   std::size_t length = 0;
-  const int converted = emf2svg(bytes.data(), bytes.size(), &svg, &length, &options);
+  const int converted = lib.Emf2svg(bytes.data(), bytes.size(), &svg, &length, &options);
   // The output is allocated on failure too.
   const std::unique_ptr<char, TFreeDeleter> document(svg);
   bytes = std::string();
   if (!converted || svg == nullptr) return TMetafileOutcome::Refused;
+  if (Libraries == nullptr) {
+    if (!libraries.LoadRenderer()) return TMetafileOutcome::Refused;
+    Libraries = &libraries;
+  }
 
   // Without a base file librsvg loads nothing from outside the document.
   const std::unique_ptr<GInputStream, TObjectDeleter> input(
-      g_memory_input_stream_new_from_data(document.get(), static_cast<gssize>(length), nullptr));
+      lib.MemoryInputStream(document.get(), static_cast<gssize>(length), nullptr));
   GError* error = nullptr;
   const std::unique_ptr<RsvgHandle, TObjectDeleter> handle(
-      rsvg_handle_new_from_stream_sync(input.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
+      lib.HandleFromStream(input.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
   const std::unique_ptr<GError, TErrorDeleter> loadError(error);
   if (!handle) return TMetafileOutcome::Refused;
   gboolean hasWidth = false, hasHeight = false, hasViewBox = false;
   RsvgLength documentWidth{}, documentHeight{};
   RsvgRectangle viewBox{};
-  rsvg_handle_get_intrinsic_dimensions(handle.get(), &hasWidth, &documentWidth, &hasHeight, &documentHeight,
-                                       &hasViewBox, &viewBox);
+  lib.IntrinsicDimensions(handle.get(), &hasWidth, &documentWidth, &hasHeight, &documentHeight, &hasViewBox,
+                          &viewBox);
   if (!hasWidth || !hasHeight || documentWidth.unit != RSVG_UNIT_PX || documentHeight.unit != RSVG_UNIT_PX ||
       !(documentWidth.length > 0) || !(documentHeight.length > 0))
     return TMetafileOutcome::Refused;
 
   const std::unique_ptr<cairo_surface_t, TSurfaceDeleter> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, drawing.Width, drawing.Height));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return TMetafileOutcome::TooCostly;
-  const std::unique_ptr<cairo_t, TCairoDeleter> cairo(cairo_create(surface.get()));
+      lib.SurfaceCreate(CAIRO_FORMAT_ARGB32, drawing.Width, drawing.Height));
+  if (lib.SurfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) return TMetafileOutcome::TooCostly;
+  const std::unique_ptr<cairo_t, TCairoDeleter> cairo(lib.CairoCreate(surface.get()));
   // The frame in device pixels onto the picture: one scale for both axes
   // where the picture keeps the frame's proportions (to within its rounding
   // to whole pixels), so that a circle stays round; the document (the
@@ -154,24 +223,27 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   double scaleX = drawing.Width / frameWidth, scaleY = drawing.Height / frameHeight;
   if (std::abs(scaleX - scaleY) * std::max(frameWidth, frameHeight) < 1.0)
     scaleX = scaleY = frameWidth >= frameHeight ? scaleX : scaleY;
-  cairo_scale(cairo.get(), scaleX, scaleY);
-  cairo_translate(cairo.get(), header.BoundsLeft - frameLeft, header.BoundsTop - frameTop);
+  lib.Scale(cairo.get(), scaleX, scaleY);
+  lib.Translate(cairo.get(), header.BoundsLeft - frameLeft, header.BoundsTop - frameTop);
   const RsvgRectangle viewport{0, 0, documentWidth.length, documentHeight.length};
   GError* renderError = nullptr;
-  const bool rendered = rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &renderError);
+  const bool rendered = lib.RenderDocument(handle.get(), cairo.get(), &viewport, &renderError);
   const std::unique_ptr<GError, TErrorDeleter> renderFailure(renderError);
-  const cairo_status_t status = cairo_status(cairo.get());
+  const cairo_status_t status = lib.CairoStatus(cairo.get());
   if (status == CAIRO_STATUS_NO_MEMORY) return TMetafileOutcome::TooCostly;
   if (!rendered || status != CAIRO_STATUS_SUCCESS) return TMetafileOutcome::Refused;
 
-  cairo_surface_flush(surface.get());
-  const unsigned char* rows = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  drawing.Pixels.resize(std::size_t(drawing.Width) * std::size_t(drawing.Height) * 4);
-  std::uint8_t* out = drawing.Pixels.data();
+  // Turned into B, G, R, A where they lie: the image is not held twice.
+  lib.SurfaceFlush(surface.get());
+  std::uint8_t* rows = lib.SurfaceData(surface.get());
+  const auto stride = static_cast<std::size_t>(lib.SurfaceStride(surface.get()));
   for (int y = 0; y < drawing.Height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(rows + std::size_t(y) * std::size_t(stride));
-    for (int x = 0; x < drawing.Width; ++x, out += 4) StoreCairoPixel(row[x], out);
+    std::uint8_t* row = rows + std::size_t(y) * stride;
+    for (int x = 0; x < drawing.Width; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
+      StoreCairoPixel(pixel, row + std::size_t(x) * 4);
+    }
   }
-  return TMetafileOutcome::Drawn;
+  return answer(drawing, rows, stride) ? TMetafileOutcome::Drawn : TMetafileOutcome::Refused;
 }

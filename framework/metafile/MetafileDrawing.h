@@ -7,9 +7,10 @@
 // or loop for a long time on damaged files, so the program that shows
 // pictures never calls them itself (framework/vcl/Metafile.h).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 // The size asked for: fitted into the box keeping the aspect ratio and never
 // larger than the metafile's own size (a box of 0 × 0 asks for that size),
@@ -27,14 +28,19 @@ struct TMetafileDrawing {
   int OwnHeight = 0;
   int Width = 0;
   int Height = 0;
-  // Width × Height pixels, rows from the top, each B, G, R, A with straight
-  // (not premultiplied) alpha.
-  std::vector<std::uint8_t> Pixels;
 };
+
+// Takes the drawing: Height rows of Width pixels from the top, each B, G, R,
+// A with straight (not premultiplied) alpha, a row every stride bytes; false
+// when it could not be passed on. The pixels live only for the call: they
+// are the library's own image, turned into this order where it lies.
+using TMetafilePixels =
+    std::function<bool(const TMetafileDrawing& drawing, const std::uint8_t* rows, std::size_t stride)>;
 
 enum class TMetafileOutcome {
   Drawn,
-  // The bytes are no metafile the library can draw.
+  // The bytes are no metafile the library can draw (or the pixels could
+  // not be passed on).
   Refused,
   // Drawing it would take more memory or time than a picture may.
   TooCostly,
@@ -47,10 +53,11 @@ void SizeForRequest(const TMetafileRequest& request, TMetafileDrawing& drawing);
 // at 96 pixels per inch (the placeable header's frame where there is one);
 // the drawing fills the picture as libwmf places it (the extent of what the
 // records draw), over white.
-TMetafileOutcome DrawWmf(const std::string& bytes, const TMetafileRequest& request, TMetafileDrawing& drawing);
+TMetafileOutcome DrawWmf(const std::string& bytes, const TMetafileRequest& request, const TMetafilePixels& answer);
 
 // An EMF file. Its own size is the header's frame (0.01 mm) at the
 // resolution of its reference device (pixels per millimetre); the records
 // are placed by that device into the frame (the header's bounds only clip),
-// where nothing is drawn the picture is transparent.
-TMetafileOutcome DrawEmf(const std::string& bytes, const TMetafileRequest& request, TMetafileDrawing& drawing);
+// where nothing is drawn the picture is transparent. libemf2svg and librsvg
+// are loaded for it alone (a WMF's drawing is spared their memory).
+TMetafileOutcome DrawEmf(const std::string& bytes, const TMetafileRequest& request, const TMetafilePixels& answer);

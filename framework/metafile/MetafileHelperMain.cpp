@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,13 +97,16 @@ int main(int argc, char** argv) {
   if (!request.Exact && std::strcmp(argv[4], "fit") != 0) _exit(kExitUsage);
   std::string bytes;
   if (!ReadAllInput(bytes)) _exit(kExitRefused);
-  TMetafileDrawing drawing;
-  const TMetafileOutcome outcome = enhanced ? DrawEmf(bytes, request, drawing) : DrawWmf(bytes, request, drawing);
-  if (outcome == TMetafileOutcome::TooCostly) _exit(kExitTooCostly);
-  if (outcome != TMetafileOutcome::Drawn) _exit(kExitRefused);
-  const std::string head = std::to_string(drawing.OwnWidth) + " " + std::to_string(drawing.OwnHeight) + " " +
-                           std::to_string(drawing.Width) + " " + std::to_string(drawing.Height) + "\n";
-  _exit(WriteAllOutput(head.data(), head.size()) && WriteAllOutput(drawing.Pixels.data(), drawing.Pixels.size())
-            ? 0
-            : kExitRefused);
+  const TMetafilePixels answer = [](const TMetafileDrawing& drawing, const std::uint8_t* rows, std::size_t stride) {
+    const std::string head = std::to_string(drawing.OwnWidth) + " " + std::to_string(drawing.OwnHeight) + " " +
+                             std::to_string(drawing.Width) + " " + std::to_string(drawing.Height) + "\n";
+    if (!WriteAllOutput(head.data(), head.size())) return false;
+    const std::size_t row = std::size_t(drawing.Width) * 4;
+    if (stride == row) return WriteAllOutput(rows, row * std::size_t(drawing.Height));
+    for (int y = 0; y < drawing.Height; ++y)
+      if (!WriteAllOutput(rows + std::size_t(y) * stride, row)) return false;
+    return true;
+  };
+  const TMetafileOutcome outcome = enhanced ? DrawEmf(bytes, request, answer) : DrawWmf(bytes, request, answer);
+  _exit(outcome == TMetafileOutcome::Drawn ? 0 : outcome == TMetafileOutcome::TooCostly ? kExitTooCostly : kExitRefused);
 }

@@ -107,7 +107,7 @@ struct TWmfApi {
 };
 
 // A gd true-colour pixel (alpha 0 opaque to 127 transparent, then red,
-// green, blue) as B, G, R, A.
+// green, blue) as B, G, R, A (out may be where it lay).
 void StoreGdPixel(int pixel, std::uint8_t* out) {
   const auto value = static_cast<std::uint32_t>(pixel);
   const std::uint32_t transparency = (value >> 24) & 0x7F;
@@ -119,10 +119,10 @@ void StoreGdPixel(int pixel, std::uint8_t* out) {
 
 }  // namespace
 
-TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& request, TMetafileDrawing& drawing) {
+TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& request, const TMetafilePixels& answer) {
   // libwmf reads from a buffer of its own type; it does not write to it.
-  std::vector<unsigned char> bytes(data.begin(), data.end());
-  if (bytes.empty() || bytes.size() > std::size_t(0x7FFFFFFF)) return TMetafileOutcome::Refused;
+  std::vector<unsigned char> input(data.begin(), data.end());
+  if (input.empty() || input.size() > std::size_t(0x7FFFFFFF)) return TMetafileOutcome::Refused;
 
   TWmfSession session;
   session.Deadline = std::chrono::steady_clock::now() + kWmfTimeLimit;
@@ -150,7 +150,7 @@ TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& reques
     fonts->stringwidth = &MeasureWmfText;
   }
   wmf_status_function(api.API, &session, &WmfSessionStatus);
-  if (wmf_mem_open(api.API, bytes.data(), static_cast<long>(bytes.size())) != wmf_E_None) return failed();
+  if (wmf_mem_open(api.API, input.data(), static_cast<long>(input.size())) != wmf_E_None) return failed();
   api.Opened = true;
 
   wmfD_Rect bounds;
@@ -159,6 +159,7 @@ TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& reques
   if (wmf_display_size(api.API, &width, &height, 96, 96) != wmf_E_None || width < 1 || height < 1 ||
       !PictureSizeAllowed(width, height))
     return failed();
+  TMetafileDrawing drawing;
   drawing.OwnWidth = static_cast<int>(width);
   drawing.OwnHeight = static_cast<int>(height);
   SizeForRequest(request, drawing);
@@ -172,10 +173,12 @@ TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& reques
   // incomplete: too costly, however the play ended.
   if (wmf_play(api.API, 0, &bounds) != wmf_E_None || device->gd_image == nullptr || session.OverBudget)
     return failed();
-  const int* pixels = wmf_gd_image_pixels(device->gd_image);
+  int* pixels = wmf_gd_image_pixels(device->gd_image);
   if (pixels == nullptr) return failed();
+  // Turned into B, G, R, A where they lie: the image is not held twice.
   const std::size_t count = std::size_t(drawing.Width) * std::size_t(drawing.Height);
-  drawing.Pixels.resize(count * 4);
-  for (std::size_t i = 0; i < count; ++i) StoreGdPixel(pixels[i], drawing.Pixels.data() + i * 4);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(pixels);
+  for (std::size_t i = 0; i < count; ++i) StoreGdPixel(pixels[i], bytes + i * 4);
+  if (!answer(drawing, bytes, std::size_t(drawing.Width) * 4)) return TMetafileOutcome::Refused;
   return TMetafileOutcome::Drawn;
 }
