@@ -2,8 +2,8 @@
 // The largest size of a source's aspect ratio inside a target size: the
 // arithmetic of FitRectInto (framework/RectTools.h), on sizes alone and with
 // the standard library only, so that the metafile helper program, which
-// links none of our libraries but the platform's, sizes a drawing exactly as
-// the program fits the picture (a thumbnail is then not resampled again).
+// links none of our libraries, sizes a drawing exactly as the program fits
+// the picture (a thumbnail is then not resampled again).
 
 #include <algorithm>
 #include <cmath>

@@ -188,8 +188,8 @@ TPixels ReferenceDrawing(const std::string& file, bool enhanced, int width, int 
   return PixelsOfPng(png);
 }
 
-// What libwmf's SVG layer and Qt's SVG renderer lost, drawn as the reference
-// tools draw it (wmf2gd; emf2svg-conv's document drawn by rsvg-convert).
+// Styled pens, hatched brushes, opaque text backgrounds, Symbol text, clip
+// paths, paths and long polygons drawn as the reference tools draw them.
 TEST(MetafileDrawing, WhatTheReferenceToolsDrawIsDrawnAlike) {
   const auto white = ColorRef(255, 255, 255), black = ColorRef(0, 0, 0), red = ColorRef(255, 0, 0);
   // The white outline puts libwmf's placement (the extent of what is drawn)
