@@ -1,27 +1,37 @@
-// What one metafile costs the program's own process, against a picture's
-// thumbnail: each case runs as a process of its own (this program with
-// --case), so that each has its own peak memory, and is timed from the load
-// to the thumbnail's JPEG bytes (as the catalog makes them: drawn or decoded
-// at the thumbnail's size, fitted into 120 × 90, stored at quality 80) or to
-// the 32-bit bitmap of the full-size preview. The metafile helper runs as a
-// process of its own either way: its time counts on the wall clock, not in
-// the processor time or the peak memory shown, which are this process's.
+// What one metafile costs, each case a process of its own (this program with
+// --case), so that each has its own peak memory.
+//
+// First, against a picture's thumbnail: timed from the load to the
+// thumbnail's JPEG bytes (as the catalog makes them: drawn or decoded at the
+// thumbnail's size, fitted into 120 × 90, stored at quality 80) or to the
+// 32-bit bitmap of the full-size preview; the processor time and the peak
+// memory of the program's own process (the helper's process apart).
+//
+// Then, against the reference tools on the same file at the same size
+// (wmf2gd; emf2svg-conv then rsvg-convert): the whole load as the program
+// makes it, the helper's processor time counted with the program's, its
+// peak memory (the same drawing asked of it directly, measured as the tools'
+// by /usr/bin/time) added to the program's growth above what it took before
+// the load (both run at once). A reference tool that runs past a minute is
+// stopped.
 //
 // The files: a 12-megapixel JPEG (the picture to compare with), small WMF and
-// EMF drawings of shapes, a bitmap and a word, the headers that claim the
-// largest pictures the limits allow (a WMF of 32767 × 8192, an EMF of
-// 16384 × 16384, a few hundred bytes each), and WMFs of 20000 rectangles and
-// of 100000 (more elements than a drawing may have: refused).
+// EMF drawings of shapes, a bitmap and a word (ordinary), drawings of 100,000
+// rectangles (large), and hostile files: headers claiming the largest
+// pictures the limits allow (a WMF of 32767 × 8192, an EMF of 16384 × 16384,
+// a few hundred bytes each), a WMF whose forged bitmap record libwmf decodes
+// for minutes, a WMF and an EMF cut in their records and a file of nothing.
 //
 // Usage: MetafileBench
-//        MetafileBench --case thumbnail|whole file   (one case; prints a line)
+//        MetafileBench --case thumbnail|whole|metafile file   (one case; prints a line)
 
 #include "bench/BenchPictures.h"
 #include "bench/RunProgram.h"
 #include "framework/FrameworkUnits.h"
+#include "framework/vcl/FileStream.h"
 #include "framework/vcl/Metafile.h"
-#include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/OwnedObject.h"
+#include "framework/vcl/WholeFile.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/ExtJPEG.h"
 #include "pictures/JPEGSavePlugin.h"
@@ -30,8 +40,6 @@
 #include "pictures/ThumbnailHelper.h"
 #include "platform/MainThread.h"
 #include "tests/framework/vcl/MetafileWriter.h"
-
-#include <QGuiApplication>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -50,6 +58,7 @@ namespace {
 using namespace metafile_writer;
 
 constexpr std::int32_t kThumbWidth = 120, kThumbHeight = 90;
+constexpr int kLargeDrawing = 100000;
 
 double CpuSeconds() {
   timespec t{};
@@ -57,45 +66,18 @@ double CpuSeconds() {
   return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-long ResidentKilobytes() {
+double UsageSeconds(const rusage& usage) {
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+long StatusKilobytes(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::string key = std::string(field) + ":";
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
   return 0;
-}
-
-std::uint32_t Checker(int x, int y) { return (x + y) % 2 ? ColorRef(255, 0, 255) : ColorRef(0, 255, 255); }
-
-std::string DrawingWmf() {
-  TWmfWriter writer(200, 150);
-  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 90, 70).DeleteObjects();
-  writer.Pen(ColorRef(0, 0, 255), 3).Brush(ColorRef(0, 200, 0)).Polygon({{120, 10}, {190, 50}, {130, 90}});
-  writer.DeleteObjects();
-  writer.Pen(ColorRef(255, 255, 0)).Brush(ColorRef(255, 255, 0)).Ellipse(20, 90, 80, 140).DeleteObjects();
-  writer.StretchDib(120, 110, 80, 40, 4, 2, Dib24(4, 2, &Checker));
-  writer.Text(10, 74, "Hallo", 14, ColorRef(0, 0, 0)).DeleteObjects();
-  return writer.Bytes();
-}
-
-std::string DrawingEmf() {
-  TEmfWriter writer(200, 150);
-  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 90, 70);
-  writer.Pen(ColorRef(0, 0, 255), 3).Brush(ColorRef(0, 200, 0)).Polygon({{120, 10}, {190, 50}, {130, 90}});
-  writer.Pen(ColorRef(255, 255, 0)).Brush(ColorRef(255, 255, 0)).Ellipse(20, 90, 80, 140);
-  writer.StretchDib(120, 110, 80, 40, 4, 2, Dib24(4, 2, &Checker));
-  writer.Text(10, 74, "Hallo", 14, ColorRef(0, 0, 0));
-  return writer.Bytes();
-}
-
-std::string BusyWmf(int rectangles) {
-  TWmfWriter writer(800, 600);
-  writer.Pen(ColorRef(0, 0, 0)).Brush(ColorRef(0, 128, 255));
-  for (int i = 0; i < rectangles; ++i) {
-    const int x = (i * 37) % 760, y = (i * 53) % 560;
-    writer.Rectangle(x, y, x + 40, y + 40);
-  }
-  return writer.DeleteObjects().Bytes();
 }
 
 void MakeFiles(const std::string& folder) {
@@ -112,25 +94,28 @@ void MakeFiles(const std::string& folder) {
   write("picture.jpg", EncodeJpeg(*picture, settings));
   write("drawing.wmf", DrawingWmf());
   write("drawing.emf", DrawingEmf());
+  write("large.wmf", BusyDrawing<TWmfWriter>(kLargeDrawing));
+  write("large.emf", BusyDrawing<TEmfWriter>(kLargeDrawing));
   write("claim.wmf", LargestClaimWmf());
   write("claim.emf", LargestClaimEmf());
-  write("busy.wmf", BusyWmf(20000));
-  write("busier.wmf", BusyWmf(100000));
+  write("forged.wmf", ReadWholeFile(std::string(BRISVUE_SOURCE_DIR) + "/tests/framework/vcl/MetafileHelperHang.wmf"));
+  const std::string drawing = DrawingWmf(), enhanced = DrawingEmf();
+  write("cut.wmf", drawing.substr(0, drawing.size() * 2 / 3));
+  write("cut.emf", enhanced.substr(0, enhanced.size() * 2 / 3));
+  write("empty.wmf", "");
 }
 
-// --case: one load; prints "<made 0/1> <width> <height> <seconds> <CPU seconds> <KB before>".
+// --case: one load; prints "<made 0/1> <width> <height> <seconds> <CPU
+// seconds> <KB before> <KB peak> <helper CPU seconds>".
 int RunCase(const std::string& mode, const std::string& file) {
   InitMainThread();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "MetafileBench";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
   InitializeFramework();
   InitializePictures();
   TOwnedObject<TPicFormatSaveJPEGPlugin> saver(NewObject<TPicFormatSaveJPEGPlugin>());
   saver->SetQuality(80);
-  const long before = ResidentKilobytes();
+  // The peak from here on.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = StatusKilobytes("VmRSS");
   const double cpu = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   bool made = false;
@@ -150,6 +135,12 @@ int RunCase(const std::string& mode, const std::string& file) {
         height = loaded->GetHeight();
         made = thumbnail->CreateThumbnail(loaded, saver.get(), kThumbWidth, kThumbHeight) && thumbnail->HasData();
       }
+    } else if (mode == "metafile") {
+      TOwnedObject<TMetafile> metafile(NewObject<TMetafile>());
+      metafile->LoadFromStream(std::unique_ptr<TFileStream>(NewObject<TFileStream>(file, fmOpenRead)).get());
+      width = metafile->Width();
+      height = metafile->Height();
+      made = width > 0;
     } else {
       TOwnedObject<TBitmap32Imp> bitmap(NewObject<TBitmap32Imp>());
       bitmap->LoadFromFile(file);
@@ -161,9 +152,143 @@ int RunCase(const std::string& mode, const std::string& file) {
     made = false;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%d %d %d %.6f %.6f %ld\n", made ? 1 : 0, width, height, seconds, CpuSeconds() - cpu, before);
+  rusage helpers{};
+  getrusage(RUSAGE_CHILDREN, &helpers);
+  std::printf("%d %d %d %.6f %.6f %ld %ld %.6f\n", made ? 1 : 0, width, height, seconds, CpuSeconds() - cpu, before,
+              StatusKilobytes("VmHWM"), UsageSeconds(helpers));
   std::fflush(stdout);
   return 0;
+}
+
+struct TCaseResult {
+  bool Ran = false;
+  int Made = 0, Width = 0, Height = 0;
+  double Seconds = 0, Cpu = 0, HelperCpu = 0;
+  long Before = 0, Peak = 0;
+};
+
+TCaseResult RunCaseProcess(const std::string& mode, const std::string& path) {
+  TCaseResult result;
+  const TProgramRun run = RunProgram({"/proc/self/exe", "--case", mode, path});
+  result.Ran = run.ExitCode == 0 &&
+               std::sscanf(run.Output.c_str(), "%d %d %d %lf %lf %ld %ld %lf", &result.Made, &result.Width,
+                           &result.Height, &result.Seconds, &result.Cpu, &result.Before, &result.Peak,
+                           &result.HelperCpu) == 8;
+  return result;
+}
+
+// A program's run: its wall time, processor time and peak memory.
+struct TToolRun {
+  bool Done = false;
+  double Seconds = 0, Cpu = 0;
+  long PeakKilobytes = 0;
+};
+
+// Runs command under /usr/bin/time, which reports the peak of the command
+// alone (a child's own peak, as the kernel counts it, starts with what its
+// parent held when it was forked), its messages (wmf2gd's progress) going
+// nowhere; past a minute it is stopped.
+TToolRun RunTool(const std::string& command, const std::string& scratch) {
+  TToolRun tool;
+  const std::string peakFile = scratch + "/peak.txt";
+  const auto start = std::chrono::steady_clock::now();
+  const TProgramRun run = RunProgram({"/bin/sh", "-c", "exec /usr/bin/time -q -o '" + peakFile +
+                                                           "' -f %M timeout 60 " + command + " >/dev/null 2>&1"});
+  tool.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  tool.Done = run.ExitCode == 0;
+  tool.Cpu = UsageSeconds(run.Usage);
+  std::ifstream(peakFile) >> tool.PeakKilobytes;
+  return tool;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The helper the program runs: beside this benchmark.
+std::string HelperBesideUs() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "brisvue-metafile").string();
+}
+
+// The reference tools on the file at width × height: wmf2gd, or emf2svg-conv
+// then rsvg-convert (their times added, the larger peak: they run one after
+// the other).
+TToolRun RunReference(const std::string& path, bool enhanced, int width, int height, const std::string& scratch) {
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  if (!enhanced)
+    return RunTool("wmf2gd --maxwidth=" + w + " --maxheight=" + h + " --maxsize -o " + Quoted(path + ".ref.png") +
+                       " " + Quoted(path),
+                   scratch);
+  TToolRun converted = RunTool("emf2svg-conv -i " + Quoted(path) + " -o " + Quoted(path + ".ref.svg"), scratch);
+  if (!converted.Done) return converted;
+  const TToolRun drawn = RunTool(
+      "rsvg-convert -w " + w + " -h " + h + " -o " + Quoted(path + ".ref.png") + " " + Quoted(path + ".ref.svg"),
+      scratch);
+  converted.Done = drawn.Done;
+  converted.Seconds += drawn.Seconds;
+  converted.Cpu += drawn.Cpu;
+  converted.PeakKilobytes = std::max(converted.PeakKilobytes, drawn.PeakKilobytes);
+  return converted;
+}
+
+int ThumbnailTable(const std::string& folder) {
+  std::printf("Each load a process of its own; thumbnails fitted into %d x %d and stored as JPEG, whole loads into a\n"
+              "32-bit bitmap as the full-size preview loads; time from the load on, CPU time and peak memory of the\n"
+              "program's process (the metafile helper's own process not counted)\n",
+              kThumbWidth, kThumbHeight);
+  std::printf("%-12s %-9s %9s %13s %9s %9s %11s\n", "file", "load", "bytes", "drawn at", "ms", "CPU ms", "peak MB");
+  int status = 0;
+  for (const char* file : {"picture.jpg", "drawing.wmf", "drawing.emf", "claim.wmf", "claim.emf", "large.wmf"})
+    for (const char* mode : {"thumbnail", "whole"}) {
+      const std::string path = folder + "/" + file;
+      const TCaseResult run = RunCaseProcess(mode, path);
+      if (!run.Ran) {
+        std::printf("%-12s %-9s failed to run\n", file, mode);
+        status = 1;
+        continue;
+      }
+      const std::string size = std::to_string(run.Width) + " x " + std::to_string(run.Height);
+      std::printf("%-12s %-9s %9ju %13s %9.1f %9.1f %11.1f%s\n", file, mode,
+                  std::uintmax_t(std::filesystem::file_size(path)), size.c_str(), run.Seconds * 1000, run.Cpu * 1000,
+                  (run.Peak - run.Before) / 1024.0, run.Made ? "" : "  (not made)");
+    }
+  return status;
+}
+
+int ReferenceTable(const std::string& folder) {
+  std::printf("\nThe metafile's load (program and helper together, into the program's 24-bit picture) against the\n"
+              "reference tools at the same size; ms wall time, CPU ms, peak MB (program above its idle size plus the\n"
+              "helper; the tools' largest), the ratios of ours to theirs, and the program's own growth in MB\n");
+  std::printf("%-12s %13s %9s %9s %9s %9s %9s %9s %7s %7s %7s\n", "file", "drawn at", "ours ms", "CPU ms", "MB",
+              "tools ms", "CPU ms", "MB", "time x", "mem x", "own MB");
+  int status = 0;
+  for (const char* file : {"drawing.wmf", "drawing.emf", "large.wmf", "large.emf", "claim.wmf", "claim.emf",
+                           "forged.wmf", "cut.wmf", "cut.emf", "empty.wmf"}) {
+    const std::string path = folder + "/" + file;
+    const TCaseResult ours = RunCaseProcess("metafile", path);
+    if (!ours.Ran) {
+      std::printf("%-12s failed to run\n", file);
+      status = 1;
+      continue;
+    }
+    const bool enhanced = std::string(file).find(".emf") != std::string::npos;
+    // The helper's own peak: the same drawing asked of it directly (spawned
+    // by the program it would count the program's memory as its own).
+    const TToolRun helper = RunTool(Quoted(HelperBesideUs()) + (enhanced ? " emf" : " wmf") + " 0 0 fit < " + Quoted(path),
+                                    folder);
+    // The tools at our size, or at the file's own when ours drew nothing
+    // (the tools then mostly refuse it too).
+    const TToolRun tools =
+        RunReference(path, enhanced, ours.Made ? ours.Width : 200, ours.Made ? ours.Height : 150, folder);
+    const double oursMegabytes = (ours.Peak - ours.Before + helper.PeakKilobytes) / 1024.0;
+    const double toolsMegabytes = tools.PeakKilobytes / 1024.0;
+    const std::string size =
+        ours.Made ? std::to_string(ours.Width) + " x " + std::to_string(ours.Height) : std::string("not drawn");
+    std::printf("%-12s %13s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f %7.1f%s\n", file, size.c_str(),
+                ours.Seconds * 1000, (ours.Cpu + ours.HelperCpu) * 1000, oursMegabytes, tools.Seconds * 1000,
+                tools.Cpu * 1000, toolsMegabytes, ours.Seconds / std::max(tools.Seconds, 1e-3),
+                oursMegabytes / std::max(toolsMegabytes, 1e-3), (ours.Peak - ours.Before) / 1024.0,
+                tools.Done ? "" : "  (tools failed or stopped)");
+  }
+  return status;
 }
 
 }  // namespace
@@ -171,7 +296,7 @@ int RunCase(const std::string& mode, const std::string& file) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--case") return RunCase(argv[2], argv[3]);
   if (argc != 1) {
-    std::fprintf(stderr, "usage: %s | --case thumbnail|whole file\n", argv[0]);
+    std::fprintf(stderr, "usage: %s | --case thumbnail|whole|metafile file\n", argv[0]);
     return 2;
   }
   std::string folder = (std::filesystem::temp_directory_path() / "bvmetabenchXXXXXX").string();
@@ -183,32 +308,8 @@ int main(int argc, char** argv) {
   InitializeFramework();
   InitializePictures();
   MakeFiles(folder);
-
-  std::printf("Each load a process of its own; thumbnails fitted into %d x %d and stored as JPEG, whole loads into a\n"
-              "32-bit bitmap as the full-size preview loads; time from the load on, CPU time and peak memory of the\n"
-              "program's process (the metafile helper's own process not counted)\n",
-              kThumbWidth, kThumbHeight);
-  std::printf("%-12s %-9s %7s %13s %9s %9s %11s\n", "file", "load", "bytes", "drawn at", "ms", "CPU ms", "peak MB");
-  int status = 0;
-  for (const char* file :
-       {"picture.jpg", "drawing.wmf", "drawing.emf", "claim.wmf", "claim.emf", "busy.wmf", "busier.wmf"})
-    for (const char* mode : {"thumbnail", "whole"}) {
-      const std::string path = folder + "/" + file;
-      const TProgramRun run = RunProgram({"/proc/self/exe", "--case", mode, path});
-      int made = 0, width = 0, height = 0;
-      double seconds = 0, cpu = 0;
-      long before = 0;
-      if (run.ExitCode != 0 || std::sscanf(run.Output.c_str(), "%d %d %d %lf %lf %ld", &made, &width, &height,
-                                           &seconds, &cpu, &before) != 6) {
-        std::printf("%-12s %-9s failed to run\n", file, mode);
-        status = 1;
-        continue;
-      }
-      const std::string size = std::to_string(width) + " x " + std::to_string(height);
-      std::printf("%-12s %-9s %7ju %13s %9.1f %9.1f %11.1f%s\n", file, mode,
-                  std::uintmax_t(std::filesystem::file_size(path)), size.c_str(), seconds * 1000, cpu * 1000,
-                  (run.Usage.ru_maxrss - before) / 1024.0, made ? "" : "  (not made)");
-    }
+  int status = ThumbnailTable(folder);
+  status |= ReferenceTable(folder);
   std::filesystem::remove_all(folder);
   return status;
 }

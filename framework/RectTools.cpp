@@ -1,5 +1,7 @@
 #include "framework/RectTools.h"
 
+#include "framework/vcl/FitSize.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -23,8 +25,6 @@ std::int64_t ToInt64(long double v) {
 // The aspect ratios are computed in x87 extended precision, as the original
 // program's floating-point arithmetic did, so sizes come out the same.
 std::int64_t Trunc(long double v) { return ToInt64(std::trunc(v)); }
-// Nearest integer, ties to even (the default rounding mode).
-std::int64_t RoundEven(long double v) { return ToInt64(std::nearbyint(v)); }
 
 std::int64_t Width64(const TRect& r) { return static_cast<std::int64_t>(r.Right) - r.Left; }
 std::int64_t Height64(const TRect& r) { return static_cast<std::int64_t>(r.Bottom) - r.Top; }
@@ -157,28 +157,12 @@ void CenterRectAt(TRect& r, std::int32_t x, std::int32_t y) {
 void CopyRectTo(const TRect& r, TRect& dest) { dest = r; }
 
 void FitRectInto(const TRect& source, const TRect& target, bool center, TRect& result) {
-  const std::int64_t sourceWidth = Width64(source);
-  const std::int64_t sourceHeight = Height64(source);
-  if (sourceWidth <= 0 || sourceHeight <= 0) {
+  if (Width64(source) <= 0 || Height64(source) <= 0) {
     result = target;
     return;
   }
-  const std::int64_t targetWidth = Width64(target);
-  const std::int64_t targetHeight = Height64(target);
-  std::int64_t width = 1;
-  std::int64_t height = 1;
-  if (targetWidth != 0) {
-    width = targetWidth;
-    height = RoundEven(static_cast<long double>(sourceHeight) / sourceWidth * width);
-    if (height > targetHeight) {
-      height = targetHeight;
-      width = RoundEven(static_cast<long double>(sourceWidth) / sourceHeight * height);
-    }
-    if (width == 0) width = 1;
-    if (height == 0) height = 1;
-    height = std::min(height, targetHeight);
-    width = std::min(width, targetWidth);
-  }
+  std::int64_t width = 1, height = 1;
+  FitSizeInto(Width64(source), Height64(source), Width64(target), Height64(target), width, height);
   result = PlaceIn(target, width, height, center);
 }
 

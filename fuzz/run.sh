@@ -21,7 +21,7 @@
 # LegacyPictureFuzzer takes a reader's extension as a third argument (tga, pcx,
 # rla, sgi, psd, ppm, cel, pcd, gif, cut, psp, ged) and then fuzzes that reader
 # alone, with a corpus and log of its own. MetafileFuzzer takes wmf (libwmf's
-# path, the default) or emf (libemf2svg's) the same way.
+# path, the default) or emf (libemf2svg's and librsvg's) the same way.
 # Runs of different targets may go side by side (the build is locked);
 # BRISVUE_FUZZ_BUILD picks another build folder.
 set -euo pipefail
@@ -75,10 +75,11 @@ case "$target" in
   DockTreeRecordFuzzer) options=(-max_len=4096) ;;
   ViewLayoutFuzzer) options=(-max_len=4096) ;;
   Jpeg2000Fuzzer) options=(-max_len=65536) ;;
-  # libwmf is old: its inputs stay small.
+  # libwmf is old: its inputs stay small. An input may keep the helper up to
+  # its time limit (10 s) twice: drawn, then drawn again at another size.
   MetafileFuzzer)
     options=(-max_len=32768)
-    timeout=10
+    timeout=25
     ;;
   UpdateAnswerFuzzer) options=(-max_len=4096) ;;
   LanguageFileFuzzer) options=(-max_len=16384) ;;

@@ -125,14 +125,14 @@ TJPEGBytes ShareableBytes(TMemoryStream& stream) {
   return std::make_shared<const std::vector<std::uint8_t>>(first, first + stream.GetSize());
 }
 
-// A file whose extension names the picture class T, loaded straight at the
+// A file of the picture class T (accepted tells), loaded straight at the
 // thumbnail's size into Image (empty when it cannot be decoded); false for a
 // file of another class.
 template <class T>
-bool LoadThumbnailScaledAs(const std::string& FileName, std::unique_ptr<T>& Image, std::int32_t Width,
+bool LoadThumbnailScaledAs(bool accepted, const std::string& FileName, std::unique_ptr<T>& Image, std::int32_t Width,
                            std::int32_t Height) {
   Image.reset();
-  if (PictureFormats == nullptr || PictureFormats->GraphicClassFromExtension(FileName) != ClassOf<T>()) return false;
+  if (!accepted) return false;
   try {
     std::unique_ptr<T> image(NewObject<T>());
     image->LoadFromFileScaled(FileName, Width, Height);
@@ -141,6 +141,12 @@ bool LoadThumbnailScaledAs(const std::string& FileName, std::unique_ptr<T>& Imag
     // The caller sees the empty image.
   }
   return true;
+}
+
+// The picture-format list gives the file's extension the class T.
+template <class T>
+bool ListedAs(const std::string& FileName) {
+  return PictureFormats != nullptr && PictureFormats->GraphicClassFromExtension(FileName) == ClassOf<T>();
 }
 
 }  // namespace
@@ -155,26 +161,17 @@ std::int32_t ThumbnailStamp(const std::string& FileName, std::int32_t Width, std
 
 bool LoadThumbnailJPEG(const std::string& FileName, std::unique_ptr<TExtJPEGImage>& Image, std::int32_t Width,
                        std::int32_t Height) {
-  Image.reset();
-  if (!IsJPEGExtension(FileName)) return false;
-  try {
-    std::unique_ptr<TExtJPEGImage> image(NewObject<TExtJPEGImage>());
-    image->LoadFromFileScaled(FileName, Width, Height);
-    Image = std::move(image);
-  } catch (...) {
-    // A JPEG that cannot be decoded: the caller sees the empty image.
-  }
-  return true;
+  return LoadThumbnailScaledAs(IsJPEGExtension(FileName), FileName, Image, Width, Height);
 }
 
 bool LoadThumbnailJPEG2000(const std::string& FileName, std::unique_ptr<TJPEG2000Image>& Image, std::int32_t Width,
                            std::int32_t Height) {
-  return LoadThumbnailScaledAs(FileName, Image, Width, Height);
+  return LoadThumbnailScaledAs(ListedAs<TJPEG2000Image>(FileName), FileName, Image, Width, Height);
 }
 
 bool LoadThumbnailMetafile(const std::string& FileName, std::unique_ptr<TMetafile>& Image, std::int32_t Width,
                            std::int32_t Height) {
-  return LoadThumbnailScaledAs(FileName, Image, Width, Height);
+  return LoadThumbnailScaledAs(ListedAs<TMetafile>(FileName), FileName, Image, Width, Height);
 }
 
 TOwnedObject<TBitmap32Imp> ResampleThumbnail(TBitmap* Bitmap, std::int32_t Width, std::int32_t Height) {

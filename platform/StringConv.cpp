@@ -220,6 +220,8 @@ std::string Windows1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+char32_t Windows1252CodePoint(unsigned char byte) { return kCp1252[byte]; }
+
 bool Utf8ToWindows1252(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());

@@ -32,6 +32,8 @@ std::string Utf8ToAnsi(std::string_view text);
 // Every byte maps to a code point (the undefined 0x81, 0x8D, 0x8F, 0x90 and
 // 0x9D to the C1 controls U+0081 and so on), so this never fails.
 std::string Windows1252ToUtf8(std::string_view bytes);
+// The code point of one Windows-1252 byte (the undefined ones as above).
+char32_t Windows1252CodePoint(unsigned char byte);
 // False when a character has no Windows-1252 byte or text is not valid UTF-8;
 // out then holds the conversion with '?' in place of what could not be mapped.
 bool Utf8ToWindows1252(std::string_view text, std::string& out);

@@ -8,6 +8,7 @@
 #include "pictures/Color32Tools.h"
 #include "pictures/ExtJPEG.h"
 #include "pictures/JPEG2000.h"
+#include "pictures/MetafileBitmap32.h"
 #include "pictures/FileFormatList.h"
 #include "pictures/GraphicEx.h"
 #include "slideshow/Benchmark.h"
@@ -394,10 +395,17 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
 bool TBaseBitmapSlideShowObject::AssignPictureBitmap(TOwnedObject<TPicture>& picture, bool freePicture,
                                                      TOwnedObject<TBitmap32Imp>& bmp) {
   if (!picture) return true;
-  bmp.reset(NewObject<TBitmap32Imp>());
+  TGraphic* graphic = picture->GetGraphic();
+  const bool metafile = graphic != nullptr && graphic->InheritsFrom(ClassOf<TMetafile>());
+  // A metafile's bitmap keeps its source, to be drawn again at the size it
+  // is prepared for.
+  bmp.reset(metafile ? NewObject<TMetafileBitmap32>() : NewObject<TBitmap32Imp>());
   bool ok = true;
   try {
-    bmp->Assign(picture->GetGraphic());
+    if (metafile)
+      static_cast<TMetafileBitmap32*>(bmp.get())->AssignMetafile(static_cast<TMetafile*>(graphic));
+    else
+      bmp->Assign(graphic);
     if (FDrawMode == bdmOpaque) bmp->ResetAlpha();
   } catch (...) {
     // A graphic that cannot become pixels draws as the placeholder.
@@ -417,6 +425,11 @@ bool TBaseBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::int
   GetCurrentPosition(current);
   const TRect placed =
       PlaceRect(bmp->Width(), bmp->Height(), current, FKeepAspect, FScaleToLayout, FAlignment, targetRect);
+  // A metafile is drawn at the size it is placed at, not resampled.
+  if ((placed.Width() != bmp->Width() || placed.Height() != bmp->Height()) && placed.Width() > 0 &&
+      placed.Height() > 0 && PictureSizeAllowed(placed.Width(), placed.Height()) &&
+      DrawMetafileAgainAt(bmp, placed.Width(), placed.Height()))
+    SetBitmap32Resampler(bmp.get(), resampler);
   if (placed.Width() != bmp->Width() || placed.Height() != bmp->Height() || FFillBackground) {
     // A stored layout may lie far outside the output; a picture placed larger
     // than any picture may be is not made (it would take gigabytes).

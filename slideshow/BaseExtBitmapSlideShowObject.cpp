@@ -4,6 +4,7 @@
 #include "framework/vcl/PictureLimits.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/DrawSection.h"
+#include "pictures/MetafileBitmap32.h"
 #include "slideshow/Benchmark.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerInterface.h"
@@ -65,6 +66,24 @@ std::uint8_t KeyFlagAt(const TTimeToRectValue* curve, std::int32_t time) {
     flag = key->KeyFlag;
   }
   return flag;
+}
+
+// When bmp is a metafile's drawing, draws it again at the scale that shows
+// its section at width × height (rather than resampling the section), and
+// moves section onto the new drawing.
+void DrawMetafileForSection(TOwnedObject<TBitmap32Imp>& bmp, TRect& section, std::int32_t width,
+                            std::int32_t height) {
+  if (section.Width() <= 0 || section.Height() <= 0 || width <= 0 || height <= 0) return;
+  const double oldWidth = bmp->Width(), oldHeight = bmp->Height();
+  const std::int32_t drawnWidth = ClampInt(std::round(oldWidth * width / section.Width()));
+  const std::int32_t drawnHeight = ClampInt(std::round(oldHeight * height / section.Height()));
+  if (drawnWidth <= 0 || drawnHeight <= 0 || !PictureSizeAllowed(drawnWidth, drawnHeight) ||
+      !DrawMetafileAgainAt(bmp, drawnWidth, drawnHeight))
+    return;
+  const double byX = bmp->Width() / oldWidth, byY = bmp->Height() / oldHeight;
+  section = Rect(ClampInt(std::round(section.Left * byX)), ClampInt(std::round(section.Top * byY)),
+                 std::min(bmp->Width(), ClampInt(std::round(section.Right * byX))),
+                 std::min(bmp->Height(), ClampInt(std::round(section.Bottom * byY))));
 }
 
 }  // namespace
@@ -419,6 +438,11 @@ bool TBaseExtBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::
       cut.Top = std::clamp(cut.Top, 0, bmp->Height());
       cut.Bottom = std::clamp(cut.Bottom, cut.Top, bmp->Height());
       if (cut.Width() > 0 && cut.Height() > 0) {
+        TDoubleRect current;
+        GetCurrentPosition(current);
+        const TRect placed = PlaceRect(cut.Width(), cut.Height(), current, GetKeepAspect(), GetScaleToLayout(),
+                                       GetAlignment(), targetRect);
+        DrawMetafileForSection(bmp, cut, placed.Width(), placed.Height());
         TOwnedObject<TBitmap32Imp> section(NewObject<TBitmap32Imp>());
         try {
           section->SetSize(cut.Width(), cut.Height());
@@ -451,6 +475,7 @@ bool TBaseExtBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::
     if (!PictureSizeAllowed(width, height)) return false;
     if (width != bmp->Width() || height != bmp->Height() || sourceRect.Width() != bmp->Width() ||
         sourceRect.Height() != bmp->Height()) {
+      DrawMetafileForSection(bmp, sourceRect, width, height);
       TOwnedObject<TBitmap32Imp> prepared(NewObject<TBitmap32Imp>());
       try {
         prepared->SetSize(width, height);

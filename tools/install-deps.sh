@@ -13,7 +13,7 @@ packages=(
   libgcc-12-dev  # libbacktrace: the crash reporter's symbolised backtraces
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
   libopenjp2-7-dev  # OpenJPEG: JPEG 2000 pictures
-  libwmf-dev libemf2svg-dev qt6-svg-dev  # Windows metafiles: WMF and EMF records to SVG, drawn by Qt's SVG renderer
+  libwmf-dev libemf2svg-dev librsvg2-dev  # Windows metafiles: WMF drawn by libwmf, EMF turned into SVG by libemf2svg and drawn by librsvg
   fonts-urw-base35  # run: the fonts libwmf lays out a metafile's text with
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
   libswresample-dev  # sound: decoded streams converted to the mix rate

@@ -1,19 +1,26 @@
-// brisvue-metafile: converts one Windows metafile to SVG for the program,
-// in a process of its own, so that a fault of the libraries that read the
-// records (a read beside the data, an endless loop) ends this process and
-// not the program (framework/vcl/MetafileSvg.cpp starts it).
+// brisvue-metafile: draws one Windows metafile for the program, in a process
+// of its own, so that a fault of the libraries that read the records (a read
+// beside the data, an endless loop) ends this process and not the program
+// (framework/vcl/Metafile.cpp starts it).
 //
-// Usage: brisvue-metafile wmf|emf   < metafile   > answer
-// The answer is "<width> <height>\n" and the SVG document; exit code 0.
-// A metafile that cannot be converted gives exit code 1 and no answer.
+// Usage: brisvue-metafile wmf|emf <width> <height> fit|exact  < metafile  > answer
+// fit: fitted into width × height keeping the aspect ratio, never larger than
+// the metafile's own size (0 0: its own size); exact: width × height. Either
+// way no more than kMaxMetafilePixels.
+// The answer is "<own width> <own height> <width> <height>\n" and the
+// drawing's pixels, rows from the top, each B, G, R, A with straight alpha;
+// exit code 0. Exit code 1: no metafile that can be drawn; 3: it would take
+// more memory or time than a picture may; 2: wrong usage. No answer then.
 // The process limits its own memory and processor time.
 
-#include "framework/metafile/MetafileConverters.h"
+#include "framework/metafile/MetafileDrawing.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,6 +36,10 @@ namespace {
 
 // What the program hands over at most (it reads no larger metafile).
 constexpr std::size_t kMaxHelperInput = std::size_t(64) << 20;
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitTooCostly = 3;
 
 void LimitHelperResources() {
   rlimit cpu{15, 15};
@@ -52,13 +63,23 @@ bool ReadAllInput(std::string& bytes) {
   }
 }
 
-bool WriteAllOutput(const std::string& text) {
+bool WriteAllOutput(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
   std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t put = write(1, text.data() + written, text.size() - written);
+  while (written < size) {
+    const ssize_t put = write(1, bytes + written, size - written);
     if (put <= 0) return false;
     written += std::size_t(put);
   }
+  return true;
+}
+
+// A size argument: 0 to 65535.
+bool ParseSide(const char* text, int& side) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 65535) return false;
+  side = static_cast<int>(value);
   return true;
 }
 
@@ -68,15 +89,24 @@ int main(int argc, char** argv) {
   LimitHelperResources();
   // _exit: the libraries keep allocations until the end, which a leak
   // check at a normal exit would count against this process.
-  if (argc != 2) _exit(2);
+  TMetafileRequest request;
+  if (argc != 5 || !ParseSide(argv[2], request.BoxWidth) || !ParseSide(argv[3], request.BoxHeight)) _exit(kExitUsage);
   const bool enhanced = std::strcmp(argv[1], "emf") == 0;
-  if (!enhanced && std::strcmp(argv[1], "wmf") != 0) _exit(2);
+  if (!enhanced && std::strcmp(argv[1], "wmf") != 0) _exit(kExitUsage);
+  request.Exact = std::strcmp(argv[4], "exact") == 0;
+  if (!request.Exact && std::strcmp(argv[4], "fit") != 0) _exit(kExitUsage);
   std::string bytes;
-  if (!ReadAllInput(bytes)) _exit(1);
-  TConvertedMetafile converted;
-  const bool ok = enhanced ? ConvertEmfToSvg(bytes, converted) : ConvertWmfToSvg(bytes, converted);
-  if (!ok) _exit(1);
-  const std::string answer =
-      std::to_string(converted.Width) + " " + std::to_string(converted.Height) + "\n" + converted.Svg;
-  _exit(WriteAllOutput(answer) ? 0 : 1);
+  if (!ReadAllInput(bytes)) _exit(kExitRefused);
+  const TMetafilePixels answer = [](const TMetafileDrawing& drawing, const std::uint8_t* rows, std::size_t stride) {
+    const std::string head = std::to_string(drawing.OwnWidth) + " " + std::to_string(drawing.OwnHeight) + " " +
+                             std::to_string(drawing.Width) + " " + std::to_string(drawing.Height) + "\n";
+    if (!WriteAllOutput(head.data(), head.size())) return false;
+    const std::size_t row = std::size_t(drawing.Width) * 4;
+    if (stride == row) return WriteAllOutput(rows, row * std::size_t(drawing.Height));
+    for (int y = 0; y < drawing.Height; ++y)
+      if (!WriteAllOutput(rows + std::size_t(y) * stride, row)) return false;
+    return true;
+  };
+  const TMetafileOutcome outcome = enhanced ? DrawEmf(bytes, request, answer) : DrawWmf(bytes, request, answer);
+  _exit(outcome == TMetafileOutcome::Drawn ? 0 : outcome == TMetafileOutcome::TooCostly ? kExitTooCostly : kExitRefused);
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -35,21 +36,28 @@ struct TOwnedDescriptor {
 
 bool IsExecutableFile(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
+constexpr int kHelperTooCostly = 3;
+
 // Waits for the child until the deadline, then kills it (at once when kill
-// is set). True when it ended by itself with exit code 0.
-bool ReapMetafileHelper(pid_t pid, bool kill, std::chrono::steady_clock::time_point deadline) {
+// is set); how it ended.
+TMetafileHelperOutcome ReapMetafileHelper(pid_t pid, bool kill, std::chrono::steady_clock::time_point deadline) {
   int status = 0;
   while (!kill) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0 && errno != EINTR) return false;
+    if (done == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return TMetafileHelperOutcome::Answered;
+      if (WIFEXITED(status) && WEXITSTATUS(status) == kHelperTooCostly) return TMetafileHelperOutcome::TooCostly;
+      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) return TMetafileHelperOutcome::TooCostly;
+      return TMetafileHelperOutcome::Failed;
+    }
+    if (done < 0 && errno != EINTR) return TMetafileHelperOutcome::Failed;
     if (std::chrono::steady_clock::now() >= deadline) break;
     ::usleep(2000);
   }
   ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return false;
+    if (errno != EINTR) break;
+  return TMetafileHelperOutcome::Failed;
 }
 
 }  // namespace
@@ -74,16 +82,16 @@ std::string MetafileHelperPath() {
   return IsExecutableFile(beside) ? beside : std::string();
 }
 
-std::optional<std::string> RunMetafileHelper(const char* kind, const std::string& bytes,
-                                             const TMetafileHelperLimits& limits) {
+TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& arguments, const std::string& bytes,
+                                         const TMetafileAnswerSink& sink, const TMetafileHelperLimits& limits) {
   const std::string program = MetafileHelperPath();
-  if (program.empty()) return std::nullopt;
+  if (program.empty()) return TMetafileHelperOutcome::Failed;
   // Sockets, not pipes: writing to a helper that died gives an error, not
   // SIGPIPE.
   int input[2], output[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return std::nullopt;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return TMetafileHelperOutcome::Failed;
   TOwnedDescriptor inputOurs{input[0]}, inputTheirs{input[1]};
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, output) != 0) return std::nullopt;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, output) != 0) return TMetafileHelperOutcome::Failed;
   TOwnedDescriptor outputOurs{output[0]}, outputTheirs{output[1]};
 
   posix_spawn_file_actions_t actions;
@@ -91,25 +99,28 @@ std::optional<std::string> RunMetafileHelper(const char* kind, const std::string
   posix_spawn_file_actions_adddup2(&actions, inputTheirs.Fd, 0);
   posix_spawn_file_actions_adddup2(&actions, outputTheirs.Fd, 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(kind), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   inputTheirs.Close();
   outputTheirs.Close();
-  if (spawned != 0) return std::nullopt;
+  if (spawned != 0) return TMetafileHelperOutcome::Failed;
 
   ::fcntl(inputOurs.Fd, F_SETFL, ::fcntl(inputOurs.Fd, F_GETFL) | O_NONBLOCK);
   ::fcntl(outputOurs.Fd, F_SETFL, ::fcntl(outputOurs.Fd, F_GETFL) | O_NONBLOCK);
   const auto deadline = std::chrono::steady_clock::now() + limits.Time;
-  std::string answer;
+  std::size_t answered = 0;
   std::size_t written = 0;
   if (bytes.empty()) ::shutdown(inputOurs.Fd, SHUT_WR);
-  bool failed = false;
+  bool failed = false, tooCostly = false;
+  std::vector<char> buffer(65536);
   while (outputOurs.Fd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      failed = true;
+      tooCostly = true;
       break;
     }
     pollfd fds[2] = {{outputOurs.Fd, POLLIN, 0}, {inputOurs.Fd, POLLOUT, 0}};
@@ -126,14 +137,17 @@ std::optional<std::string> RunMetafileHelper(const char* kind, const std::string
       if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == bytes.size()) inputOurs.Close();
     }
     if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-      char buffer[65536];
-      const ssize_t got = ::read(outputOurs.Fd, buffer, sizeof buffer);
+      const ssize_t got = ::read(outputOurs.Fd, buffer.data(), buffer.size());
       if (got > 0) {
-        if (answer.size() + std::size_t(got) > limits.AnswerBytes) {
+        answered += std::size_t(got);
+        if (answered > limits.AnswerBytes) {
+          tooCostly = true;
+          break;
+        }
+        if (!sink(buffer.data(), std::size_t(got))) {
           failed = true;
           break;
         }
-        answer.append(buffer, std::size_t(got));
       } else if (got == 0) {
         outputOurs.Close();
       } else if (errno != EAGAIN && errno != EINTR) {
@@ -144,7 +158,8 @@ std::optional<std::string> RunMetafileHelper(const char* kind, const std::string
   }
   inputOurs.Close();
   outputOurs.Close();
-  const bool exitedWell = ReapMetafileHelper(pid, failed, deadline);
-  if (failed || !exitedWell) return std::nullopt;
-  return answer;
+  const TMetafileHelperOutcome ended = ReapMetafileHelper(pid, failed || tooCostly, deadline);
+  if (tooCostly) return TMetafileHelperOutcome::TooCostly;
+  if (failed) return TMetafileHelperOutcome::Failed;
+  return ended;
 }

@@ -2,24 +2,39 @@
 // Starts the metafile helper program (brisvue-metafile) for one metafile and
 // collects its answer. The helper lies beside the running program. Its input
 // is written and its answer read side by side (neither side blocks the
-// other); an answer that is not complete within the time limit, larger than
-// the size limit, or comes with another exit code than 0 is no answer, and a
-// helper still running then is killed.
+// other), the answer handed on in pieces as it arrives. Safe on any thread:
+// thumbnail and preparation threads start helpers of their own.
 
 #include <chrono>
 #include <cstddef>
-#include <optional>
+#include <functional>
 #include <string>
+#include <vector>
 
 struct TMetafileHelperLimits {
   std::chrono::milliseconds Time{10000};
-  std::size_t AnswerBytes = std::size_t(160) << 20;
+  // The largest drawing and its first line.
+  std::size_t AnswerBytes = (std::size_t(64) << 20) + 64;
 };
 
-// The helper's answer to "brisvue-metafile <kind>" with bytes on its input;
-// nothing when there is none (the helper missing, failed, crashed or killed).
-std::optional<std::string> RunMetafileHelper(const char* kind, const std::string& bytes,
-                                             const TMetafileHelperLimits& limits = {});
+enum class TMetafileHelperOutcome {
+  // The whole answer reached the sink, and the helper ended well.
+  Answered,
+  // The helper is missing, refused the metafile, crashed, or the sink
+  // stopped taking its answer.
+  Failed,
+  // Drawing took the helper more time or memory than a picture may: it said
+  // so (exit code 3), its processor time ran out, it ran past the time limit
+  // or answered more than AnswerBytes (it is killed then).
+  TooCostly,
+};
+
+// Takes a piece of the answer; false stops the helper.
+using TMetafileAnswerSink = std::function<bool(const char* data, std::size_t size)>;
+
+// Runs "brisvue-metafile <arguments...>" with bytes on its input.
+TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& arguments, const std::string& bytes,
+                                         const TMetafileAnswerSink& sink, const TMetafileHelperLimits& limits = {});
 
 // The helper that runs: the one named by NameMetafileHelper, else the one
 // beside the running program; "" when that is missing or not executable.

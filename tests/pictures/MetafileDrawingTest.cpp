@@ -9,11 +9,9 @@
 #include "ToolRun.h"
 #include "framework/TempFolder.h"
 #include "framework/vcl/MemoryStream.h"
-#include "framework/vcl/MetafileSvg.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "framework/vcl/OwnedObject.h"
 #include "framework/vcl/Picture.h"
-#include "framework/vcl/SvgRaster.h"
 #include "framework/vcl/WholeFile.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/GraphicEx.h"
@@ -24,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,43 +34,17 @@ using RasterFixture::Channel;
 using RasterFixture::ColorsOf;
 using RasterFixture::RunTool;
 using RasterFixture::TPixels;
+using metafile_writer::CheckerColor;
 using metafile_writer::ColorRef;
-using metafile_writer::Dib24;
+using metafile_writer::DrawingEmf;
+using metafile_writer::DrawingWmf;
+using metafile_writer::kDrawingHeight;
+using metafile_writer::kDrawingWidth;
 using metafile_writer::LargestClaimEmf;
 using metafile_writer::LargestClaimWmf;
 using metafile_writer::PutLE;
 using metafile_writer::TEmfWriter;
 using metafile_writer::TWmfWriter;
-
-constexpr int kDrawingWidth = 200;
-constexpr int kDrawingHeight = 150;
-
-std::uint32_t CheckerColor(int x, int y) { return (x + y) % 2 ? ColorRef(255, 0, 255) : ColorRef(0, 255, 255); }
-
-// The same drawing in both formats: a red rectangle, a green triangle with a
-// blue outline, a yellow ellipse, a 4 × 2 checkerboard bitmap stretched to
-// 80 × 40, and a word. The rectangle and the bitmap touch the frame's
-// corners, so that libwmf's placement (the extent of what is drawn) is the
-// frame.
-std::string DrawingWmf() {
-  TWmfWriter writer(kDrawingWidth, kDrawingHeight);
-  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 90, 70).DeleteObjects();
-  writer.Pen(ColorRef(0, 0, 255), 3).Brush(ColorRef(0, 200, 0)).Polygon({{120, 10}, {190, 50}, {130, 90}}).DeleteObjects();
-  writer.Pen(ColorRef(255, 255, 0)).Brush(ColorRef(255, 255, 0)).Ellipse(20, 90, 80, 140).DeleteObjects();
-  writer.StretchDib(120, 110, 80, 40, 4, 2, Dib24(4, 2, &CheckerColor));
-  writer.Text(10, 74, "Hallo", 14, ColorRef(0, 0, 0)).DeleteObjects();
-  return writer.Bytes();
-}
-
-std::string DrawingEmf() {
-  TEmfWriter writer(kDrawingWidth, kDrawingHeight);
-  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 90, 70);
-  writer.Pen(ColorRef(0, 0, 255), 3).Brush(ColorRef(0, 200, 0)).Polygon({{120, 10}, {190, 50}, {130, 90}});
-  writer.Pen(ColorRef(255, 255, 0)).Brush(ColorRef(255, 255, 0)).Ellipse(20, 90, 80, 140);
-  writer.StretchDib(120, 110, 80, 40, 4, 2, Dib24(4, 2, &CheckerColor));
-  writer.Text(10, 74, "Hallo", 14, ColorRef(0, 0, 0));
-  return writer.Bytes();
-}
 
 std::unique_ptr<TMemoryStream> MetafileBytes(const std::string& bytes) {
   std::unique_ptr<TMemoryStream> stream(NewObject<TMemoryStream>());
@@ -110,11 +84,15 @@ TPixels PixelsOfPng(const std::string& fileName) {
   return pixels;
 }
 
+// The middles of the drawing's filled shapes.
+const std::vector<std::pair<int, int>> kDrawingMiddles = {{45, 35}, {145, 50}, {50, 115}, {170, 70}};
+
 // Edges, outlines and text are drawn a little differently by each renderer:
 // at most 6 % of the pixels (outside the ignored box) may differ by more
-// than 96 in a channel, and the middle of each filled shape must have the
-// same colour.
-::testing::AssertionResult DrawnAlike(const TPixels& actual, const TPixels& reference, TRect ignored = TRect{}) {
+// than 96 in a channel, and the middles of filled shapes must have the same
+// colour.
+::testing::AssertionResult DrawnAlike(const TPixels& actual, const TPixels& reference, TRect ignored = TRect{},
+                                      const std::vector<std::pair<int, int>>& middles = kDrawingMiddles) {
   if (actual.Width != reference.Width || actual.Height != reference.Height)
     return ::testing::AssertionFailure() << "size " << actual.Width << " x " << actual.Height << ", reference "
                                          << reference.Width << " x " << reference.Height;
@@ -130,7 +108,7 @@ TPixels PixelsOfPng(const std::string& fileName) {
     }
   if (differing * 100 > actual.Width * actual.Height * 6)
     return ::testing::AssertionFailure() << differing << " pixels of " << actual.Width * actual.Height << " differ";
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{45, 35}, {145, 50}, {50, 115}, {170, 70}}) {
+  for (const auto& [x, y] : middles) {
     if (x >= ignored.Left && x < ignored.Right && y >= ignored.Top && y < ignored.Bottom) continue;
     for (int shift = 0; shift < 24; shift += 8)
       if (std::abs(Channel(actual.At(x, y), shift) - Channel(reference.At(x, y), shift)) > 40)
@@ -149,8 +127,7 @@ TEST(MetafileDrawing, AWmfIsDrawnAsLibwmfsOwnRasterConverterDrawsIt) {
     GTEST_SKIP() << why << " (libwmf-bin)";
   const TPixels reference = PixelsOfPng(folder / "ref.png");
   std::unique_ptr<TMetafile> metafile = LoadMetafile(ReadWholeFile(wmf));
-  // libwmf's raster layer draws an ellipse's outline without its filling.
-  EXPECT_TRUE(DrawnAlike(ColorsOf(*metafile), reference, TRect{18, 88, 82, 142}));
+  EXPECT_TRUE(DrawnAlike(ColorsOf(*metafile), reference));
 }
 
 TEST(MetafileDrawing, AnEmfIsDrawnAsLibrsvgDrawsEmf2svgsDocument) {
@@ -189,9 +166,190 @@ TEST(MetafileDrawing, APolylineIsDrawnAsLinesAsLibwmfsOwnRasterConverterDrawsIt)
   EXPECT_TRUE(DrawnAlike(pixels, PixelsOfPng(folder / "ref.png")));
 }
 
+// The reference tools' drawing of a metafile file at width × height, over
+// white; empty pixels and the reason in why when a tool is missing or fails.
+TPixels ReferenceDrawing(const std::string& file, bool enhanced, int width, int height,
+                         std::string& why) {
+  std::string output;
+  const std::string png = file + ".png";
+  if (!enhanced) {
+    if (!RunTool("wmf2gd", {"--maxwidth=" + std::to_string(width), "--maxheight=" + std::to_string(height),
+                            "--maxsize", "-o", png, file},
+                 output, why))
+      return {};
+  } else {
+    const std::string svg = file + ".svg";
+    if (!RunTool("emf2svg-conv", {"-i", file, "-o", svg}, output, why) ||
+        !RunTool("rsvg-convert", {"-w", std::to_string(width), "-h", std::to_string(height), "-b", "white", "-o",
+                                  png, svg},
+                 output, why))
+      return {};
+  }
+  return PixelsOfPng(png);
+}
+
+// Styled pens, hatched brushes, opaque text backgrounds, Symbol text, clip
+// paths, paths and long polygons drawn as the reference tools draw them.
+TEST(MetafileDrawing, WhatTheReferenceToolsDrawIsDrawnAlike) {
+  const auto white = ColorRef(255, 255, 255), black = ColorRef(0, 0, 0), red = ColorRef(255, 0, 0);
+  // The white outline puts libwmf's placement (the extent of what is drawn)
+  // on the frame.
+  const auto framedWmf = [&](int width, int height) {
+    TWmfWriter writer(width, height);
+    writer.Pen(white).Rectangle(0, 0, width, height).DeleteObjects();
+    return writer;
+  };
+  TWmfWriter symbol = framedWmf(200, 80);
+  symbol.Text(10, 60, "abgpW", 30, black, "Symbol", 2).DeleteObjects();
+  TWmfWriter styles = framedWmf(200, 150);
+  styles.StyledPen(black, 1, 1).Polyline({{10, 10}, {190, 10}}).DeleteObjects();
+  styles.StyledPen(black, 2, 1).Polyline({{10, 20}, {190, 20}}).DeleteObjects();
+  styles.OpaqueBackground(ColorRef(255, 255, 0));
+  styles.Pen(black).HatchBrush(ColorRef(0, 0, 255), 5).Rectangle(10, 30, 190, 90).DeleteObjects();
+  styles.OpaqueBackground(red).Text(20, 100, "Weiss", 30, white).DeleteObjects();
+  TEmfWriter clipped(200, 150);
+  clipped.BeginPath().MoveTo(100, 10).LineTo(190, 140).LineTo(10, 140).CloseFigure().EndPath().SelectClipPath();
+  clipped.Pen(red).Brush(red).Rectangle(0, 0, 200, 150);
+  // libemf2svg writes the path without its start: no line at all (rather
+  // than one from the corner).
+  TEmfWriter lineFirst(200, 150);
+  lineFirst.Pen(black, 8).MoveTo(150, 20).BeginPath().LineTo(150, 130).EndPath().StrokePath();
+  // A filled polygon of 100,000 points whose left edge zigzags down the
+  // frame, then closes along the right.
+  TEmfWriter polygon(800, 600);
+  std::vector<std::pair<int, int>> points;
+  for (int i = 0; i < 100000; ++i) points.emplace_back(10 + (i % 2) * 20, 10 + i * 580 / 100000);
+  points.insert(points.end(), {{790, 590}, {790, 10}});
+  polygon.Pen(black, 1, true).Brush(ColorRef(0, 128, 0)).Polygon(points);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::pair<int, int>> Middles;
+  } cases[] = {
+      {"Symbol-font text", symbol.Bytes(), {}},
+      {"dashed and dotted pens, a hatched brush, an opaque text background", styles.Bytes(), {{30, 95}}},
+      {"an EMF clipped by a clip path", clipped.Bytes(), {{100, 100}, {20, 20}, {180, 20}}},
+      {"an EMF path begun by a line", lineFirst.Bytes(), {{75, 65}, {40, 35}}},
+      {"an EMF polygon of 100,000 points", polygon.Bytes(), {{400, 300}, {400, 500}, {100, 100}}},
+  };
+  TTempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool enhanced = IsEnhancedMetafile(reinterpret_cast<const std::uint8_t*>(c.Bytes.data()), c.Bytes.size());
+    const std::string file = folder.Write(std::string("case") + (enhanced ? ".emf" : ".wmf"), c.Bytes);
+    std::unique_ptr<TMetafile> metafile;
+    try {
+      metafile = LoadMetafile(c.Bytes);
+    } catch (const EInvalidGraphic& e) {
+      ADD_FAILURE() << "not drawn: " << e.Message();
+      continue;
+    }
+    const TPixels pixels = ColorsOf(*metafile);
+    std::string why;
+    const TPixels reference = ReferenceDrawing(file, enhanced, pixels.Width, pixels.Height, why);
+    if (reference.Colors.empty()) GTEST_SKIP() << why;
+    EXPECT_TRUE(DrawnAlike(pixels, reference, TRect{}, c.Middles));
+  }
+}
+
+// Text bytes are the font's character set (Windows-1252 for an ANSI font,
+// the Symbol font's own encoding), drawn in the glyphs they stand for, which
+// libwmf leaves out from 0x80 on. Umlauts cover what their letters without
+// the dots cover where libwmf draws those (they are as wide), and more.
+TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
+  const auto textDrawing = [](const std::string& text, const char* face, int charset) {
+    TWmfWriter writer(160, 80);
+    writer.Pen(ColorRef(255, 255, 255)).Rectangle(0, 0, 160, 80).DeleteObjects();
+    writer.Text(10, 60, text, 36, ColorRef(0, 0, 0), face, charset).DeleteObjects();
+    return writer.Bytes();
+  };
+  const auto darkPixels = [](const TPixels& pixels) {
+    std::vector<bool> dark;
+    for (const std::uint32_t color : pixels.Colors)
+      dark.push_back(Channel(color, 16) < 128 && Channel(color, 8) < 128 && Channel(color, 0) < 128);
+    return dark;
+  };
+  const struct {
+    const char* Name;
+    std::string Text;
+    const char* Face;
+    int Charset;
+    std::string Letters;  // as wide, without the marks: "" to look for ink alone
+  } cases[] = {
+      {"umlauts", "\xC4\xD6\xDC", "Arial", 0, "AOU"},
+      {"umlauts in a serif face", "\xE4\xF6\xFC", "Times New Roman", 0, "aou"},
+      {"sharp s, low and high quotes, a dash", "\xDF\x84\x96\x93", "Arial", 0, ""},
+      {"Symbol's less-or-equal and infinity", "\xA3\xA5", "Symbol", 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<TMetafile> metafile;
+    try {
+      metafile = LoadMetafile(textDrawing(c.Text, c.Face, c.Charset));
+    } catch (const EInvalidGraphic& e) {
+      ADD_FAILURE() << "not drawn: " << e.Message();
+      continue;
+    }
+    const TPixels pixels = ColorsOf(*metafile);
+    const std::vector<bool> dark = darkPixels(pixels);
+    const auto inked = std::count(dark.begin(), dark.end(), true);
+    EXPECT_GT(inked, 60) << "dark pixels where the glyphs stand";
+    if (c.Letters.empty()) continue;
+    const std::vector<bool> letters = darkPixels(ColorsOf(*LoadMetafile(textDrawing(c.Letters, c.Face, c.Charset))));
+    ASSERT_EQ(letters.size(), dark.size());
+    // libwmf's own glyphs stand up to two pixels higher than ours.
+    std::ptrdiff_t uncovered = PTRDIFF_MAX;
+    for (int shift = -3; shift <= 3; ++shift) {
+      std::ptrdiff_t missing = 0;
+      for (int y = 0; y < pixels.Height; ++y)
+        for (int x = 0; x < pixels.Width; ++x) {
+          const int to = y + shift;
+          if (letters[std::size_t(y) * pixels.Width + x] &&
+              (to < 0 || to >= pixels.Height || !dark[std::size_t(to) * pixels.Width + x]))
+            ++missing;
+        }
+      uncovered = std::min(uncovered, missing);
+    }
+    const auto letterInk = std::count(letters.begin(), letters.end(), true);
+    EXPECT_LT(uncovered * 10, letterInk) << uncovered << " of the letters' " << letterInk << " pixels not covered";
+    EXPECT_GT(inked, letterInk) << "the marks over the letters";
+  }
+}
+
+// The frame is the picture; the records are placed by the device's pixels
+// and millimetres, whatever extent the header's bounds give what is drawn.
+// An ellipse of 147 × 100 device pixels keeps its proportions and its place.
+TEST(MetafileDrawing, AnEmfKeepsItsProportionsWhenItsBoundsDifferFromItsFrame) {
+  TEmfWriter writer(200, 150);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Ellipse(20, 30, 167, 130);
+  writer.Bounds(20, 30, 166, 129);
+  // At its own size and at half of it, as a thumbnail box asks.
+  for (const int box : {0, 100}) {
+    SCOPED_TRACE(box);
+    std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+    metafile->LoadFromStreamScaled(MetafileBytes(writer.Bytes()).get(), box, box);
+    const double scale = box == 0 ? 1.0 : 0.5;
+    const TPixels pixels = ColorsOf(*metafile);
+    ASSERT_EQ(pixels.Width, int(200 * scale));
+    ASSERT_EQ(pixels.Height, int(150 * scale));
+    int left = pixels.Width, right = -1, top = pixels.Height, bottom = -1;
+    for (int y = 0; y < pixels.Height; ++y)
+      for (int x = 0; x < pixels.Width; ++x)
+        if (Channel(pixels.At(x, y), 16) > 200 && Channel(pixels.At(x, y), 8) < 100) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    EXPECT_NEAR(left, 20 * scale, 2);
+    EXPECT_NEAR(top, 30 * scale, 2);
+    EXPECT_NEAR(right + 1 - left, 147 * scale, 3);
+    EXPECT_NEAR(bottom + 1 - top, 100 * scale, 3);
+  }
+}
+
 // The word and the bitmap, which the reference comparison allows to differ
 // most, are there: dark pixels where the word stands, the checkerboard's
-// colours in the middle of its cells.
+// colours in the middle of its cells (libwmf, as wmf2gd, blends a stretched
+// bitmap's pixels from one to the next: there each colour somewhere in it).
 TEST(MetafileDrawing, TextAndBitmapRecordsAreDrawn) {
   for (const bool enhanced : {false, true}) {
     SCOPED_TRACE(enhanced ? "EMF" : "WMF");
@@ -204,6 +362,21 @@ TEST(MetafileDrawing, TextAndBitmapRecordsAreDrawn) {
       for (int x = 8; x < 60; ++x)
         if (Channel(pixels.At(x, y), 16) < 100 && Channel(pixels.At(x, y), 8) < 100) ++dark;
     EXPECT_GT(dark, 30);
+    if (!enhanced) {
+      int near[2] = {0, 0};
+      for (int y = 110; y < 150; ++y)
+        for (int x = 120; x < 200; ++x)
+          for (int color = 0; color < 2; ++color) {
+            const std::uint32_t expected = CheckerColor(color, 0), actual = pixels.At(x, y);
+            if (std::abs(Channel(actual, 16) - int(expected & 0xFF)) < 40 &&
+                std::abs(Channel(actual, 8) - int(expected >> 8 & 0xFF)) < 40 &&
+                std::abs(Channel(actual, 0) - int(expected >> 16 & 0xFF)) < 40)
+              ++near[color];
+          }
+      EXPECT_GT(near[0], 40) << "pixels of the first colour";
+      EXPECT_GT(near[1], 40) << "pixels of the second colour";
+      continue;
+    }
     for (int cell = 0; cell < 8; ++cell) {
       const int column = cell % 4, row = cell / 4;
       const std::uint32_t expected = CheckerColor(column, row);
@@ -322,36 +495,6 @@ TEST(MetafileDrawing, ThumbnailsOfMetafileFilesAreDrawnAtTheirSize) {
   EXPECT_EQ(image, nullptr);
   EXPECT_FALSE(LoadThumbnailMetafile(folder.Write("gross.bmp", LargestClaimWmf()), image, 120, 90));
   EXPECT_EQ(image, nullptr);
-}
-
-TEST(MetafileDrawing, TheConvertersDocumentIsCleanedBeforeItIsDrawn) {
-  const std::string picture =
-      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
-  const std::string cleaned = CleanMetafileSvg(
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY e \"x\">]>\n<svg width=\"4\" height=\"4\">"
-      "<image xlink:href=\"/etc/passwd\" width=\"4\" height=\"4\"><desc>inner</desc></image>"
-      "<image href=\"file:///tmp/a.png\"/><image xlink:href=\"" +
-          picture + "\" width=\"4\" height=\"4\"/><text>a&lt;b</text></svg>",
-      nullptr, SMetafileNotDrawn);
-  EXPECT_EQ(cleaned.find("passwd"), std::string::npos);
-  EXPECT_EQ(cleaned.find("file:"), std::string::npos);
-  EXPECT_EQ(cleaned.find("inner"), std::string::npos);
-  EXPECT_EQ(cleaned.find("DOCTYPE"), std::string::npos);
-  EXPECT_NE(cleaned.find(picture), std::string::npos);
-  EXPECT_NE(cleaned.find("xmlns:xlink=\"http://www.w3.org/1999/xlink\""), std::string::npos);
-  EXPECT_NE(cleaned.find("a&lt;b"), std::string::npos);
-
-  EXPECT_THROW(CleanMetafileSvg("<svg><g></svg>", nullptr, SMetafileNotDrawn), EInvalidGraphic);
-  EXPECT_THROW(CleanMetafileSvg("", nullptr, SMetafileNotDrawn), EInvalidGraphic);
-  std::string deep = "<svg>";
-  for (int i = 0; i < 1000; ++i) deep += "<g>";
-  for (int i = 0; i < 1000; ++i) deep += "</g>";
-  EXPECT_THROW(CleanMetafileSvg(deep + "</svg>", nullptr, SMetafileNotDrawn), EInvalidGraphic);
-  // What reading and drawing a document costs grows with its elements, of
-  // which a few bytes of records make one.
-  std::string busy = "<svg>";
-  for (int i = 0; i < 100000; ++i) busy += "<rect width=\"1\" height=\"1\"/>";
-  EXPECT_THROW(CleanMetafileSvg(busy + "</svg>", nullptr, SMetafileNotDrawn), EInvalidGraphic);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
+#include "framework/vcl/MetafileWriter.h"
 #include "framework/vcl/StringList.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/MetaDataInt.h"
@@ -539,6 +540,56 @@ TEST_F(PicObjectTest, DocumentKeepsPicturesTheirEffectsAndThumbnails) {
   EXPECT_EQ(effectsRead->GetStoredName(), "fehlt.bmp");
   EXPECT_EQ(effectsRead->GetPanZoomPath()->GetCount(), 2);
   EXPECT_EQ(effectsRead->GetFileName(), "");
+}
+
+// A metafile in a show is drawn at the size it is shown, not drawn at its
+// own small size and enlarged: a 40 × 20 EMF (a black box on white) played
+// on a 400 × 200 output keeps the box's edges as sharp as lines drawn at
+// that size (at most two pixels of grey each) on each way a picture object
+// prepares its bitmap: whole, a section cut for a still pan key over a
+// background, and the pan-and-zoom preparation.
+TEST_F(PicObjectTest, AMetafileIsDrawnAtTheSizeItIsShown) {
+  metafile_writer::TEmfWriter emf(40, 20);
+  const std::uint32_t white = metafile_writer::ColorRef(255, 255, 255), black = metafile_writer::ColorRef(0, 0, 0);
+  emf.Pen(white).Brush(white).Rectangle(0, 0, 40, 20);
+  emf.Pen(black).Brush(black).Rectangle(10, 5, 30, 15);
+  const std::string file = Dir + "/kasten.emf";
+  std::ofstream(file, std::ios::binary) << emf.Bytes();
+  const struct {
+    const char* Name;
+    bool FillBackground;
+    bool PanKey;
+  } cases[] = {
+      {"whole", true, false},
+      {"a section for a still pan key", true, true},
+      {"panned and zoomed", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwnedObject<TExtPicSlideShowObject> object(NewObject<TExtPicSlideShowObject>());
+    object->SetFileName(file);
+    object->SetTransition(nullptr);
+    object->SetFillBackground(c.FillBackground);
+    object->SetStartTime(0);
+    object->SetDuration(1000);
+    if (c.PanKey) {
+      // The box's left three quarters: its left edge stays in the picture.
+      object->GetPanZoomPath()->ClearKeys();
+      object->GetPanZoomPath()->AddKey(RectKey(0, 0, 0, 0.75, 1, 0));
+    }
+    Play(object.get(), 400, 200, 0);
+    ASSERT_FALSE(object->GetLoadFailed());
+    int grey = 0, dark = 0, light = 0;
+    for (int x = 0; x < 400; ++x) {
+      const int level = (Player.BackBuffer.Pixel(x, 100) >> 8) & 0xFF;
+      if (level > 16 && level < 240) ++grey;
+      if (level <= 16) ++dark;
+      if (level >= 240) ++light;
+    }
+    EXPECT_GT(dark, 50);
+    EXPECT_GT(light, 50);
+    EXPECT_LE(grey, 4) << "grey pixels across the box's edges";
+  }
 }
 
 TEST_F(PicObjectTest, BestQualityDrawsMovingPicturesBetweenPixels) {

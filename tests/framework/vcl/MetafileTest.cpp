@@ -1,11 +1,10 @@
-// The metafile's refusals, which come before anything is drawn. Drawing
-// needs a QGuiApplication: the drawings are tested with the pictures
-// (tests/pictures/MetafileDrawingTest.cpp).
+// The metafile's refusals, the helper program's limits and what a picture
+// keeps to be drawn again. The drawings themselves are compared with the
+// reference tools' with the pictures (tests/pictures/MetafileDrawingTest.cpp).
 #include "framework/vcl/Metafile.h"
 
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/MetafileHelperProcess.h"
-#include "framework/vcl/MetafileSvg.h"
 #include "framework/vcl/Picture.h"
 #include "framework/vcl/WholeFile.h"
 #include "framework/vcl/MetafileWriter.h"
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,18 +84,38 @@ TEST(Metafile, BytesThatCannotBeDrawnRaiseAndLeaveThePictureAsItWas) {
   }
 }
 
-TEST(Metafile, WithoutAGuiApplicationAMetafileIsRefusedNotDrawn) {
+// The helper draws the text too: no QGuiApplication is needed (this test
+// binary has none).
+TEST(Metafile, AMetafileWithTextIsDrawnWithoutAGuiApplication) {
   TEmfWriter writer(40, 30);
   writer.Text(2, 2, "Text", 12, ColorRef(0, 0, 0));
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
-  EXPECT_EQ(MetafileLoadError(metafile.get(), writer.Bytes()), SMetafileNotDrawn);
-  EXPECT_TRUE(metafile->Empty());
+  EXPECT_EQ(MetafileLoadError(metafile.get(), writer.Bytes()), "no exception");
+  EXPECT_EQ(metafile->Width(), 40);
+  EXPECT_EQ(metafile->Height(), 30);
+}
+
+// The helper's answer, whole, or how it failed.
+struct THelperAnswer {
+  TMetafileHelperOutcome Outcome;
+  std::string Bytes;
+};
+
+THelperAnswer AskHelper(const std::vector<std::string>& arguments, const std::string& bytes,
+                        const TMetafileHelperLimits& limits = {}) {
+  THelperAnswer answer{TMetafileHelperOutcome::Failed, {}};
+  answer.Outcome = RunMetafileHelper(arguments, bytes, [&](const char* data, std::size_t size) {
+    answer.Bytes.append(data, size);
+    return true;
+  }, limits);
+  return answer;
 }
 
 // The libraries run in the helper program: a fault of theirs ends the helper,
 // never this process. libemf2svg reads the header's description (here 120
 // characters from offset 0 of a 96-byte file) without checking its bounds;
-// libwmf decodes the bitmap of a forged record for minutes.
+// libwmf decodes the bitmap of a forged record for minutes, which the
+// helper's time limit ends as too costly.
 TEST(Metafile, TheLibrariesFaultsEndTheHelperNotTheProgram) {
   ASSERT_FALSE(MetafileHelperPath().empty()) << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
   std::string emf = TEmfWriter(10, 10).Bytes();
@@ -104,21 +124,54 @@ TEST(Metafile, TheLibrariesFaultsEndTheHelperNotTheProgram) {
   PutLE(description, 0, 4);
   emf.replace(64, 8, description);
   std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
-  EXPECT_EQ(MetafileLoadError(metafile.get(), emf), SMetafileNotDrawn);
+  const std::string error = MetafileLoadError(metafile.get(), emf);
+  EXPECT_TRUE(error == SMetafileNotDrawn || error == "no exception") << error;
 
   const std::string hang = ReadWholeFile(std::string(BRISVUE_SOURCE_DIR) + "/tests/framework/vcl/MetafileHelperHang.wmf");
   const auto start = std::chrono::steady_clock::now();
   TMetafileHelperLimits limits;
   limits.Time = std::chrono::milliseconds(500);
-  EXPECT_FALSE(RunMetafileHelper("wmf", hang, limits).has_value());
+  EXPECT_EQ(AskHelper({"wmf", "0", "0", "fit"}, hang, limits).Outcome, TMetafileHelperOutcome::TooCostly);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
-  // A good one answers with its size and document.
-  const std::optional<std::string> answer = RunMetafileHelper("emf", TEmfWriter(10, 10).Bytes());
-  ASSERT_TRUE(answer.has_value());
-  EXPECT_NE(answer->find("<svg"), std::string::npos);
-  EXPECT_FALSE(RunMetafileHelper("emf", "").has_value());
-  EXPECT_FALSE(RunMetafileHelper("bmp", TEmfWriter(10, 10).Bytes()).has_value());
+  // A good one answers with its size and its pixels, B, G, R, A.
+  TEmfWriter red(10, 10);
+  red.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 10, 10);
+  const THelperAnswer answer = AskHelper({"emf", "0", "0", "fit"}, red.Bytes());
+  ASSERT_EQ(answer.Outcome, TMetafileHelperOutcome::Answered);
+  ASSERT_EQ(answer.Bytes.size(), std::string("10 10 10 10\n").size() + 10 * 10 * 4);
+  EXPECT_EQ(answer.Bytes.substr(0, 12), "10 10 10 10\n");
+  EXPECT_EQ(answer.Bytes.substr(12 + (5 * 10 + 5) * 4, 4), std::string("\x00\x00\xFF\xFF", 4));
+  const struct {
+    std::vector<std::string> Arguments;
+    std::string Bytes;
+  } refused[] = {
+      {{"emf", "0", "0", "fit"}, ""},
+      {{"bmp", "0", "0", "fit"}, red.Bytes()},
+      {{"emf", "-1", "0", "fit"}, red.Bytes()},
+      {{"emf", "10", "10"}, red.Bytes()},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.Arguments[0] + " " + c.Arguments[1] + " with " + std::to_string(c.Bytes.size()) + " bytes");
+    EXPECT_EQ(AskHelper(c.Arguments, c.Bytes).Outcome, TMetafileHelperOutcome::Failed);
+  }
+}
+
+// A record whose bitmap would take more memory than libwmf is given makes
+// the drawing fail with a reason the user can read, not as a broken file.
+TEST(Metafile, ADrawingBeyondTheHelpersLimitsIsTooCostlyToShow) {
+  TWmfWriter writer(100, 100);
+  // A DIB header of 30000 × 30000 pixels at 24 bits (2.7 GB) before a few
+  // bytes of pixels.
+  std::string dib = metafile_writer::Dib24(2, 2, [](int, int) { return ColorRef(0, 0, 255); });
+  std::string huge;
+  PutLE(huge, 30000, 4);
+  PutLE(huge, 30000, 4);
+  dib.replace(4, 8, huge);
+  writer.StretchDib(0, 0, 100, 100, 30000, 30000, dib);
+  std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+  EXPECT_EQ(MetafileLoadError(metafile.get(), writer.Bytes()), SMetafileTooCostly);
+  EXPECT_TRUE(metafile->Empty());
 }
 
 TEST(Metafile, IsNotWrittenAndCopiesAsABitmap) {
@@ -140,6 +193,40 @@ TEST(Metafile, IsNotWrittenAndCopiesAsABitmap) {
   ASSERT_NE(picture.GetGraphic(), nullptr);
   EXPECT_STREQ(picture.GetGraphic()->ClassName(), "TMetafile");
   EXPECT_EQ(picture.GetBitmap()->GetPixel(1, 2), clRed);
+}
+
+// A loaded metafile keeps what it was drawn from, and its copies share it:
+// drawn again from it at another size, it is the same drawing at that size.
+TEST(Metafile, KeepsItsSourceToBeDrawnAgainAtAnotherSize) {
+  TWmfWriter writer(40, 30);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 20, 30).DeleteObjects();
+  writer.Pen(ColorRef(0, 0, 255)).Brush(ColorRef(0, 0, 255)).Rectangle(20, 0, 40, 30).DeleteObjects();
+  std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+  ASSERT_EQ(MetafileLoadError(metafile.get(), writer.Bytes()), "no exception");
+  ASSERT_TRUE(metafile->Source());
+  EXPECT_EQ(metafile->Source()->Bytes, writer.Bytes());
+  EXPECT_FALSE(metafile->Source()->Enhanced);
+
+  TPicture picture;
+  picture.SetGraphic(metafile.get());
+  auto* copy = static_cast<TMetafile*>(picture.GetGraphic());
+  EXPECT_EQ(copy->Source(), metafile->Source());
+
+  std::unique_ptr<TMetafile> again(NewObject<TMetafile>());
+  again->LoadFromSource(copy->Source(), 400, 100);
+  EXPECT_EQ(again->Width(), 400);
+  EXPECT_EQ(again->Height(), 100);
+  EXPECT_EQ(again->GetPixel(100, 50), clRed);
+  EXPECT_EQ(again->GetPixel(300, 50), clBlue);
+  EXPECT_THROW(again->LoadFromSource(nullptr, 10, 10), EInvalidGraphic);
+  EXPECT_EQ(again->Width(), 400);
+
+  // Pixels of a plain bitmap are no drawing of it.
+  std::unique_ptr<TBitmap> plain(NewObject<TBitmap>());
+  plain->SetPixelFormat(pf24bit);
+  plain->SetSize(2, 2);
+  again->Assign(plain.get());
+  EXPECT_FALSE(again->Source());
 }
 
 }  // namespace

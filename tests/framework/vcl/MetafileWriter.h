@@ -5,8 +5,10 @@
 // keep them equal to pixels.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,12 +81,32 @@ public:
     Record(0x012D, {std::int16_t(FObjects++)});
     return *this;
   }
-  TWmfWriter& Pen(std::uint32_t color, int width = 1, bool none = false) {
-    std::vector<std::int16_t> p = {std::int16_t(none ? 5 : 0), std::int16_t(width), 0};
+  // A brush of the hatch style (0 horizontal, 1 vertical, 2 forward and 3
+  // backward diagonal, 4 cross, 5 diagonal cross).
+  TWmfWriter& HatchBrush(std::uint32_t color, int hatch) {
+    std::vector<std::int16_t> p = {2};  // BS_HATCHED
+    AppendColor(p, color);
+    p.push_back(std::int16_t(hatch));
+    Record(0x02FC, p);
+    Record(0x012D, {std::int16_t(FObjects++)});
+    return *this;
+  }
+  TWmfWriter& Pen(std::uint32_t color, int width = 1, bool none = false) { return StyledPen(color, none ? 5 : 0, width); }
+  // A pen of the style (1 dashed, 2 dotted, 3 dash-dot, 5 none).
+  TWmfWriter& StyledPen(std::uint32_t color, int style, int width = 1) {
+    std::vector<std::int16_t> p = {std::int16_t(style), std::int16_t(width), 0};
     AppendColor(p, color);
     Record(0x02FA, p);  // CREATEPENINDIRECT
     Record(0x012D, {std::int16_t(FObjects++)});
     return *this;
+  }
+  // Text backgrounds and the gaps of hatches and styled lines in colour from
+  // here on (SETBKMODE opaque, SETBKCOLOR).
+  TWmfWriter& OpaqueBackground(std::uint32_t color) {
+    Record(0x0102, {2});
+    std::vector<std::int16_t> p;
+    AppendColor(p, color);
+    return Record(0x0201, p);
   }
   TWmfWriter& DeleteObjects() {
     for (int i = FObjects - 1; i >= 0; --i) Record(0x01F0, {std::int16_t(i)});
@@ -101,9 +123,10 @@ public:
   }
   TWmfWriter& Polygon(const std::vector<std::pair<int, int>>& points) { return Points(0x0324, points); }
   TWmfWriter& Polyline(const std::vector<std::pair<int, int>>& points) { return Points(0x0325, points); }
-  // A font of the face and the height in logical units, then TEXTOUT.
+  // A font of the face, the height in logical units and the character set
+  // (0 ANSI, 2 symbol), then TEXTOUT of the bytes.
   TWmfWriter& Text(int x, int y, const std::string& text, int height, std::uint32_t color,
-                   const std::string& face = "Arial") {
+                   const std::string& face = "Arial", int charset = 0) {
     std::vector<std::int16_t> p;
     AppendColor(p, color);
     Record(0x0209, p);  // SETTEXTCOLOR
@@ -115,6 +138,7 @@ public:
     PutLE(font, 0, 2);
     PutLE(font, 700, 2);
     font += std::string(8, '\0');
+    font[13] = static_cast<char>(charset);
     font[16] = 4;  // quality: antialiased
     std::string name = face;
     name.resize(32, '\0');
@@ -218,7 +242,7 @@ public:
   // A picture of width × height pixels on a reference device of 4 pixels
   // per millimetre (its frame is width / 4 × height / 4 mm); logical units
   // are the device's pixels.
-  TEmfWriter(int width, int height) : FWidth(width), FHeight(height) {
+  TEmfWriter(int width, int height) : FWidth(width), FHeight(height), FBounds{0, 0, width - 1, height - 1} {
     Record(18, {1});  // SETBKMODE transparent
   }
 
@@ -238,6 +262,23 @@ public:
   }
   TEmfWriter& Ellipse(int left, int top, int right, int bottom) {
     Record(42, {std::uint32_t(left), std::uint32_t(top), std::uint32_t(right), std::uint32_t(bottom)});
+    return *this;
+  }
+  TEmfWriter& MoveTo(int x, int y) { return Record(27, {std::uint32_t(x), std::uint32_t(y)}); }
+  TEmfWriter& LineTo(int x, int y) { return Record(54, {std::uint32_t(x), std::uint32_t(y)}); }
+  // The lines between BeginPath and EndPath make a path instead of drawing
+  // (libemf2svg takes lines and curves there, no shapes); StrokePath draws
+  // it with the pen, SelectClipPath clips what follows to it (mode 1 and, 5
+  // copy).
+  TEmfWriter& BeginPath() { return Record(59, {}); }
+  TEmfWriter& CloseFigure() { return Record(61, {}); }
+  TEmfWriter& EndPath() { return Record(60, {}); }
+  TEmfWriter& StrokePath() { return Record(64, {0, 0, std::uint32_t(FWidth), std::uint32_t(FHeight)}); }
+  TEmfWriter& SelectClipPath(int mode = 5) { return Record(67, {std::uint32_t(mode)}); }
+  // The header's bounds (inclusive device pixels) in place of the whole
+  // frame.
+  TEmfWriter& Bounds(int left, int top, int right, int bottom) {
+    FBounds = {left, top, right, bottom};
     return *this;
   }
   TEmfWriter& Polygon(const std::vector<std::pair<int, int>>& points) {
@@ -334,7 +375,7 @@ public:
     std::string out;
     PutLE(out, 1, 4);
     PutLE(out, 88, 4);
-    for (int v : {0, 0, FWidth - 1, FHeight - 1}) PutLE(out, std::uint32_t(v), 4);  // bounds
+    for (int v : FBounds) PutLE(out, std::uint32_t(v), 4);
     for (int v : {0, 0, FWidth * 25 - 1, FHeight * 25 - 1}) PutLE(out, std::uint32_t(v), 4);  // frame, 0.01 mm
     PutLE(out, 0x464D4520, 4);
     PutLE(out, 0x00010000, 4);
@@ -354,10 +395,64 @@ public:
 
 private:
   int FWidth, FHeight;
+  std::array<int, 4> FBounds;
   int FHandles = 0;
   std::uint32_t FCount = 0;
   std::string FRecords;
 };
+
+// The drawing the metafile tests and the benchmark share, the same in both
+// formats: a red rectangle, a green triangle with a blue outline, a yellow
+// ellipse, a 4 × 2 checkerboard bitmap stretched to 80 × 40, and a word. The
+// rectangle and the bitmap touch the frame's corners, so that libwmf's
+// placement (the extent of what is drawn) is the frame.
+inline constexpr int kDrawingWidth = 200;
+inline constexpr int kDrawingHeight = 150;
+
+inline std::uint32_t CheckerColor(int x, int y) {
+  return (x + y) % 2 ? ColorRef(255, 0, 255) : ColorRef(0, 255, 255);
+}
+
+template <typename Writer>
+void DrawTheDrawing(Writer& writer) {
+  const auto shape = [&] {
+    if constexpr (std::is_same_v<Writer, TWmfWriter>) writer.DeleteObjects();
+  };
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 90, 70);
+  shape();
+  writer.Pen(ColorRef(0, 0, 255), 3).Brush(ColorRef(0, 200, 0)).Polygon({{120, 10}, {190, 50}, {130, 90}});
+  shape();
+  writer.Pen(ColorRef(255, 255, 0)).Brush(ColorRef(255, 255, 0)).Ellipse(20, 90, 80, 140);
+  shape();
+  writer.StretchDib(120, 110, 80, 40, 4, 2, Dib24(4, 2, &CheckerColor));
+  writer.Text(10, 74, "Hallo", 14, ColorRef(0, 0, 0));
+  shape();
+}
+
+inline std::string DrawingWmf() {
+  TWmfWriter writer(kDrawingWidth, kDrawingHeight);
+  DrawTheDrawing(writer);
+  return writer.Bytes();
+}
+
+inline std::string DrawingEmf() {
+  TEmfWriter writer(kDrawingWidth, kDrawingHeight);
+  DrawTheDrawing(writer);
+  return writer.Bytes();
+}
+
+// An 800 × 600 drawing of as many outlined rectangles, overlapping.
+template <typename Writer>
+std::string BusyDrawing(int rectangles) {
+  Writer writer(800, 600);
+  writer.Pen(ColorRef(0, 0, 0)).Brush(ColorRef(0, 128, 255));
+  for (int i = 0; i < rectangles; ++i) {
+    const int x = (i * 37) % 760, y = (i * 53) % 560;
+    writer.Rectangle(x, y, x + 40, y + 40);
+  }
+  if constexpr (std::is_same_v<Writer, TWmfWriter>) writer.DeleteObjects();
+  return writer.Bytes();
+}
 
 // Headers that claim the largest pictures the picture limits allow, in a
 // few hundred bytes: a WMF of 32767 × 8192 and an EMF of 16384 × 16384

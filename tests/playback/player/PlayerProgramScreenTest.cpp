@@ -336,6 +336,36 @@ protected:
     EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
   }
 
+  // A show of the one metafile (bytes, a file of name), written by the
+  // wizard into a folder moved away from everything it was made from, played
+  // by its start script with the build's metafile helper out of reach until
+  // shown holds of the screen; Escape ends it.
+  void PlayMetafileFromTheFolder(const std::string& name, const std::string& bytes,
+                                 const std::function<bool(const QImage&)>& shown) {
+    TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+    show->SetFileName(Dir / "quelle/Grafik.qelt");
+    show->LogoProperties()->LogoKind = lkNone;
+    auto* picture = NewObject<TExtPicSlideShowObject>();
+    picture->SetFileName(Folder.Write("quelle/" + name, bytes));
+    picture->SetDuration(60000);
+    picture->SetTransition(nullptr);
+    show->Objects()->Add(picture);
+    RunWizard(show.get(), Dir / "ausgabe", {});
+    fs::create_directories(Dir / "anderswo");
+    fs::rename(Dir / "ausgabe", Dir / "anderswo/Montra-CD");
+    fs::remove_all(Dir / "quelle");
+
+    const TFileOutOfReach buildHelper(PlayerProgramFile.parent_path() / "brisvue-metafile");
+    ASSERT_TRUE(buildHelper.Done());
+    const fs::path errors = Dir / "start-errors";
+    TPlayerTestProcess player({"./start"}, Dir / "anderswo/Montra-CD", PlayerChildEnvironment(Dir / "home"), errors);
+    ASSERT_TRUE(player.Started());
+    EXPECT_TRUE(WaitForPlayerScreen(player, 120s, shown)) << "the metafile; the program said: "
+                                                          << ReadPlayerTestFile(errors);
+    EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
+    EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
+  }
+
   TTempFolder Folder;
   const fs::path Dir{Folder.Path()};
   std::string SavedProgramFolder;
@@ -369,35 +399,40 @@ TEST_F(PlayerProgramScreenTest, AShowOfAnOddNamePlaysByItsStartScript) {
 // carries, wherever the folder lies: the build's own helper is out of reach
 // while it plays.
 TEST_F(PlayerProgramScreenTest, AMetafileInTheShowDrawsFromTheFolderAlone) {
-  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
-  show->SetFileName(Dir / "quelle/Grafik.qelt");
-  show->LogoProperties()->LogoKind = lkNone;
   metafile_writer::TWmfWriter wmf(400, 300);
   const std::uint32_t magenta = metafile_writer::ColorRef(255, 0, 255);
   wmf.Pen(magenta).Brush(magenta).Rectangle(0, 0, 400, 300).DeleteObjects();
-  auto* picture = NewObject<TExtPicSlideShowObject>();
-  picture->SetFileName(Folder.Write("quelle/Grafik.wmf", wmf.Bytes()));
-  picture->SetDuration(60000);
-  picture->SetTransition(nullptr);
-  show->Objects()->Add(picture);
-  RunWizard(show.get(), Dir / "ausgabe", {});
-  fs::create_directories(Dir / "anderswo");
-  fs::rename(Dir / "ausgabe", Dir / "anderswo/Montra-CD");
-  fs::remove_all(Dir / "quelle");
-
-  const TFileOutOfReach buildHelper(PlayerProgramFile.parent_path() / "brisvue-metafile");
-  ASSERT_TRUE(buildHelper.Done());
-  const fs::path errors = Dir / "start-errors";
-  TPlayerTestProcess player({"./start"}, Dir / "anderswo/Montra-CD", PlayerChildEnvironment(Dir / "home"), errors);
-  ASSERT_TRUE(player.Started());
   // The drawing full screen, not the mark of a metafile that was not drawn.
-  EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) {
+  PlayMetafileFromTheFolder("Grafik.wmf", wmf.Bytes(), [](const QImage& shot) {
     const int middle = shot.height() / 2;
     return PlayerShotCentre(shot) == 0xFF00FF && (shot.pixel(shot.width() / 10, middle) & 0xFFFFFF) == 0xFF00FF &&
            (shot.pixel(shot.width() * 9 / 10, middle) & 0xFFFFFF) == 0xFF00FF;
-  })) << "the metafile; the program said: " << ReadPlayerTestFile(errors);
-  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
-  EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
+  });
+}
+
+// A small EMF (200 × 100: a black box on white) full screen is drawn at the
+// size it is shown, not drawn small and enlarged: the box's left edge, six
+// times enlarged on the 1280 pixels of the screen, is as sharp as a line
+// drawn at that size (at most two pixels of grey between black and white).
+TEST_F(PlayerProgramScreenTest, ASmallEmfFullScreenHasSharpEdges) {
+  metafile_writer::TEmfWriter emf(200, 100);
+  const std::uint32_t white = metafile_writer::ColorRef(255, 255, 255), black = metafile_writer::ColorRef(0, 0, 0);
+  emf.Pen(white).Brush(white).Rectangle(0, 0, 200, 100);
+  emf.Pen(black).Brush(black).Rectangle(50, 25, 150, 75);
+  int grey = -1;
+  PlayMetafileFromTheFolder("Grafik.emf", emf.Bytes(), [&](const QImage& shot) {
+    // The picture, 2 : 1, fills the screen's width; the box's left edge is
+    // at a quarter of it.
+    const int middle = shot.height() / 2, edge = shot.width() / 4;
+    if ((shot.pixel(edge / 2, middle) & 0xFFFFFF) != 0xFFFFFF || PlayerShotCentre(shot) != 0) return false;
+    grey = 0;
+    for (int x = edge - 30; x < edge + 30; ++x) {
+      const int level = qGreen(shot.pixel(x, middle));
+      if (level > 16 && level < 240) ++grey;
+    }
+    return true;
+  });
+  EXPECT_LE(grey, 2) << "grey pixels across the edge";
 }
 
 TEST_F(PlayerProgramScreenTest, AFolderUnpackedFromTheWizardsArchivePlaysTheSame) {

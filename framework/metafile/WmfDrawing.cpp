@@ -1,0 +1,184 @@
+// WMF files drawn by libwmf's raster layer into a gd image of libwmf's own,
+// as wmf2gd draws them: the layer draws pens (dashed and dotted ones too),
+// hatched and pattern brushes, bitmaps, opaque text backgrounds and text.
+
+#include "framework/metafile/MetafileDrawing.h"
+#include "framework/metafile/WmfText.h"
+#include "framework/vcl/PictureLimits.h"
+
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+#include <libwmf/ipa.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// libwmf allocates through these: a metafile whose records would make it
+// take more (a bitmap record of a forged size) is too costly.
+constexpr std::size_t kWmfMemoryBudget = std::size_t(256) << 20;
+// Playing stops after this, checked after every record.
+constexpr std::chrono::seconds kWmfTimeLimit{10};
+
+struct TWmfSession {
+  std::size_t Used = 0;
+  bool OverBudget = false;
+  std::chrono::steady_clock::time_point Deadline;
+  bool TimedOut = false;
+  // The raster layer's own text drawing and libwmf's text measure, which
+  // ours wrap.
+  TWmfTextDrawer LayerText = nullptr;
+  wmfStringWidth LayerWidth = nullptr;
+};
+
+// Each block carries its size in front of it.
+constexpr std::size_t kWmfBlockHeader = 16;
+
+void* WmfSessionMalloc(void* context, std::size_t size) {
+  auto* session = static_cast<TWmfSession*>(context);
+  if (size > kWmfMemoryBudget - session->Used) {
+    session->OverBudget = true;
+    return nullptr;
+  }
+  auto* block = static_cast<unsigned char*>(std::malloc(size + kWmfBlockHeader));
+  if (block == nullptr) {
+    session->OverBudget = true;
+    return nullptr;
+  }
+  std::memcpy(block, &size, sizeof size);
+  session->Used += size;
+  return block + kWmfBlockHeader;
+}
+
+void WmfSessionFree(void* context, void* memory) {
+  if (memory == nullptr) return;
+  auto* block = static_cast<unsigned char*>(memory) - kWmfBlockHeader;
+  std::size_t size;
+  std::memcpy(&size, block, sizeof size);
+  static_cast<TWmfSession*>(context)->Used -= size;
+  std::free(block);
+}
+
+void* WmfSessionRealloc(void* context, void* memory, std::size_t size) {
+  if (memory == nullptr) return WmfSessionMalloc(context, size);
+  auto* session = static_cast<TWmfSession*>(context);
+  auto* block = static_cast<unsigned char*>(memory) - kWmfBlockHeader;
+  std::size_t old;
+  std::memcpy(&old, block, sizeof old);
+  if (size > old && size - old > kWmfMemoryBudget - session->Used) {
+    session->OverBudget = true;
+    return nullptr;
+  }
+  auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kWmfBlockHeader));
+  if (grown == nullptr) {
+    session->OverBudget = true;
+    return nullptr;
+  }
+  std::memcpy(grown, &size, sizeof size);
+  session->Used = session->Used - old + size;
+  return grown + kWmfBlockHeader;
+}
+
+int WmfSessionStatus(void* context, float) {
+  auto* session = static_cast<TWmfSession*>(context);
+  if (std::chrono::steady_clock::now() > session->Deadline) session->TimedOut = true;
+  return session->TimedOut ? 1 : 0;
+}
+
+void DrawWmfText(wmfAPI* API, wmfDrawText_t* text) {
+  DrawWmfTextInCharset(API, text, static_cast<TWmfSession*>(API->user_data)->LayerText);
+}
+
+float MeasureWmfText(wmfAPI* API, wmfFont* font, char* text) {
+  return WmfTextWidth(API, font, text, static_cast<TWmfSession*>(API->user_data)->LayerWidth);
+}
+
+struct TWmfApi {
+  wmfAPI* API = nullptr;
+  bool Opened = false;
+  ~TWmfApi() {
+    if (API == nullptr) return;
+    if (Opened) wmf_mem_close(API);
+    wmf_api_destroy(API);
+  }
+};
+
+// A gd true-colour pixel (alpha 0 opaque to 127 transparent, then red,
+// green, blue) as B, G, R, A (out may be where it lay).
+void StoreGdPixel(int pixel, std::uint8_t* out) {
+  const auto value = static_cast<std::uint32_t>(pixel);
+  const std::uint32_t transparency = (value >> 24) & 0x7F;
+  out[0] = static_cast<std::uint8_t>(value & 0xFF);
+  out[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  out[2] = static_cast<std::uint8_t>((value >> 16) & 0xFF);
+  out[3] = static_cast<std::uint8_t>(255 - (transparency * 255 + 63) / 127);
+}
+
+}  // namespace
+
+TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& request, const TMetafilePixels& answer) {
+  // libwmf reads from a buffer of its own type; it does not write to it.
+  std::vector<unsigned char> input(data.begin(), data.end());
+  if (input.empty() || input.size() > std::size_t(0x7FFFFFFF)) return TMetafileOutcome::Refused;
+
+  TWmfSession session;
+  session.Deadline = std::chrono::steady_clock::now() + kWmfTimeLimit;
+  wmfAPI_Options options;
+  std::memset(&options, 0, sizeof options);
+  options.context = &session;
+  options.malloc = &WmfSessionMalloc;
+  options.realloc = &WmfSessionRealloc;
+  options.free = &WmfSessionFree;
+  options.function = &wmf_gd_function;
+  const unsigned long flags =
+      WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+
+  const auto failed = [&] { return session.OverBudget || session.TimedOut ? TMetafileOutcome::TooCostly
+                                                                          : TMetafileOutcome::Refused; };
+  TWmfApi api;
+  if (wmf_api_create(&api.API, flags, &options) != wmf_E_None) return failed();
+  api.API->user_data = &session;
+  auto* layer = static_cast<wmfFunctionReference*>(api.API->function_reference);
+  session.LayerText = layer->draw_text;
+  if (layer->draw_text != nullptr) layer->draw_text = &DrawWmfText;
+  auto* fonts = static_cast<wmfFontData*>(api.API->font_data);
+  if (fonts != nullptr && fonts->stringwidth != nullptr) {
+    session.LayerWidth = fonts->stringwidth;
+    fonts->stringwidth = &MeasureWmfText;
+  }
+  wmf_status_function(api.API, &session, &WmfSessionStatus);
+  if (wmf_mem_open(api.API, input.data(), static_cast<long>(input.size())) != wmf_E_None) return failed();
+  api.Opened = true;
+
+  wmfD_Rect bounds;
+  if (wmf_scan(api.API, 0, &bounds) != wmf_E_None) return failed();
+  unsigned int width = 0, height = 0;
+  if (wmf_display_size(api.API, &width, &height, 96, 96) != wmf_E_None || width < 1 || height < 1 ||
+      !PictureSizeAllowed(width, height))
+    return failed();
+  TMetafileDrawing drawing;
+  drawing.OwnWidth = static_cast<int>(width);
+  drawing.OwnHeight = static_cast<int>(height);
+  SizeForRequest(request, drawing);
+
+  wmf_gd_t* device = WMF_GD_GetData(api.API);
+  device->type = wmf_gd_image;
+  device->bbox = bounds;
+  device->width = static_cast<unsigned int>(drawing.Width);
+  device->height = static_cast<unsigned int>(drawing.Height);
+  // A record libwmf left out for want of memory leaves the drawing
+  // incomplete: too costly, however the play ended.
+  if (wmf_play(api.API, 0, &bounds) != wmf_E_None || device->gd_image == nullptr || session.OverBudget)
+    return failed();
+  int* pixels = wmf_gd_image_pixels(device->gd_image);
+  if (pixels == nullptr) return failed();
+  // Turned into B, G, R, A where they lie: the image is not held twice.
+  const std::size_t count = std::size_t(drawing.Width) * std::size_t(drawing.Height);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(pixels);
+  for (std::size_t i = 0; i < count; ++i) StoreGdPixel(pixels[i], bytes + i * 4);
+  if (!answer(drawing, bytes, std::size_t(drawing.Width) * 4)) return TMetafileOutcome::Refused;
+  return TMetafileOutcome::Drawn;
+}
