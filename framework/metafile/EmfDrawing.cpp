@@ -52,11 +52,11 @@ double FramePixels(std::int32_t coordinate, std::int32_t devicePixels, std::int3
   return double(coordinate) * devicePixels / (double(deviceMillimetres) * 100.0);
 }
 
-// One side of the picture in pixels: the frame's extent at the device's
-// resolution.
-int OwnPixels(std::int32_t from, std::int32_t to, std::int32_t devicePixels, std::int32_t deviceMillimetres) {
-  const double pixels = std::round(std::abs(FramePixels(to, devicePixels, deviceMillimetres) -
-                                            FramePixels(from, devicePixels, deviceMillimetres)));
+// One side of the picture in pixels: the frame's extent (0.01 mm) at 96
+// pixels per inch, the screen resolution a metafile's size is given in
+// whatever device recorded it (a printer's EMF is not thousands of pixels).
+int OwnPixels(std::int32_t from, std::int32_t to) {
+  const double pixels = std::round(std::abs(double(to) - double(from)) * 96.0 / 2540.0);
   if (!(pixels >= 1) || pixels > double(kMaxPictureDimension)) return 0;
   return static_cast<int>(pixels);
 }
@@ -156,9 +156,8 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   TEmfHeader header{};
   if (!ReadEmfHeader(data, header)) return TMetafileOutcome::Refused;
   TMetafileDrawing drawing;
-  drawing.OwnWidth = OwnPixels(header.FrameLeft, header.FrameRight, header.DevicePixelsX, header.DeviceMillimetresX);
-  drawing.OwnHeight =
-      OwnPixels(header.FrameTop, header.FrameBottom, header.DevicePixelsY, header.DeviceMillimetresY);
+  drawing.OwnWidth = OwnPixels(header.FrameLeft, header.FrameRight);
+  drawing.OwnHeight = OwnPixels(header.FrameTop, header.FrameBottom);
   if (drawing.OwnWidth < 1 || drawing.OwnHeight < 1 || !PictureSizeAllowed(drawing.OwnWidth, drawing.OwnHeight))
     return TMetafileOutcome::Refused;
   SizeForRequest(request, drawing);

@@ -55,9 +55,9 @@ void SizeForRequest(const TMetafileRequest& request, TMetafileDrawing& drawing);
 // records draw), over white.
 TMetafileOutcome DrawWmf(const std::string& bytes, const TMetafileRequest& request, const TMetafilePixels& answer);
 
-// An EMF file. Its own size is the header's frame (0.01 mm) at the
-// resolution of its reference device (pixels per millimetre); the records
-// are placed by that device into the frame (the header's bounds only clip),
-// where nothing is drawn the picture is transparent. libemf2svg and librsvg
+// An EMF file. Its own size is the header's frame (0.01 mm) at 96 pixels
+// per inch; the records are placed by the header's reference device (pixels
+// and millimetres) into the frame (the header's bounds only clip), and where
+// nothing is drawn the picture is transparent. libemf2svg and librsvg
 // are loaded for it alone (a WMF's drawing is spared their memory).
 TMetafileOutcome DrawEmf(const std::string& bytes, const TMetafileRequest& request, const TMetafilePixels& answer);

@@ -52,8 +52,8 @@ public:
   // The metafile from the stream's position to its end (at most 64 MB): an
   // EMF when it begins with an enhanced metafile's header, else a WMF,
   // drawn at its own size (MetafileDrawingSize without a box): a WMF's as
-  // libwmf gives it at 96 pixels per inch, an EMF's frame at its reference
-  // device's resolution. A file that cannot be drawn raises EInvalidGraphic
+  // libwmf gives it at 96 pixels per inch, an EMF's frame at 96 pixels per
+  // inch. A file that cannot be drawn raises EInvalidGraphic
   // (SMetafileNotDrawn or SMetafileTooCostly) and leaves the picture as it
   // was.
   void LoadFromStream(TStream* stream) override;

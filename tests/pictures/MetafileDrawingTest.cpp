@@ -388,8 +388,8 @@ TEST(MetafileDrawing, TextAndBitmapRecordsAreDrawn) {
   }
 }
 
-// An EMF at another device resolution: its frame (0.01 mm) at the device's
-// pixels per millimetre.
+// An 80 × 60 EMF (its frame at 96 pixels per inch) recorded on another
+// device.
 std::string EmfOnDevice(int pixelsX, int millimetresX, int pixelsY, int millimetresY) {
   TEmfWriter writer(80, 60);
   writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 79, 59);
@@ -400,7 +400,10 @@ std::string EmfOnDevice(int pixelsX, int millimetresX, int pixelsY, int millimet
   return bytes;
 }
 
-TEST(MetafileDrawing, TheSizeIsTheHeadersFrameAtItsResolution) {
+// A WMF's size is its frame in its units per inch, an EMF's its frame at 96
+// pixels per inch whatever device recorded it: a printer's EMF is not
+// thousands of pixels wide.
+TEST(MetafileDrawing, TheSizeIsTheHeadersFrameAt96PixelsPerInch) {
   const struct {
     const char* Name;
     std::string Bytes;
@@ -408,8 +411,9 @@ TEST(MetafileDrawing, TheSizeIsTheHeadersFrameAtItsResolution) {
   } cases[] = {
       {"WMF at 96 units per inch", TWmfWriter(120, 90).Rectangle(0, 0, 120, 90).Bytes(), 120, 90},
       {"WMF in twips (1440 per inch)", TWmfWriter(2880, 1440, 1440).Rectangle(0, 0, 2880, 1440).Bytes(), 192, 96},
-      {"EMF at 4 pixels per millimetre", EmfOnDevice(1200, 300, 800, 200), 80, 60},
-      {"EMF at 8 and 2 pixels per millimetre", EmfOnDevice(2400, 300, 400, 200), 160, 30},
+      {"EMF of a screen at 4 pixels per millimetre", EmfOnDevice(1200, 300, 800, 200), 80, 60},
+      {"EMF of a printer's A4 page at 600 pixels per inch", EmfOnDevice(4960, 210, 7016, 297), 80, 60},
+      {"EMF at 8 and 2 pixels per millimetre", EmfOnDevice(2400, 300, 400, 200), 80, 60},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -67,7 +67,7 @@ TEST(Metafile, BytesThatCannotBeDrawnRaiseAndLeaveThePictureAsItWas) {
       {"an EMF header that claims more bytes than the file", EmfWithHeaderField(4, 5000)},
       {"an EMF whose device has no millimetres", EmfWithHeaderField(80, 0)},
       {"an EMF with an empty frame", EmfWithHeaderField(32, 0)},
-      // 70000 mm at 4 pixels per millimetre: 280000 pixels wide.
+      // 70000 mm at 96 pixels per inch: 264567 pixels wide.
       {"an EMF wider than any picture may be", EmfWithHeaderField(32, 7000000)},
       {"an EMF cut in its records", emf.substr(0, emf.size() - 6)},
       {"a WMF cut in its header", TWmfWriter(40, 30).Bytes().substr(0, 30)},

@@ -239,9 +239,9 @@ private:
 
 class TEmfWriter {
 public:
-  // A picture of width × height pixels on a reference device of 4 pixels
-  // per millimetre (its frame is width / 4 × height / 4 mm); logical units
-  // are the device's pixels.
+  // A picture of width × height pixels on a reference device of 96 pixels
+  // per inch (its frame is width × height pixels at 96 pixels per inch, in
+  // 0.01 mm); logical units are the device's pixels.
   TEmfWriter(int width, int height) : FWidth(width), FHeight(height), FBounds{0, 0, width - 1, height - 1} {
     Record(18, {1});  // SETBKMODE transparent
   }
@@ -376,7 +376,9 @@ public:
     PutLE(out, 1, 4);
     PutLE(out, 88, 4);
     for (int v : FBounds) PutLE(out, std::uint32_t(v), 4);
-    for (int v : {0, 0, FWidth * 25 - 1, FHeight * 25 - 1}) PutLE(out, std::uint32_t(v), 4);  // frame, 0.01 mm
+    const auto hundredthsOfMillimetre = [](int pixels) { return (pixels * 2540 + 48) / 96; };
+    for (int v : {0, 0, hundredthsOfMillimetre(FWidth) - 1, hundredthsOfMillimetre(FHeight) - 1})
+      PutLE(out, std::uint32_t(v), 4);  // frame, 0.01 mm
     PutLE(out, 0x464D4520, 4);
     PutLE(out, 0x00010000, 4);
     PutLE(out, 88 + records.size(), 4);
@@ -386,10 +388,10 @@ public:
     PutLE(out, 0, 4);
     PutLE(out, 0, 4);
     PutLE(out, 0, 4);
-    PutLE(out, 1200, 4);  // device pixels
-    PutLE(out, 800, 4);
-    PutLE(out, 300, 4);  // device millimetres
-    PutLE(out, 200, 4);
+    PutLE(out, 9600, 4);  // device pixels
+    PutLE(out, 9600, 4);
+    PutLE(out, 2540, 4);  // device millimetres
+    PutLE(out, 2540, 4);
     return out + records;
   }
 
