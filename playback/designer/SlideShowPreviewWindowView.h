@@ -8,17 +8,24 @@
 //
 // Redraws are scheduled: requests restart a 500 ms wait on the program's
 // clock, and relayout and repaint requests are posted events of which a
-// burst is served once. Main thread only.
+// burst is served once. A picture file is read in the background (the area
+// says "Das Bild wird geladen..." meanwhile) and drawn once it is there; a
+// reading whose object is no longer shown, or changed, is dropped. Main
+// thread only.
 
 #include "framework/vcl/ImgList.h"
 #include "slideshow/ObjectSerials.h"
+#include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/PreviewEditorInt.h"
 #include "slideshow/Raster.h"
 #include "views/docking/ViewPlugin.h"
 #include "views/info/SlideShowControlViewUnit.h"
+#include "views/preview/PreviewLoader.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,6 +137,8 @@ public:
   TPreviewRaster* Raster() const { return FRaster.get(); }
   // Times RenderPreview ran.
   int RenderCount() const { return FRenderCount; }
+  // The object's file is being read for the preview.
+  bool IsReading(TSlideShowObject* obj) const;
 
   QToolBar* ToolBar;
   QAction* ZoomInAction;
@@ -205,7 +214,12 @@ private:
   void HandleEditorNotifyThunk(IInterface* sender, std::intptr_t code, std::intptr_t userValue);
   void HandleEditorNotify(IInterface* sender, std::intptr_t code);
   void WireEditor(IPreviewEditor* editor);
+  // Drops a reading of obj's file too.
   void ReleasePreviewOf(TSlideShowObject* obj);
+  // Starts reading obj's file in the background; false when obj reads
+  // nothing that way.
+  bool StartReading(TSlideShowObject* obj);
+  void ReadingDone(TObjectSerial serial, TOutputReading& reading);
   bool IsAlive(const TShownObject& shown) const;
   TSlideShowObject* FirstSelected() const;
 
@@ -225,6 +239,8 @@ private:
   int FRenderCount = 0;
   // The objects of the combo's preset items.
   std::vector<TOwnedObject<TMovementPathItem>> FPresetItems;
+  // The readings of shown objects' files under way, by the objects' serials.
+  std::map<TObjectSerial, std::unique_ptr<TPreviewLoader>> FReadings;
 };
 
 class TSlideShowPreviewWindowViewPlugin : public TViewPlugin {
