@@ -363,6 +363,9 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   EditorModeTimer = new QTimer(this);
   EditorModeTimer->setInterval(2000);
   EditorModeTimer->setSingleShot(true);
+  LoadingTextTimer = new QTimer(this);
+  LoadingTextTimer->setInterval(LoadingTextDelayMs);
+  LoadingTextTimer->setSingleShot(true);
 
   QObject::connect(ZoomInAction, &QAction::triggered, this, [this] { ZoomInActionExecute(); });
   QObject::connect(ZoomOutAction, &QAction::triggered, this, [this] { ZoomOutActionExecute(); });
@@ -409,6 +412,7 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   QObject::connect(SaveMovementPathAction, &QAction::triggered, this, [this] { SaveMovementPathActionExecute(); });
   QObject::connect(UpdateTimer, &QTimer::timeout, this, [this] { UpdateTimerTimer(); });
   QObject::connect(EditorModeTimer, &QTimer::timeout, this, [this] { HideEditorMode(); });
+  QObject::connect(LoadingTextTimer, &QTimer::timeout, this, [this] { LoadingTextTimerTimer(); });
 
   FShowBitmap = NewObject<TBitmap32Imp>(false);
   FInfo.ShowTarget = GetBitmap32Interface(FShowBitmap);
@@ -426,6 +430,7 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
 
 TPreviewWindowView::~TPreviewWindowView() {
   UpdateTimer->stop();
+  LoadingTextTimer->stop();
   PaintBox->removeEventFilter(this);
   ReleaseAllPreviews();
   ClearShownObjects();
@@ -613,7 +618,8 @@ void TPreviewWindowView::RenderPreview() {
   }
   if (currentEditor != nullptr) currentEditor->Paint(FInfo);
   buffer->Draw(FInfo.ShowRect.Left, FInfo.ShowRect.Top, FShowBitmap);
-  if (!FReadings.empty()) DrawPreviewStatusText(FInfo.PaintBoxTarget.get(), FInfo.ShowRect, PictureLoadingText());
+  if (FLoadingTextShown && !FReadings.empty())
+    DrawPreviewStatusText(FInfo.PaintBoxTarget.get(), FInfo.ShowRect, PictureLoadingText());
   FRaster->PaintGrid(FInfo);
   // The buffer holds the picture now; the box copies it on every paint.
   PaintBox->ClearDirtyRect();
@@ -658,6 +664,10 @@ std::int32_t TPreviewWindowView::CollectShownObjects(TSlideShowObject* obj, bool
 
 void TPreviewWindowView::ReleasePreviewOf(TSlideShowObject* obj) {
   FReadings.erase(obj->GetSerial());
+  ReleaseOutputOf(obj);
+}
+
+void TPreviewWindowView::ReleaseOutputOf(TSlideShowObject* obj) {
   if (const IPtr<IVisible> visible = ObjectAs<IVisible>(obj))
     if (visible->IsOutputReady()) visible->ReleaseOutput();
 }
@@ -671,6 +681,12 @@ bool TPreviewWindowView::StartReading(TSlideShowObject* obj) {
   if (!reader) return false;
   std::shared_ptr<TOutputReading> reading = reader->CreateOutputReading();
   if (!reading) return false;
+  // The text only for a reading that takes long: a fast one shows its
+  // picture without it.
+  if (FReadings.empty()) {
+    FLoadingTextShown = false;
+    LoadingTextTimer->start();
+  }
   const TObjectSerial serial = obj->GetSerial();
   std::unique_ptr<TPreviewLoader>& loader = FReadings[serial];
   loader = std::make_unique<TPreviewLoader>();
@@ -681,6 +697,13 @@ bool TPreviewWindowView::StartReading(TSlideShowObject* obj) {
       },
       [this, serial, reading](bool&) { ReadingDone(serial, *reading); });
   return true;
+}
+
+void TPreviewWindowView::LoadingTextTimerTimer() {
+  LoadingTextTimer->stop();
+  if (FReadings.empty()) return;
+  FLoadingTextShown = true;
+  PostRender();
 }
 
 void TPreviewWindowView::ReadingDone(TObjectSerial serial, TOutputReading& reading) {
@@ -741,8 +764,10 @@ void TPreviewWindowView::ClearShownObjects() {
 }
 
 void TPreviewWindowView::ReleaseShownPreviews() {
+  // A reading under way stays: it reads the file, and prepares for the
+  // output as it is when it comes.
   for (const TShownObject& shown : FShownObjects)
-    if (IsAlive(shown)) ReleasePreviewOf(shown.Obj);
+    if (IsAlive(shown)) ReleaseOutputOf(shown.Obj);
 }
 
 void TPreviewWindowView::ReleaseAllPreviews() {

@@ -62,6 +62,8 @@ class TPreviewWindowView : public TSlideShowObjectPropertyViewBase {
 public:
   // A redraw follows this long after the last request.
   static constexpr std::int64_t UpdateDelayMs = 500;
+  // "Das Bild wird geladen..." shows once a reading has run this long.
+  static constexpr int LoadingTextDelayMs = 200;
 
   explicit TPreviewWindowView(QWidget* parent);
   ~TPreviewWindowView() override;
@@ -115,6 +117,8 @@ public:
   void ReleaseAllPreviews();
   void RestartUpdateTimer(bool release);
   void UpdateTimerTimer();
+  // The loading text's delay is over: shown while readings still run.
+  void LoadingTextTimerTimer();
   // The topmost shown object whose editor's rectangle holds the point; nil for none.
   TSlideShowObject* ObjectAt(std::int32_t x, std::int32_t y);
 
@@ -173,6 +177,7 @@ public:
   };
   QTimer* UpdateTimer;
   QTimer* EditorModeTimer;
+  QTimer* LoadingTextTimer;
 
   // The movement-path presets: "Keine Bewegung", "Eigene Bewegung", then
   // the ".amp" files of the program's and the user's "Movement/" folders.
@@ -216,6 +221,7 @@ private:
   void WireEditor(IPreviewEditor* editor);
   // Drops a reading of obj's file too.
   void ReleasePreviewOf(TSlideShowObject* obj);
+  void ReleaseOutputOf(TSlideShowObject* obj);
   // Starts reading obj's file in the background; false when obj reads
   // nothing that way.
   bool StartReading(TSlideShowObject* obj);
@@ -241,6 +247,7 @@ private:
   std::vector<TOwnedObject<TMovementPathItem>> FPresetItems;
   // The readings of shown objects' files under way, by the objects' serials.
   std::map<TObjectSerial, std::unique_ptr<TPreviewLoader>> FReadings;
+  bool FLoadingTextShown = false;
 };
 
 class TSlideShowPreviewWindowViewPlugin : public TViewPlugin {

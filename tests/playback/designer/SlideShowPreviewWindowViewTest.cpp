@@ -568,9 +568,10 @@ TEST_F(PreviewWindowViewTest, DeletedCurrentObjectIsDroppedBySerial) {
   EXPECT_EQ(View->ShownObjects(), std::vector<TSlideShowObject*>{below});
 }
 
-// A picture's file is read in the background: the drawing returns at once
-// and the picture shows once it is there. A file changed while its reading
-// runs is read anew, and the old reading, when it comes, changes nothing.
+// A picture's file is read in the background: the drawing returns at once,
+// says "Das Bild wird geladen..." when the reading takes a while, and the
+// picture shows once it is there. A file changed while its reading runs is
+// read anew, and the old reading, when it comes, changes nothing.
 TEST_F(PreviewWindowViewTest, PicturesAreReadInTheBackgroundAndAChangeDropsTheReading) {
   TTempFolder folder;
   THeldMetafileHelper helper(folder.Path());
@@ -592,6 +593,20 @@ TEST_F(PreviewWindowViewTest, PicturesAreReadInTheBackgroundAndAChangeDropsTheRe
   View->RenderPreview();
   EXPECT_TRUE(View->IsReading(picture));
   EXPECT_FALSE(picture->IsOutputReady());
+  // "Das Bild wird geladen..." only once the reading took a while.
+  const auto darkPixels = [&] {
+    const TRect area = View->Info().ShowRect;
+    int count = 0;
+    for (std::int32_t y = area.Top; y < area.Bottom; ++y)
+      for (std::int32_t x = area.Left; x < area.Right; ++x)
+        count += qGray(View->PaintBox->Buffer()->Pixel(x, y)) < 0x40 ? 1 : 0;
+    return count;
+  };
+  const int withoutText = darkPixels();
+  EXPECT_TRUE(View->LoadingTextTimer->isActive());
+  View->LoadingTextTimerTimer();
+  QCoreApplication::sendPostedEvents(View);
+  EXPECT_GT(darkPixels(), withoutText + 50) << "no loading text";
 
   picture->SetFileName(folder / "blue.png");
   Show->ClearChanges();
