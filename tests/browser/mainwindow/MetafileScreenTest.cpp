@@ -48,7 +48,22 @@ namespace {
 
 using metafile_writer::ColorRef;
 
-class MetafileScreenTest : public StartFixture {};
+class MetafileScreenTest : public StartFixture {
+protected:
+  // Why the tests with a held drawing cannot run here; "" when they can.
+  static std::string CannotHoldDrawings(const TXTestInput& input, const THeldMetafileHelper& helper) {
+    if (QGuiApplication::platformName() != "xcb")
+      return "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+    if (!input.IsValid()) return "needs the X libraries (libx11-6, libxtst6) and a display";
+    if (!helper.IsValid()) return "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+    return {};
+  }
+  // The window shown on a folder of the green picture and an orange WMF
+  // under the names given, both with their thumbnails.
+  void ShowOnPictureAndDrawing(TMainForm& form, const std::string& pictureName, const std::string& drawingName);
+  // The browser's selection is the one file.
+  static bool SelectionIs(TMainForm& form, const std::string& fileName);
+};
 
 using screen_pixels::PixelsNear;
 
@@ -116,13 +131,6 @@ constexpr auto kAnswerBound = 1s;
 
 constexpr unsigned long kRightKey = 0xff53;
 constexpr unsigned long kEscapeKey = 0xff1b;
-
-// A WMF of one colour, 160 x 120.
-void WriteOneColourWmf(const std::filesystem::path& file, std::uint32_t colour) {
-  metafile_writer::TWmfWriter wmf(160, 120);
-  wmf.Pen(colour).Brush(colour).Rectangle(0, 0, 160, 120).DeleteObjects();
-  std::ofstream(file, std::ios::binary) << wmf.Bytes();
-}
 
 // Processor time of every thread of this process, in seconds.
 double ProcessCpuSeconds() {
@@ -250,26 +258,36 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
   form.close();
 }
 
+void MetafileScreenTest::ShowOnPictureAndDrawing(TMainForm& form, const std::string& pictureName,
+                                                 const std::string& drawingName) {
+  const std::filesystem::path folder = Root / "drawings";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(Pictures / "green.jpg", folder / pictureName);
+  metafile_writer::TWmfWriter wmf(160, 120);
+  const std::uint32_t orange = metafile_writer::ColorRef(240, 120, 0);
+  wmf.Pen(orange).Brush(orange).Rectangle(0, 0, 160, 120).DeleteObjects();
+  std::ofstream(folder / drawingName, std::ios::binary) << wmf.Bytes();
+  StartWith({"brisvue", folder.string()});
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+}
+
+bool MetafileScreenTest::SelectionIs(TMainForm& form, const std::string& fileName) {
+  TSlideShowObjectList* selection = form.GetBrowserApplication()->GetSelection();
+  return selection->GetCount() == 1 && FileNameOfObject(selection->Items(0)) == fileName;
+}
+
 // A metafile whose drawing takes the helper long, on the second page of the
 // full-size preview: Escape closes the preview at once while the drawing
 // still runs, and the browser's window goes on answering its keys; nothing
 // waits for the drawing, which ends on its own.
 TEST_F(MetafileScreenTest, EscapeClosesTheFullSizePreviewWhileADrawingLoads) {
-  if (QGuiApplication::platformName() != "xcb")
-    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TXTestInput input;
-  if (!input.IsValid()) GTEST_SKIP() << "needs the X libraries (libx11-6, libxtst6) and a display";
   THeldMetafileHelper helper(Root);
-  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
-  const std::filesystem::path folder = Root / "drawings";
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(Pictures / "green.jpg", folder / "a-green.jpg");
-  WriteOneColourWmf(folder / "b-orange.wmf", metafile_writer::ColorRef(240, 120, 0));
+  if (const std::string why = CannotHoldDrawings(input, helper); !why.empty()) GTEST_SKIP() << why;
   ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 1));
-  StartWith({"brisvue", folder.string()});
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+  ASSERT_NO_FATAL_FAILURE(ShowOnPictureAndDrawing(form, "a-green.jpg", "b-orange.wmf"));
   TBrowserCatalogView* view = CatalogOf(form);
   ASSERT_NE(view, nullptr);
 
@@ -296,13 +314,9 @@ TEST_F(MetafileScreenTest, EscapeClosesTheFullSizePreviewWhileADrawingLoads) {
 
   // The window, with the dropped drawing still held, moves to the next picture.
   ASSERT_TRUE(ActivateMainForm(form));
-  TBrowserMainApplication* app = form.GetBrowserApplication();
   const auto start = std::chrono::steady_clock::now();
   input.KeyClick(kRightKey);
-  ASSERT_TRUE(WaitFor([&] {
-    TSlideShowObjectList* selection = app->GetSelection();
-    return selection->GetCount() == 1 && FileNameOfObject(selection->Items(0)) == "b-orange.wmf";
-  }));
+  ASSERT_TRUE(WaitFor([&] { return SelectionIs(form, "b-orange.wmf"); }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, kAnswerBound);
   EXPECT_GE(helper.Waiting(), 1);
   helper.Release();
@@ -314,20 +328,11 @@ TEST_F(MetafileScreenTest, EscapeClosesTheFullSizePreviewWhileADrawingLoads) {
 // the catalog answers the next key at once and the view shows that picture;
 // the drawing, when it ends, changes nothing.
 TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
-  if (QGuiApplication::platformName() != "xcb")
-    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TXTestInput input;
-  if (!input.IsValid()) GTEST_SKIP() << "needs the X libraries (libx11-6, libxtst6) and a display";
   THeldMetafileHelper helper(Root);
-  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
-  const std::filesystem::path folder = Root / "drawings";
-  std::filesystem::create_directories(folder);
-  WriteOneColourWmf(folder / "a-orange.wmf", metafile_writer::ColorRef(240, 120, 0));
-  std::filesystem::copy_file(Pictures / "green.jpg", folder / "b-green.jpg");
-  StartWith({"brisvue", folder.string()});
+  if (const std::string why = CannotHoldDrawings(input, helper); !why.empty()) GTEST_SKIP() << why;
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+  ASSERT_NO_FATAL_FAILURE(ShowOnPictureAndDrawing(form, "b-green.jpg", "a-orange.wmf"));
   TBrowserCatalogView* catalogView = CatalogOf(form);
   ASSERT_NE(catalogView, nullptr);
   TPreviewWindowView* view = DockPreviewView(form, catalogView);
@@ -336,11 +341,7 @@ TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   helper.Hold();
   TKeyWhileDrawingWaits right(input, helper, kRightKey);
   ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
-  TBrowserMainApplication* app = form.GetBrowserApplication();
-  const bool moved = WaitFor([&] {
-    TSlideShowObjectList* selection = app->GetSelection();
-    return selection->GetCount() == 1 && FileNameOfObject(selection->Items(0)) == "b-green.jpg";
-  });
+  const bool moved = WaitFor([&] { return SelectionIs(form, "b-green.jpg"); });
   const auto answered = std::chrono::steady_clock::now();
   const int waiting = helper.Waiting();
   ASSERT_TRUE(right.Join()) << "the view never started reading the drawing";
