@@ -396,7 +396,14 @@ void TPictureReading::Read() { Loaded = LoadResolvedPicture(*this, nullptr, fals
 void TBaseBitmapSlideShowObject::ResolvePictureReading(const std::string& fileName, TPictureReading& reading) {
   reading.File = ResolveFileName(fileName);
   std::string packName;
-  reading.Packed = !reading.File.empty() && ParsePackReference(reading.File, packName, reading.Offset);
+  try {
+    reading.Packed = !reading.File.empty() && ParsePackReference(reading.File, packName, reading.Offset);
+  } catch (const std::exception&) {
+    // A broken pack reference: a container that is not there, so the
+    // reading fails.
+    reading.Packed = true;
+    return;
+  }
   if (reading.Packed) reading.PackFile = ResolveFileName(packName);
 }
 
