@@ -125,9 +125,11 @@ private:
   std::thread FThread;
 };
 
-// How long the window may take to answer a key; a window that waits for a
-// held drawing takes the helper's eight seconds.
-constexpr auto kAnswerBound = 1s;
+// How long the window may take to answer a key. One that waits for a held
+// drawing answers only after the stand-in's eight seconds; one that does
+// not answers within a second, and on a machine loaded to the full (a
+// sanitized build) within this.
+constexpr auto kAnswerBound = 3s;
 
 constexpr unsigned long kRightKey = 0xff53;
 constexpr unsigned long kEscapeKey = 0xff1b;
