@@ -15,9 +15,9 @@
 
 #include "framework/vcl/ImgList.h"
 #include "slideshow/ObjectSerials.h"
-#include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/PreviewEditorInt.h"
 #include "slideshow/Raster.h"
+#include "slideshow/SlideShowObjectInterfaces.h"
 #include "views/docking/ViewPlugin.h"
 #include "views/info/SlideShowControlViewUnit.h"
 #include "views/preview/PreviewLoader.h"
