@@ -41,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -50,6 +51,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -163,6 +165,9 @@ void PrintRow(const char* what, const TTiming& ours, const TTiming& bare) {
 int main(int argc, char** argv) {
   InitMainThread();
   QApplication app(argc, argv);
+  // The frames' pictures load in the background and come back through the
+  // main-thread queue, drained from the event loop as in the program.
+  SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
   InitializeFramework();
   InitializePictures();
   InitializeSlideshow();
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
     WaitUntilExposed(frame);
     frame.SetFileName(files[0]);
     frame.LoadFile();
+    WaitForPreviewLoads(std::chrono::minutes(5));
     frame.Prepare();
     TScrollerWinPaintBox32* box = frame.ScrollBox;
     TPaintCounter boxPaints(box);
@@ -330,6 +336,7 @@ int main(int argc, char** argv) {
   std::printf("page / decoding alone: %.2f\n", lastLoaded / decodeMs);
 
   show.reset();
+  SetMainThreadWakeup({});
   FinalizeHostServices();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

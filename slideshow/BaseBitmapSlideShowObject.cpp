@@ -320,24 +320,25 @@ void TBaseBitmapSlideShowObject::GetPlacementRect(std::int32_t width, std::int32
 
 // --- picture ---
 
-bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumbnailProperties* thumbnailSettings,
-                                             bool thumbnailMode, TOwnedObject<TPicture>& picture) {
+namespace {
+
+// The picture of a resolved reading into picture, thumbnail-sized when
+// asked; false when nothing (or nothing but an empty picture) loaded.
+bool LoadResolvedPicture(const TPictureReading& where, TThumbnailProperties* thumbnailSettings, bool thumbnailMode,
+                         TOwnedObject<TPicture>& picture) {
   std::lock_guard<std::mutex> lock(PictureLoadLock());
   if (picture) return true;
   bool ok = false;
   try {
     picture.reset(NewObject<TPicture>());
-    const std::string resolved = ResolveFileName(fileName);
-    std::string packName;
-    std::int64_t offset = 0;
+    const std::string& resolved = where.File;
     if (resolved.empty()) {
       ok = false;
-    } else if (ParsePackReference(resolved, packName, offset)) {
-      const std::string packFile = ResolveFileName(packName);
-      if (!packFile.empty()) {
-        TFileDecrypter decrypter(packFile);
+    } else if (where.Packed) {
+      if (!where.PackFile.empty()) {
+        TFileDecrypter decrypter(where.PackFile);
         std::string extension;
-        if (TOwnedObject<TStream> stream = decrypter.OpenFile(extension, offset)) {
+        if (TOwnedObject<TStream> stream = decrypter.OpenFile(extension, where.Offset)) {
           // The picture formats first; the picture's own list also holds the
           // movies (their first frames).
           TGraphicClass cls = PictureFormats ? PictureFormats->GraphicClassFromExtension(extension) : nullptr;
@@ -385,11 +386,52 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
   }
   // Nothing empty counts as loaded: placement and scaling need a size.
   if (ok && (picture->GetGraphic() == nullptr || picture->GetGraphic()->Empty())) ok = false;
-  if (!ok) {
-    picture.reset();
-    FLoadFailed = true;
-  }
+  if (!ok) picture.reset();
   return ok;
+}
+
+}  // namespace
+
+void TPictureReading::Read() { Loaded = LoadResolvedPicture(*this, nullptr, false, Picture); }
+
+void TBaseBitmapSlideShowObject::ResolvePictureReading(const std::string& fileName, TPictureReading& reading) {
+  reading.File = ResolveFileName(fileName);
+  std::string packName;
+  try {
+    reading.Packed = !reading.File.empty() && ParsePackReference(reading.File, packName, reading.Offset);
+  } catch (const std::exception&) {
+    // A broken pack reference: a container that is not there, so the
+    // reading fails.
+    reading.Packed = true;
+    return;
+  }
+  if (reading.Packed) reading.PackFile = ResolveFileName(packName);
+}
+
+bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumbnailProperties* thumbnailSettings,
+                                             bool thumbnailMode, TOwnedObject<TPicture>& picture) {
+  if (picture) return true;
+  TPictureReading reading;
+  ResolvePictureReading(fileName, reading);
+  const bool ok = LoadResolvedPicture(reading, thumbnailSettings, thumbnailMode, picture);
+  if (!ok) FLoadFailed = true;
+  return ok;
+}
+
+std::unique_ptr<TPictureReading> TBaseBitmapSlideShowObject::CreatePictureReading(const std::string& fileName) {
+  auto reading = std::make_unique<TPictureReading>();
+  ResolvePictureReading(fileName, *reading);
+  if (reading->File.empty()) return nullptr;
+  return reading;
+}
+
+bool TBaseBitmapSlideShowObject::TakePictureReading(TPictureReading& reading, TOwnedObject<TPicture>& picture) {
+  if (!reading.Loaded || !reading.Picture) {
+    FLoadFailed = true;
+    return false;
+  }
+  picture = std::move(reading.Picture);
+  return true;
 }
 
 bool TBaseBitmapSlideShowObject::AssignPictureBitmap(TOwnedObject<TPicture>& picture, bool freePicture,

@@ -24,6 +24,7 @@
 #include "slideshow/TimeToValue.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TPicture;
@@ -67,6 +68,23 @@ bool SetFirstRectKey(TTimeToRectValue& path, const TDoubleRect& rel);
 // mode (bdm*): opaque, alpha blend, or one of the combining modes, which
 // fade by the master alpha.
 void ApplyDrawMode(TBitmap32* bitmap, std::uint8_t drawMode);
+
+// The reading of a picture file, resolved against its object's document
+// when it was made (a file, or an entry of a pack container), under the
+// program-wide picture-load lock like every picture load. Touches no object.
+class TPictureReading : public TOutputReading {
+public:
+  void Read() override;
+
+  std::string File;
+  // For an entry of a pack container: the container and the entry's place.
+  bool Packed = false;
+  std::string PackFile;
+  std::int64_t Offset = 0;
+  // What Read left: the picture, or nil and Loaded false.
+  TOwnedObject<TPicture> Picture;
+  bool Loaded = false;
+};
 
 // Per-playback state.
 class TBaseBitmapPlayHelper : public TObject {
@@ -156,6 +174,12 @@ public:
   // LoadFailed and answers False; an empty picture counts as a failure.
   virtual bool LoadPicture(const std::string& fileName, TThumbnailProperties* thumbnailSettings,
                            bool thumbnailMode, TOwnedObject<TPicture>& picture);
+  // The reading LoadPicture would do for fileName, resolved now, to run
+  // elsewhere; nil when the file cannot be found.
+  std::unique_ptr<TPictureReading> CreatePictureReading(const std::string& fileName);
+  // What LoadPicture would have left after the reading: picture takes the
+  // read picture, or LoadFailed is set. Answers whether it loaded.
+  bool TakePictureReading(TPictureReading& reading, TOwnedObject<TPicture>& picture);
   // The picture into a new bmp (replacing it); opaque for draw mode 0;
   // frees the picture when asked. A nil picture changes nothing. A graphic
   // that cannot be turned into pixels leaves bmp nil, sets LoadFailed and
@@ -231,6 +255,8 @@ protected:
 
 private:
   void ChangeSetting(bool changed);
+  // Resolves fileName (and a pack container it names) against the document.
+  void ResolvePictureReading(const std::string& fileName, TPictureReading& reading);
   void EditorNotified(IInterface* sender, std::intptr_t code, std::intptr_t userValue);
 
   bool FLoadFailed = false;

@@ -295,7 +295,7 @@ bool TPictureFileData::ExecuteStep(TSlideShowPlayerInterface* target, std::int32
 }
 
 bool TPictureFileData::PrepareOutput(TBitmap32*) {
-  bool ok = FOwner->LoadPicture(FileName, nullptr, false, Picture);
+  bool ok = !FOwner->GetLoadFailed() && FOwner->LoadPicture(FileName, nullptr, false, Picture);
   if (ok) {
     TOwnedObject<TBitmap32Imp> bitmap;
     ok = FOwner->AssignPictureBitmap(Picture, false, bitmap);
@@ -305,6 +305,16 @@ bool TPictureFileData::PrepareOutput(TBitmap32*) {
     }
   }
   return ok || FOwner->GetLoadFailed();
+}
+
+std::unique_ptr<TOutputReading> TPictureFileData::CreateOutputReading() {
+  if (Picture || FOwner->GetLoadFailed()) return nullptr;
+  return FOwner->CreatePictureReading(FileName);
+}
+
+void TPictureFileData::TakeOutputReading(TOutputReading& reading) {
+  if (auto* read = dynamic_cast<TPictureReading*>(&reading); read != nullptr && !Picture)
+    FOwner->TakePictureReading(*read, Picture);
 }
 
 bool TPictureFileData::MakeThumbnail(TThumbnailInfo* info) {

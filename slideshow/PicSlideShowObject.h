@@ -61,7 +61,14 @@ public:
   // Stages 1 and 2.
   void FillStage(TSlideShowPlayerInterface* target, std::int32_t stage);
   bool ExecuteStep(TSlideShowPlayerInterface* target, std::int32_t key, bool& handled);
+  // A file that failed to load is not read again until the output is
+  // released.
   bool PrepareOutput(TBitmap32* target);
+  // Nil while the picture is loaded already, after a failed load, or when
+  // the file cannot be found.
+  std::unique_ptr<TOutputReading> CreateOutputReading();
+  // The picture a reading of CreateOutputReading's read, or the failure.
+  void TakeOutputReading(TOutputReading& reading);
   bool MakeThumbnail(TThumbnailInfo* info);
   bool IsThumbnailValid(TThumbnailInfo* info, TThumbnailHelper* thumbnail);
   bool IsStillPicture();
@@ -78,9 +85,9 @@ private:
   TBaseBitmapSlideShowObject* FOwner;
 };
 
-class TPicSlideShowObject : public TBaseBitmapSlideShowObject, public IPictureFilename {
+class TPicSlideShowObject : public TBaseBitmapSlideShowObject, public IPictureFilename, public IOutputReading {
   BV_CLASS(TPicSlideShowObject, TBaseBitmapSlideShowObject)
-  BV_INTERFACES(TBaseBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>)
+  BV_INTERFACES(TBaseBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>, IOutputReading)
 public:
   TPicSlideShowObject();
 
@@ -117,6 +124,12 @@ public:
 
   bool PrepareOutput(TBitmap32* target) override { return FData.PrepareOutput(target); }
   bool IsOutputReady() override { return FBitmap != nullptr || GetLoadFailed(); }
+  // IOutputReading
+  std::unique_ptr<TOutputReading> CreateOutputReading() override { return FData.CreateOutputReading(); }
+  bool PrepareOutputFrom(TOutputReading& reading, TBitmap32* target) override {
+    FData.TakeOutputReading(reading);
+    return PrepareOutput(target);
+  }
   void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override;
   bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override;
   // Inherited, then the picture is freed.
@@ -137,9 +150,9 @@ private:
   TPictureFileData FData{this};
 };
 
-class TExtPicSlideShowObject : public TBaseExtBitmapSlideShowObject, public IPictureFilename {
+class TExtPicSlideShowObject : public TBaseExtBitmapSlideShowObject, public IPictureFilename, public IOutputReading {
   BV_CLASS(TExtPicSlideShowObject, TBaseExtBitmapSlideShowObject)
-  BV_INTERFACES(TBaseExtBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>)
+  BV_INTERFACES(TBaseExtBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>, IOutputReading)
 public:
   TExtPicSlideShowObject();
 
@@ -180,6 +193,12 @@ public:
 
   bool PrepareOutput(TBitmap32* target) override { return FData.PrepareOutput(target); }
   bool IsOutputReady() override { return FBitmap != nullptr || GetLoadFailed(); }
+  // IOutputReading
+  std::unique_ptr<TOutputReading> CreateOutputReading() override { return FData.CreateOutputReading(); }
+  bool PrepareOutputFrom(TOutputReading& reading, TBitmap32* target) override {
+    FData.TakeOutputReading(reading);
+    return PrepareOutput(target);
+  }
   void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override;
   bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override;
   void StopPlaying() override;

@@ -21,6 +21,7 @@
 #include "pictures/Bitmap32Imp.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,28 @@ struct IVisible : ISlideShowObject {
   virtual bool NeedsBackground(std::int32_t width, std::int32_t height) = 0;
   virtual void SetDrawFlag(bool value) = 0;
   virtual bool GetDrawFlag() = 0;
+};
+
+// What an object reads from its file to prepare its output, read away from
+// the object. A reading touches nothing of the object, so it may run in any
+// thread and outlive the object.
+class TOutputReading {
+public:
+  virtual ~TOutputReading() = default;
+  virtual void Read() = 0;
+};
+
+// Objects whose output preparation reads a file that may take long: a
+// preview reads it in a worker thread and prepares the output with what was
+// read, so the window never waits for the file. Main thread.
+struct IOutputReading : IInterface {
+  BV_GUID(IOutputReading, "{F4C11ED9-5C4D-4EC9-BA1B-EEC3881E902E}")
+  // The reading PrepareOutput would do now; nil when it would read nothing
+  // (PrepareOutput is then called as it is).
+  virtual std::unique_ptr<TOutputReading> CreateOutputReading() = 0;
+  // PrepareOutput with what one of this object's readings read: a reading
+  // that failed leaves the object as one whose file could not be loaded.
+  virtual bool PrepareOutputFrom(TOutputReading& reading, TBitmap32* target) = 0;
 };
 
 // An object's keywords.

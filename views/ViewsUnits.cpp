@@ -30,6 +30,7 @@
 #include "views/options/SoundSystemPropertyEditorFrameUnit.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/preview/MoviePlayerControlImp.h"
+#include "views/preview/PreviewLoader.h"
 #include "views/search/SearchPropertiesUnit.h"
 #include "views/search/SearchResultsViewUnit.h"
 #include "views/search/SimpleSearchUnit.h"
@@ -50,6 +51,7 @@
 #include "views/wizards/CDWizardUnit.h"
 #include "views/wizards/CommonOutputWizardPluginFoldersImp.h"
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -118,6 +120,9 @@ void InitializeViews() {
 }
 
 void FinalizeViews() {
+  // A dropped picture load may still read through the picture formats,
+  // which go below.
+  WaitForPreviewLoads(std::chrono::milliseconds(10000));
   FinalizeSimpleSearchUnit();
   FinalizeSearchProperties();
   FinalizeRepositoryViewUnit();

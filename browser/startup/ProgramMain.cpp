@@ -20,6 +20,7 @@
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
 #include "views/ViewsUnits.h"
+#include "views/preview/PreviewLoader.h"
 
 #include <QMetaObject>
 
@@ -60,9 +61,10 @@ int RunProgramMain(int argc, char** argv, std::function<void(int signal)> onSign
 
   const int exitCode = body();
 
-  // Stopped folder scans end while the main-thread queue still runs their
-  // hand-overs and frees.
+  // Stopped folder scans and dropped picture loads end while the main-thread
+  // queue still runs their hand-overs and frees.
   WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  WaitForPreviewLoads(std::chrono::milliseconds(10000));
   EndLoop();
   SetMainThreadWakeup({});
   FinalizeClipboardFormats();

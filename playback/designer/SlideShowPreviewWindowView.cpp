@@ -34,6 +34,7 @@
 #include "slideshow/SlideShowUndoList.h"
 #include "slideshow/TimeToValue.h"
 #include "slideshow/UpdateList.h"
+#include "views/preview/PicturePreviewFrameUnit.h"
 #include "views/preview/SlideShowPreviewWindowProperties.h"
 #include "views/widgets/SimpleSavePresetDialog.h"
 
@@ -362,6 +363,9 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   EditorModeTimer = new QTimer(this);
   EditorModeTimer->setInterval(2000);
   EditorModeTimer->setSingleShot(true);
+  LoadingTextTimer = new QTimer(this);
+  LoadingTextTimer->setInterval(LoadingTextDelayMs);
+  LoadingTextTimer->setSingleShot(true);
 
   QObject::connect(ZoomInAction, &QAction::triggered, this, [this] { ZoomInActionExecute(); });
   QObject::connect(ZoomOutAction, &QAction::triggered, this, [this] { ZoomOutActionExecute(); });
@@ -408,6 +412,7 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   QObject::connect(SaveMovementPathAction, &QAction::triggered, this, [this] { SaveMovementPathActionExecute(); });
   QObject::connect(UpdateTimer, &QTimer::timeout, this, [this] { UpdateTimerTimer(); });
   QObject::connect(EditorModeTimer, &QTimer::timeout, this, [this] { HideEditorMode(); });
+  QObject::connect(LoadingTextTimer, &QTimer::timeout, this, [this] { LoadingTextTimerTimer(); });
 
   FShowBitmap = NewObject<TBitmap32Imp>(false);
   FInfo.ShowTarget = GetBitmap32Interface(FShowBitmap);
@@ -425,6 +430,7 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
 
 TPreviewWindowView::~TPreviewWindowView() {
   UpdateTimer->stop();
+  LoadingTextTimer->stop();
   PaintBox->removeEventFilter(this);
   ReleaseAllPreviews();
   ClearShownObjects();
@@ -592,7 +598,13 @@ void TPreviewWindowView::RenderPreview() {
     bool draw = true;
     IPreviewEditor* editor = obj == current ? GetEditor(obj) : nullptr;
     if (editor != nullptr) currentEditor = editor;
-    if (!visible->IsOutputReady() && !visible->PrepareOutput(FShowBitmap)) draw = false;
+    if (!visible->IsOutputReady()) {
+      // A file is read in the background: the object shows once it is there.
+      if (IsReading(obj) || StartReading(obj))
+        draw = false;
+      else if (!visible->PrepareOutput(FShowBitmap))
+        draw = false;
+    }
     if (editor != nullptr) {
       WireEditor(editor);
       editor->PaintBeforeObject(FInfo);
@@ -606,6 +618,8 @@ void TPreviewWindowView::RenderPreview() {
   }
   if (currentEditor != nullptr) currentEditor->Paint(FInfo);
   buffer->Draw(FInfo.ShowRect.Left, FInfo.ShowRect.Top, FShowBitmap);
+  if (FLoadingTextShown && !FReadings.empty())
+    DrawPreviewStatusText(FInfo.PaintBoxTarget.get(), FInfo.ShowRect, PictureLoadingText());
   FRaster->PaintGrid(FInfo);
   // The buffer holds the picture now; the box copies it on every paint.
   PaintBox->ClearDirtyRect();
@@ -649,8 +663,58 @@ std::int32_t TPreviewWindowView::CollectShownObjects(TSlideShowObject* obj, bool
 }
 
 void TPreviewWindowView::ReleasePreviewOf(TSlideShowObject* obj) {
+  FReadings.erase(obj->GetSerial());
+  ReleaseOutputOf(obj);
+}
+
+void TPreviewWindowView::ReleaseOutputOf(TSlideShowObject* obj) {
   if (const IPtr<IVisible> visible = ObjectAs<IVisible>(obj))
     if (visible->IsOutputReady()) visible->ReleaseOutput();
+}
+
+bool TPreviewWindowView::IsReading(TSlideShowObject* obj) const {
+  return obj != nullptr && FReadings.count(obj->GetSerial()) != 0;
+}
+
+bool TPreviewWindowView::StartReading(TSlideShowObject* obj) {
+  const IPtr<IOutputReading> reader = ObjectAs<IOutputReading>(obj);
+  if (!reader) return false;
+  std::shared_ptr<TOutputReading> reading = reader->CreateOutputReading();
+  if (!reading) return false;
+  // The text only for a reading that takes long: a fast one shows its
+  // picture without it.
+  if (FReadings.empty()) {
+    FLoadingTextShown = false;
+    LoadingTextTimer->start();
+  }
+  const TObjectSerial serial = obj->GetSerial();
+  std::unique_ptr<TPreviewLoader>& loader = FReadings[serial];
+  loader = std::make_unique<TPreviewLoader>();
+  loader->Start<bool>(
+      [reading] {
+        reading->Read();
+        return true;
+      },
+      [this, serial, reading](bool&) { ReadingDone(serial, *reading); });
+  return true;
+}
+
+void TPreviewWindowView::LoadingTextTimerTimer() {
+  LoadingTextTimer->stop();
+  if (FReadings.empty()) return;
+  FLoadingTextShown = true;
+  PostRender();
+}
+
+void TPreviewWindowView::ReadingDone(TObjectSerial serial, TOutputReading& reading) {
+  FReadings.erase(serial);
+  for (const TShownObject& shown : FShownObjects) {
+    if (shown.Serial != serial || !IsAlive(shown)) continue;
+    if (const IPtr<IOutputReading> reader = ObjectAs<IOutputReading>(shown.Obj))
+      reader->PrepareOutputFrom(reading, FShowBitmap);
+    break;
+  }
+  PostRender();
 }
 
 void TPreviewWindowView::RebuildShownObjects(bool keep) {
@@ -696,14 +760,18 @@ void TPreviewWindowView::ClearShownObjects() {
     ReleasePreviewOf(shown.Obj);
   }
   FShownObjects.clear();
+  FReadings.clear();
 }
 
 void TPreviewWindowView::ReleaseShownPreviews() {
+  // A reading under way stays: it reads the file, and prepares for the
+  // output as it is when it comes.
   for (const TShownObject& shown : FShownObjects)
-    if (IsAlive(shown)) ReleasePreviewOf(shown.Obj);
+    if (IsAlive(shown)) ReleaseOutputOf(shown.Obj);
 }
 
 void TPreviewWindowView::ReleaseAllPreviews() {
+  FReadings.clear();
   if (FShownObjects.empty()) return;
   FShownObjects.clear();
   if (TSlideShow* show = GetSlideShow()) {
@@ -894,8 +962,9 @@ void TPreviewWindowView::ChangesApplied() {
         const IPtr<IVisible> visible = ObjectAs<IVisible>(shown.Obj);
         if (record.Code & (1 | 8)) {
           if (IPreviewEditor* editor = GetEditor(shown.Obj)) editor->ObjectChanged();
-          if (visible && visible->IsOutputReady()) {
-            visible->ReleaseOutput();
+          // A reading under way would bring what the object showed before.
+          if (visible && (visible->IsOutputReady() || IsReading(shown.Obj))) {
+            ReleasePreviewOf(shown.Obj);
             rebuild = true;
           }
         } else if ((record.Code & 4096) && visible && visible->IsOutputReady()) {

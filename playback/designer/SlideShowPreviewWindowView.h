@@ -8,17 +8,24 @@
 //
 // Redraws are scheduled: requests restart a 500 ms wait on the program's
 // clock, and relayout and repaint requests are posted events of which a
-// burst is served once. Main thread only.
+// burst is served once. A picture file is read in the background (the area
+// says "Das Bild wird geladen..." meanwhile) and drawn once it is there; a
+// reading whose object is no longer shown, or changed, is dropped. Main
+// thread only.
 
 #include "framework/vcl/ImgList.h"
 #include "slideshow/ObjectSerials.h"
 #include "slideshow/PreviewEditorInt.h"
 #include "slideshow/Raster.h"
+#include "slideshow/SlideShowObjectInterfaces.h"
 #include "views/docking/ViewPlugin.h"
 #include "views/info/SlideShowControlViewUnit.h"
+#include "views/preview/PreviewLoader.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +62,8 @@ class TPreviewWindowView : public TSlideShowObjectPropertyViewBase {
 public:
   // A redraw follows this long after the last request.
   static constexpr std::int64_t UpdateDelayMs = 500;
+  // "Das Bild wird geladen..." shows once a reading has run this long.
+  static constexpr int LoadingTextDelayMs = 200;
 
   explicit TPreviewWindowView(QWidget* parent);
   ~TPreviewWindowView() override;
@@ -108,6 +117,8 @@ public:
   void ReleaseAllPreviews();
   void RestartUpdateTimer(bool release);
   void UpdateTimerTimer();
+  // The loading text's delay is over: shown while readings still run.
+  void LoadingTextTimerTimer();
   // The topmost shown object whose editor's rectangle holds the point; nil for none.
   TSlideShowObject* ObjectAt(std::int32_t x, std::int32_t y);
 
@@ -130,6 +141,8 @@ public:
   TPreviewRaster* Raster() const { return FRaster.get(); }
   // Times RenderPreview ran.
   int RenderCount() const { return FRenderCount; }
+  // The object's file is being read for the preview.
+  bool IsReading(TSlideShowObject* obj) const;
 
   QToolBar* ToolBar;
   QAction* ZoomInAction;
@@ -164,6 +177,7 @@ public:
   };
   QTimer* UpdateTimer;
   QTimer* EditorModeTimer;
+  QTimer* LoadingTextTimer;
 
   // The movement-path presets: "Keine Bewegung", "Eigene Bewegung", then
   // the ".amp" files of the program's and the user's "Movement/" folders.
@@ -205,7 +219,13 @@ private:
   void HandleEditorNotifyThunk(IInterface* sender, std::intptr_t code, std::intptr_t userValue);
   void HandleEditorNotify(IInterface* sender, std::intptr_t code);
   void WireEditor(IPreviewEditor* editor);
+  // Drops a reading of obj's file too.
   void ReleasePreviewOf(TSlideShowObject* obj);
+  void ReleaseOutputOf(TSlideShowObject* obj);
+  // Starts reading obj's file in the background; false when obj reads
+  // nothing that way.
+  bool StartReading(TSlideShowObject* obj);
+  void ReadingDone(TObjectSerial serial, TOutputReading& reading);
   bool IsAlive(const TShownObject& shown) const;
   TSlideShowObject* FirstSelected() const;
 
@@ -225,6 +245,9 @@ private:
   int FRenderCount = 0;
   // The objects of the combo's preset items.
   std::vector<TOwnedObject<TMovementPathItem>> FPresetItems;
+  // The readings of shown objects' files under way, by the objects' serials.
+  std::map<TObjectSerial, std::unique_ptr<TPreviewLoader>> FReadings;
+  bool FLoadingTextShown = false;
 };
 
 class TSlideShowPreviewWindowViewPlugin : public TViewPlugin {

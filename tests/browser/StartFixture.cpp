@@ -6,19 +6,23 @@
 #include "browser/scan/BrowserThread.h"
 #include "browser/services/HostServices.h"
 #include "browser/startup/ParameterParser.h"
+#include "framework/FileNameInt.h"
 #include "framework/ApplicationInfoInt.h"
 #include "framework/GlobalPaths.h"
 #include "platform/MainThread.h"
 #include "platform/Registry.h"
+#include "playback/designer/SlideShowPreviewWindowView.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/docking/ViewManager.h"
+#include "views/docking/ViewPlugin.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
 #include "views/settings/MainPropertiesUnit.h"
 #include "views/settings/ThumbnailCachingProperties.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
@@ -160,6 +164,40 @@ void StartFixture::ClickFirstCell(TMainForm& form, TBrowserCatalogView* view) {
   const TRect first = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
   QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
                     QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2));
+}
+
+TPreviewWindowView* StartFixture::DockPreviewView(TMainForm& form, TBrowserCatalogView* catalogView) {
+  QAction* previewAction = nullptr;
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TPreviewWindowView>())
+      previewAction = action;
+  if (previewAction == nullptr) return nullptr;
+  previewAction->trigger();
+  auto* view = dynamic_cast<TPreviewWindowView*>(form.GetViewManager()->FindView("TPreviewWindowView"));
+  if (view == nullptr || !view->ManualDock(form.GetViewManager(), catalogView, alRight)) return nullptr;
+  if (!start_fixture::WaitFor([&] { return view->window() == &form && view->isVisible(); })) return nullptr;
+  return ActivateMainForm(form) ? view : nullptr;
+}
+
+std::string StartFixture::FileNameOfObject(TSlideShowObject* obj) {
+  const IPtr<IFilename> file = obj != nullptr ? Query<IFilename>(static_cast<ISlideShowObject*>(obj)) : nullptr;
+  return file ? fs::path(file->GetFileName()).filename().string() : std::string();
+}
+
+bool StartFixture::ClickCatalogCell(TMainForm& form, TBrowserCatalogView* catalogView, const std::string& fileName) {
+  TSlideShowObjectList* objects = form.GetBrowserApplication()->GetSlideShow()->Objects();
+  for (int i = 0; i < objects->GetCount(); ++i) {
+    if (FileNameOfObject(objects->Items(i)) != fileName) continue;
+    TSlideShowCatalog* catalog = catalogView->Catalog;
+    TSlideShowCatalogNode* node = catalog->FindNodeOfObject(objects->Items(i));
+    if (node == nullptr) return false;
+    const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(node));
+    QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    return true;
+  }
+  return false;
 }
 
 void StartFixture::SetPreviewGrid(int rows, int cols) {

@@ -20,6 +20,8 @@
 class TBrowserCatalogView;
 class TFileTreePreviewForm;
 class TMainForm;
+class TPreviewWindowView;
+class TSlideShowObject;
 class TThumbnailCachingProperties;
 
 namespace start_fixture {
@@ -55,6 +57,13 @@ protected:
   // Activates the window (waiting until it is active) and clicks the middle
   // of the catalog's first cell, as a user selects the first picture.
   static void ClickFirstCell(TMainForm& form, TBrowserCatalogView* view);
+  // The "Vorschau" view from its view action, docked right of the catalog,
+  // with the window active again; nil when that fails.
+  static TPreviewWindowView* DockPreviewView(TMainForm& form, TBrowserCatalogView* catalogView);
+  // The file's name (without folder) of a browser object; "" for none.
+  static std::string FileNameOfObject(TSlideShowObject* obj);
+  // Clicks the catalog's cell of the file; false when there is none.
+  static bool ClickCatalogCell(TMainForm& form, TBrowserCatalogView* catalogView, const std::string& fileName);
   // The full-size preview ("Originalansicht ...") shows rows x cols pictures
   // a page, as the user's settings give it.
   void SetPreviewGrid(int rows, int cols);

@@ -36,6 +36,10 @@ void TBaseFilePreviewFrame::SetFileName(const std::string& name) {
 
 double TBaseFilePreviewFrame::GetFitZoom() { return 1.0; }
 
-void TBaseFilePreviewFrame::LoadFile() {}
+void TBaseFilePreviewFrame::LoadFile() { DoLoaded(); }
+
+void TBaseFilePreviewFrame::DoLoaded() {
+  if (OnLoaded) OnLoaded();
+}
 
 void TBaseFilePreviewFrame::Prepare() { FLoaded = true; }

@@ -25,7 +25,9 @@ public:
   // Shown in FilenameLabel.
   virtual void SetFileName(const std::string& name);
   virtual double GetFitZoom();
-  // Loads the named file; nothing here.
+  // Loads the named file; nothing here. OnLoaded follows once the file is
+  // loaded (or failed to load): at once, or later for a load that runs in
+  // the background.
   virtual void LoadFile();
   // Once the frame is placed.
   virtual void Prepare();
@@ -38,12 +40,14 @@ public:
   TNotifyEvent OnWheelUp;
   // Asks for the original size (the multi-file preview's 100 %).
   TNotifyEvent OnZoomNormal;
+  std::function<void()> OnLoaded;
 
   TFileLabel* FilenameLabel;
 
 protected:
   // Puts the frame's own content above the file label, filling the rest.
   void SetContent(QWidget* content);
+  void DoLoaded();
 
   double FZoom = 1.0;
   bool FLoaded = false;

@@ -31,9 +31,12 @@ TMoviePreviewFrame::~TMoviePreviewFrame() {
 }
 
 void TMoviePreviewFrame::LoadFile() {
-  if (MediaPlayer == nullptr) return;
-  if (MediaPlayer->IsPlaying()) MediaPlayer->Stop();
-  MediaPlayer->SetFileName(FFileName);
-  MediaPlayer->SetAutoStart(true);
-  MediaPlayer->Open();
+  if (MediaPlayer != nullptr) {
+    if (MediaPlayer->IsPlaying()) MediaPlayer->Stop();
+    MediaPlayer->SetFileName(FFileName);
+    MediaPlayer->SetAutoStart(true);
+    MediaPlayer->Open();
+  }
+  // The player opens the movie on its own; the frame is done.
+  DoLoaded();
 }

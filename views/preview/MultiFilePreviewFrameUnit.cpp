@@ -129,6 +129,7 @@ TBaseFilePreviewFrame* TMultiFilePreviewFrame::CreatePreviewFrame(const std::str
   if (OnZoomOut) frame->OnWheelUp = [this](TObject*) { if (OnZoomOut) OnZoomOut(this); };
   if (OnZoomNormal) frame->OnZoomNormal = [this](TObject*) { if (OnZoomNormal) OnZoomNormal(this); };
   if (OnZoomChanged) frame->OnZoomChanged = [this] { if (OnZoomChanged) OnZoomChanged(); };
+  frame->OnLoaded = [this, frame] { FrameLoaded(frame); };
   return frame;
 }
 
@@ -223,8 +224,12 @@ void TMultiFilePreviewFrame::Fill(bool backward, bool move, bool fromFirst) {
 void TMultiFilePreviewFrame::TimerTimer() {
   Timer->stop();
   if (FLoadIndex >= static_cast<int>(FFrames.size())) return;
-  TBaseFilePreviewFrame* frame = FFrames[FLoadIndex];
-  frame->LoadFile();
+  FFrames[FLoadIndex]->LoadFile();
+}
+
+void TMultiFilePreviewFrame::FrameLoaded(TBaseFilePreviewFrame* frame) {
+  // Only the frame whose turn it is moves the loading on.
+  if (FLoadIndex >= static_cast<int>(FFrames.size()) || FFrames[FLoadIndex] != frame) return;
   frame->SetZoom(std::min(frame->GetFitZoom(), 1.0));
   ++FLoadIndex;
   if (FLoadIndex < static_cast<int>(FFrames.size())) Timer->start();

@@ -1,8 +1,9 @@
 #pragma once
 // A grid of Rows x Cols preview frames over a sequence of items: paging
 // forward and backward, loading the frames one by one so the window paints
-// between them, and zooming all frames together. The items and their files
-// come from a descendant.
+// between them (a frame may load in the background: the next starts when it
+// is done), and zooming all frames together. The items and their files come
+// from a descendant.
 
 #include "framework/vcl/Interface.h"
 #include "framework/vcl/NotifyEvent.h"
@@ -72,9 +73,10 @@ public:
   // Frame number index's place in the grid (row-major).
   QRect CellRect(int index) const;
   const std::vector<TBaseFilePreviewFrame*>& Frames() const { return FFrames; }
-  // One step of the loading: the next frame loads its file and fits.
+  // One step of the loading: the next frame starts loading its file; once
+  // it is loaded it fits, and the timer starts the one after it.
   void TimerTimer();
-  // The index of the next frame to load.
+  // The number of frames loaded: the index of the next frame to load.
   int LoadIndex() const { return FLoadIndex; }
 
   TNotifyEvent OnZoomIn;
@@ -92,6 +94,7 @@ private:
   void Fill(bool backward, bool move, bool fromFirst);
   void ClearFrames();
   void PlaceFrames();
+  void FrameLoaded(TBaseFilePreviewFrame* frame);
 
   std::int32_t FRows = 0;
   std::int32_t FCols = 0;

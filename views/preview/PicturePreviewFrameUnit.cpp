@@ -30,9 +30,22 @@ std::int32_t SameRelativePlace(std::int32_t oldPosition, std::int32_t oldMaximum
 
 }  // namespace
 
+std::string PictureLoadingText() { return LoadResString(SPictureLoading); }
+
+void DrawPreviewStatusText(IBitmap32* target, const TRect& area, const std::string& text) {
+  // Measured first, then centred.
+  const TRect inner = Rect(area.Left + 10, area.Top + 10, area.Right - 10, area.Bottom - 10);
+  TRect textRect = Rect(0, 0, std::max(0, inner.Width()), 0);
+  target->Textout(textRect, DT_CALCRECT | DT_WORDBREAK | DT_CENTER, text);
+  const std::int32_t left = inner.Left + (inner.Width() - textRect.Width()) / 2;
+  const std::int32_t top = inner.Top + (inner.Height() - textRect.Height()) / 2;
+  TRect shown = Rect(left, top, left + textRect.Width(), top + textRect.Height());
+  target->Textout(shown, DT_WORDBREAK | DT_CENTER, text);
+}
+
 TPicturePreviewFrame::TPicturePreviewFrame(QWidget* parent) : TBaseFilePreviewFrame(parent) {
   FZoom = -1.0;
-  FStatusText = LoadResString(SPictureLoading);
+  FStatusText = PictureLoadingText();
   ScrollBox = new TScrollerWinPaintBox32(this);
   ScrollBox->setObjectName("ScrollBox");
   ScrollBox->setFocusPolicy(Qt::StrongFocus);
@@ -74,20 +87,36 @@ void TPicturePreviewFrame::SetZoom(double zoom) {
 }
 
 void TPicturePreviewFrame::LoadFile() {
-  try {
-    IPtr<IBitmap32> picture = CreateInterfaceAs<IBitmap32>();
-    picture->LoadFromFile(FFileName);
-    if (MayHaveAlphaChannel(FFileName)) picture->SetDrawMode(dmBlend);
-    FPicture = picture;
-    FShrunk = nullptr;
-  } catch (const std::exception&) {
-    FPicture = nullptr;
-    FShrunk = nullptr;
-    FStatusText = LoadResString(SPictureCannotShow);
+  FPicture = nullptr;
+  FShrunk = nullptr;
+  FStatusText = PictureLoadingText();
+  UpdatePaintBoxSize();
+  Repaint();
+  // The factory is asked here: the worker gets a bitmap of its own to fill.
+  IPtr<IBitmap32> picture = TryCreateInterface<IBitmap32>();
+  if (!picture) {
+    ShowLoadedPicture(nullptr);
+    return;
   }
+  const std::string name = FFileName;
+  const bool blend = MayHaveAlphaChannel(name);
+  FLoader.Start<IPtr<IBitmap32>>(
+      [picture, name, blend] {
+        picture->LoadFromFile(name);
+        if (blend) picture->SetDrawMode(dmBlend);
+        return picture;
+      },
+      [this](IPtr<IBitmap32>& loaded) { ShowLoadedPicture(loaded); });
+}
+
+void TPicturePreviewFrame::ShowLoadedPicture(const IPtr<IBitmap32>& picture) {
+  FPicture = picture;
+  FShrunk = nullptr;
+  if (!FPicture) FStatusText = LoadResString(SPictureCannotShow);
   UpdatePaintBoxSize();
   ScrollBox->ScrollTo(ScrollBox->PaintBoxWidth() / 2, ScrollBox->PaintBoxHeight() / 2);
   Repaint();
+  DoLoaded();
 }
 
 void TPicturePreviewFrame::UpdatePaintBoxSize() {
@@ -114,14 +143,7 @@ void TPicturePreviewFrame::ScrollBoxPaintBuffer() {
   buffer->SetClipRect(dirty);
   if (!FPicture) {
     buffer->FillRectS(dirty, ColorToColor32(clWindow));
-    // Measured first, then centred in the client shrunk by 10 on every side.
-    const TRect area = Rect(client.Left + 10, client.Top + 10, client.Right - 10, client.Bottom - 10);
-    TRect textRect = Rect(0, 0, std::max(0, area.Width()), 0);
-    buffer->Textout(textRect, DT_CALCRECT | DT_WORDBREAK | DT_CENTER, FStatusText);
-    const std::int32_t left = area.Left + (area.Width() - textRect.Width()) / 2;
-    const std::int32_t top = area.Top + (area.Height() - textRect.Height()) / 2;
-    TRect shown = Rect(left, top, left + textRect.Width(), top + textRect.Height());
-    buffer->Textout(shown, DT_WORDBREAK | DT_CENTER, FStatusText);
+    DrawPreviewStatusText(buffer, client, FStatusText);
   } else {
     const std::int32_t horz = ScrollBox->HorzPosition();
     const std::int32_t vert = ScrollBox->VertPosition();

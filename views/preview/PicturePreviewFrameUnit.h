@@ -5,6 +5,7 @@
 
 #include "framework/Bitmap32Int.h"
 #include "views/preview/BaseFilePreviewFrameUnit.h"
+#include "views/preview/PreviewLoader.h"
 
 #include <QPoint>
 
@@ -12,6 +13,13 @@
 #include <string>
 
 class TScrollerWinPaintBox32;
+
+// "Das Bild wird geladen...": what a picture preview shows until its picture
+// is there.
+std::string PictureLoadingText();
+// A preview's status text, word-wrapped and centred in area shrunk by 10
+// pixels on every side, in the target's font.
+void DrawPreviewStatusText(IBitmap32* target, const TRect& area, const std::string& text);
 
 class TPicturePreviewFrame : public TBaseFilePreviewFrame {
   BV_CLASS(TPicturePreviewFrame, TBaseFilePreviewFrame)
@@ -29,11 +37,14 @@ public:
   // The factor that fits the picture into the scroll box with a margin; 0
   // without a picture.
   double GetFitZoom() override;
-  // The picture through the interface factory; a picture that cannot be
-  // loaded leaves a message in the frame.
+  // The picture through the interface factory, loaded in the background
+  // while the frame shows PictureLoadingText; a picture that cannot be
+  // loaded leaves a message in the frame. A new LoadFile, or the frame's
+  // end, drops a load still running.
   void LoadFile() override;
 
   IBitmap32* Picture() const { return FPicture.get(); }
+  bool Loading() const { return FLoader.Loading(); }
   const std::string& StatusText() const { return FStatusText; }
 
   TScrollerWinPaintBox32* ScrollBox;
@@ -46,6 +57,7 @@ private:
   void Repaint();
   void ScrollBoxPaintBuffer();
   void MouseWheel(bool down);
+  void ShowLoadedPicture(const IPtr<IBitmap32>& picture);
 
   // The picture shrunk to the shown size: a repaint or scroll then copies
   // pixels instead of resampling the whole picture again.
@@ -59,4 +71,5 @@ private:
   std::int32_t FDragVert = 0;
   // The tick of the wheel event that opened a burst; -1 for none.
   std::int64_t FWheelTime = -1;
+  TPreviewLoader FLoader;
 };

@@ -36,6 +36,7 @@ TSoundPreviewFrame::TSoundPreviewFrame(QWidget* parent) : TBaseFilePreviewFrame(
 void TSoundPreviewFrame::LoadFile() {
   PlaySoundFrame->SetFileName(FFileName);
   ShowPosition(this, 0);
+  DoLoaded();
 }
 
 void TSoundPreviewFrame::Prepare() {

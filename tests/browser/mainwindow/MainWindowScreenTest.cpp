@@ -949,45 +949,6 @@ TEST_F(MainWindowScreenTest, ThePreviewViewShowsTheFocusedPicture) {
 
 namespace {
 
-// The "Vorschau" view from its view action, docked right of the catalog;
-// nil when that fails.
-TPreviewWindowView* DockPreviewView(TMainForm& form, TBrowserCatalogView* catalogView) {
-  QAction* previewAction = nullptr;
-  for (QAction* action : form.ViewActions())
-    if (TViewPlugin* plugin = ViewPluginOfAction(action);
-        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TPreviewWindowView>())
-      previewAction = action;
-  if (previewAction == nullptr) return nullptr;
-  previewAction->trigger();
-  auto* view = dynamic_cast<TPreviewWindowView*>(form.GetViewManager()->FindView("TPreviewWindowView"));
-  if (view == nullptr || !view->ManualDock(form.GetViewManager(), catalogView, alRight)) return nullptr;
-  if (!WaitFor([&] { return view->window() == &form && view->isVisible(); })) return nullptr;
-  form.activateWindow();
-  return WaitFor([&] { return QApplication::activeWindow() == &form; }) ? view : nullptr;
-}
-
-// The file's name of a browser object; "" for none.
-std::string FileNameOfObject(TSlideShowObject* obj) {
-  const IPtr<IFilename> file = obj != nullptr ? Query<IFilename>(static_cast<ISlideShowObject*>(obj)) : nullptr;
-  return file ? std::filesystem::path(file->GetFileName()).filename().string() : std::string();
-}
-
-// Clicks the catalog's cell of the file; false when there is none.
-bool ClickCatalogCell(TMainForm& form, TBrowserCatalogView* catalogView, const std::string& fileName) {
-  TSlideShowObjectList* objects = form.GetBrowserApplication()->GetSlideShow()->Objects();
-  for (int i = 0; i < objects->GetCount(); ++i) {
-    if (FileNameOfObject(objects->Items(i)) != fileName) continue;
-    TSlideShowCatalog* catalog = catalogView->Catalog;
-    TSlideShowCatalogNode* node = catalog->FindNodeOfObject(objects->Items(i));
-    if (node == nullptr) return false;
-    const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(node));
-    QTest::mouseClick(catalog, Qt::LeftButton, Qt::NoModifier,
-                      QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
-    return true;
-  }
-  return false;
-}
-
 // The fixture colours seen in the grab's rectangle.
 std::vector<std::string> ColoursIn(const QImage& shot, const QRect& area) {
   std::vector<std::string> found;

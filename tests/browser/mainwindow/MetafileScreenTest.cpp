@@ -1,20 +1,29 @@
 // Windows metafiles in the main window on a real X server, from the
 // program's own start on a folder of a WMF and an EMF file: their
 // thumbnails in the catalog, then both in the full-size preview
-// ("Originalansicht ..."). Runs only on the xcb platform; CTest starts it
-// through xvfb-run (see tests/CMakeLists.txt) and skips it where xvfb-run is
+// ("Originalansicht ..."); and the window answering its keys while a
+// drawing takes the helper long, in the full-size preview and in the
+// "Vorschau" view. Runs only on the xcb platform; CTest starts it through
+// xvfb-run (see tests/CMakeLists.txt) and skips it where xvfb-run is
 // missing.
 #include "browser/StartFixture.h"
 
+#include "browser/application/BrowserMainApplication.h"
 #include "browser/catalog/BrowserCatalogViewUnit.h"
 #include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "framework/vcl/MetafileWriter.h"
+#include "playback/designer/SlideShowPreviewWindowView.h"
+#include "slideshow/SlideShowObjectList.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
+#include "views/preview/PreviewLoader.h"
 
+#include "HeldMetafileHelper.h"
 #include "ScreenPixels.h"
+#include "XTestInput.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -23,19 +32,38 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using start_fixture::WaitFor;
+using namespace std::chrono_literals;
 
 namespace {
 
 using metafile_writer::ColorRef;
 
-class MetafileScreenTest : public StartFixture {};
+class MetafileScreenTest : public StartFixture {
+protected:
+  // Why the tests with a held drawing cannot run here; "" when they can.
+  static std::string CannotHoldDrawings(const TXTestInput& input, const THeldMetafileHelper& helper) {
+    if (QGuiApplication::platformName() != "xcb")
+      return "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+    if (!input.IsValid()) return "needs the X libraries (libx11-6, libxtst6) and a display";
+    if (!helper.IsValid()) return "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+    return {};
+  }
+  // The window shown on a folder of the green picture and an orange WMF
+  // under the names given, both with their thumbnails.
+  void ShowOnPictureAndDrawing(TMainForm& form, const std::string& pictureName, const std::string& drawingName);
+  // The browser's selection is the one file.
+  static bool SelectionIs(TMainForm& form, const std::string& fileName);
+};
 
 using screen_pixels::PixelsNear;
 
@@ -65,6 +93,46 @@ struct TPeakMemory {
   TPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
   long GrowthMegabytes() const { return (ProcessStatusKilobytes("VmHWM") - StartKilobytes) / 1024; }
 };
+
+// A key pressed through the X server as soon as a held drawing waits for the
+// test, from a thread of its own: the thread the window runs on may be the
+// one that waits for the drawing.
+class TKeyWhileDrawingWaits {
+public:
+  TKeyWhileDrawingWaits(TXTestInput& input, THeldMetafileHelper& helper, unsigned long keysym)
+      : FThread([this, &input, &helper, keysym] {
+          const auto deadline = std::chrono::steady_clock::now() + 60s;
+          while (helper.Waiting() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+          if (helper.Waiting() == 0) return;
+          FPressedAt = std::chrono::steady_clock::now();
+          input.KeyClick(keysym);
+          FPressed = true;
+        }) {}
+  ~TKeyWhileDrawingWaits() { Join(); }
+  TKeyWhileDrawingWaits(const TKeyWhileDrawingWaits&) = delete;
+  TKeyWhileDrawingWaits& operator=(const TKeyWhileDrawingWaits&) = delete;
+
+  // Waits for the thread; true when the key was pressed.
+  bool Join() {
+    if (FThread.joinable()) FThread.join();
+    return FPressed;
+  }
+  std::chrono::steady_clock::time_point PressedAt() const { return FPressedAt; }
+
+private:
+  std::atomic<bool> FPressed{false};
+  std::chrono::steady_clock::time_point FPressedAt;
+  std::thread FThread;
+};
+
+// How long the window may take to answer a key. One that waits for a held
+// drawing answers only after the stand-in's eight seconds; one that does
+// not answers within a second, and on a machine loaded to the full (a
+// sanitized build) within this.
+constexpr auto kAnswerBound = 3s;
+
+constexpr unsigned long kRightKey = 0xff53;
+constexpr unsigned long kEscapeKey = 0xff1b;
 
 // Processor time of every thread of this process, in seconds.
 double ProcessCpuSeconds() {
@@ -189,5 +257,112 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
     EXPECT_LT(previewing.GrowthMegabytes(), 1000 * kSanitizerFactor)
         << "MB more at the peak while both claims were shown whole";
   });
+  form.close();
+}
+
+void MetafileScreenTest::ShowOnPictureAndDrawing(TMainForm& form, const std::string& pictureName,
+                                                 const std::string& drawingName) {
+  const std::filesystem::path folder = Root / "drawings";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(Pictures / "green.jpg", folder / pictureName);
+  metafile_writer::TWmfWriter wmf(160, 120);
+  const std::uint32_t orange = metafile_writer::ColorRef(240, 120, 0);
+  wmf.Pen(orange).Brush(orange).Rectangle(0, 0, 160, 120).DeleteObjects();
+  std::ofstream(folder / drawingName, std::ios::binary) << wmf.Bytes();
+  StartWith({"brisvue", folder.string()});
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+}
+
+bool MetafileScreenTest::SelectionIs(TMainForm& form, const std::string& fileName) {
+  TSlideShowObjectList* selection = form.GetBrowserApplication()->GetSelection();
+  return selection->GetCount() == 1 && FileNameOfObject(selection->Items(0)) == fileName;
+}
+
+// A metafile whose drawing takes the helper long, on the second page of the
+// full-size preview: Escape closes the preview at once while the drawing
+// still runs, and the browser's window goes on answering its keys; nothing
+// waits for the drawing, which ends on its own.
+TEST_F(MetafileScreenTest, EscapeClosesTheFullSizePreviewWhileADrawingLoads) {
+  TXTestInput input;
+  THeldMetafileHelper helper(Root);
+  if (const std::string why = CannotHoldDrawings(input, helper); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 1));
+  TMainForm form;
+  ASSERT_NO_FATAL_FAILURE(ShowOnPictureAndDrawing(form, "a-green.jpg", "b-orange.wmf"));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+
+  helper.Hold();
+  std::chrono::steady_clock::time_point escapePressed;
+  CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
+    TFileTreePreviewFrame* frame = preview.Frame;
+    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 1 && frame->LoadIndex() == 1; }));
+    preview.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &preview; }));
+    // The next page holds the drawing; Escape comes while it loads.
+    TKeyWhileDrawingWaits escape(input, helper, kEscapeKey);
+    input.KeyClick(kRightKey);
+    const bool closed = WaitFor([&] { return !preview.isVisible(); });
+    const auto answered = std::chrono::steady_clock::now();
+    const int waiting = helper.Waiting();
+    ASSERT_TRUE(escape.Join()) << "the drawing never started";
+    escapePressed = escape.PressedAt();
+    ASSERT_TRUE(closed);
+    EXPECT_LT(answered - escapePressed, kAnswerBound) << "the preview closed only after the drawing";
+    EXPECT_EQ(waiting, 1) << "the drawing ended before the preview closed";
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - escapePressed, kAnswerBound) << "the preview's end waited";
+
+  // The window, with the dropped drawing still held, moves to the next picture.
+  ASSERT_TRUE(ActivateMainForm(form));
+  const auto start = std::chrono::steady_clock::now();
+  input.KeyClick(kRightKey);
+  ASSERT_TRUE(WaitFor([&] { return SelectionIs(form, "b-orange.wmf"); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kAnswerBound);
+  EXPECT_GE(helper.Waiting(), 1);
+  helper.Release();
+  WaitForPreviewLoads(60s);
+  form.close();
+}
+
+// The "Vorschau" view reads the focused drawing while the helper takes long:
+// the catalog answers the next key at once and the view shows that picture;
+// the drawing, when it ends, changes nothing.
+TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
+  TXTestInput input;
+  THeldMetafileHelper helper(Root);
+  if (const std::string why = CannotHoldDrawings(input, helper); !why.empty()) GTEST_SKIP() << why;
+  TMainForm form;
+  ASSERT_NO_FATAL_FAILURE(ShowOnPictureAndDrawing(form, "b-green.jpg", "a-orange.wmf"));
+  TBrowserCatalogView* catalogView = CatalogOf(form);
+  ASSERT_NE(catalogView, nullptr);
+  TPreviewWindowView* view = DockPreviewView(form, catalogView);
+  ASSERT_NE(view, nullptr);
+
+  helper.Hold();
+  TKeyWhileDrawingWaits right(input, helper, kRightKey);
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
+  const bool moved = WaitFor([&] { return SelectionIs(form, "b-green.jpg"); });
+  const auto answered = std::chrono::steady_clock::now();
+  const int waiting = helper.Waiting();
+  ASSERT_TRUE(right.Join()) << "the view never started reading the drawing";
+  ASSERT_TRUE(moved);
+  EXPECT_LT(answered - right.PressedAt(), kAnswerBound) << "the catalog answered only after the drawing";
+  EXPECT_EQ(waiting, 1) << "the drawing ended before the catalog answered";
+
+  // Picture loads take turns: the green picture follows the dropped drawing.
+  helper.Release();
+  const QRgb green = start_fixture::FixtureColours().at("green.jpg");
+  const QRgb orange = qRgb(240, 120, 0);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  int greenShown = 0, orangeShown = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    const QImage shot = screen->grabWindow(0).toImage();
+    greenShown = PixelsNear(shot, view->PaintBox, green);
+    orangeShown = PixelsNear(shot, view->PaintBox, orange);
+    return greenShown > 1000 && RunningPreviewLoads() == 0;
+  })) << greenShown << " green pixels in the view";
+  EXPECT_EQ(orangeShown, 0);
   form.close();
 }

@@ -19,6 +19,7 @@
 #include "pictures/Bitmap32.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "slideshow/MovementPath.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/PreviewEditorSlideShowObject.h"
@@ -27,8 +28,12 @@
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/TextSlideShowObject.h"
 #include "slideshow/TimeToValue.h"
+#include "views/preview/PreviewLoader.h"
 #include "views/preview/SlideShowPreviewWindowProperties.h"
 #include "views/widgets/SimpleSavePresetDialog.h"
+
+#include "HeldMetafileHelper.h"
+#include "tests/framework/vcl/MetafileWriter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +54,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -560,6 +566,67 @@ TEST_F(PreviewWindowViewTest, DeletedCurrentObjectIsDroppedBySerial) {
   EXPECT_TRUE(View->ShownObjects().empty());
   Select({below});
   EXPECT_EQ(View->ShownObjects(), std::vector<TSlideShowObject*>{below});
+}
+
+// A picture's file is read in the background: the drawing returns at once,
+// says "Das Bild wird geladen..." when the reading takes a while, and the
+// picture shows once it is there. A file changed while its reading runs is
+// read anew, and the old reading, when it comes, changes nothing.
+TEST_F(PreviewWindowViewTest, PicturesAreReadInTheBackgroundAndAChangeDropsTheReading) {
+  TTempFolder folder;
+  THeldMetafileHelper helper(folder.Path());
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  {
+    metafile_writer::TWmfWriter wmf(160, 120);
+    wmf.Pen(metafile_writer::ColorRef(240, 120, 0)).Brush(metafile_writer::ColorRef(240, 120, 0));
+    std::ofstream(folder / "orange.wmf", std::ios::binary) << wmf.Rectangle(0, 0, 160, 120).DeleteObjects().Bytes();
+    QImage blue(100, 100, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(blue.save(QString::fromStdString(folder / "blue.png")));
+  }
+  auto* picture = NewObject<TPicSlideShowObject>();
+  picture->SetFileName(folder / "orange.wmf");
+  Show->Objects()->Add(picture);
+  View->LayoutPreviewArea();
+  Select({picture});
+  helper.Hold();
+  View->RenderPreview();
+  EXPECT_TRUE(View->IsReading(picture));
+  EXPECT_FALSE(picture->IsOutputReady());
+  // "Das Bild wird geladen..." only once the reading took a while.
+  const auto darkPixels = [&] {
+    const TRect area = View->Info().ShowRect;
+    int count = 0;
+    for (std::int32_t y = area.Top; y < area.Bottom; ++y)
+      for (std::int32_t x = area.Left; x < area.Right; ++x)
+        count += qGray(View->PaintBox->Buffer()->Pixel(x, y)) < 0x40 ? 1 : 0;
+    return count;
+  };
+  const int withoutText = darkPixels();
+  EXPECT_TRUE(View->LoadingTextTimer->isActive());
+  View->LoadingTextTimerTimer();
+  QCoreApplication::sendPostedEvents(View);
+  EXPECT_GT(darkPixels(), withoutText + 50) << "no loading text";
+
+  picture->SetFileName(folder / "blue.png");
+  Show->ClearChanges();
+  const TPath path = picture->GetPath();
+  Show->AddChange(nullptr, picture, &path, 8, ckChanged);
+  View->ChangesApplied();
+  EXPECT_FALSE(View->IsReading(picture));
+  View->RenderPreview();
+  EXPECT_TRUE(View->IsReading(picture));
+  EXPECT_EQ(helper.Waiting(), 1) << "the old file's reading ended early";
+
+  // Picture loads take turns: the new reading follows the old one.
+  helper.Release();
+  WaitForPreviewLoads(std::chrono::seconds(60));
+  EXPECT_FALSE(View->IsReading(picture));
+  ASSERT_NE(picture->GetBitmap(), nullptr);
+  EXPECT_EQ(picture->GetBitmap()->Pixel(50, 50), 0xFF0000FFu);
+  Selection->Clear();
+  View->SelectionChanged(nullptr);
+  Show->Objects()->Remove(picture);
 }
 
 // The copied path is the program's temporary clipboard's: without it

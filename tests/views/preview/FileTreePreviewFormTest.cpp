@@ -4,6 +4,7 @@
 #include "framework/TempFolder.h"
 #include "framework/ui/MessageBoxes.h"
 #include "pictures/Bitmap32Imp.h"
+#include "platform/MainThread.h"
 #include "platform/Registry.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
@@ -12,6 +13,10 @@
 #include "views/SettingsTestTools.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
 #include "views/preview/PicturePreviewFrameUnit.h"
+#include "views/preview/PreviewLoader.h"
+
+#include "HeldMetafileHelper.h"
+#include "framework/vcl/MetafileWriter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,10 +24,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// One step of the frame-by-frame loading, through to the frame loaded (its
+// picture loads in the background).
+void LoadNextFrame(TMultiFilePreviewFrame* frame) {
+  const int loaded = frame->LoadIndex();
+  frame->TimerTimer();
+  ASSERT_TRUE(WaitDrainingFor([&] { return frame->LoadIndex() == loaded + 1; }, std::chrono::seconds(60)));
+}
 
 // Pictures p1 … pN of 100 x 100 in a slideshow, with a collection holding
 // the later ones, so paging walks into children.
@@ -137,7 +152,7 @@ TEST_F(FileTreePreviewFormTest, PagesThroughTheTreeAndLoadsFrameByFrame) {
 
   auto* first = static_cast<TPicturePreviewFrame*>(frame->Frames()[0]);
   auto* second = static_cast<TPicturePreviewFrame*>(frame->Frames()[1]);
-  frame->TimerTimer();
+  ASSERT_NO_FATAL_FAILURE(LoadNextFrame(frame));
   EXPECT_NE(first->Picture(), nullptr);
   EXPECT_EQ(second->Picture(), nullptr);
   EXPECT_EQ(frame->LoadIndex(), 1);
@@ -168,6 +183,48 @@ TEST_F(FileTreePreviewFormTest, StartsAtTheObjectAndSkipsObjectsWithoutPreview) 
   form.PreviousAction->trigger();
   EXPECT_EQ(ShownNames(form.Frame), (std::vector<std::string>{"p1.png"}));
   EXPECT_EQ(form.Frame->Frames()[0]->geometry(), form.Frame->CellRect(2));
+  form.close();
+}
+
+// A metafile whose drawing takes long: its frame says "Das Bild wird
+// geladen..." while the window goes on paging, and the drawing of the page
+// left behind, when it comes, changes nothing on the page shown.
+TEST_F(FileTreePreviewFormTest, ALongLoadLeavesTheWindowFreeAndGoesWithItsPage) {
+  THeldMetafileHelper helper(Folder.Path());
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  auto* drawing = NewObject<TPicSlideShowObject>();
+  {
+    metafile_writer::TWmfWriter wmf(160, 120);
+    wmf.Pen(metafile_writer::ColorRef(240, 120, 0)).Brush(metafile_writer::ColorRef(240, 120, 0));
+    std::ofstream(Folder / "drawing.wmf", std::ios::binary) << wmf.Rectangle(0, 0, 160, 120).DeleteObjects().Bytes();
+  }
+  drawing->SetFileName(Folder / "drawing.wmf");
+  Show->Objects()->Add(drawing);
+  AddPicture(Show->Objects(), "p2.png");
+  WriteGrid(1, 1);
+  TFileTreePreviewForm form;
+  form.Execute(drawing, Show.get(), false);
+  form.StartTimerTimer();
+  auto* held = static_cast<TPicturePreviewFrame*>(form.Frame->Frames().at(0));
+  helper.Hold();
+  form.Frame->TimerTimer();
+  EXPECT_TRUE(held->Loading());
+  EXPECT_EQ(held->StatusText(), "Das Bild wird geladen...");
+  EXPECT_EQ(form.Frame->LoadIndex(), 0);
+
+  QTest::keyClick(form.Frame, Qt::Key_PageDown);
+  ASSERT_EQ(form.Frame->Frames().size(), 1u);
+  auto* shown = static_cast<TPicturePreviewFrame*>(form.Frame->Frames()[0]);
+  EXPECT_EQ(shown->FileName(), Folder / "p2.png");
+  ASSERT_NO_FATAL_FAILURE(LoadNextFrame(form.Frame));
+  ASSERT_NE(shown->Picture(), nullptr);
+  IBitmap32* picture = shown->Picture();
+  EXPECT_EQ(helper.Waiting(), 1) << "the drawing of the page left behind ended early";
+
+  helper.Release();
+  WaitForPreviewLoads(std::chrono::seconds(60));
+  EXPECT_EQ(shown->Picture(), picture);
+  EXPECT_EQ(form.Frame->LoadIndex(), 1);
   form.close();
 }
 
@@ -207,7 +264,7 @@ TEST_F(FileTreePreviewFormTest, KeysPageZoomAndClose) {
   TFileTreePreviewForm form;
   form.Execute(pictures[0], Show.get(), false);
   form.StartTimerTimer();
-  for (int i = 0; i < 4; ++i) form.Frame->TimerTimer();
+  for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(LoadNextFrame(form.Frame));
   EXPECT_DOUBLE_EQ(form.Frame->GetMinZoom(), 1.0);
   QTest::keyClick(form.Frame, Qt::Key_Plus, Qt::KeypadModifier);
   EXPECT_DOUBLE_EQ(form.Frame->GetMinZoom(), 2.0);

@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -49,6 +50,14 @@ void SizeScrollBox(TPicturePreviewFrame& frame, int width, int height) {
   frame.resize(width, height + frame.FilenameLabel->sizeHint().height());
   frame.layout()->activate();
   ASSERT_EQ(frame.ScrollBox->size(), QSize(width, height));
+}
+
+// The frame's picture loads in the background: until it is shown (or its
+// failure is).
+void LoadPicture(TPicturePreviewFrame& frame) {
+  frame.LoadFile();
+  WaitForPreviewLoads(std::chrono::seconds(60));
+  ASSERT_FALSE(frame.Loading());
 }
 
 void SendWheel(QWidget* widget, int delta) {
@@ -93,7 +102,7 @@ TEST_F(PicturePreviewFrameTest, FitsZoomsAndKeepsTheFloor) {
     TPicturePreviewFrame frame;
     SizeScrollBox(frame, 410, 210);
     frame.SetFileName(WritePreviewPicture(folder, "p.bmp", c.Width, c.Height, Qt::red));
-    frame.LoadFile();
+    LoadPicture(frame);
     ASSERT_NE(frame.Picture(), nullptr);
     EXPECT_DOUBLE_EQ(frame.GetFitZoom(), c.Fit);
     EXPECT_DOUBLE_EQ(frame.GetZoom(), c.Shown);
@@ -114,7 +123,7 @@ TEST_F(PicturePreviewFrameTest, ZoomKeepsTheRelativeScrollPlace) {
   TPicturePreviewFrame frame;
   SizeScrollBox(frame, 410, 210);
   frame.SetFileName(WritePreviewPicture(folder, "p.bmp", 400, 200, Qt::blue));
-  frame.LoadFile();
+  LoadPicture(frame);
   frame.SetZoom(2.0);
   TScrollerWinPaintBox32* box = frame.ScrollBox;
   ASSERT_TRUE(box->HorzScrollBar->Shown());
@@ -137,7 +146,7 @@ TEST_F(PicturePreviewFrameTest, PaintsPictureCheckerboardOrMessage) {
     TPicturePreviewFrame frame;
     SizeScrollBox(frame, 410, 210);
     frame.SetFileName(WritePreviewPicture(folder, "red.bmp", 100, 100, Qt::red));
-    frame.LoadFile();
+    LoadPicture(frame);
     const QImage shown = frame.ScrollBox->grab().toImage();
     EXPECT_EQ(shown.pixelColor(205, 105), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(155, 55), QColor(Qt::red));  // the picture's corner at (155, 55)
@@ -153,7 +162,7 @@ TEST_F(PicturePreviewFrameTest, PaintsPictureCheckerboardOrMessage) {
       for (int x = 50; x < 100; ++x) image.setPixelColor(x, y, Qt::red);
     ASSERT_TRUE(image.save(QString::fromStdString(folder / "half.png")));
     frame.SetFileName(folder / "half.png");
-    frame.LoadFile();
+    LoadPicture(frame);
     ASSERT_EQ(frame.Picture()->GetDrawMode(), dmBlend);
     const QImage shown = frame.ScrollBox->grab().toImage();
     // Cells of 8 pixels from the origin, through the clear half.
@@ -165,7 +174,7 @@ TEST_F(PicturePreviewFrameTest, PaintsPictureCheckerboardOrMessage) {
     TPicturePreviewFrame frame;
     EXPECT_EQ(frame.StatusText(), "Das Bild wird geladen...");
     frame.SetFileName(folder.Write("broken.png", "not a picture"));
-    frame.LoadFile();
+    LoadPicture(frame);
     EXPECT_EQ(frame.Picture(), nullptr);
     EXPECT_EQ(frame.StatusText(), "Das Bild kann nicht angezeigt werden");
     EXPECT_DOUBLE_EQ(frame.GetFitZoom(), 0.0);
@@ -187,7 +196,7 @@ TEST_F(PicturePreviewFrameTest, ShrunkPictureFollowsZoomAndFile) {
     for (int x = 500; x < 1000; ++x) image.setPixelColor(x, y, Qt::red);
   ASSERT_TRUE(image.save(QString::fromStdString(folder / "half.png")));
   frame.SetFileName(folder / "half.png");
-  frame.LoadFile();
+  LoadPicture(frame);
   ASSERT_DOUBLE_EQ(frame.GetZoom(), 0.4);
   QImage shown = frame.ScrollBox->grab().toImage();
   EXPECT_EQ(shown.pixelColor(300, 100), QColor(Qt::red));
@@ -201,7 +210,7 @@ TEST_F(PicturePreviewFrameTest, ShrunkPictureFollowsZoomAndFile) {
   EXPECT_EQ(shown.pixelColor(frame.ScrollBox->GetClientRect().Right - 2, 2), QColor(Qt::red));
 
   frame.SetFileName(WritePreviewPicture(folder, "blue.bmp", 1000, 500, Qt::blue));
-  frame.LoadFile();
+  LoadPicture(frame);
   frame.SetZoom(0.6);
   frame.ScrollBox->ScrollTo(frame.ScrollBox->HorzScrollBar->maximum(), 0);
   shown = frame.ScrollBox->grab().toImage();
@@ -241,7 +250,7 @@ TEST_F(PicturePreviewFrameTest, DragPansThePicture) {
   TPicturePreviewFrame frame;
   SizeScrollBox(frame, 410, 210);
   frame.SetFileName(WritePreviewPicture(folder, "p.bmp", 400, 200, Qt::green));
-  frame.LoadFile();
+  LoadPicture(frame);
   TScrollerWinPaintBox32* box = frame.ScrollBox;
   SendPreviewFrameMouse(box, QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
   EXPECT_EQ(box->cursor().shape(), Qt::ArrowCursor);

@@ -1,0 +1,68 @@
+#pragma once
+// Loads what a preview shows away from the window's thread, so that a
+// picture that takes seconds (a metafile the helper program draws, a huge
+// file) never keeps the window from answering. Each load runs on a worker
+// thread of its own; its result comes back through the main-thread queue
+// and is applied there. Only the latest load of a loader that still exists
+// is applied: a newer Start, Drop or the loader's end discards what an older
+// load brings. Loads are told apart by a ticket number, never by the address
+// of whoever waits for them. A dropped load's worker is not waited for: it
+// finishes on its own, and its result is freed.
+//
+// Main thread only, except for the load functions, which run on the workers
+// and touch nothing of the documents, views or controls.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TPreviewLoader {
+public:
+  TPreviewLoader();
+  // Drops the running load.
+  ~TPreviewLoader();
+  TPreviewLoader(const TPreviewLoader&) = delete;
+  TPreviewLoader& operator=(const TPreviewLoader&) = delete;
+
+  // Runs load on a worker thread and hands its result to apply in the main
+  // thread, unless the load was dropped or replaced by then. A load that
+  // raises gives a default-made result.
+  template <class TResult>
+  void Start(std::function<TResult()> load, std::function<void(TResult&)> apply) {
+    auto result = std::make_shared<TResult>();
+    Launch(
+        [result, load = std::move(load)] {
+          try {
+            *result = load();
+          } catch (...) {
+            *result = TResult();
+          }
+        },
+        [result, apply = std::move(apply)] { apply(*result); });
+  }
+
+  // The running load's result, when it comes, is discarded.
+  void Drop();
+  // A load was started and its result was neither applied nor discarded.
+  bool Loading() const;
+
+private:
+  struct TState {
+    std::uint64_t LastTicket = 0;
+    // The ticket whose result is still wanted; 0 for none.
+    std::uint64_t Wanted = 0;
+  };
+  void Launch(std::function<void()> work, std::function<void()> apply);
+
+  // Shared with the workers' deliveries, which outlive the loader.
+  std::shared_ptr<TState> FState;
+};
+
+// Load workers still running, dropped ones included.
+int RunningPreviewLoads();
+// Waits, bounded, until no load worker runs, draining the main-thread queue
+// meanwhile and once more at the end, so every delivery of the loads that
+// ended is applied or discarded: at shut-down, before the libraries the
+// loads use finalize. Main thread.
+void WaitForPreviewLoads(std::chrono::milliseconds bound);
