@@ -342,6 +342,18 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
   }
 }
 
+// The folder entry starts the program with "-ADD" before the folder (the
+// desktops' file managers offer it for every folder): the option is passed
+// over and the folder opened.
+TEST_F(MainWindowStartTest, TheFolderEntrysCommandLineOpensTheFolder) {
+  StartWith({"brisvue", "-ADD", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  EXPECT_EQ(form.GetBrowserApplication()->GetLastFolder(), Pictures.string() + "/");
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, static_cast<int>(FixtureColours.size())); }));
+  form.close();
+}
+
 // SIGTERM (a logout) quits as the user's own quit does: a box that is open
 // is cancelled, the program's window closes, and the window, freed when the
 // program's event loop ends, saves its state. A placement stored cut short
