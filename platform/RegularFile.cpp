@@ -42,9 +42,7 @@ int OpenLeasedFile(const std::string& fileName, int flags, mode_t rights) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& fileName, int flags, mode_t rights) {
-  int fd = OpenRetrying(fileName.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, rights);
-  if (fd < 0 && errno == EWOULDBLOCK) fd = OpenLeasedFile(fileName, flags, rights);
+int CheckOpenedFile(int fd, bool regularOnly) {
   if (fd < 0) return -1;
   struct stat info {};
   int error = 0;
@@ -52,13 +50,19 @@ int OpenRegularFile(const std::string& fileName, int flags, mode_t rights) {
     error = errno;
   else if (S_ISDIR(info.st_mode))
     error = EISDIR;
-  else if (!S_ISREG(info.st_mode))
+  else if (regularOnly && !S_ISREG(info.st_mode))
     error = NotRegularFileError;
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+int OpenRegularFile(const std::string& fileName, int flags, mode_t rights) {
+  int fd = OpenRetrying(fileName.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, rights);
+  if (fd < 0 && errno == EWOULDBLOCK) fd = OpenLeasedFile(fileName, flags, rights);
+  fd = CheckOpenedFile(fd, true);
+  if (fd < 0) return -1;
   // Reads and writes of a regular file wait for the disk as usual.
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0 && (status & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);

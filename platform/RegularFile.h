@@ -26,3 +26,9 @@ inline constexpr int NotRegularFileError = -1;
 // it cannot be opened, EISDIR for a folder and NotRegularFileError for
 // anything else that is no regular file.
 int OpenRegularFile(const std::string& fileName, int flags, mode_t rights = 0666);
+
+// The descriptor fd answers when what it opened may be read as a file: no
+// folder, and with regularOnly nothing but a regular file. Otherwise fd is
+// closed and -1 answered, errno EISDIR or NotRegularFileError (or fstat's).
+// For opens that take devices and pipes too, but never a folder.
+int CheckOpenedFile(int fd, bool regularOnly);

@@ -32,19 +32,7 @@ int OpenFile(const std::string& fileName, std::uint16_t mode, mode_t rights) {
   do {
     fd = ::open(fileName.c_str(), flags, rights);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat info {};
-  int error = 0;
-  if (::fstat(fd, &info) != 0)
-    error = errno;
-  else if (S_ISDIR(info.st_mode))
-    error = EISDIR;
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
+  return CheckOpenedFile(fd, false);
 }
 
 std::string OpenErrorReason(int error) {
