@@ -23,7 +23,7 @@ int WindowTitleWidth(const QString& title) {
   QString shown = title;
   const QString name = QGuiApplication::applicationDisplayName();
   if (!name.isEmpty() && name != QCoreApplication::applicationName() && !title.endsWith(name))
-    shown += QStringLiteral(" \u2014 ") + name;
+    shown += QStringLiteral(" ") + QChar(0x2014) + QStringLiteral(" ") + name;
   QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
   const int regular = QFontMetrics(font).horizontalAdvance(shown);
   font.setBold(true);
