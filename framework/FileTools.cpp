@@ -2,6 +2,7 @@
 
 #include "framework/FilenameTools.h"
 #include "framework/FolderScan.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +25,7 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 class TFileDescriptor {
 public:
-  explicit TFileDescriptor(const std::string& path) : FFd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  explicit TFileDescriptor(const std::string& path) : FFd(OpenRegularFile(path, O_RDONLY)) {}
   ~TFileDescriptor() {
     if (FFd >= 0) close(FFd);
   }
@@ -56,7 +57,7 @@ bool SameBytes(const std::string& fileA, const std::string& fileB) {
   if (a.Get() < 0 || b.Get() < 0) return false;
   struct stat stA {}, stB {};
   if (fstat(a.Get(), &stA) != 0 || fstat(b.Get(), &stB) != 0) return false;
-  if (!S_ISREG(stA.st_mode) || !S_ISREG(stB.st_mode) || stA.st_size != stB.st_size) return false;
+  if (stA.st_size != stB.st_size) return false;
   std::vector<char> blockA(CompareBlockSize), blockB(CompareBlockSize);
   for (;;) {
     const ssize_t gotA = ReadFull(a.Get(), blockA.data(), CompareBlockSize);

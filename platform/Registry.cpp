@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/LockedTempFile.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,7 +34,9 @@ const char* const kWriteFailed = "Fehler beim Schreiben der Daten für '";
 
 void Log(const std::string& message) { std::fprintf(stderr, "Brisvue registry: %s\n", message.c_str()); }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+  return error == NotRegularFileError ? std::string("not a regular file") : std::string(std::strerror(error));
+}
 
 // What tells that a hive file changed on disk: a save renames a new file (new
 // inode) over the old one, and a hand edit changes size or times.
@@ -156,7 +159,8 @@ public:
 
   bool Acquire(const std::string& hivePath) {
     const std::string lockPath = hivePath + ".lock";
-    FFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Something else in its place (a device could hold open() up) is no lock.
+    FFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT, 0600);
     if (FFd < 0) {
       Log("cannot open " + lockPath + ": " + ErrnoText(errno));
       return false;
@@ -227,9 +231,14 @@ void LoadHive(Hive& hive, bool haveFileLock) {
   hive.Readable = true;
   hive.Loaded = true;
   hive.Identity = {};
-  const int fd = open(hive.Path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(hive.Path, O_RDONLY);
   if (fd < 0) {
-    if (errno != ENOENT) {
+    if (errno == NotRegularFileError || errno == EISDIR) {
+      // A FIFO would hold the program up before any window; the next save
+      // puts a hive file in its place.
+      Log(hive.Path + " is not a regular file; starting with an empty hive");
+      hive.Identity = onDisk;
+    } else if (errno != ENOENT) {
       Log("cannot read " + hive.Path + ": " + ErrnoText(errno));
       hive.Readable = false;
       hive.Identity = onDisk;

@@ -241,7 +241,8 @@ void TSceneObject_MovePoint::Draw(IBitmap32* Target, ICamera* Camera) {
     icon->SetDrawMode(dmBlend);
     icon->DrawTo(target, left, top);
   }
-  const QString label = QLocale().toString(Key->Time / 1000.0, 'f', 1) + QStringLiteral(" s");
+  // The user's own decimal separator, not the program language's.
+  const QString label = QLocale::system().toString(Key->Time / 1000.0, 'f', 1) + QStringLiteral(" s");
   const std::u16string text(reinterpret_cast<const char16_t*>(label.utf16()), static_cast<std::size_t>(label.size()));
   MarkTimeLabel(text)->DrawTo(target, right, top);
 }

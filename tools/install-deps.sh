@@ -30,6 +30,7 @@ packages=(
   # run: the movie preview's GStreamer decoders (ugly: ASF/WMV; libav: the FFmpeg codecs)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xdg-utils  # run: xdg-open and xdg-email, which open and mail the files of objects
+  file  # run: xdg-open's file types where no desktop's opener runs (the folder entry's test)
   # tests
   libgtest-dev
   libxcb1-dev  # the screen tests look at the X screen from a thread of their own

@@ -483,7 +483,13 @@ QRect TMainForm::PlaceOnScreen(const QRect& frame, const QRect& client, const QR
   // frame does not reach round it (no window manager framed the window).
   const QMargins margins(std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
                          std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom()));
-  const QRect outer = client.marginsAdded(margins);
+  // No larger than the area, frame included: a window left large on a larger
+  // screen would have its right and bottom edges, the status bar and the
+  // resize corner off this one.
+  const QRect fitted(client.topLeft(),
+                     client.size().boundedTo(QSize(available.width() - margins.left() - margins.right(),
+                                                   available.height() - margins.top() - margins.bottom())));
+  const QRect outer = fitted.marginsAdded(margins);
   // Moved only as far as the frame leaves the area; its top and left edge
   // (the title bar and the window menu) win over the others.
   int dx = 0;
@@ -492,7 +498,7 @@ QRect TMainForm::PlaceOnScreen(const QRect& frame, const QRect& client, const QR
   if (outer.left() + dx < available.left()) dx = available.left() - outer.left();
   if (outer.bottom() > available.bottom()) dy = available.bottom() - outer.bottom();
   if (outer.top() + dy < available.top()) dy = available.top() - outer.top();
-  return client.translated(dx, dy);
+  return fitted.translated(dx, dy);
 }
 
 bool TMainForm::RestorePlacement(const QByteArray& stored) {

@@ -85,8 +85,9 @@ public:
   // applied.
   bool RestorePlacement(const QByteArray& stored);
   // Where a window whose client area and frame were stored comes back: at
-  // the stored client area, moved only as far as its frame would leave the
-  // available area, top and left edge first.
+  // the stored client area, cut to the available area where its frame would
+  // be larger, and moved only as far as its frame would leave that area, top
+  // and left edge first.
   static QRect PlaceOnScreen(const QRect& frame, const QRect& client, const QRect& available);
 
   // The start folder from the first parameter: an existing folder is taken

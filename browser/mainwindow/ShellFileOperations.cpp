@@ -10,6 +10,7 @@
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/QtText.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 #include "platform/StringConv.h"
 #include "views/MainApplicationInterfaces.h"
 
@@ -604,11 +605,10 @@ int RenameInto(const std::string& from, const std::string& to, bool replace) {
 // and target is untouched.
 TCopyState CopyFileTo(const std::string& source, const std::string& target, bool replace, TProgress& progress,
                       std::string& error) {
-  // Non-blocking, so a named pipe cannot hold the program up before it is
-  // refused below.
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A device or pipe could be read for ever.
+  const int in = OpenRegularFile(source, O_RDONLY);
   if (in < 0) {
-    error = ErrnoText(errno);
+    error = errno == NotRegularFileError || errno == EISDIR ? LoadResString(SNotAFile) : ErrnoText(errno);
     return TCopyState::Failed;
   }
   struct TCloser {
@@ -620,12 +620,6 @@ TCopyState CopyFileTo(const std::string& source, const std::string& target, bool
     error = ErrnoText(errno);
     return TCopyState::Failed;
   }
-  // A device or pipe could be read for ever.
-  if (!S_ISREG(info.st_mode)) {
-    error = LoadResString(SNotAFile);
-    return TCopyState::Failed;
-  }
-  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
   const QFileInfo targetInfo(Q(target));
   QTemporaryFile temp(targetInfo.absolutePath() + QLatin1String("/.") + targetInfo.fileName() +

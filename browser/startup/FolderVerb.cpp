@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -86,14 +87,19 @@ std::string FolderVerbFile(const std::string& verb) {
 }
 
 std::string QuoteExecArgument(const std::string& argument) {
-  std::string quoted = "\"";
+  // Quoted only where the rules demand it: xdg-open's own launcher (used
+  // where no desktop's opener runs) takes the Exec line's first word, quotes
+  // and all, as the program's name.
+  constexpr std::string_view Reserved = " \t\n\r\"'\\><~|&;$*?#()`";
+  const bool quote = argument.empty() || argument.find_first_of(Reserved) != std::string::npos;
+  std::string quoted = quote ? "\"" : "";
   for (char c : argument) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) quoted += '\\';
     // A percent sign would start a field code.
     if (c == '%') quoted += '%';
     quoted += c;
   }
-  quoted += '"';
+  if (quote) quoted += '"';
   return EscapeValue(quoted);
 }
 

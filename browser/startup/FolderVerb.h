@@ -9,8 +9,9 @@
 std::string FolderVerbFile(const std::string& verb);
 // The entry's text for the verb (the name shown) and the program file.
 std::string FolderVerbEntry(const std::string& verb, const std::string& programFile);
-// One argument of an Exec line, in double quotes, escaped by the desktop-entry
-// rules (both levels: the quoting and the string value).
+// One argument of an Exec line by the desktop-entry rules: in double quotes
+// when it holds a reserved character (a blank, a quote, "$" and the like),
+// else bare; escaped for both levels (the quoting and the string value).
 std::string QuoteExecArgument(const std::string& argument);
 
 // Writes the entry when its text differs from the file's (atomically: a

@@ -5,8 +5,8 @@
 #include "framework/ui/DialogButtons.h"
 #include "framework/ui/FormPosition.h"
 #include "framework/ui/PicFormatOptionsFrameUnit.h"
+#include "framework/ui/WindowTitleWidth.h"
 
-#include <QFontMetrics>
 #include <QPushButton>
 
 #include <algorithm>
@@ -16,8 +16,6 @@ namespace {
 // Design-time client size in pixels at 96 dots per inch.
 constexpr int DesignClientWidth = 425;
 constexpr int DesignClientHeight = 369;
-// What a title bar takes beside its text: the icon and the close button.
-constexpr int TitleBarButtonsWidth = 120;
 }  // namespace
 
 TPicFormatOptionsDialog::TPicFormatOptionsDialog(QWidget* parent) : QDialog(parent) {
@@ -60,10 +58,9 @@ bool EditPicFormatOptionsInDialog(TPicFormatSavePlugin& plugin, const TClass* fr
   ScaleFromDesignDpi(frame);
 
   const QString title = QString::fromStdString(plugin.FileFormatClassType()->PluginDescription());
-  // Wide enough for its title beside the window's buttons, which a narrow
-  // frame would cut in the title bar.
-  const int titleWidth = QFontMetrics(dialog->font()).horizontalAdvance(title) + TitleBarButtonsWidth;
-  dialog->resize(std::max(frame->width() + dialog->width() - dialog->MainPanel->width() + 2, titleWidth),
+  // Wide enough for its title as the window manager shows it; a narrow frame
+  // would cut it in the title bar.
+  dialog->resize(std::max(frame->width() + dialog->width() - dialog->MainPanel->width() + 2, WindowTitleWidth(title)),
                  frame->height() + dialog->height() - dialog->MainPanel->height() + 2);
   // A dialog border: the user does not resize it.
   dialog->setFixedSize(dialog->size());

@@ -2,6 +2,7 @@
 
 #include "framework/LanguageCodes.h"
 #include "framework/Localizer.h"
+#include "framework/ui/FileDialogLocale.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -12,7 +13,8 @@
 std::string QtTranslationsFolder() { return QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString(); }
 
 TQtTranslations::TQtTranslations(TLocalizer& localizer, const std::string& folder)
-    : FLocalizer(localizer), FFolder(folder) {
+    : FLocalizer(localizer), FFolder(folder), FOldLocale(std::make_unique<QLocale>()) {
+  if (QCoreApplication::instance() != nullptr) FFileDialogs = std::make_unique<TFileDialogLocale>();
   Load(FLocalizer.GetCurrentLanguage());
   FLocalizer.GetChangeNotifier()->Subscribe(TChangeHandler::Of<&TQtTranslations::LanguageChanged>(this), 0);
 }
@@ -20,6 +22,7 @@ TQtTranslations::TQtTranslations(TLocalizer& localizer, const std::string& folde
 TQtTranslations::~TQtTranslations() {
   FLocalizer.GetChangeNotifier()->Unsubscribe(TChangeHandler::Of<&TQtTranslations::LanguageChanged>(this));
   if (FTranslator && QCoreApplication::instance() != nullptr) QCoreApplication::removeTranslator(FTranslator.get());
+  QLocale::setDefault(*FOldLocale);
 }
 
 std::string TQtTranslations::GetCatalogueFile() const {
@@ -33,6 +36,7 @@ void TQtTranslations::LanguageChanged(IInterface*, std::intptr_t, std::intptr_t)
 void TQtTranslations::Load(std::int32_t languageId) {
   if (QCoreApplication::instance() == nullptr) return;
   const std::string localeName = LocaleNameOf(languageId);
+  QLocale::setDefault(localeName.empty() ? *FOldLocale : QLocale(QString::fromStdString(localeName)));
   auto translator = std::make_unique<QTranslator>();
   // Tries "qtbase_de_DE", then "qtbase_de", and so on.
   const bool loaded =

@@ -9,6 +9,11 @@
 // has no catalogue for shows Qt's English texts. The application's list of
 // translators is one for the whole process, so only the program installs
 // one, never a plug-in library. Main thread only.
+//
+// Qt's dates, sizes and file types (the file dialog's columns) follow the
+// same language: it is Qt's default locale, and Qt's file dialogs format
+// their dates and sizes in it (FileDialogLocale.h). The user's own number
+// separators are the C library's locale, which stays as it is.
 
 #include "framework/ChangeNotifierInt.h"
 
@@ -16,7 +21,9 @@
 #include <memory>
 #include <string>
 
+class QLocale;
 class QTranslator;
+class TFileDialogLocale;
 class TLocalizer;
 
 // Qt's translations folder.
@@ -42,6 +49,9 @@ private:
   TLocalizer& FLocalizer;
   std::string FFolder;
   std::unique_ptr<QTranslator> FTranslator;
+  std::unique_ptr<TFileDialogLocale> FFileDialogs;
+  // The default locale before, put back at the end.
+  std::unique_ptr<QLocale> FOldLocale;
 };
 
 // The program's: Qt's texts follow this module's localizer from now until

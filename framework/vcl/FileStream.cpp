@@ -1,5 +1,7 @@
 #include "framework/vcl/FileStream.h"
 
+#include "platform/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +15,6 @@ namespace {
 // One read() or write() never moves more than this (Linux caps it near here anyway).
 constexpr std::int64_t MaxTransfer = 1 << 30;
 
-// OpenFile's errno for a name that opened as something else than a regular
-// file where only one was wanted; no errno value of the system says so.
-constexpr int NotRegularFileError = -1;
-
 int OpenFile(const std::string& fileName, std::uint16_t mode, mode_t rights) {
   int flags = O_CLOEXEC | O_NOCTTY;
   if ((mode & fmCreate) == fmCreate) {
@@ -29,33 +27,12 @@ int OpenFile(const std::string& fileName, std::uint16_t mode, mode_t rights) {
       default: errno = EINVAL; return -1;
     }
   }
-  const bool regularOnly = (mode & fmCreate) != fmCreate && (mode & fmRegularFileOnly) != 0;
-  // Non-blocking, so that a FIFO without a writer does not hold open() up.
-  if (regularOnly) flags |= O_NONBLOCK;
+  if ((mode & fmCreate) != fmCreate && (mode & fmRegularFileOnly) != 0) return OpenRegularFile(fileName, flags);
   int fd;
   do {
     fd = ::open(fileName.c_str(), flags, rights);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat info {};
-  int error = 0;
-  if (::fstat(fd, &info) != 0)
-    error = errno;
-  else if (S_ISDIR(info.st_mode))
-    error = EISDIR;
-  else if (regularOnly && !S_ISREG(info.st_mode))
-    error = NotRegularFileError;
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  // Reads of a regular file wait for the disk as usual.
-  if (regularOnly) {
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
-  }
-  return fd;
+  return CheckOpenedFile(fd, false);
 }
 
 std::string OpenErrorReason(int error) {

@@ -23,8 +23,8 @@ constexpr std::uint16_t fmShareDenyNone = 0x0040;
 // Added to fmOpenRead or fmOpenReadWrite: only a regular file opens. A FIFO,
 // a device or a socket raises EFOpenError at once instead: opening a FIFO
 // would wait for a writer for good, and a device may feed a reader without
-// end. The check is made on the opened descriptor, so a name swapped after a
-// look at it cannot slip through.
+// end. A file another program holds a lease on is waited for, as by a plain
+// open (platform/RegularFile.h).
 constexpr std::uint16_t fmRegularFileOnly = 0x0080;
 
 // Opening and creating raise EFOpenError and EFCreateError (FileErrors.h).

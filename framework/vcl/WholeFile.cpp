@@ -3,6 +3,7 @@
 #include "framework/vcl/FileDescriptor.h"
 #include "framework/vcl/FileErrors.h"
 #include "framework/vcl/SafeFileStream.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -13,22 +14,20 @@
 
 std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
   auto openError = [&](int error) {
-    return EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + SysErrorMessage(error));
+    return EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " +
+                       SysErrorMessage(error == NotRegularFileError ? EINVAL : error));
   };
-  // Non-blocking, so opening a named pipe does not wait for a writer.
-  FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor file(OpenRegularFile(fileName, O_RDONLY));
   if (file.get() < 0) throw openError(errno);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) throw openError(errno);
-  if (S_ISDIR(info.st_mode)) throw openError(EISDIR);
-  if (!S_ISREG(info.st_mode)) throw openError(EINVAL);
   auto tooLarge = [&] { return EFOpenError("Datei " + fileName + " ist zu groß."); };
   if (std::uint64_t(info.st_size) > maxBytes) throw tooLarge();
 
   // Read to the end rather than to the size seen now: the file may grow, and
   // files of /proc report no size.
   std::string bytes;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(file.get(), buffer, sizeof buffer);

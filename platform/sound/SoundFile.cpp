@@ -1,5 +1,7 @@
 #include "platform/sound/SoundFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,19 +9,19 @@
 #include <cerrno>
 
 TSoundFile::TSoundFile(const std::string& fileName) : FName(fileName) {
-  // Non-blocking, so opening a FIFO without a writer returns at once.
-  FDescriptor = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (FDescriptor < 0) throw ESoundError("Der Klang \"" + fileName + "\" kann nicht geöffnet werden");
+  FDescriptor = OpenRegularFile(fileName, O_RDONLY);
+  if (FDescriptor < 0) {
+    if (errno == EISDIR || errno == NotRegularFileError)
+      throw ESoundError("Der Klang \"" + fileName + "\" ist keine Datei");
+    throw ESoundError("Der Klang \"" + fileName + "\" kann nicht geöffnet werden");
+  }
   struct stat status {};
-  if (::fstat(FDescriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(FDescriptor, &status) != 0) {
     ::close(FDescriptor);
     FDescriptor = -1;
-    throw ESoundError("Der Klang \"" + fileName + "\" ist keine Datei");
+    throw ESoundError("Der Klang \"" + fileName + "\" kann nicht geöffnet werden");
   }
   FSize = static_cast<std::uint64_t>(status.st_size);
-  // Reads of a regular file wait for the disk as usual.
-  const int flags = ::fcntl(FDescriptor, F_GETFL);
-  if (flags >= 0) ::fcntl(FDescriptor, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 TSoundFile::~TSoundFile() {

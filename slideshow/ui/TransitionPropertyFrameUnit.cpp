@@ -5,6 +5,7 @@
 #include "slideshow/TransitionPlugin.h"
 
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QLabel>
 #include <QSignalBlocker>
 
@@ -39,6 +40,9 @@ TTransitionPropertyFrame::TTransitionPropertyFrame(QWidget* parent) : QFrame(par
   DurationEdit->setGeometry(136, 8, 65, 21);
   // Three decimals show every whole millisecond a duration can have.
   DurationEdit->setDecimals(3);
+  // Typed and shown with the user's own decimal separator, whatever the
+  // program's language.
+  DurationEdit->setLocale(QLocale::system());
   DurationEdit->setSingleStep(0.5);
   DurationEdit->setRange(0.1, 9999);
   // Typing alone changes nothing: the value is taken on Return, on leaving

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "tests/framework/FifoReadGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -380,6 +383,56 @@ TEST_F(RegistryTest, DamagedMachineHiveIsIgnoredButKept) {
   EXPECT_FALSE(reg.OpenKeyReadOnly("Software"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("damaged"), std::string::npos);
   EXPECT_EQ(ReadFile("machine.reg"), "not a hive");
+}
+
+// A hive that is no regular file (a FIFO, which would hold the program up
+// before any window for good; a device) is reported, read as empty at once
+// and replaced by a hive file at the next save; a read-only hive stays. A
+// lock file that is none refuses the write and leaves the hive as it was.
+TEST_F(RegistryTest, HivesAndLocksThatAreNoRegularFilesHoldNothingUp) {
+  struct Case {
+    const char* Hive;
+    HKEY Root;
+    bool Fifo;  // else a link to a device
+  };
+  const Case cases[] = {{"user.reg", HKEY_CURRENT_USER, true},
+                        {"user.reg", HKEY_CURRENT_USER, false},
+                        {"classes.reg", HKEY_CLASSES_ROOT, true},
+                        {"machine.reg", HKEY_LOCAL_MACHINE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Hive) + (c.Fifo ? " as a FIFO" : " as a device"));
+    fs::remove(File(c.Hive));
+    ResetRegistryCache();
+    if (c.Fifo) ASSERT_EQ(::mkfifo(File(c.Hive).c_str(), 0600), 0);
+    else fs::create_symlink("/dev/zero", File(c.Hive));
+    TRegistry reg;
+    reg.SetRootKey(c.Root);
+    bool exists = true;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReadEndsInTime([&] { exists = reg.KeyExists("K"); }, File(c.Hive)));
+    EXPECT_FALSE(exists);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    if (c.Root == HKEY_LOCAL_MACHINE) {
+      EXPECT_FALSE(reg.OpenKey("K", true));
+      EXPECT_EQ(fs::symlink_status(File(c.Hive)).type(), fs::file_type::fifo);
+      continue;
+    }
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    reg.WriteString("a", "saved");
+    EXPECT_EQ(fs::symlink_status(File(c.Hive)).type(), fs::file_type::regular);
+    ResetRegistryCache();
+    EXPECT_EQ(reg.ReadString("a"), "saved");
+  }
+
+  fs::remove(File("user.reg.lock"));
+  ASSERT_EQ(::mkfifo(File("user.reg.lock").c_str(), 0600), 0);
+  const std::string before = ReadFile("user.reg");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", false));
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(reg.WriteString("b", "not saved"), ERegistryException);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("user.reg.lock: not a regular file"), std::string::npos);
+  EXPECT_EQ(ReadFile("user.reg"), before);
 }
 
 TEST_F(RegistryTest, EnvironmentChoosesTheFolder) {

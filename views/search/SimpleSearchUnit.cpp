@@ -583,7 +583,8 @@ void TSimpleSearchForm::ShowSearchPanel(bool visible) {
 
 void TSimpleSearchForm::UpdateCounts() {
   if (!FRun) return;
-  const QLocale locale;
+  // The user's own digit grouping, not the program language's.
+  const QLocale locale = QLocale::system();
   SlideShowsSearchedLabel->setText(locale.toString(FRun->FilesSearched()));
   ObjectsFoundLabel->setText(locale.toString(FRun->HitCount()));
 }

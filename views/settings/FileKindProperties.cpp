@@ -4,6 +4,7 @@
 #include "framework/OrvStream.h"
 #include "framework/ProgramPropertiesUnit.h"
 #include "slideshow/FileFilterTools.h"
+#include "slideshow/FileKinds.h"
 #include "slideshow/PicSlideShowObject.h"
 
 #include <exception>
@@ -11,17 +12,6 @@
 const char* const PropertiesFileKindEditorFrameName = "TPropertiesFileKindEditorFrame";
 
 namespace {
-
-constexpr TResourceString SSoundFilter{
-    "FileKindProperties.SSoundFilter",
-    "WAV-Dateien (*.wav)|*.wav|OGG Vorbis-Dateien (*.ogg)|*.ogg|MP3-Dateien (*.mp3)|*.mp3|MP2-Dateien "
-    "(*.mp2)|*.mp2|AIFF-Dateien (*.aiff)|*.aiff|Advanced Streaming Format (*.asf)|*.asf|Windows Media Audio "
-    "(*.wma)|*.wma|Windows Media Video (*.wmv)|*.wmv"};
-constexpr TResourceString SMusicFilter{
-    "FileKindProperties.SMusicFilter",
-    "XM/FastTracker-Musik (*.xm)|*.xm|IT/Impulse Tracker-Musik (*.it)|*.it|MOD-Musik (*.mod)|*.mod|S3M/Scream "
-    "Tracker-Musik (*.s3m)|*.s3m"};
-constexpr TResourceString SMidiFilter{"FileKindProperties.SMidiFilter", "MIDI-Dateien (*.mid;*.rmi)|*.mid;*.rmi"};
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -98,9 +88,7 @@ std::unique_ptr<TStringList> TFileKindProperties::GetFileMasks(std::uint8_t kind
   // frames the picture objects show, and leaves out what they cannot open.
   if (kinds & fkPictureFiles) masks->AddStrings(CopyPictureExtensionList().get());
   if (kinds & fkSoundFiles) {
-    const std::string filter =
-        LoadResString(SSoundFilter) + "|" + LoadResString(SMusicFilter) + "|" + LoadResString(SMidiFilter);
-    std::unique_ptr<TStringList> extensions = GetFilterExtensions(filter);
+    std::unique_ptr<TStringList> extensions = GetFilterExtensions(GetSoundFileFilter());
     masks->AddStrings(extensions.get());
   }
   return masks;

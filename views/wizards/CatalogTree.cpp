@@ -519,24 +519,30 @@ QRect TCatalogTree::NodeTextRect(int row, int column) {
   return MeasuredTextRectOfCell(node, CellRect(row, column), row, column);
 }
 
-bool TCatalogTree::CaptionFits(TWizardCatalogNode* node, int cellWidth) {
+bool TCatalogTree::CaptionFits(TWizardCatalogNode* node, int cellWidth, int room) {
   const QString caption = QString::fromStdString(node->Caption);
   const QRect text = MeasuredTextRectOfCell(node, QRect(0, 0, cellWidth, FCellHeight), 0, 1);
   const QFontMetrics metrics(font());
   QString shown;
   for (const QString& line : CatalogTextLines(font(), text, caption, CaptionTextFlags)) {
-    if (metrics.horizontalAdvance(line) > text.width()) return false;
+    if (metrics.horizontalAdvance(line) > text.width() - room) return false;
     shown += line;
   }
   shown.remove(QLatin1Char(' '));
   return shown == caption.simplified().remove(QLatin1Char(' '));
 }
 
-int TCatalogTree::CellWidthFittingCaptions(int minimum, int maximum) {
+int TCatalogTree::CellWidthFittingCaptions(int minimum, int maximum, int room) {
+  // Every caption is checked at the width finally chosen: a wider tile may
+  // lay a caption out as one line that leaves less room than two did.
+  auto allFit = [&](int width) {
+    for (const std::unique_ptr<TInternalCatalog>& catalog : FCatalogs)
+      for (const std::unique_ptr<TWizardCatalogNode>& node : catalog->Nodes)
+        if (!CaptionFits(node.get(), width, room)) return false;
+    return true;
+  };
   int width = minimum;
-  for (const std::unique_ptr<TInternalCatalog>& catalog : FCatalogs)
-    for (const std::unique_ptr<TWizardCatalogNode>& node : catalog->Nodes)
-      while (width < maximum && !CaptionFits(node.get(), width)) width += 2;
+  while (width < maximum && !allFit(width)) width += 2;
   return std::min(width, maximum);
 }
 

@@ -193,9 +193,11 @@ public:
   // The rectangle of a tile's caption (viewport coordinates), as drawn.
   QRect NodeTextRect(int row, int column);
   // The narrowest cell width from minimum up to maximum at which every
-  // caption shows whole (no word cut, no ellipsis); maximum when none is.
-  // Set fonts are wider on some desktops than the widths a design assumed.
-  int CellWidthFittingCaptions(int minimum, int maximum);
+  // caption shows whole (no word cut, no ellipsis) with room to spare beside
+  // each of its lines, so that the captions of tiles side by side stand
+  // apart; maximum when none is. Set fonts are wider on some desktops than
+  // the widths a design assumed.
+  int CellWidthFittingCaptions(int minimum, int maximum, int room = 0);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -226,7 +228,7 @@ private:
   void ChangeFocus(int row, int column);
   QRect TextRectOfCell(const QRect& cell, int textHeight) const;
   QRect MeasuredTextRectOfCell(TWizardCatalogNode* node, const QRect& cell, int row, int column);
-  bool CaptionFits(TWizardCatalogNode* node, int cellWidth);
+  bool CaptionFits(TWizardCatalogNode* node, int cellWidth, int room);
 
   std::vector<std::unique_ptr<TInternalCatalog>> FCatalogs;  // in order of adding
   std::vector<TRow> FRows;

@@ -39,7 +39,7 @@ bool TFileEncrypter::AddFile(const std::string& fileName, std::uint8_t flag, std
   if (!FFile) return false;
   const std::int64_t start = FFile->GetPosition();
   try {
-    TFileStream source(fileName, fmOpenRead | fmShareDenyWrite);
+    TFileStream source(fileName, fmOpenRead | fmShareDenyWrite | fmRegularFileOnly);
     std::int64_t remaining = source.GetSize();
     std::string extension = ExtractFileExt(fileName);
     if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);

@@ -2,6 +2,7 @@
 
 #include "framework/FilenameTools.h"
 #include "platform/LockedTempFile.h"
+#include "platform/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,10 +26,11 @@ constexpr std::int64_t kCopyFileBlock = 256 * 1024;
 // keeps the source's modification time, so that a later run (or a second
 // reference in this one) recognises it as the same file.
 bool CopyFileKeepingAttributes(const std::string& source, const std::string& target) {
-  const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO named in a show would hold the wizard up for good.
+  const int input = OpenRegularFile(source, O_RDONLY);
   if (input < 0) return false;
   struct stat info {};
-  if (::fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(input, &info) != 0) {
     ::close(input);
     return false;
   }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -285,8 +286,11 @@ void TSelectPluginForm::ShowFolder(const TGUID& folder) {
     }
     addTile(group, entry.get(), true);
   }
-  // Tiles widen until every caption shows whole in the desktop's font.
-  tree->SetCellWidth(tree->CellWidthFittingCaptions(DesignTileWidth, MaxTileWidth));
+  // Tiles widen until every caption shows whole in the desktop's font, an
+  // em clear of its neighbours' captions: closer, two captions side by side
+  // read as one line.
+  const int captionRoom = QFontMetrics(tree->font()).horizontalAdvance(QLatin1Char('M'));
+  tree->SetCellWidth(tree->CellWidthFittingCaptions(DesignTileWidth, MaxTileWidth, captionRoom));
   tree->UpdateCatalogRows();
   QCoreApplication::postEvent(this, new QEvent(FocusFirstRowEvent));
 }

@@ -6,6 +6,7 @@
 // BRISVUE_WRITE_LAYOUTS=1 makes the layout test write the shipped layout
 // (data/Presets/Views/0/Standard.view) instead of comparing with it.
 #include "browser/StartFixture.h"
+#include "browser/mainwindow/StoredPlacement.h"
 #include "tests/views/LanguageFolderFixture.h"
 #include "tests/views/SettingsTestTools.h"
 
@@ -529,16 +530,8 @@ TEST_F(MainFormTest, TheFolderBoxOpensTheFolderTyped) {
 
 namespace {
 
-// The placement QWidget::saveGeometry writes (major version 3) with the
-// given rectangle as frame, normal and client geometry.
-QByteArray Placement(const QRect& rect) {
-  QByteArray data;
-  QDataStream out(&data, QIODevice::WriteOnly);
-  out.setVersion(QDataStream::Qt_4_0);
-  out << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << rect << rect << qint32(0) << quint8(0) << quint8(0)
-      << qint32(800) << rect;
-  return data;
-}
+// The rectangle as frame, normal and client geometry.
+QByteArray Placement(const QRect& rect) { return StoredPlacement(rect, rect, 800); }
 
 }  // namespace
 
@@ -588,20 +581,24 @@ TEST_F(MainFormTest, ADamagedPlacementLeavesTheWindowWhereItWas) {
 
 // A restored window stays where it was stored as long as its frame (the
 // stored frame round the stored client area) lies on the available area;
-// otherwise it moves just far enough, its title bar first.
+// otherwise it moves just far enough, its title bar first, and where the
+// frame is larger than the area it shrinks to the area.
 TEST_F(MainFormTest, ARestoredWindowMovesOnlyAsFarAsItsFrameLeavesTheScreen) {
   const QRect area(0, 0, 1600, 1000);
   const struct {
     const char* Name;
     QRect Frame, Client, Placed;
   } cases[] = {
-      {"frame filling the area, title bar of 20", {0, 0, 1602, 985}, {1, 20, 1600, 960}, {1, 20, 1600, 960}},
-      {"frame filling the area, title bar of 16", {0, 0, 1602, 981}, {1, 16, 1600, 960}, {1, 16, 1600, 960}},
+      {"frame filling the area, title bar of 20", {0, 0, 1600, 1000}, {1, 20, 1598, 975}, {1, 20, 1598, 975}},
+      {"frame filling the area, title bar of 16", {0, 0, 1600, 1000}, {1, 16, 1598, 979}, {1, 16, 1598, 979}},
       {"inside", {100, 100, 1002, 745}, {101, 120, 1000, 720}, {101, 120, 1000, 720}},
       {"title bar above the area", {0, -10, 1002, 745}, {1, 10, 1000, 720}, {1, 20, 1000, 720}},
       {"over the right and bottom edges", {700, 400, 1002, 745}, {701, 420, 1000, 720}, {599, 275, 1000, 720}},
       {"left of the area", {-300, 50, 1002, 745}, {-299, 70, 1000, 720}, {1, 70, 1000, 720}},
-      {"taller than the area: the title bar stays", {0, 0, 1002, 1205}, {1, 20, 1000, 1180}, {1, 20, 1000, 1180}},
+      {"taller than the area: the title bar stays, the height shrinks", {0, 0, 1002, 1205}, {1, 20, 1000, 1180},
+       {1, 20, 1000, 975}},
+      {"wider than the area", {200, 100, 1702, 745}, {201, 120, 1700, 720}, {1, 120, 1598, 720}},
+      {"left large on a larger screen", {0, 0, 1902, 1171}, {1, 20, 1900, 1150}, {1, 20, 1598, 979}},
       {"no frame (no window manager)", {0, 0, 1000, 720}, {0, 0, 1000, 720}, {0, 0, 1000, 720}},
   };
   for (const auto& c : cases) EXPECT_EQ(TMainForm::PlaceOnScreen(c.Frame, c.Client, area), c.Placed) << c.Name;

@@ -11,6 +11,8 @@
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/ui/DesignScaling.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/ModalDialogDriver.h"
+#include "framework/ui/QtTranslations.h"
 #include "framework/vcl/OwnedObject.h"
 #include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
@@ -21,14 +23,22 @@
 #include "views/info/ITextViewUnit.h"
 #include "views/info/RepositoryViewUnit.h"
 #include "views/info/SlideShowControlViewUnit.h"
+#include "views/settings/MainPropertiesUnit.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScreen>
+#include <QStringList>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -60,10 +71,12 @@ protected:
     StartFixture::TearDown();
   }
 
-  // The window on the picture folder, shown and through its first activation.
+  // The window on the picture folder, shown and through its first activation;
+  // small enough for the offscreen screen (800 x 800), so that the next
+  // start restores it at the same size.
   bool Start(TMainForm& form) {
     form.UserViewsFolderOverride = (Root / "data/views/").string();
-    form.resize(1000, 720);
+    form.resize(760, 720);
     form.move(0, 0);
     form.show();
     return WaitFor([&] { return !form.IsFormCreated(); });
@@ -294,6 +307,58 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
     EXPECT_LT(floating->fontMetrics().horizontalAdvance(floating->windowTitle()),
               floating->width() - 2 * TFloatingViewForm::CaptionMargin);
     EXPECT_TRUE(screen.contains(floating->geometry()));
+  }
+  form.close();
+}
+
+// Qt's own file dialogs of the layouts ("Ansicht speichern unter ...",
+// "Ansicht laden ...") show a file's size, type and date in the program's
+// language (German), not in the system's.
+TEST_F(MainWindowLayoutTest, TheLayoutFileDialogsShowSizesTypesAndDatesInTheProgramsLanguage) {
+  if (QLocale::system().language() == QLocale::German)
+    GTEST_SKIP() << "the system speaks German already: nothing tells the two apart";
+  // As at the program's start.
+  InitializeQtTranslations();
+  struct TFinalize {
+    ~TFinalize() { FinalizeQtTranslations(); }
+  } finalize;
+  const fs::path folder = Root / "Ansichten";
+  fs::create_directories(folder);
+  const fs::path file = folder / "Meine.view";
+  std::string bytes;
+  for (int i = 0; i < 2500; ++i) bytes += std::string("\0\xff", 2);
+  std::ofstream(file, std::ios::binary) << bytes;
+  const timespec december[2] = {{1734300360, 0}, {1734300360, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), december, 0), 0);
+  const QDateTime modified = QFileInfo(QString::fromStdString(file.string())).lastModified();
+  GetMainProperties()->ViewsFolder = folder.string() + "/";
+  const QLocale german(QLocale::German, QLocale::Germany);
+
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(Start(form));
+  for (QAction* action : {form.SaveViewAsAction, form.LoadViewAction}) {
+    SCOPED_TRACE(action->text().toStdString());
+    QStringList row;
+    TModalDialogDriver<QFileDialog> user([&](QFileDialog& dialog) {
+      const QTreeView* list = dialog.findChild<QTreeView*>();
+      ASSERT_NE(list, nullptr);
+      const QAbstractItemModel* files = list->model();
+      ASSERT_TRUE(WaitFor([&] {
+        for (int i = 0; i < files->rowCount(list->rootIndex()); ++i)
+          if (files->index(i, 0, list->rootIndex()).data().toString() == "Meine.view")
+            for (int column = 0; column < files->columnCount(list->rootIndex()); ++column)
+              row << files->index(i, column, list->rootIndex()).data().toString();
+        return !row.isEmpty();
+      }));
+      dialog.reject();
+    });
+    action->trigger();
+    EXPECT_TRUE(user.Shown());
+    ASSERT_EQ(row.size(), 4);
+    EXPECT_EQ(row[1].toStdString(), german.formattedDataSize(5000).toStdString());
+    EXPECT_EQ(row[2].toStdString(), "unbekannt");
+    EXPECT_EQ(row[3].toStdString(), german.toString(modified, QLocale::ShortFormat).toStdString());
   }
   form.close();
 }

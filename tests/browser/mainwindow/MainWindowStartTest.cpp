@@ -342,6 +342,18 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
   }
 }
 
+// The folder entry starts the program with "-ADD" before the folder (the
+// desktops' file managers offer it for every folder): the option is passed
+// over and the folder opened.
+TEST_F(MainWindowStartTest, TheFolderEntrysCommandLineOpensTheFolder) {
+  StartWith({"brisvue", "-ADD", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  EXPECT_EQ(form.GetBrowserApplication()->GetLastFolder(), Pictures.string() + "/");
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, static_cast<int>(FixtureColours.size())); }));
+  form.close();
+}
+
 // SIGTERM (a logout) quits as the user's own quit does: a box that is open
 // is cancelled, the program's window closes, and the window, freed when the
 // program's event loop ends, saves its state. A placement stored cut short
@@ -361,6 +373,8 @@ TEST_F(MainWindowStartTest, ATerminationSignalQuitsAndSavesTheState) {
   ASSERT_NE(form, nullptr);
   ASSERT_TRUE(WaitFor([&] { return !form->IsFormCreated(); }));
   EXPECT_EQ(form->size(), QSize(1000, 720)) << "the window's own size, not the damaged one";
+  // A size that fits the screen, which a restored window would be cut to.
+  form->resize(700, 560);
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(*form, static_cast<int>(FixtureColours.size())); }));
   form->GetBrowserApplication()->SaveThumbnailCache();
   ASSERT_FALSE(fs::is_empty(Caching->CacheFolder));
@@ -390,5 +404,5 @@ TEST_F(MainWindowStartTest, ATerminationSignalQuitsAndSavesTheState) {
   TMainForm next;
   EXPECT_TRUE(next.RestorePlacement(
       QByteArray(reinterpret_cast<const char*>(stored.data()), static_cast<qsizetype>(stored.size()))));
-  EXPECT_EQ(next.size(), QSize(1000, 720));
+  EXPECT_EQ(next.size(), QSize(700, 560));
 }

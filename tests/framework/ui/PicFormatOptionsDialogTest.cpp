@@ -130,7 +130,9 @@ TEST_F(PicFormatOptionsDialog, TheDialogFitsTheFrameAndNamesTheFormat) {
     EXPECT_EQ(frame->Argument(), 3);
     EXPECT_EQ(frame->parentWidget(), dialog.MainPanel);
     EXPECT_EQ(frame->pos(), QPoint(1, 1));
-    EXPECT_EQ(dialog.MainPanel->size(), frame->size() + QSize(2, 2));
+    // As high as the frame; as wide, or wider where the title needs it.
+    EXPECT_EQ(dialog.MainPanel->height(), frame->height() + 2);
+    EXPECT_GE(dialog.MainPanel->width(), frame->width() + 2);
     EXPECT_EQ(dialog.MainPanel->pos(), QPoint(0, 0));
     EXPECT_EQ(dialog.MainPanel->width(), dialog.width());
     EXPECT_EQ(dialog.Panel2->height(), ScaleDesignLength(41, DesignScaleFactor(&dialog)));

@@ -10,6 +10,7 @@
 // (what it hands over, what it refuses, odd folders, huge "Autorun.inf"
 // files) need neither.
 #include "framework/TempFolder.h"
+#include "ProgramTestProcess.h"
 
 #include "browser/services/HostServices.h"
 #include "framework/CDWizardInt.h"
@@ -52,8 +53,6 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -68,70 +67,6 @@ std::string ReadPlayerTestFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A process of its own, started with an argument vector (never a shell) in
-// a working folder, its error output kept in a file.
-class TPlayerTestProcess {
-public:
-  TPlayerTestProcess(const std::vector<std::string>& arguments, const fs::path& folder,
-                     const std::vector<std::string>& environment, const fs::path& errors) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    if (posix_spawnp(&FPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) FPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~TPlayerTestProcess() {
-    if (FPid > 0 && !FEnded) {
-      ::kill(FPid, SIGKILL);
-      ::waitpid(FPid, nullptr, 0);
-    }
-  }
-  TPlayerTestProcess(const TPlayerTestProcess&) = delete;
-  TPlayerTestProcess& operator=(const TPlayerTestProcess&) = delete;
-
-  bool Started() const { return FPid > 0; }
-  void Signal(int signal) const {
-    if (FPid > 0) ::kill(FPid, signal);
-  }
-  bool Running() {
-    if (FEnded || FPid <= 0) return false;
-    int status = 0;
-    if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-      FEnded = true;
-      FStatus = status;
-    }
-    return !FEnded;
-  }
-  // The exit status once it ended by itself within the time; -1 otherwise
-  // (it is killed then).
-  int Wait(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    if (Running()) {
-      ::kill(FPid, SIGKILL);
-      ::waitpid(FPid, nullptr, 0);
-      FEnded = true;
-      return -1;
-    }
-    return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1;
-  }
-  // After Wait: the signal that ended it, 0 when it exited.
-  int EndingSignal() const { return FEnded && WIFSIGNALED(FStatus) ? WTERMSIG(FStatus) : 0; }
-
-private:
-  pid_t FPid = -1;
-  bool FEnded = false;
-  int FStatus = 0;
-};
-
 std::vector<std::string> PlayerTestOwnEnvironment() {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
@@ -141,7 +76,7 @@ std::vector<std::string> PlayerTestOwnEnvironment() {
 // Runs a command to its end; its exit status (-1 when it could not run).
 int RunPlayerTestCommand(const std::vector<std::string>& arguments) {
   TTempFolder scratch;
-  TPlayerTestProcess process(arguments, fs::current_path(), PlayerTestOwnEnvironment(), scratch / "errors");
+  TProgramTestProcess process(arguments, fs::current_path(), PlayerTestOwnEnvironment(), scratch / "errors");
   return process.Started() ? process.Wait(60s) : -1;
 }
 
@@ -149,31 +84,9 @@ bool PlayerTestHasTool(const char* name) {
   return RunPlayerTestCommand({"/bin/sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0;
 }
 
-// The environment of this process without the variables that point the
-// program at the build, with the user's folders and hives in home.
-std::vector<std::string> PlayerChildEnvironment(const fs::path& home) {
-  std::vector<std::string> result;
-  const char* replaced[] = {ProgramFolderVariable, "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                            "BRISVUE_REGISTRY_DIR", "BRISVUE_METAFILE_HELPER"};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    bool keep = true;
-    for (const char* name : replaced)
-      if (text.rfind(std::string(name) + "=", 0) == 0) keep = false;
-    if (keep) result.push_back(text);
-  }
-  for (const char* folder : {"config", "data", "cache", "registry"}) fs::create_directories(home / folder);
-  result.push_back("HOME=" + home.string());
-  result.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-  result.push_back("XDG_DATA_HOME=" + (home / "data").string());
-  result.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
-  result.push_back("BRISVUE_REGISTRY_DIR=" + (home / "registry").string());
-  return result;
-}
-
 // Grabs the screen until condition holds of the picture (or the process
 // ended, or the time ran out).
-bool WaitForPlayerScreen(TPlayerTestProcess& process, std::chrono::seconds limit,
+bool WaitForPlayerScreen(TProgramTestProcess& process, std::chrono::seconds limit,
                          const std::function<bool(const QImage&)>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -187,7 +100,7 @@ bool WaitForPlayerScreen(TPlayerTestProcess& process, std::chrono::seconds limit
 }
 
 // The error output so far holds text.
-bool WaitForPlayerErrors(TPlayerTestProcess& process, const fs::path& errors, const std::string& text) {
+bool WaitForPlayerErrors(TProgramTestProcess& process, const fs::path& errors, const std::string& text) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline && process.Running()) {
     if (ReadPlayerTestFile(errors).find(text) != std::string::npos) return true;
@@ -311,8 +224,8 @@ protected:
     // The player's one library of ours lies beside it and is found there.
     const fs::path listing = Dir / "ldd.txt";
     {
-      TPlayerTestProcess ldd({"/bin/sh", "-c", "ldd Player/brisvue-player > '" + listing.string() + "'"}, folder,
-                             PlayerChildEnvironment(Dir / "home"), Dir / "ldd-errors");
+      TProgramTestProcess ldd({"/bin/sh", "-c", "ldd Player/brisvue-player > '" + listing.string() + "'"}, folder,
+                             ProgramChildEnvironment(Dir / "home"), Dir / "ldd-errors");
       ASSERT_EQ(ldd.Wait(60s), 0);
     }
     const std::string libraries = ReadPlayerTestFile(listing);
@@ -322,7 +235,7 @@ protected:
         << libraries;
 
     const fs::path errors = Dir / "start-errors";
-    TPlayerTestProcess player({"./start"}, folder, PlayerChildEnvironment(Dir / "home"), errors);
+    TProgramTestProcess player({"./start"}, folder, ProgramChildEnvironment(Dir / "home"), errors);
     ASSERT_TRUE(player.Started());
     // Full screen: the 4 : 3 picture reaches from the left edge to the right.
     EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [&](const QImage& shot) {
@@ -358,7 +271,7 @@ protected:
     const TFileOutOfReach buildHelper(PlayerProgramFile.parent_path() / "brisvue-metafile");
     ASSERT_TRUE(buildHelper.Done());
     const fs::path errors = Dir / "start-errors";
-    TPlayerTestProcess player({"./start"}, Dir / "anderswo/Montra-CD", PlayerChildEnvironment(Dir / "home"), errors);
+    TProgramTestProcess player({"./start"}, Dir / "anderswo/Montra-CD", ProgramChildEnvironment(Dir / "home"), errors);
     ASSERT_TRUE(player.Started());
     EXPECT_TRUE(WaitForPlayerScreen(player, 120s, shown)) << "the metafile; the program said: "
                                                           << ReadPlayerTestFile(errors);
@@ -452,8 +365,8 @@ TEST_F(PlayerProgramScreenTest, ATerminationSignalEndsTheShowAndTheProgramByIt) 
   TOwnedObject<TSlideShow> show = MakeShow();
   ASSERT_TRUE(show->SaveSlideShowToFile(show->GetFileName()));
   const fs::path errors = Dir / "errors";
-  TPlayerTestProcess player({PlayerProgramFile.string(), show->GetFileName()}, Folder.Path(),
-                            PlayerChildEnvironment(Dir / "home"), errors);
+  TProgramTestProcess player({PlayerProgramFile.string(), show->GetFileName()}, Folder.Path(),
+                            ProgramChildEnvironment(Dir / "home"), errors);
   ASSERT_TRUE(player.Started());
   ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return PlayerShotCentre(shot) == 0xFF0000; }))
       << ReadPlayerTestFile(errors);
@@ -491,7 +404,7 @@ TEST_F(PlayerProgramScreenTest, WithoutAPlayableShowTheProgramSaysSoAndFails) {
     std::vector<std::string> arguments{PlayerProgramFile.string()};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const fs::path errors = Dir / "errors";
-    TPlayerTestProcess player(arguments, Folder.Path(), PlayerChildEnvironment(Dir / "home"), errors);
+    TProgramTestProcess player(arguments, Folder.Path(), ProgramChildEnvironment(Dir / "home"), errors);
     ASSERT_TRUE(player.Started());
     // The line on the error output comes with the box; Return closes the box.
     EXPECT_TRUE(WaitForPlayerErrors(player, errors, "brisvue-player: " + c.message)) << ReadPlayerTestFile(errors);
@@ -525,8 +438,8 @@ TEST_F(PlayerProgramScreenTest, TheStoryboardShowsThePicturesThumbnails) {
   ASSERT_TRUE(show->SaveSlideShowToFile(show->GetFileName()));
 
   const fs::path errors = Dir / "errors";
-  TPlayerTestProcess player({PlayerProgramFile.string(), "-lDEU", "-w", show->GetFileName()}, Folder.Path(),
-                            PlayerChildEnvironment(Dir / "home"), errors);
+  TProgramTestProcess player({PlayerProgramFile.string(), "-lDEU", "-w", show->GetFileName()}, Folder.Path(),
+                            ProgramChildEnvironment(Dir / "home"), errors);
   ASSERT_TRUE(player.Started());
   ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return PlayerShotCentre(shot) == 0xFF0000; }))
       << ReadPlayerTestFile(errors);
@@ -592,7 +505,7 @@ protected:
     fs::remove(folder / "ran");
     const fs::path errors = Dir / "errors";
     // Started from elsewhere: the script goes to its own folder.
-    TPlayerTestProcess script({(folder / "start").string()}, Folder.Path(), PlayerChildEnvironment(Dir / "home"),
+    TProgramTestProcess script({(folder / "start").string()}, Folder.Path(), ProgramChildEnvironment(Dir / "home"),
                               errors);
     const int status = script.Started() ? script.Wait(30s) : -1;
     Errors = ReadPlayerTestFile(errors);

@@ -82,11 +82,14 @@ public:
   explicit TIExifView(QWidget* parent) : TView(parent) {}
 };
 
+// Named like the program's view, whose header other tests of the batch see.
+namespace layout_standin {
 class TIMetaDataView : public TView {
   BV_CLASS(TIMetaDataView, TView)
 public:
   explicit TIMetaDataView(QWidget* parent) : TView(parent) {}
 };
+}  // namespace layout_standin
 
 std::string Contents(TMemoryStream& stream) {
   return std::string(static_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.GetSize()));
@@ -217,7 +220,7 @@ public:
     else if (className == "TIExifView")
       view = NewObject<TIExifView>(FOwner.get());
     else if (className == "TIMetaDataView")
-      view = NewObject<TIMetaDataView>(FOwner.get());
+      view = NewObject<layout_standin::TIMetaDataView>(FOwner.get());
     if (view) view->setObjectName(QString::fromStdString(name));
     return view;
   }
@@ -484,7 +487,7 @@ TEST_F(ViewLayoutTest, FormerMetaDataViewIsMadeUnderItsPresentNamesWithDefaultSt
   ASSERT_TRUE(Load(old));
   EXPECT_EQ(Requests, (std::vector<std::pair<std::string, std::string>>{{"TIMetaDataView", "IMetaDataView"},
                                                                           {"TLayoutTestView", "Other"}}));
-  auto* metaData = dynamic_cast<TIMetaDataView*>(Find("IMetaDataView"));
+  auto* metaData = dynamic_cast<layout_standin::TIMetaDataView*>(Find("IMetaDataView"));
   ASSERT_NE(metaData, nullptr);
   EXPECT_EQ(metaData->OwnResizeFlags(), ResizeWidthFlag | ResizeHeightFlag);
   // The tree record still names "IExifView".

@@ -2,6 +2,9 @@
 // container it packs pictures into, read back with the pack reader.
 #include "views/SettingsTestTools.h"
 
+#include "tests/framework/FifoReadGuard.h"
+#include "tests/framework/FileLease.h"
+
 #include "browser/services/HostServices.h"
 
 #include "framework/CDWizardInt.h"
@@ -30,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -464,6 +468,53 @@ TEST_F(CDWizardTest, PackedPicturesLoadBackThroughThePackReader) {
   }
   TOrvFileWinTypes pack((Output / "Montra" / "Data" / "Urlaub.qelp").string(), omRead);
   EXPECT_EQ(pack.Header().ChunkCount, 2);
+}
+
+// Copied or packed, a picture of the show that is a FIFO is reported and
+// passed over at once instead of holding the wizard up for good, and one
+// that another program holds a lease on is taken whole once the holder lets
+// go.
+TEST_F(CDWizardTest, FifosAndLeasedPicturesNeitherHoldTheWizardUpNorGetLost) {
+  const fs::path leased = Dir / "c" / "geliehen.jpg";
+  const fs::path fifo = Dir / "c" / "rohr.jpg";
+  WriteCDWizardTestFile(leased, "leased bytes");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool pack : {false, true}) {
+    SCOPED_TRACE(pack ? "packed" : "copied");
+    fs::remove_all(Output);
+    TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {leased, fifo});
+    IPtr<ICDWizard> wizard = MakeWizard();
+    ASSERT_TRUE(wizard);
+    Query<ICDWizardSettings>(wizard)->SetPackFiles(pack ? 1 : 0);
+    wizard->SetCopyPlayer(false);
+    wizard->SetSlideShow(AsInterface(show.get()));
+    TFileLease lease(leased.string());
+    if (!lease.Held()) GTEST_SKIP() << lease.Why() << " (leases are not permitted here)";
+    EXPECT_TRUE(EndsWithoutFreeingFifo([&] { wizard->Execute(); }, fifo.string()));
+    EXPECT_TRUE(lease.BrokenAndReleased()) << "the leased picture was never opened";
+    std::vector<std::string> reports = Reports(etCriticalError);
+    for (const std::string& warning : Reports(etWarning)) reports.push_back(warning);
+    ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(reports);
+    EXPECT_NE(reports[0].find(fifo.string()), std::string::npos) << reports[0];
+
+    TOwnedObject<TSlideShow> copy = LoadShow(Output / "Montra" / "Urlaub.qelt");
+    const std::string stored = StoredNames(copy.get()).at(0);
+    std::string bytes;
+    std::string packName;
+    std::int64_t offset = 0;
+    if (ParsePackReference(stored, packName, offset)) {
+      TFileDecrypter reader((Output / "Montra" / packName).string());
+      std::string extension;
+      TOwnedObject<TStream> stream = reader.OpenFile(extension, offset);
+      ASSERT_TRUE(stream);
+      bytes.resize(static_cast<std::size_t>(stream->GetSize()));
+      stream->ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    } else {
+      bytes = ReadCDWizardTestFile(Output / "Montra" / stored);
+    }
+    EXPECT_EQ(pack, !packName.empty()) << stored;
+    EXPECT_EQ(bytes, "leased bytes");
+  }
 }
 
 TEST_F(CDWizardTest, ThreeShowsBringThePlayerAndAutorunOnce) {

@@ -490,6 +490,26 @@ protected:
       }
     return cut;
   }
+  // Captions of tiles side by side that stand less than an em apart, where
+  // they read as one line, as "left | right".
+  static std::vector<std::string> CrowdedCaptions(TSelectPluginForm& form) {
+    std::vector<std::string> crowded;
+    TCatalogTree* tree = form.PluginsCatalogTree;
+    const int em = QFontMetrics(tree->font()).horizontalAdvance(QLatin1Char('M'));
+    auto bounds = [tree](int row, int column, TWizardCatalogNode* node) {
+      return TCatalogTree::FlaggedTextBounds(tree->font(), tree->NodeTextRect(row, column),
+                                             QString::fromStdString(node->Caption), TCatalogTree::CaptionTextFlags);
+    };
+    for (int row = 0; row < tree->RowCount(); ++row)
+      for (int column = 1; column < tree->ColumnsPerRow(); ++column) {
+        TWizardCatalogNode* left = tree->GetCatalogNode(row, column);
+        TWizardCatalogNode* right = tree->GetCatalogNode(row, column + 1);
+        if (!left || !right) continue;
+        const int gap = bounds(row, column + 1, right).left() - bounds(row, column, left).right() - 1;
+        if (gap < em) crowded.push_back(left->Caption + " | " + right->Caption + ": " + std::to_string(gap));
+      }
+    return crowded;
+  }
   static void Open(TSelectPluginForm& form, const std::string& caption) {
     TCatalogTree* tree = form.PluginsCatalogTree;
     for (int row = 0; row < tree->RowCount(); ++row)
@@ -584,6 +604,7 @@ TEST_F(OutputWizardForm, ProgramFoldersShowOnlyWhenSomeEntryListsThem) {
                                                     "Bildschirmschoner", "[Plugins]", "Keepsy", "Tessary", "Streva",
                                                     "Ravelle"}));
   EXPECT_EQ(CutCaptions(*form), std::vector<std::string>{});
+  EXPECT_EQ(CrowdedCaptions(*form), std::vector<std::string>{});
   // The program's icons are its own resources, not faded.
   TOutputWizardTileData* web = dynamic_cast<TOutputWizardTileData*>(form->PluginsCatalogTree->GetCatalogNode(1, 1)->Data);
   ASSERT_TRUE(web && web->Icon);
@@ -593,6 +614,7 @@ TEST_F(OutputWizardForm, ProgramFoldersShowOnlyWhenSomeEntryListsThem) {
   EXPECT_EQ(Shown(*form), (std::vector<std::string>{"...", "PDF Fotoalbum", "Desktop Album (EXE)",
                                                     "Fotoalbum drucken", "Fotoalbum aus Einzelbildern"}));
   EXPECT_EQ(CutCaptions(*form), std::vector<std::string>{});
+  EXPECT_EQ(CrowdedCaptions(*form), std::vector<std::string>{});
   // The dialog releases every entry of the library before it goes.
   form.reset();
 }
