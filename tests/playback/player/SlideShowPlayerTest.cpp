@@ -13,6 +13,7 @@
 #include "pictures/Bitmap32.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/ModuleResources.h"
 #include "platform/sound/LoopbackHttpServer.h"
 #include "platform/sound/SoundFixtures.h"
@@ -1246,8 +1247,9 @@ TEST_F(PlayerWindowTest, TheFrameStepSaysWhenItNextHasWork) {
 }
 
 // The window's own loop on the test clock, which stands still: a moving
-// object gets frame after frame, a paused show none, and resuming wakes the
-// loop at once (no step waits for a time-out).
+// object gets frame after frame, a paused show none but the one another
+// thread asks for (as the events thread does when the music moves on), and
+// resuming wakes the loop at once (no step waits for a time-out).
 TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
   PlayerItem(Top(), "a", 60000)->Delay = -1;
   Show->LogoProperties()->LogoKind = lkNone;
@@ -1263,13 +1265,17 @@ TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
     TPlayerWindowForm* window = WindowPlayer->Window;
     if (window == nullptr || !window->isVisible() || phase == Done) return;
     ++ticks;
+    // What other threads hand to the main thread.
+    Drain();
     const int steps = WindowPlayer->Steps;
     if (phase == Playing && steps >= 5) {
       WindowPlayer->PostWindowMessage(PlayerPauseMessage, 0, 0);
       phase = Paused;
       ticks = 0;
-    } else if (phase == Paused && ticks == 2) {
+    } else if (phase == Paused && ticks == 20) {
       mark = steps;
+    } else if (phase == Paused && ticks == 40) {
+      std::thread([this] { WindowPlayer->WakeFrameStep(); }).join();
     } else if (phase == Paused && ticks == 100) {
       pausedSteps = steps - mark;
       mark = steps;
@@ -1286,7 +1292,7 @@ TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
   WindowPlayer->Play(Show.get(), false);
   driver.stop();
   EXPECT_EQ(phase, Done);
-  EXPECT_LE(pausedSteps, 1) << "steps while paused, over 98 turns of the event loop";
+  EXPECT_EQ(pausedSteps, 1) << "steps while paused, over 80 turns of the event loop";
   EXPECT_GE(resumedSteps, 5) << "steps after resuming";
 }
 
