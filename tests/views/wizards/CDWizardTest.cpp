@@ -169,6 +169,14 @@ protected:
 
   static IInterface* AsInterface(TSlideShow* show) { return static_cast<ISlideShowSelf*>(show); }
 
+  // A wizard of MakeWizard run on the show.
+  void RunWizardOn(TSlideShow* show) {
+    IPtr<ICDWizard> wizard = MakeWizard();
+    ASSERT_TRUE(wizard);
+    wizard->SetSlideShow(AsInterface(show));
+    wizard->Execute();
+  }
+
   std::vector<std::string> Reports(TErrorType kind) {
     std::vector<std::string> texts;
     for (int i = 0; i < Errors->GetCount(kind); ++i) {
@@ -544,21 +552,14 @@ TEST_F(CDWizardTest, AShowNameWithALineBreakGetsNoAutorunButAWarning) {
     SCOPED_TRACE(earlierShow ? "into the folder of an earlier show" : "into a new folder");
     fs::remove_all(Output);
     if (earlierShow) {
-      TOwnedObject<TSlideShow> earlier = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
-      IPtr<ICDWizard> wizard = MakeWizard();
-      ASSERT_TRUE(wizard);
-      wizard->SetSlideShow(AsInterface(earlier.get()));
-      wizard->Execute();
+      RunWizardOn(MakeShow("Urlaub.qelt", {Source / "bild.jpg"}).get());
       ASSERT_TRUE(fs::exists(Output / "Autorun.inf"));
     }
-    TOwnedObject<TSlideShow> show = MakeShow("Ferien\nTeil 2.qelt", {Source / "bild.jpg"});
-    IPtr<ICDWizard> wizard = MakeWizard();
-    ASSERT_TRUE(wizard);
-    wizard->SetSlideShow(AsInterface(show.get()));
-    wizard->Execute();
+    RunWizardOn(MakeShow("Ferien\nTeil 2.qelt", {Source / "bild.jpg"}).get());
     EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
     EXPECT_EQ(Reports(etWarning),
-              (std::vector<std::string>{earlierShow ? why + " Die vorhandene Datei einer früheren Montra wurde gelöscht." : why}));
+              (std::vector<std::string>{earlierShow ? why + " Die vorhandene Datei einer früheren Montra wurde gelöscht."
+                                                    : why}));
     EXPECT_FALSE(fs::exists(Output / "Autorun.inf"));
     EXPECT_TRUE(fs::exists(Output / "Montra" / "Ferien\nTeil 2.qelt"));
   }
