@@ -26,8 +26,10 @@ void TSlideShowPlayer::PrepareAndLookAhead(std::int32_t budget) {
 }
 
 std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
-  const std::int64_t now = GetExactShowTime();
   const bool running = !Paused || Stepping;
+  // An object that moves (a transition, a moving text) wants every frame.
+  if (running && !PlayingObjects.empty() && LastFrameWish == -1) return 0;
+  const std::int64_t now = GetExactShowTime();
   constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
   std::int64_t due = never;
   for (TSlideShowObject* obj : PendingObjects) {
@@ -57,11 +59,7 @@ std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
         if (!timer->Fired) due = std::min(due, std::int64_t(playable->GetStartTime()) + timer->Offset);
       }
   }
-  if (!PlayingObjects.empty()) {
-    // An object that moves (a transition, a moving text) wants every frame.
-    if (LastFrameWish == -1) return 0;
-    if (LastFrameWish >= 0) due = std::min(due, LastFrameTime + LastFrameWish);
-  }
+  if (!PlayingObjects.empty() && LastFrameWish >= 0) due = std::min(due, LastFrameTime + LastFrameWish);
   // The look-ahead queues each sequence's next object this long before it starts.
   for (TSlideShowObject* obj : Cursors)
     if (IPtr<IPlayable> playable = PlayerPlayableOf(obj))
