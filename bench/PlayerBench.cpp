@@ -18,10 +18,19 @@
 // its first frame for a show of one 12-megapixel JPEG, beside decoding and
 // scaling that picture alone.
 //
-// Usage: PlayerBench   (bench/player.sh runs it under xvfb-run at
-// 1920 × 1080 × 24; QT_QPA_PLATFORM=offscreen runs it without a screen)
+// With the player program's file as its argument, and a screen, it then
+// weighs how the program rests: the CPU-seconds brisvue-player takes in 10 s
+// of a still picture, paused, with the storyboard open and during
+// transitions, beside a bare event loop showing the same picture and a bare
+// loop drawing the same transitions back to back (aim: still and paused
+// under 2 % of a core; transitions as busy as the bare loop).
+//
+// Usage: PlayerBench [brisvue-player]   (bench/player.sh runs it under
+// xvfb-run at 1920 × 1080 × 24; QT_QPA_PLATFORM=offscreen runs it without a
+// screen, and without the program's part)
 
 #include "BenchTiming.h"
+#include "RunProgram.h"
 
 #include "framework/FrameworkUnits.h"
 #include "framework/ModuleInstance.h"
@@ -48,19 +57,30 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QEventLoop>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -218,7 +238,10 @@ TPlayerFigures Figures(const TBenchRecord& record, std::size_t slides) {
     const std::int64_t show = record.Frames[i].Show;
     const std::int64_t slide = show / kSlideDuration;
     const std::int64_t into = show % kSlideDuration;
-    if (slide >= 1 && slide < std::int64_t(slides) && into < kTransitionDuration) {
+    // Both frames in the transition: the interval into it measures how long
+    // the player rested on the still picture before, not a frame.
+    if (slide >= 1 && slide < std::int64_t(slides) && into < kTransitionDuration &&
+        record.Frames[i - 1].Show / kSlideDuration == slide) {
       transitionIntervals.push_back(interval);
       kindIntervals[slide % 2].push_back(interval);
       f.TransitionTimes[std::size_t(slide)].push_back(into);
@@ -254,6 +277,222 @@ TPlayerFigures Figures(const TBenchRecord& record, std::size_t slides) {
   return f;
 }
 
+// A show of the pictures, the files in turn, each on for the duration; from
+// the slide firstEntering on each enters with a transition (MakeTransition).
+TOwnedObject<TSlideShow> BenchShow(const std::vector<std::string>& files, int slides, std::int32_t duration,
+                                   int firstEntering, std::uint8_t endAction) {
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  show->LogoProperties()->LogoKind = lkNone;
+  show->SlideShowProperties()->EndAction = endAction;
+  show->SlideShowProperties()->AspectX = 0;
+  for (int i = 0; i < slides; ++i) {
+    auto* picture = NewObject<TExtPicSlideShowObject>();
+    picture->SetFileName(files[std::size_t(i) % files.size()]);
+    picture->SetDuration(duration);
+    picture->SetTransition(i < firstEntering ? nullptr : MakeTransition(i));
+    show->Objects()->Add(picture);
+  }
+  return show;
+}
+
+// --- the player program at rest ---
+
+constexpr double kRestSeconds = 10;
+
+// The player program as a process of its own, with its settings in a
+// scratch folder, and the CPU it used so far.
+class TPlayerProcess {
+public:
+  TPlayerProcess(const std::string& program, const std::string& show, const std::string& home) {
+    std::vector<std::string> environment;
+    const char* replaced[] = {"XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "BRISVUE_REGISTRY_DIR="};
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (std::none_of(std::begin(replaced), std::end(replaced),
+                       [&](const char* name) { return std::string(*entry).rfind(name, 0) == 0; }))
+        environment.emplace_back(*entry);
+    const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME=", "config"}, {"XDG_DATA_HOME=", "data"},
+                                                           {"XDG_CACHE_HOME=", "cache"},
+                                                           {"BRISVUE_REGISTRY_DIR=", "registry"}};
+    for (const auto& [name, folder] : folders) {
+      std::filesystem::create_directories(home + "/" + folder);
+      environment.push_back(std::string(name) + home + "/" + folder);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string programArgument = program, showArgument = show;
+    char* argv[] = {programArgument.data(), showArgument.data(), nullptr};
+    if (posix_spawn(&FPid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) FPid = -1;
+  }
+  ~TPlayerProcess() {
+    if (FPid <= 0) return;
+    kill(FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+  }
+  TPlayerProcess(const TPlayerProcess&) = delete;
+  TPlayerProcess& operator=(const TPlayerProcess&) = delete;
+
+  pid_t Pid() const { return FPid; }
+  // User and system CPU of every thread, in seconds; -1 once it is gone.
+  double CpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(FPid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return -1;
+    // Fields after the command's closing parenthesis: utime and stime are
+    // the 12th and 13th.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+      if (i >= 12) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+  }
+  // The CPU it takes over the seconds from now.
+  double CpuOver(double seconds) const {
+    const double before = CpuSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double after = CpuSeconds();
+    return before < 0 || after < 0 ? -1 : after - before;
+  }
+  // A key into the player's window (or the storyboard), once xdotool sees it
+  // mapped and focused.
+  bool Key(const std::string& title, const std::string& key) const {
+    return RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(FPid), "--name", title,
+                       "windowfocus", "--sync"})
+                   .ExitCode == 0 &&
+           RunProgram({"xdotool", "key", key}).ExitCode == 0;
+  }
+  // Escape, and until the program has ended.
+  void Close() {
+    Key("^Montra-Player$", "Escape");
+    for (int i = 0; i < 300 && !Ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  bool Ended() {
+    if (FPid <= 0) return true;
+    if (waitpid(FPid, nullptr, WNOHANG) != FPid) return false;
+    FPid = -1;
+    return true;
+  }
+
+private:
+  pid_t FPid = -1;
+};
+
+// Until the screen's centre shows something other than black.
+bool WaitForPicture(TPlayerProcess& player) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  for (int i = 0; i < 1200 && !player.Ended(); ++i) {
+    const QImage shot = screen->grabWindow(0).toImage();
+    if (!shot.isNull() && (shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+std::string SaveShow(TSlideShow* show, const std::string& file) {
+  show->SetFileName(file);
+  return show->SaveSlideShowToFile(file) ? file : std::string();
+}
+
+struct TRestFigures {
+  double Still = -1, Paused = -1, Storyboard = -1, Transitions = -1;
+  double BareStill = -1, BareTransitions = -1, BareFramesPerSecond = -1;
+};
+
+// The bench process's own CPU over a bare event loop of the seconds.
+double BareEventLoopCpu(double seconds) {
+  QEventLoop loop;
+  QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+  const double before = CpuMilliseconds();
+  loop.exec();
+  return (CpuMilliseconds() - before) / 1000.0;
+}
+
+TRestFigures MeasureRest(const std::string& program, const std::string& folder, const std::vector<std::string>& files,
+                         int width, int height) {
+  TRestFigures f;
+  const std::string home = folder + "/home";
+  const std::vector<std::string> two = {files[0], files[2]};
+  // Two still pictures of a minute each.
+  {
+    TOwnedObject<TSlideShow> show = BenchShow(two, 2, 60000, 2, 1);
+    const std::string file = SaveShow(show.get(), folder + "/still.qelt");
+    TPlayerProcess player(program, file, home);
+    if (!file.empty() && WaitForPicture(player)) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      f.Still = player.CpuOver(kRestSeconds);
+      if (player.Key("^Montra-Player$", "space")) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        f.Paused = player.CpuOver(kRestSeconds);
+      }
+      // The storyboard over the playing show (it pauses the show), once its
+      // thumbnails are made.
+      if (player.Key("^Montra-Player$", "space") && player.Key("^Montra-Player$", "a") &&
+          RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Storyboard$"}).ExitCode == 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        f.Storyboard = player.CpuOver(kRestSeconds);
+        player.Key("Storyboard$", "Escape");
+      }
+      player.Close();
+    }
+  }
+  // Transitions back to back: every slide enters over its whole second, and
+  // the show starts again at its end.
+  {
+    TOwnedObject<TSlideShow> show = BenchShow(two, 20, kTransitionDuration, 0, 0);
+    const std::string file = SaveShow(show.get(), folder + "/transitions.qelt");
+    TPlayerProcess player(program, file, home);
+    if (!file.empty() && WaitForPicture(player)) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      f.Transitions = player.CpuOver(kRestSeconds);
+      player.Close();
+    }
+  }
+  // The bare loops: the same picture on a plain widget in an idle event
+  // loop; the same transitions drawn and shown back to back.
+  TBitmap32 frame;
+  frame.SetSize(width, height);
+  const std::unique_ptr<TBitmap32> pictures[2] = {PreparedPicture(files[0], width, height),
+                                                 PreparedPicture(files[2], width, height)};
+  pictures[0]->DrawTo(&frame);
+  TBareScreen bare(&frame);
+  bare.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  bare.showFullScreen();
+  QCoreApplication::processEvents();
+  f.BareStill = BareEventLoopCpu(kRestSeconds);
+  const double cpuBefore = CpuMilliseconds();
+  const BenchClock::time_point start = BenchClock::now();
+  int frames = 0;
+  for (int slide = 1; MillisecondsSince(start) < kRestSeconds * 1000; ++slide) {
+    TTransitionPlugin* transition = MakeTransition(slide);
+    const TRect target = Rect(0, 0, width, height);
+    TBitmap32* entering = pictures[slide % 2].get();
+    transition->Setup(target, entering, false);
+    const BenchClock::time_point slideStart = BenchClock::now();
+    for (double t = 0; t < kTransitionDuration && MillisecondsSince(start) < kRestSeconds * 1000;
+         t = MillisecondsSince(slideStart)) {
+      transition->SetRect(target);
+      transition->SetSourceRect(entering->BoundsRect());
+      transition->SetAlpha(255);
+      transition->PrepareFrame(std::int32_t(t), &frame);
+      transition->Draw(std::int32_t(t), &frame);
+      bare.repaint();
+      QCoreApplication::processEvents();
+      ++frames;
+    }
+    transition->Finish();
+    transition->Free();
+    entering->DrawTo(&frame);
+  }
+  const double wall = MillisecondsSince(start) / 1000.0;
+  f.BareTransitions = (CpuMilliseconds() - cpuBefore) / 1000.0 * kRestSeconds / wall;
+  f.BareFramesPerSecond = frames / wall;
+  bare.hide();
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,17 +515,7 @@ int main(int argc, char** argv) {
       WriteJpeg(folder, "a.jpg", 1920, 1080, 0), WriteJpeg(folder, "b.jpg", 4000, 3000, 1),
       WriteJpeg(folder, "c.jpg", 1920, 1080, 2), WriteJpeg(folder, "d.jpg", 4000, 3000, 3)};
 
-  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
-  show->LogoProperties()->LogoKind = lkNone;
-  show->SlideShowProperties()->EndAction = 1;
-  show->SlideShowProperties()->AspectX = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    auto* picture = NewObject<TExtPicSlideShowObject>();
-    picture->SetFileName(files[i]);
-    picture->SetDuration(kSlideDuration);
-    picture->SetTransition(i == 0 ? nullptr : MakeTransition(int(i)));
-    show->Objects()->Add(picture);
-  }
+  TOwnedObject<TSlideShow> show = BenchShow(files, int(files.size()), kSlideDuration, 1, 1);
 
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const int width = screen.width();
@@ -356,15 +585,7 @@ int main(int argc, char** argv) {
   bare.hide();
 
   // --- play command to first frame, one 12-megapixel picture ---
-  TOwnedObject<TSlideShow> single(NewObject<TSlideShow>());
-  single->LogoProperties()->LogoKind = lkNone;
-  single->SlideShowProperties()->EndAction = 1;
-  single->SlideShowProperties()->AspectX = 0;
-  auto* large = NewObject<TExtPicSlideShowObject>();
-  large->SetFileName(files[1]);
-  large->SetDuration(1500);
-  large->SetTransition(nullptr);
-  single->Objects()->Add(large);
+  TOwnedObject<TSlideShow> single = BenchShow({files[1]}, 1, 1500, 1, 1);
   double firstFrame = -1;
   {
     TOwnedObject<TBrowserBenchPlayer> player(NewObject<TBrowserBenchPlayer>());
@@ -404,6 +625,21 @@ int main(int argc, char** argv) {
   }
   std::printf("12-megapixel JPEG: play command to first frame %.0f ms; decoding and scaling it alone %.0f ms\n",
               firstFrame, decodeAlone);
+
+  if (argc > 1 && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+    const TRestFigures rest = MeasureRest(argv[1], folder, files, width, height);
+    const auto share = [](double seconds) { return seconds < 0 ? -1.0 : seconds / kRestSeconds * 100.0; };
+    std::printf("brisvue-player at rest: CPU-seconds per %.0f s (share of one core)\n", kRestSeconds);
+    std::printf("  %-44s %6.2f s (%5.1f %%)\n", "still picture", rest.Still, share(rest.Still));
+    std::printf("  %-44s %6.2f s (%5.1f %%)\n", "paused", rest.Paused, share(rest.Paused));
+    std::printf("  %-44s %6.2f s (%5.1f %%)\n", "storyboard open", rest.Storyboard, share(rest.Storyboard));
+    std::printf("  %-44s %6.2f s (%5.1f %%)\n", "bare event loop showing the same picture", rest.BareStill,
+                share(rest.BareStill));
+    std::printf("  %-44s %6.2f s (%5.1f %%)\n", "during transitions", rest.Transitions, share(rest.Transitions));
+    std::printf("  %-44s %6.2f s (%5.1f %%), %.1f frames/s\n", "bare loop drawing the same transitions",
+                rest.BareTransitions, share(rest.BareTransitions), rest.BareFramesPerSecond);
+    std::printf("  (aim: still and paused under 2 %% of a core; during transitions as busy as the bare loop)\n");
+  }
 
   single.reset();
   show.reset();

@@ -71,6 +71,16 @@ std::string ResolveFileName(const std::string& name, const std::string& baseFile
   std::vector<std::string> folders;
   std::string baseFolder = ExtractFilePath(baseFile);
   if (!baseFolder.empty()) folders.push_back(baseFolder);
+  // A document opened through a symbolic link (or a chain of them) finds its
+  // files beside the link first, then beside the file the chain ends in.
+  std::error_code error;
+  if (!baseFile.empty() && std::filesystem::is_symlink(baseFile, error)) {
+    const std::filesystem::path target = std::filesystem::canonical(baseFile, error);
+    if (!error) {
+      const std::string targetFolder = IncludeTrailingBackslash(target.parent_path().string());
+      if (targetFolder != baseFolder) folders.push_back(targetFolder);
+    }
+  }
   folders.push_back(ProgramFolder);
   std::string found;
   return FindFileInDirs(name, ProgramFolder, &folders, found) ? found : std::string();

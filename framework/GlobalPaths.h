@@ -38,8 +38,9 @@ std::int32_t NextUniqueNumber();
 
 // Finds a stored file name again: empty stays empty, a name beginning with
 // "?" (a reference into a packed container) is returned unchanged, otherwise
-// the file is looked for by name, beside baseFile and in the program folder;
-// empty when it is nowhere.
+// the file is looked for by name, beside baseFile (when baseFile is a
+// symbolic link, then also beside the file its chain of links ends in) and in
+// the program folder; empty when it is nowhere.
 std::string ResolveFileName(const std::string& name, const std::string& baseFile);
 
 // Sets the folders, makes PluginRegistry and the external plug-in manager on

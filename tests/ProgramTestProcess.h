@@ -46,6 +46,7 @@ public:
   TProgramTestProcess& operator=(const TProgramTestProcess&) = delete;
 
   bool Started() const { return FPid > 0; }
+  pid_t Pid() const { return FPid; }
   void Signal(int signal) const {
     if (FPid > 0) ::kill(FPid, signal);
   }

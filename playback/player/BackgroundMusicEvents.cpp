@@ -161,7 +161,11 @@ void TBackgroundMusicHighPriorityEvent::StartDueItems(std::int64_t t) {
     if (end >= 0 && end < t - 1) continue;
     if (std::find(ActiveItems.begin(), ActiveItems.end(), item) == ActiveItems.end()) {
       ActiveItems.push_back(item);
-      if (i > list->CurrentIndex) list->CurrentIndex = i;
+      if (i > list->CurrentIndex) {
+        list->CurrentIndex = i;
+        // The frame loop's look-ahead opens the item after it ahead of time.
+        FOwner->WakeFrameStep();
+      }
     }
     if (data->Sounding || data->OpenState != mosNone) continue;
     if (!item->Sound) {

@@ -32,8 +32,7 @@ void TBrowserSlideShowPlayer::IdleStep() {
   const bool idlePaused = Paused && !Stepping;
   const std::int32_t next = idlePaused ? 0 : FrameStep();
   const std::int64_t before = TickCountMs();
-  PrepareObjects(PendingObjects, next);
-  LookAhead(false);
+  PrepareAndLookAhead(next);
   const std::int64_t after = TickCountMs();
   const std::int32_t wait = BrowserPlayerStepWait(idlePaused, next, before, after);
   if (wait > 0 && Window) Window->DelayNextIdle(wait);

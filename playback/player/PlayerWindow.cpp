@@ -5,6 +5,7 @@
 #include "pictures/Bitmap32.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/ui/WinPntBx32.h"
+#include "platform/Clock.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerProperties.h"
 #include "slideshow/SlideShowProperties.h"
@@ -23,6 +24,12 @@
 namespace {
 
 TPlayerWindowForm* ActivePlayerWindow = nullptr;
+
+// The longest rest between two idle calls: a change that nothing announces
+// is still noticed within it.
+constexpr int IdleGuardMs = 1000;
+// A replaced clock (the tests') moves by hand: a rest looks at it this often.
+constexpr std::int64_t ReplacedClockLookMs = 5;
 
 constexpr std::uint32_t WM_MOUSEMOVE_MESSAGE = 512;
 constexpr std::uint32_t WM_LBUTTONDOWN_MESSAGE = 513;
@@ -62,6 +69,12 @@ TPlayerWindowForm::TPlayerWindowForm() : QWidget(nullptr, Qt::Window) {
   PaintBox->installEventFilter(this);
   PaintBox->setMouseTracking(true);
   setMouseTracking(true);
+  FIdleTimer = new QTimer(this);
+  FIdleTimer->setSingleShot(true);
+  // A coarse timer may fire late by a twentieth of its interval: the next
+  // picture would come late.
+  FIdleTimer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(FIdleTimer, &QTimer::timeout, this, [this] { IdleTimerFired(); });
 }
 
 TPlayerWindowForm::~TPlayerWindowForm() {
@@ -120,22 +133,14 @@ void TPlayerWindowForm::LayoutPaintBox() {
 int TPlayerWindowForm::RunModal() {
   QEventLoop loop;
   FLoop = &loop;
-  QTimer idle;
-  idle.setSingleShot(true);
-  idle.setInterval(0);
-  QObject::connect(&idle, &QTimer::timeout, &loop, [this, &idle] {
-    FIdleDelay = 0;
-    OnIdle();
-    if (!FClosed) idle.start(FIdleDelay);
-  });
   setWindowModality(Qt::ApplicationModal);
   if (FullScreenMode)
     showFullScreen();
   else
     show();
-  idle.start();
+  ScheduleIdle(0);
   if (!FClosed) loop.exec();
-  idle.stop();
+  FIdleTimer->stop();
   FLoop = nullptr;
   hide();
   return 0;
@@ -147,6 +152,42 @@ void TPlayerWindowForm::OnIdle() {
     if (Player) Player->StartClocks(Player->StartTime);
   }
   if (FIdleStep) FIdleStep();
+}
+
+void TPlayerWindowForm::IdleTimerFired() {
+  if (FClosed || FLoop == nullptr) return;
+  // Early on a replaced clock: not yet.
+  if (TickCountMs() < FIdleDue) {
+    ArmIdleTimer();
+    return;
+  }
+  FIdleDelay = 0;
+  FWoken = false;
+  OnIdle();
+  if (FClosed || FLoop == nullptr) return;
+  ScheduleIdle(FWoken ? 0 : FIdleDelay);
+}
+
+void TPlayerWindowForm::ScheduleIdle(int ms) {
+  if (ms < 0 || ms > IdleGuardMs) ms = IdleGuardMs;
+  FIdleDue = TickCountMs() + ms;
+  ArmIdleTimer();
+}
+
+void TPlayerWindowForm::ArmIdleTimer() {
+  const std::int64_t left = std::max<std::int64_t>(FIdleDue - TickCountMs(), 0);
+  FIdleTimer->start(int(TestClockInstalled() ? std::min(left, ReplacedClockLookMs) : left));
+}
+
+void TPlayerWindowForm::WakeIdle() {
+  FWoken = true;
+  if (FLoop == nullptr || FClosed || !FIdleTimer->isActive()) return;
+  FIdleDue = TickCountMs();
+  FIdleTimer->start(0);
+}
+
+bool TPlayerWindowForm::Resting() const {
+  return FLoop != nullptr && !FClosed && FIdleTimer->isActive() && FIdleDue > TickCountMs();
 }
 
 bool TPlayerWindowForm::HookMessage(const TPlayerMessage& message) { return FMessageHook && FMessageHook(message); }
@@ -194,7 +235,10 @@ bool TPlayerWindowForm::MessageOf(QEvent* event, TPlayerMessage& message) {
 bool TPlayerWindowForm::event(QEvent* event) {
   TPlayerMessage message;
   if (MessageOf(event, message)) {
-    if (HookMessage(message)) return true;
+    const bool handled = HookMessage(message);
+    // A key, a click or a posted message may have changed what is due.
+    if (message.Msg != WM_MOUSEMOVE_MESSAGE) WakeIdle();
+    if (handled) return true;
     if (message.Msg == WM_CLOSE_MESSAGE) {
       close();
       return true;
@@ -209,6 +253,7 @@ bool TPlayerWindowForm::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
       TPlayerMessage message;
       if (MessageOf(event, message)) HookMessage(message);
+      if (type == QEvent::MouseButtonPress) WakeIdle();
       // The box has no use for the mouse: the form does not see it twice.
       return true;
     }

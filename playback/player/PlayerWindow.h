@@ -3,9 +3,12 @@
 // box whose back buffer the slideshow objects draw into, and a background
 // bitmap of the same size from which the player restores the buffer.
 //
-// It runs modally in an event loop of its own, in which a 0 ms timer is the
-// idle handler that drives the player's frame step; every message of the
-// window and of the paint box goes to the player's hook first: keys as
+// It runs modally in an event loop of its own, in which a timer is the idle
+// handler that drives the player's frame step. Each step says when the next
+// one has work (DelayNextIdle; 0 at once), and the loop sleeps until then on
+// the program's clock: keys, mouse clicks, posted messages and WakeIdle end
+// the sleep at once. Every message of the window and of the paint box goes
+// to the player's hook first: keys as
 // message 256 with the Windows key code, the mouse as 512, 513, 516 and 519,
 // posted messages as events of MessageEventType(n) (framework/ui). One player
 // window exists at a time. Main thread only.
@@ -16,14 +19,19 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class QEventLoop;
+class QTimer;
 class TBitmap32;
 class TSlideShow;
 class TSlideShowPlayer;
 class TSlideShowPlayerProperties;
 class TWinPaintBox32;
+
+// DelayNextIdle: no idle call until WakeIdle.
+inline constexpr int PlayerIdleUntilWoken = -1;
 
 class TPlayerWindowForm : public QWidget {
 public:
@@ -57,10 +65,16 @@ public:
   virtual void OnIdle();
   // Passes a message to the hook; True when it took it.
   bool HookMessage(const TPlayerMessage& message);
-  // The next idle call comes no earlier than ms from now: the frame step
-  // waits in the event loop, which keeps handling input meanwhile.
+  // The next idle call comes no earlier than ms from now (PlayerIdleUntilWoken:
+  // only once woken): the frame step waits in the event loop, which keeps
+  // handling input meanwhile. A step that sets nothing is followed at once.
   void DelayNextIdle(int ms) { FIdleDelay = ms; }
   int NextIdleDelay() const { return FIdleDelay; }
+  // Ends the wait for the next idle call: it comes as soon as the event loop
+  // gets to it (after the running call, when one runs). Main thread.
+  void WakeIdle();
+  // While RunModal runs: the next idle call waits for a later time or a wake.
+  bool Resting() const;
 
   TSlideShowPlayer* Player = nullptr;
   TWinPaintBox32* PaintBox = nullptr;
@@ -79,10 +93,20 @@ protected:
   static bool MessageOf(QEvent* event, TPlayerMessage& message);
 
 private:
+  // The idle timer went off: the idle call when its time has come.
+  void IdleTimerFired();
+  // The next idle call ms from now on the program's clock.
+  void ScheduleIdle(int ms);
+  void ArmIdleTimer();
 
   std::function<bool(const TPlayerMessage&)> FMessageHook;
   std::function<void()> FIdleStep;
   QEventLoop* FLoop = nullptr;
+  QTimer* FIdleTimer = nullptr;
   bool FClosed = false;
   int FIdleDelay = 0;
+  // When the next idle call is due (program clock).
+  std::int64_t FIdleDue = 0;
+  // A wake came while an idle call ran: the next one follows at once.
+  bool FWoken = false;
 };

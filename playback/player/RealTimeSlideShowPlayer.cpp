@@ -1,6 +1,7 @@
 #include "playback/player/RealTimeSlideShowPlayer.h"
 
 #include "framework/vcl/ClassRegistry.h"
+#include "playback/player/PlayerWindow.h"
 #include "slideshow/SoundSystem.h"
 
 #include <pthread.h>
@@ -123,6 +124,8 @@ void TRealTimeSlideShowPlayer::IdleStep() {
   CachedShowTime = -1;
   CachedMusicTime = -1;
   Inherited::IdleStep();
+  // The window's loop sleeps until the next step has work.
+  if (Window) Window->DelayNextIdle(TimeUntilNextWork());
 }
 
 void TRealTimeSlideShowPlayer::SuspendHighPriorityEvents() {

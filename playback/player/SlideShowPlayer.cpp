@@ -196,6 +196,7 @@ void TSlideShowPlayer::Resume(bool step) {
   Stepping = step;
   ResumeShowClock();
   if (!step) Paused = false;
+  WakeFrameStep();
   if (OnStateChange) OnStateChange(this);
 }
 
@@ -292,15 +293,12 @@ void TSlideShowPlayer::StartClocks(std::int64_t t) {
   StartShowClock(t);
   StartMusicClock(t);
   ResumeHighPriorityEvents();
+  WakeFrameStep();
 }
 
 // --- the frame ---
 
-void TSlideShowPlayer::IdleStep() {
-  const std::int32_t next = FrameStep();
-  PrepareObjects(PendingObjects, next);
-  LookAhead(false);
-}
+void TSlideShowPlayer::IdleStep() { PrepareAndLookAhead(FrameStep()); }
 
 std::int32_t TSlideShowPlayer::FrameStep() {
   std::int32_t next = 0;
@@ -346,6 +344,7 @@ std::int32_t TSlideShowPlayer::RenderFrame(std::vector<TSlideShowObject*>& list)
       if (buffer && background) buffer->Draw(0, 0, background);
       if (buffer) FlushRect(bounds);
     }
+    LastFrameWish = -2;
     if (!Starting && GetShowTime() > TotalDuration) ShowEnded(false);
     return -1;
   }
@@ -411,6 +410,8 @@ std::int32_t TSlideShowPlayer::RenderFrame(std::vector<TSlideShowObject*>& list)
     }
   }
   PostedEvents.clear();
+  LastFrameWish = result;
+  LastFrameTime = now;
   Merger.AddRectList(&DirtyRects);
   if (!Merger.IsEmpty()) {
     Merger.Optimize();
@@ -732,6 +733,7 @@ void TSlideShowPlayer::PrepareObjects(std::vector<TSlideShowObject*>& list, std:
         ok = playable->ExecuteInitializationStep(buffer, this, item.Key);
       }
       ++ran;
+      ++PreparedSteps;
       if (ok) {
         if (TSlideShowObjectInitializationList* steps = playable->GetInitializationList()) steps->RemoveStep(item.Key);
       } else {

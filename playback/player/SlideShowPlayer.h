@@ -16,8 +16,9 @@
 // are taken in the order: high-priority event list, sound lists, play list.
 //
 // The members are defined by concern: SlideShowPlayer.cpp (the core and the
-// frame loop), SlideShowPlayerMusic.cpp (music, fades and the events pass)
-// and SlideShowPlayerSeeking.cpp (seeking and slides). The music's events
+// frame loop), SlideShowPlayerMusic.cpp (music, fades and the events pass),
+// SlideShowPlayerSeeking.cpp (seeking and slides) and SlideShowPlayerRest.cpp
+// (when the frame loop next has work). The music's events
 // are in BackgroundMusicEvents.h, module players in PlayerModuleLoading.h.
 
 #include "framework/FileNameInt.h"
@@ -196,6 +197,15 @@ public:
   // The drawing half of IdleStep: a frame unless paused (one while
   // stepping); answers the budget for preparing, in ms (-1 while starting).
   std::int32_t FrameStep();
+  // The other half: preparing within the budget, then the look-ahead.
+  void PrepareAndLookAhead(std::int32_t budget);
+  // After a frame step: the ms until the next one has work (0 at once);
+  // PlayerIdleUntilWoken while nothing comes due by itself (a paused show).
+  // The window's loop sleeps until then.
+  std::int32_t TimeUntilNextWork();
+  // A resting window runs its next frame step at once: what is due has
+  // changed. Any thread.
+  void WakeFrameStep();
   // While nothing is on screen: the ms until the earliest pending object
   // starts (at most a minute), 0 when one is due.
   std::int32_t TimeUntilNextPending(std::int64_t now);
@@ -308,6 +318,14 @@ protected:
                                                      std::int32_t duration);
 
   TRectMerger Merger;
+  // What the objects of the last frame asked for (the least delay; -1 at
+  // once, -2 nothing), and the show time of that frame.
+  std::int32_t LastFrameWish = -2;
+  std::int64_t LastFrameTime = 0;
+  // Preparation steps run since the player was made.
+  std::int64_t PreparedSteps = 0;
+  // The last step prepared something or queued an object: preparing goes on.
+  bool PreparingOn = false;
   // Music objects the look-ahead made (not in any list of the document).
   std::vector<TSlideShowObject*> MusicObjects;
   // The parts built for each composite of this play.

@@ -116,6 +116,7 @@ void TSlideShowPlayer::GoToTime(std::int64_t t, bool wait) {
   SyncObjectTimes();
   // A show paused by the user stays at the time sought; a step resumes it.
   if (!Paused || Stepping) ResumeShowClock();
+  WakeFrameStep();
 }
 
 // --- slides ---
@@ -223,6 +224,7 @@ void TSlideShowPlayer::NextSlide(bool fromStart) {
       Stepping = true;
     else
       Resume(true);
+    WakeFrameStep();
   }
 }
 

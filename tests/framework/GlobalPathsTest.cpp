@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <type_traits>
 
@@ -79,17 +80,30 @@ TEST(GlobalPaths, ResolveFileName) {
   TTempFolder temp;
   const std::string doc = temp.Path() + "show.qelt";
   std::ofstream(temp.Path() + "bild.jpg") << "x";
+  // A show opened through a chain of links: its pictures lie beside the file
+  // the chain ends in, one of them beside the first link too.
+  const std::string montra = temp.Path() + "Montra/";
+  for (const char* name : {"Montra/show.qelt", "Montra/nur-dort.jpg", "Montra/beide.jpg", "beide.jpg"}) temp.Write(name);
+  temp.MakeFolder("Verweise");
+  std::filesystem::create_symlink("../Montra/show.qelt", temp.Path() + "Verweise/zwischen.qelt");
+  const std::string link = temp.Path() + "link.qelt";
+  std::filesystem::create_symlink("Verweise/zwischen.qelt", link);
   struct {
     std::string name;
+    std::string base;
     std::string expected;
   } cases[] = {
-      {"", ""},
-      {"?pack.qelp?123", "?pack.qelp?123"},
-      {temp.Path() + "bild.jpg", temp.Path() + "bild.jpg"},
-      {"/woanders/bild.jpg", temp.Path() + "bild.jpg"},  // moved beside the document
-      {"/woanders/fehlt.jpg", ""},
+      {"", doc, ""},
+      {"?pack.qelp?123", doc, "?pack.qelp?123"},
+      {temp.Path() + "bild.jpg", doc, temp.Path() + "bild.jpg"},
+      {"/woanders/bild.jpg", doc, temp.Path() + "bild.jpg"},  // moved beside the document
+      {"/woanders/fehlt.jpg", doc, ""},
+      {"nur-dort.jpg", link, montra + "nur-dort.jpg"},         // beside the file the links lead to
+      {"/woanders/nur-dort.jpg", link, montra + "nur-dort.jpg"},
+      {"beide.jpg", link, temp.Path() + "beide.jpg"},           // beside the link first
+      {"nur-dort.jpg", doc, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ResolveFileName(c.name, doc), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ResolveFileName(c.name, c.base), c.expected) << c.name << " from " << c.base;
 }
 
 TEST(GlobalPaths, MakesThePluginManagerAndItsSettingsAndFreesThemAgain) {

@@ -65,6 +65,12 @@ constexpr TResourceString SFileNotCreated{"CDWizardUnit.SFileNotCreated", "Die D
 constexpr TResourceString SNameBreaksLine{"CDWizardUnit.SNameBreaksLine",
                                           "Die Datei \"%s\" kann nicht erstellt werden: Der Name \"%s\" enthält "
                                           "einen Zeilenumbruch."};
+// Appended to the reason when an Autorun.inf of an earlier run was in the
+// folder: the start script would play that show.
+constexpr TResourceString SOldAutorunDeleted{"CDWizardUnit.SOldAutorunDeleted",
+                                             "Die vorhandene Datei einer früheren Montra wurde gelöscht."};
+constexpr TResourceString SOldAutorunKept{"CDWizardUnit.SOldAutorunKept",
+                                          "Die vorhandene Datei einer früheren Montra konnte nicht gelöscht werden."};
 constexpr TResourceString SFileNotSaved{"CDWizardUnit.SFileNotSaved", "Die Datei \"%s\" kann nicht gespeichert werden."};
 constexpr TResourceString SFileNotCopied{"CDWizardUnit.SFileNotCopied",
                                          "Die Datei \"%s\" konnte nicht nach \"%s\" kopiert werden."};
@@ -100,6 +106,17 @@ std::string CDWizardText(const TResourceString& text, std::initializer_list<std:
     from = at + argument.size();
   }
   return result;
+}
+
+// A folder made again keeps no Autorun.inf of an earlier run when the new one
+// cannot be written: its start script would play the earlier show. Answers
+// what the warning adds (nothing when there was none).
+std::string RemoveEarlierAutorun(const std::string& fileName) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(fileName, error);
+  if (error || !std::filesystem::exists(status)) return {};
+  if (std::filesystem::remove(fileName, error) && !error) return " " + LoadResString(SOldAutorunDeleted);
+  return " " + LoadResString(SOldAutorunKept);
 }
 
 // The path below base, or the path itself when it does not lie below base.
@@ -781,7 +798,8 @@ bool TCDWizard::WriteAutorun(const std::string& program, const std::string& para
   // the start script would run something else or nothing.
   for (const std::string& name : {program, parameter, iconFile})
     if (name.find_first_of("\r\n") != std::string::npos) {
-      Report(CDWizardText(SNameBreaksLine, {fileName, name}), CDWizardCannotCreate, false);
+      Report(CDWizardText(SNameBreaksLine, {fileName, name}) + RemoveEarlierAutorun(fileName), CDWizardCannotCreate,
+             false);
       return false;
     }
   const std::string text = "[autorun]\r\nOPEN=" + program + " \"" + parameter + "\"\r\nICON=" +
@@ -791,7 +809,7 @@ bool TCDWizard::WriteAutorun(const std::string& program, const std::string& para
     file->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
     if (!file->Commit()) throw EWriteError(SWriteError);
   } catch (const std::exception&) {
-    Report(CDWizardText(SFileNotCreated, {fileName}), CDWizardCannotCreate, false);
+    Report(CDWizardText(SFileNotCreated, {fileName}) + RemoveEarlierAutorun(fileName), CDWizardCannotCreate, false);
     return false;
   }
   AddToFileMap(fileName, fileName);

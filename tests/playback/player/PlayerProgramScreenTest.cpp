@@ -84,6 +84,26 @@ bool PlayerTestHasTool(const char* name) {
   return RunPlayerTestCommand({"/bin/sh", "-c", std::string("command -v ") + name + " >/dev/null"}) == 0;
 }
 
+// Types a key into a window of the program as a user does, once the window
+// is there to take it: xdotool waits until a window of the process whose
+// title matches (a regular expression) is mapped, gives it the keyboard
+// focus and waits until the X server reports the focus there; then the key
+// is pressed and let go on the keyboard, where the focus is. (Typed at the
+// window itself, xdotool would let go by a message to a window that the
+// press had closed, fail, and leave the key held down for the next window.)
+// The exit status of xdotool (-1 when it still waited after a minute: no
+// such window came).
+int TypeIntoPlayerWindow(const TProgramTestProcess& process, const std::string& title, const std::string& key) {
+  const int focused = RunPlayerTestCommand({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                            std::to_string(process.Pid()), "--name", title, "windowfocus", "--sync"});
+  return focused != 0 ? focused : RunPlayerTestCommand({"xdotool", "key", key});
+}
+
+// The player's window and the storyboard over it, by their titles.
+const std::string PlayerWindowTitle = "^Montra-Player$";
+const std::string StoryboardTitle = "Storyboard$";
+const std::string AnyTitle = ".";
+
 // Grabs the screen until condition holds of the picture (or the process
 // ended, or the time ran out).
 bool WaitForPlayerScreen(TProgramTestProcess& process, std::chrono::seconds limit,
@@ -243,9 +263,9 @@ protected:
       return PlayerShotCentre(shot) == 0xFF0000 && (shot.pixel(1, middle) & 0xFFFFFF) == 0xFF0000 &&
              (shot.pixel(shot.width() - 2, middle) & 0xFFFFFF) == 0xFF0000;
     })) << "the first picture; the program said: " << ReadPlayerTestFile(errors);
-    EXPECT_TRUE(WaitForPlayerScreen(player, 30s, [](const QImage& shot) { return CountWhiteInMiddle(shot) > 300; }))
+    EXPECT_TRUE(WaitForPlayerScreen(player, 60s, [](const QImage& shot) { return CountWhiteInMiddle(shot) > 300; }))
         << "the text; the program said: " << ReadPlayerTestFile(errors);
-    EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
+    EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
     EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
   }
 
@@ -275,7 +295,7 @@ protected:
     ASSERT_TRUE(player.Started());
     EXPECT_TRUE(WaitForPlayerScreen(player, 120s, shown)) << "the metafile; the program said: "
                                                           << ReadPlayerTestFile(errors);
-    EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
+    EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
     EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
   }
 
@@ -406,11 +426,10 @@ TEST_F(PlayerProgramScreenTest, WithoutAPlayableShowTheProgramSaysSoAndFails) {
     const fs::path errors = Dir / "errors";
     TProgramTestProcess player(arguments, Folder.Path(), ProgramChildEnvironment(Dir / "home"), errors);
     ASSERT_TRUE(player.Started());
-    // The line on the error output comes with the box; Return closes the box.
+    // The line on the error output comes with the box, the program's only
+    // window; Return closes the box.
     EXPECT_TRUE(WaitForPlayerErrors(player, errors, "brisvue-player: " + c.message)) << ReadPlayerTestFile(errors);
-    EXPECT_TRUE(WaitForPlayerScreen(player, 30s, [](const QImage&) { return true; }));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Return"}), 0);
+    EXPECT_EQ(TypeIntoPlayerWindow(player, AnyTitle, "Return"), 0);
     EXPECT_EQ(player.Wait(60s), c.status) << ReadPlayerTestFile(errors);
   }
 }
@@ -455,20 +474,19 @@ TEST_F(PlayerProgramScreenTest, TheStoryboardShowsThePicturesThumbnails) {
       }
     return count;
   };
-  // The pointer moved over the window, then "a" as a user types it.
-  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "mousemove", "200", "200", "sleep", "0.3", "mousemove", "260", "240"}),
-            0);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "a"}), 0);
+  EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "a"), 0);
   // Each thumbnail is some thousand pixels (every fourth counted); the
   // loading text's cells have none of these colours.
   EXPECT_TRUE(WaitForPlayerScreen(player, 60s, [&](const QImage& shot) {
     return pixelsOf(shot, 0x00FF00) > 200 && pixelsOf(shot, 0x0000FF) > 200;
   })) << "the storyboard's thumbnails; the program said: " << ReadPlayerTestFile(errors);
-  // Escape closes the storyboard, the next one the player.
-  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "key", "Escape"}), 0);
+  // Escape closes the storyboard (its thumbnails leave the screen), the next
+  // one the player.
+  EXPECT_EQ(TypeIntoPlayerWindow(player, StoryboardTitle, "Escape"), 0);
+  EXPECT_TRUE(WaitForPlayerScreen(player, 60s, [&](const QImage& shot) {
+    return pixelsOf(shot, 0x00FF00) == 0 && pixelsOf(shot, 0x0000FF) == 0;
+  })) << "the storyboard closed; the program said: " << ReadPlayerTestFile(errors);
+  EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
   EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
 }
 

@@ -192,6 +192,16 @@ TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {
   const std::string foreign = Folder.Write("bild.qelt", "\x89PNG\r\n\x1a\n not a show");
   const std::string missing = Folder / "fehlt.qelt";
   const std::string empty = WritePlayerProgramShow(Folder, "leer.qelt", {});
+  // Opened through a link beside which its picture is not: the picture lies
+  // beside the show the link points to, which moved away from where it was
+  // made.
+  const std::string linked = Folder / "Verweis.qelt";
+  {
+    TTempFolder made;
+    WritePlayerProgramShow(made, "montra.qelt", {{"lila.png", 0xFF00FF}});
+    fs::rename(made.Path(), Folder / "Montra");
+    fs::create_symlink("Montra/montra.qelt", linked);
+  }
 
   struct Case {
     std::string file;
@@ -207,6 +217,7 @@ TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {
       // standard player.
       {Folder / "modul.qelt", 0x00FF00, "", ClassOf<TPlayerProgramMissingModulePlayer>()},
       {old, 0x0000FF, ""},
+      {linked, 0xFF00FF, ""},
       {empty, 0, "Die Montra \"" + empty + "\" kann nicht abgespielt werden."},
       {Folder / "fensterlos.qelt", 0, "Die Montra \"" + Folder / "fensterlos.qelt" + "\" kann nicht abgespielt werden.",
        ClassOf<TPlayerProgramWindowlessPlayer>()},

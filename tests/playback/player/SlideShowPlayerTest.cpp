@@ -13,6 +13,7 @@
 #include "pictures/Bitmap32.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/ModuleResources.h"
 #include "platform/sound/LoopbackHttpServer.h"
 #include "platform/sound/SoundFixtures.h"
@@ -33,6 +34,7 @@
 #include "slideshow/PicTransitions.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowObjectEvents.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "slideshow/SlideShowPlayerProperties.h"
 #include "slideshow/SlideShowProperties.h"
@@ -68,6 +70,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -217,7 +220,12 @@ public:
     ++ClockStarts;
     Inherited::StartClocks(t);
   }
+  void IdleStep() override {
+    Inherited::IdleStep();
+    ++Steps;
+  }
   int ClockStarts = 0;
+  int Steps = 0;
 };
 
 std::vector<const TClass*> PlayerTestClasses() {
@@ -1164,6 +1172,130 @@ TEST_F(PlayerWindowTest, PlayingNeedsAWindowClass) {
   EXPECT_EQ(Top()->GetCount(), 1);
 }
 
+// The frame step tells the window when it next has work, and the window's
+// loop sleeps until then: the next frame an object asks for, the end of the
+// objects on screen, a timer event, the next object's time to be queued, the
+// end of the show; at once while an object moves or a new one is to be drawn;
+// not at all while the show is paused (-1: until something wakes it).
+TEST_F(PlayerWindowTest, TheFrameStepSaysWhenItNextHasWork) {
+  struct Case {
+    std::string Name;
+    std::function<void()> Build;
+    std::function<void()> Then;  // after the first rest; nil: none
+    std::int32_t Rest;
+  };
+  const auto timerAt = [](TPlayerTestObject* obj, std::int32_t offset) {
+    auto* timer = NewObject<TSlideShowObjectEventTimer>();
+    timer->Offset = offset;
+    obj->CreateEvents()->Add(timer);
+  };
+  const Case cases[] = {
+      {"a still object's next frame", [&] { PlayerItem(Top(), "a", 20000)->Delay = 3000; }, nullptr, 3000},
+      {"a moving object", [&] { PlayerItem(Top(), "a", 20000)->Delay = -1; }, nullptr, 0},
+      {"its end", [&] { PlayerItem(Top(), "a", 2000)->Delay = 5000; }, nullptr, 2001},
+      {"a timer event",
+       [&] {
+         TPlayerTestObject* obj = PlayerItem(Top(), "a", 20000);
+         obj->Delay = 5000;
+         timerAt(obj, 700);
+       },
+       nullptr, 700},
+      {"the next object queued ahead",
+       [&] {
+         PlayerItem(Top(), "a", 60000)->Delay = 100000;
+         PlayerItem(Top(), "b", 1000);
+       },
+       nullptr, 50000},
+      {"the end of an empty show", [] {}, nullptr, 1},
+      {"paused", [&] { PlayerItem(Top(), "a", 20000)->Delay = -1; }, [&] { WindowPlayer->Pause(false); }, -1},
+      {"a step while paused",
+       [&] {
+         PlayerItem(Top(), "a", 3000)->Delay = 100000;
+         PlayerItem(Top(), "b", 3000)->Delay = 100000;
+       },
+       [&] {
+         WindowPlayer->Pause(false);
+         WindowPlayer->NextSlide(false);
+       },
+       2999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Top()->Clear();
+    c.Build();
+    TPlayerWindowForm* window = OpenWindow(false, 400, 300);
+    WindowPlayer->StartPlayback(false, nullptr);
+    window->SetIdleStep([this] { WindowPlayer->IdleStep(); });
+    // Until nothing is left to do at once.
+    const auto settle = [&] {
+      for (int i = 0; i < 10; ++i) {
+        window->OnIdle();
+        if (window->NextIdleDelay() != 0) break;
+      }
+      return window->NextIdleDelay();
+    };
+    std::int32_t rest = settle();
+    if (c.Then) {
+      c.Then();
+      rest = settle();
+    }
+    EXPECT_EQ(rest, c.Rest);
+    WindowPlayer->StopPlayback();
+    delete window;
+    WindowPlayer->Window = nullptr;
+  }
+}
+
+// The window's own loop on the test clock, which stands still: a moving
+// object gets frame after frame, a paused show none but the one another
+// thread asks for (as the events thread does when the music moves on), and
+// resuming wakes the loop at once (no step waits for a time-out).
+TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
+  PlayerItem(Top(), "a", 60000)->Delay = -1;
+  Show->LogoProperties()->LogoKind = lkNone;
+  Show->SlideShowProperties()->EndFlag = false;
+  WindowPlayer->Properties->FullScreen = false;
+  WindowPlayer->Properties->WindowWidth = 400;
+  WindowPlayer->Properties->WindowHeight = 300;
+  enum { Playing, Paused, Resumed, Done } phase = Playing;
+  int ticks = 0, mark = 0, pausedSteps = -1, resumedSteps = -1;
+  QTimer driver;
+  driver.setInterval(0);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = WindowPlayer->Window;
+    if (window == nullptr || !window->isVisible() || phase == Done) return;
+    ++ticks;
+    // What other threads hand to the main thread.
+    Drain();
+    const int steps = WindowPlayer->Steps;
+    if (phase == Playing && steps >= 5) {
+      WindowPlayer->PostWindowMessage(PlayerPauseMessage, 0, 0);
+      phase = Paused;
+      ticks = 0;
+    } else if (phase == Paused && ticks == 20) {
+      mark = steps;
+    } else if (phase == Paused && ticks == 40) {
+      std::thread([this] { WindowPlayer->WakeFrameStep(); }).join();
+    } else if (phase == Paused && ticks == 100) {
+      pausedSteps = steps - mark;
+      mark = steps;
+      WindowPlayer->PostWindowMessage(PlayerResumeMessage, 0, 0);
+      phase = Resumed;
+      ticks = 0;
+    } else if (phase == Resumed && (steps - mark >= 5 || ticks == 1000)) {
+      resumedSteps = steps - mark;
+      phase = Done;
+      WindowPlayer->PostWindowMessage(WM_KEYDOWN_MESSAGE, 27, 0);
+    }
+  });
+  driver.start();
+  WindowPlayer->Play(Show.get(), false);
+  driver.stop();
+  EXPECT_EQ(phase, Done);
+  EXPECT_EQ(pausedSteps, 1) << "steps while paused, over 80 turns of the event loop";
+  EXPECT_GE(resumedSteps, 5) << "steps after resuming";
+}
+
 // --- the standard player and player modules ---
 
 namespace {
@@ -1381,8 +1513,9 @@ TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsMusicAndACaption) {
       QCoreApplication::sendEvent(window, &escape);
       return;
     }
-    // One frame step after each move of the clock; then the screen.
-    if (player->Steps == lastSteps) return;
+    // One frame step after each move of the clock, unless the player rests
+    // until a later time; then the screen.
+    if (player->Steps == lastSteps && !window->Resting()) return;
     lastSteps = player->Steps;
     const std::int64_t time = player->GetExactShowTime();
     if (time == 1000 || time == 3500 || time == 4500 || time == 6300 || time == 8000) {

@@ -173,6 +173,14 @@ protected:
 
   static IInterface* AsInterface(TSlideShow* show) { return static_cast<ISlideShowSelf*>(show); }
 
+  // A wizard of MakeWizard run on the show.
+  void RunWizardOn(TSlideShow* show) {
+    IPtr<ICDWizard> wizard = MakeWizard();
+    ASSERT_TRUE(wizard);
+    wizard->SetSlideShow(AsInterface(show));
+    wizard->Execute();
+  }
+
   std::vector<std::string> Reports(TErrorType kind) {
     std::vector<std::string> texts;
     for (int i = 0; i < Errors->GetCount(kind); ++i) {
@@ -584,19 +592,28 @@ TEST_F(CDWizardTest, AShowWithoutAPlayerGetsTheStandardPlayerAndTheStartScript) 
 
 // Autorun.inf holds one command a line: a show whose name holds a line break
 // gets no Autorun.inf and a warning that says why, not a command cut in two.
+// Made again into a folder that holds an earlier show, the earlier
+// Autorun.inf goes too (the start script would play that show), and the
+// warning says so.
 TEST_F(CDWizardTest, AShowNameWithALineBreakGetsNoAutorunButAWarning) {
-  TOwnedObject<TSlideShow> show = MakeShow("Ferien\nTeil 2.qelt", {Source / "bild.jpg"});
-  IPtr<ICDWizard> wizard = MakeWizard();
-  ASSERT_TRUE(wizard);
-  wizard->SetSlideShow(AsInterface(show.get()));
-  wizard->Execute();
-  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
-  EXPECT_EQ(Reports(etWarning),
-            (std::vector<std::string>{"102 Die Datei \"" + (Output / "Autorun.inf").string() +
-                                      "\" kann nicht erstellt werden: Der Name \"Montra/Ferien\nTeil 2.qelt\" "
-                                      "enthält einen Zeilenumbruch."}));
-  EXPECT_FALSE(fs::exists(Output / "Autorun.inf"));
-  EXPECT_TRUE(fs::exists(Output / "Montra" / "Ferien\nTeil 2.qelt"));
+  const std::string why = "102 Die Datei \"" + (Output / "Autorun.inf").string() +
+                          "\" kann nicht erstellt werden: Der Name \"Montra/Ferien\nTeil 2.qelt\" enthält einen "
+                          "Zeilenumbruch.";
+  for (const bool earlierShow : {false, true}) {
+    SCOPED_TRACE(earlierShow ? "into the folder of an earlier show" : "into a new folder");
+    fs::remove_all(Output);
+    if (earlierShow) {
+      RunWizardOn(MakeShow("Urlaub.qelt", {Source / "bild.jpg"}).get());
+      ASSERT_TRUE(fs::exists(Output / "Autorun.inf"));
+    }
+    RunWizardOn(MakeShow("Ferien\nTeil 2.qelt", {Source / "bild.jpg"}).get());
+    EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+    EXPECT_EQ(Reports(etWarning),
+              (std::vector<std::string>{earlierShow ? why + " Die vorhandene Datei einer früheren Montra wurde gelöscht."
+                                                    : why}));
+    EXPECT_FALSE(fs::exists(Output / "Autorun.inf"));
+    EXPECT_TRUE(fs::exists(Output / "Montra" / "Ferien\nTeil 2.qelt"));
+  }
 }
 
 TEST_F(CDWizardTest, MissingPlayerAndUnknownModeAreErrors) {

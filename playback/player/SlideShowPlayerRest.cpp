@@ -1,0 +1,85 @@
+// The frame loop's rest: after a frame step, how long until the next one has
+// anything to do, so that the window's event loop sleeps until then instead
+// of stepping through a still picture or a paused show. What changes the
+// answer from outside the step (a resume, a seek, the music moving on in the
+// events thread) wakes the window.
+#include "playback/player/SlideShowPlayer.h"
+
+#include "framework/vcl/ClassRegistry.h"
+#include "platform/MainThread.h"
+#include "playback/player/PlayerObjectQueries.h"
+#include "playback/player/PlayerWindow.h"
+#include "slideshow/SlideShowObjectEvents.h"
+#include "slideshow/SlideShowPlayerProperties.h"
+
+#include <algorithm>
+#include <limits>
+
+void TSlideShowPlayer::PrepareAndLookAhead(std::int32_t budget) {
+  const std::int64_t preparedBefore = PreparedSteps;
+  PrepareObjects(PendingObjects, budget);
+  const std::vector<TSlideShowObject*> waiting = PendingObjects;
+  LookAhead(false);
+  PreparingOn = PreparedSteps != preparedBefore ||
+                std::any_of(PendingObjects.begin(), PendingObjects.end(),
+                            [&](TSlideShowObject* obj) { return !PlayerListHas(waiting, obj); });
+}
+
+std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
+  const bool running = !Paused || Stepping;
+  // An object that moves (a transition, a moving text) wants every frame.
+  if (running && !PlayingObjects.empty() && LastFrameWish == -1) return 0;
+  const std::int64_t now = GetExactShowTime();
+  constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+  std::int64_t due = never;
+  for (TSlideShowObject* obj : PendingObjects) {
+    IPtr<IPlayable> playable = PlayerPlayableOf(obj);
+    if (!playable) continue;
+    const std::int64_t start = playable->GetStartTime();
+    // What is due is prepared also while paused; what is not yet due goes
+    // on while the last step got on with it. Preparing that found no time
+    // waits for the object's start.
+    if (!playable->IsInitialized() && (start <= now || (running && PreparingOn))) return 0;
+    due = std::min(due, start);
+  }
+  // The show clock stands: nothing else comes due by itself.
+  if (!running) return PlayerIdleUntilWoken;
+  for (TSlideShowObject* obj : PlayingObjects) {
+    IPtr<IPlayable> playable = PlayerPlayableOf(obj);
+    if (!playable) continue;
+    // On screen since this step: its first frame and its start event.
+    if (playable->GetPlayState() == psStarted) return 0;
+    // Ended: its last frame.
+    due = std::min(due, PlayerEndOf(obj, playable.get()) + 1);
+    if (TSlideShowObjectEventList* events = playable->GetEvents())
+      for (int e = 0; e < events->GetCount(); ++e) {
+        TSlideShowObjectEvent* event = events->GetItem(e);
+        if (!event->InheritsFrom(ClassOf<TSlideShowObjectEventTimer>())) continue;
+        const auto* timer = static_cast<TSlideShowObjectEventTimer*>(event);
+        if (!timer->Fired) due = std::min(due, std::int64_t(playable->GetStartTime()) + timer->Offset);
+      }
+  }
+  if (!PlayingObjects.empty() && LastFrameWish >= 0) due = std::min(due, LastFrameTime + LastFrameWish);
+  // The look-ahead queues each sequence's next object this long before it starts.
+  for (TSlideShowObject* obj : Cursors)
+    if (IPtr<IPlayable> playable = PlayerPlayableOf(obj))
+      due = std::min(due, std::int64_t(playable->GetStartTime()) - Properties->LookAheadTime);
+  if (Stepping) due = std::min(due, PauseAt);
+  // The empty frame after the show's time ends the show.
+  if (PlayingObjects.empty() && now <= TotalDuration) due = std::min(due, TotalDuration + 1);
+  if (due == never) return PlayerIdleUntilWoken;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(due - now, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+void TSlideShowPlayer::WakeFrameStep() {
+  if (IsMainThread()) {
+    // Only the window that exists now (the one player window).
+    if (TPlayerWindowForm* window = TPlayerWindowForm::Active(); window != nullptr && window == Window)
+      window->WakeIdle();
+    return;
+  }
+  // The window is the main thread's; the player may be gone when the call runs.
+  Queue([] {
+    if (TPlayerWindowForm* window = TPlayerWindowForm::Active()) window->WakeIdle();
+  });
+}
