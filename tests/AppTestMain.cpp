@@ -13,6 +13,7 @@
 #include "views/update/SetRegistrationUpdate.h"
 
 #include "TestMetafileHelper.h"
+#include "TestRunExitCode.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -63,5 +64,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-  return RUN_ALL_TESTS();
+  return TestRunExitCode(RUN_ALL_TESTS());
 }

@@ -5,6 +5,7 @@
 #include "platform/MainThread.h"
 
 #include "TestMetafileHelper.h"
+#include "TestRunExitCode.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -29,5 +30,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QGuiApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new PicturesEnvironment);
-  return RUN_ALL_TESTS();
+  return TestRunExitCode(RUN_ALL_TESTS());
 }

@@ -7,6 +7,7 @@
 #include "slideshow/SlideshowUnits.h"
 
 #include "TestMetafileHelper.h"
+#include "TestRunExitCode.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -35,5 +36,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new SlideshowEnvironment);
-  return RUN_ALL_TESTS();
+  return TestRunExitCode(RUN_ALL_TESTS());
 }

@@ -8,6 +8,7 @@
 #include "slideshow/ui/SlideshowUiUnits.h"
 
 #include "TestMetafileHelper.h"
+#include "TestRunExitCode.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -40,5 +41,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new SlideshowUiEnvironment);
-  return RUN_ALL_TESTS();
+  return TestRunExitCode(RUN_ALL_TESTS());
 }

@@ -3,8 +3,9 @@
 # TEST_EXECUTABLE, CTEST_FILE and METAFILE_HELPER (the metafile helper the
 # tests name) set.
 #
-# A suite whose tests all skip themselves counts as skipped; a suite with
-# some skipped tests passes, and its output names them.
+# A suite whose tests all skip themselves counts as skipped (the test
+# binary's exit code 77, TestRunExitCode.h); a suite with some skipped tests
+# passes, and its output names them; one with a failure fails.
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${TEST_EXECUTABLE}" --gtest_list_tests
   OUTPUT_VARIABLE listing
@@ -26,7 +27,7 @@ foreach(line IN LISTS lines)
       "add_test([=[${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n"
       "set_tests_properties([=[${suite}]=] PROPERTIES"
       " ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;BRISVUE_METAFILE_HELPER=${METAFILE_HELPER}]=]"
-      " SKIP_REGULAR_EXPRESSION [=[\\[  PASSED  \\] 0 tests]=])\n")
+      " SKIP_RETURN_CODE 77)\n")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

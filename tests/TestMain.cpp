@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 
 #include "TestMetafileHelper.h"
+#include "TestRunExitCode.h"
 
 #include <gtest/gtest.h>
 
@@ -20,5 +21,5 @@ int main(int argc, char** argv) {
   NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
-  return RUN_ALL_TESTS();
+  return TestRunExitCode(RUN_ALL_TESTS());
 }

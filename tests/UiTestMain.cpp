@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 
 #include "TestMetafileHelper.h"
+#include "TestRunExitCode.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -35,5 +36,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new UiEnvironment);
-  return RUN_ALL_TESTS();
+  return TestRunExitCode(RUN_ALL_TESTS());
 }
