@@ -477,8 +477,12 @@ void TSlideShowPlayer::LoadFonts() {
   // Only beside a show with a file name: a show without one would read the
   // working folder.
   if (SlideShow == nullptr || SlideShow->GetFileName().empty()) return;
-  const QDir folder(QFileInfo(QString::fromStdString(SlideShow->GetFileName())).absolutePath() +
-                    QStringLiteral("/Fonts"));
+  // A show opened through a symbolic link has its fonts beside the link, or
+  // else beside the file the chain of links ends in, as its other files.
+  const QFileInfo show(QString::fromStdString(SlideShow->GetFileName()));
+  QDir folder(show.absolutePath() + QStringLiteral("/Fonts"));
+  if (!folder.exists() && show.isSymLink())
+    folder.setPath(QFileInfo(show.canonicalFilePath()).absolutePath() + QStringLiteral("/Fonts"));
   if (!folder.exists()) return;
   for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Readable, QDir::Name)) {
     // The font database takes only what it can read as a font.

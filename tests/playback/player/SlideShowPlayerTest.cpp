@@ -575,6 +575,15 @@ TEST_F(PlayerTest, FontsComeFromTheFolderBesideTheShowFile) {
   Player->StopPlayback();
   // They stay until the next start or the player's end.
   EXPECT_EQ(Player->Fonts.size(), 1u);
+  // A show opened through a symbolic link from elsewhere finds them beside
+  // the file the link points to.
+  TTempFolder elsewhere;
+  std::ofstream(folder.Path() + "show.bvs") << "";
+  std::filesystem::create_symlink(folder.Path() + "show.bvs", elsewhere.Path() + "link.bvs");
+  Show->SetFileName(elsewhere.Path() + "link.bvs");
+  Start();
+  EXPECT_EQ(Player->Fonts.size(), 1u);
+  Player->StopPlayback();
 }
 
 TEST_F(PlayerTest, ListFadesFollowTheMusicTime) {
