@@ -11,8 +11,6 @@
 #include "browser/StartFixture.h"
 
 #include "browser/mainwindow/MainUnit.h"
-#include "browser/startup/AppStart.h"
-#include "platform/MainThread.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
 #include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
@@ -23,7 +21,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QMargins>
 #include <QGuiApplication>
 #include <QProcess>
@@ -216,36 +213,6 @@ protected:
       return time > deadline || (now == expected && time - since > 500ms);
     });
     return area() == expected;
-  }
-
-  // Runs the program's window and event loop as its main does, with the
-  // steps started from inside the loop; the loop ends when the program
-  // quits (the steps end it with "Beenden"). Steps that fail, or a loop that
-  // runs on for good, close the window instead.
-  static void RunProgram(const std::function<void(TMainForm&)>& steps) {
-    InstallMainWindowHook();
-    ASSERT_TRUE(CreateMainWindowHook && CreateMainWindowHook());
-    QPointer<TMainForm> form = MainForm();
-    ASSERT_NE(form, nullptr);
-    SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
-    const auto end = [form] {
-      if (form && form->isVisible()) form->close();
-    };
-    QTimer::singleShot(0, qApp, [&] {
-      steps(*form);
-      end();
-    });
-    QTimer hangGuard;
-    hangGuard.setSingleShot(true);
-    QObject::connect(&hangGuard, &QTimer::timeout, qApp, [&] {
-      ADD_FAILURE() << "the program ran on for good";
-      end();
-    });
-    hangGuard.start(std::chrono::minutes(5));
-    QApplication::exec();
-    SetMainThreadWakeup({});
-    // The program's loop frees the window when it ends.
-    EXPECT_EQ(form, nullptr);
   }
 
   std::unique_ptr<QProcess> FWindowManager;
