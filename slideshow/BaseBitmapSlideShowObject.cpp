@@ -546,11 +546,14 @@ bool TBaseBitmapSlideShowObject::DrawAtTime(TBitmap32* target, std::int32_t widt
                                             std::int32_t /*editorMode*/, bool merge, bool editorQuality,
                                             std::int32_t time, std::int32_t top, std::int32_t left,
                                             std::int32_t height) {
-  TDoubleRect rel{0, 0, 1, 1};
-  if (TOwnedObject<TTimeValue> key = FPosition->Evaluate(time))
-    rel = RectKeyToRelative(static_cast<TTimeRectValue*>(key.get()));
-  DrawAtRect(target, rel, Rect(left, top, left + width, top + height), alpha, merge, editorQuality);
+  DrawAtRect(target, PositionAt(time), Rect(left, top, left + width, top + height), alpha, merge, editorQuality);
   return true;
+}
+
+TDoubleRect TBaseBitmapSlideShowObject::PositionAt(std::int32_t time) {
+  if (TOwnedObject<TTimeValue> key = FPosition->Evaluate(time))
+    return RectKeyToRelative(static_cast<TTimeRectValue*>(key.get()));
+  return TDoubleRect{0, 0, 1, 1};
 }
 
 void TBaseBitmapSlideShowObject::DrawAtRect(TBitmap32* target, const TDoubleRect& rel, const TRect& area,
@@ -581,6 +584,16 @@ void TBaseBitmapSlideShowObject::DrawAtRect(TBitmap32* target, const TDoubleRect
 std::int32_t TBaseBitmapSlideShowObject::DrawTo(TBitmap32* target, bool preview, bool merge) {
   DrawAtTime(target, target->Width(), 255, 0, merge, preview, 0, 0, 0, target->Height());
   return 0;
+}
+
+bool TBaseBitmapSlideShowObject::GetShownBitmapSize(std::int32_t width, std::int32_t height, std::int32_t& shownWidth,
+                                                    std::int32_t& shownHeight) {
+  if (!FBitmap || FBitmap->Empty() || FLoadFailed) return false;
+  const TRect placed = PlaceRect(FBitmap->Width(), FBitmap->Height(), PositionAt(0), FKeepAspect, FScaleToLayout,
+                                 FAlignment, Rect(0, 0, width, height));
+  shownWidth = placed.Width();
+  shownHeight = placed.Height();
+  return true;
 }
 
 bool TBaseBitmapSlideShowObject::NeedsBackground(std::int32_t width, std::int32_t height) {

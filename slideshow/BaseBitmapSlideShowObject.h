@@ -201,6 +201,11 @@ public:
                           bool merge, bool editorQuality, std::int32_t time, std::int32_t top, std::int32_t left,
                           std::int32_t height);
   std::int32_t DrawTo(TBitmap32* target, bool preview, bool merge) override;
+  // The size DrawTo in preview shows the bitmap at in an output of width ×
+  // height (the size a metafile is drawn again at to show sharp there);
+  // false without a bitmap.
+  virtual bool GetShownBitmapSize(std::int32_t width, std::int32_t height, std::int32_t& shownWidth,
+                                  std::int32_t& shownHeight);
   bool NeedsBackground(std::int32_t width, std::int32_t height) override;
 
   // --- playing ---
@@ -241,6 +246,8 @@ protected:
   // The draw mode frames and still pictures use: the stored DrawMode here; a
   // class may switch it for a run without touching what is stored.
   virtual std::uint8_t GetPlayDrawMode() { return FDrawMode; }
+  // The layout rectangle of the position path at time.
+  TDoubleRect PositionAt(std::int32_t time);
   // DrawAtTime's picture (or placeholder) at the layout rectangle rel of area.
   void DrawAtRect(TBitmap32* target, const TDoubleRect& rel, const TRect& area, std::uint8_t alpha, bool merge,
                   bool editorQuality);

@@ -697,6 +697,18 @@ bool TBaseExtBitmapSlideShowObject::DrawAtTime(TBitmap32* target, std::int32_t w
   return true;
 }
 
+bool TBaseExtBitmapSlideShowObject::GetShownBitmapSize(std::int32_t width, std::int32_t height,
+                                                       std::int32_t& shownWidth, std::int32_t& shownHeight) {
+  if (!FBitmap || FBitmap->Empty() || GetLoadFailed()) return false;
+  const TBitmapGeometry g = ComputeGeometry(0, width, height, FBitmap->Width(), FBitmap->Height(), true, false);
+  const double sourceWidth = FSectionPrepared ? FBitmap->Width() : g.Source.Right - g.Source.Left;
+  const double sourceHeight = FSectionPrepared ? FBitmap->Height() : g.Source.Bottom - g.Source.Top;
+  if (sourceWidth <= 0 || sourceHeight <= 0) return false;
+  shownWidth = ClampInt(std::round(FBitmap->Width() * (g.Dest.Right - g.Dest.Left) / sourceWidth));
+  shownHeight = ClampInt(std::round(FBitmap->Height() * (g.Dest.Bottom - g.Dest.Top) / sourceHeight));
+  return true;
+}
+
 // --- editor ---
 
 TOwnedObject<TPreviewEditorBase> TBaseExtBitmapSlideShowObject::CreateEditor() {

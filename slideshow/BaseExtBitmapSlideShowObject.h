@@ -109,6 +109,9 @@ public:
                   std::int32_t height) override;
   bool PrepareBitmap(const TRect& targetRect, std::int32_t resampler, bool skip,
                      TOwnedObject<TBitmap32Imp>& bmp) override;
+  // The whole bitmap at the scale DrawAtTime shows its section at.
+  bool GetShownBitmapSize(std::int32_t width, std::int32_t height, std::int32_t& shownWidth,
+                          std::int32_t& shownHeight) override;
 
   // IVisible on the paths of the effect interfaces.
   TRectList* GetDirtyRects() override { return Inherited::GetDirtyRects(); }

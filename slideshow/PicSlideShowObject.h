@@ -15,6 +15,7 @@
 #include "framework/Localizer.h"
 #include "framework/vcl/Picture.h"
 #include "slideshow/BaseExtBitmapSlideShowObject.h"
+#include "slideshow/MetafileRedrawing.h"
 
 #include <cstdint>
 #include <memory>
@@ -130,6 +131,15 @@ public:
     FData.TakeOutputReading(reading);
     return PrepareOutput(target);
   }
+  bool GetOutputRedrawSize(TBitmap32* target, std::int32_t& width, std::int32_t& height) override {
+    return MetafileRedrawSize(*this, target, width, height);
+  }
+  std::unique_ptr<TOutputReading> CreateOutputRedrawing(std::int32_t width, std::int32_t height) override {
+    return CreateMetafileRedrawing(*this, width, height);
+  }
+  bool TakeOutputRedrawing(TOutputReading& redrawing, TBitmap32* target) override {
+    return TakeMetafileRedrawing(*this, redrawing, target);
+  }
   void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override;
   bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override;
   // Inherited, then the picture is freed.
@@ -198,6 +208,15 @@ public:
   bool PrepareOutputFrom(TOutputReading& reading, TBitmap32* target) override {
     FData.TakeOutputReading(reading);
     return PrepareOutput(target);
+  }
+  bool GetOutputRedrawSize(TBitmap32* target, std::int32_t& width, std::int32_t& height) override {
+    return MetafileRedrawSize(*this, target, width, height);
+  }
+  std::unique_ptr<TOutputReading> CreateOutputRedrawing(std::int32_t width, std::int32_t height) override {
+    return CreateMetafileRedrawing(*this, width, height);
+  }
+  bool TakeOutputRedrawing(TOutputReading& redrawing, TBitmap32* target) override {
+    return TakeMetafileRedrawing(*this, redrawing, target);
   }
   void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override;
   bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override;

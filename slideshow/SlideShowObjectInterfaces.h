@@ -172,6 +172,15 @@ struct IOutputReading : IInterface {
   // PrepareOutput with what one of this object's readings read: a reading
   // that failed leaves the object as one whose file could not be loaded.
   virtual bool PrepareOutputFrom(TOutputReading& reading, TBitmap32* target) = 0;
+  // The size a prepared output of a vector drawing (a metafile) is drawn
+  // again at to show sharp in target, where it shows at another size than
+  // it was drawn at; false when it needs no new drawing.
+  virtual bool GetOutputRedrawSize(TBitmap32* target, std::int32_t& width, std::int32_t& height) = 0;
+  // The reading that draws the output again at that size; nil for none.
+  virtual std::unique_ptr<TOutputReading> CreateOutputRedrawing(std::int32_t width, std::int32_t height) = 0;
+  // The output takes what one of its redrawings drew when target still asks
+  // for that drawing; false, and nothing changes, otherwise.
+  virtual bool TakeOutputRedrawing(TOutputReading& redrawing, TBitmap32* target) = 0;
 };
 
 // An object's keywords.

@@ -1,15 +1,20 @@
 #pragma once
 // A stand-in for the metafile helper that holds every drawing until the test
 // lets it go, so a metafile load takes as long as the test wants: a shell
-// script named as the helper, which marks its drawing as waiting, waits
-// until the pass file exists (8 s at most, within the helper's time limit)
-// and then runs the real helper with its arguments and input. Drawings pass
-// at once until Hold; the real helper is named again at the end.
+// script named as the helper, which marks its drawing as waiting (by its
+// process id), waits until the pass file exists (8 s at most, within the
+// helper's time limit) and then takes the mark away and runs the real
+// helper with its arguments and input. A stand-in killed while it waits
+// leaves its mark behind. Drawings pass at once until Hold; the real helper
+// is named again at the end.
 
 #include "framework/vcl/MetafileHelperProcess.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,15 +53,25 @@ public:
   // Waiting drawings go on, and new ones pass.
   void Release() { std::ofstream(FFolder / "pass").flush(); }
   // Drawings waiting now.
-  int Waiting() const {
+  int Waiting() const { return CountMarks(true); }
+  // Drawings whose stand-in was killed while it waited.
+  int Killed() const { return CountMarks(false); }
+
+private:
+  // The marks whose stand-in runs, or those whose stand-in is gone.
+  int CountMarks(bool running) const {
     int count = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(FFolder, error))
-      count += entry.path().filename().string().rfind("waiting.", 0) == 0 ? 1 : 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("waiting.", 0) != 0) continue;
+      const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + 8));
+      const bool runs = pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+      count += runs == running ? 1 : 0;
+    }
     return count;
   }
 
-private:
   std::filesystem::path FFolder;
   std::string FRealHelper;
 };

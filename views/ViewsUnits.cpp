@@ -122,6 +122,7 @@ void InitializeViews() {
 void FinalizeViews() {
   // A dropped picture load may still read through the picture formats,
   // which go below.
+  StopPreviewLoads();
   WaitForPreviewLoads(std::chrono::milliseconds(10000));
   FinalizeSimpleSearchUnit();
   FinalizeSearchProperties();

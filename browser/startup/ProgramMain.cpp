@@ -29,6 +29,12 @@
 #include <utility>
 #include <vector>
 
+void EndProgramWork() {
+  StopPreviewLoads();
+  WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
+  WaitForPreviewLoads(std::chrono::milliseconds(10000));
+}
+
 int RunProgramMain(int argc, char** argv, std::function<void(int signal)> onSignal,
                    const std::function<int()>& body) {
   InitMainThread();
@@ -61,10 +67,7 @@ int RunProgramMain(int argc, char** argv, std::function<void(int signal)> onSign
 
   const int exitCode = body();
 
-  // Stopped folder scans and dropped picture loads end while the main-thread
-  // queue still runs their hand-overs and frees.
-  WaitForAbandonedBrowserThreads(std::chrono::milliseconds(10000));
-  WaitForPreviewLoads(std::chrono::milliseconds(10000));
+  EndProgramWork();
   EndLoop();
   SetMainThreadWakeup({});
   FinalizeClipboardFormats();

@@ -13,3 +13,9 @@
 // is shut down the process ends by that signal.
 int RunProgramMain(int argc, char** argv, std::function<void(int signal)> onSignal,
                    const std::function<int()>& body);
+
+// What the program's end waits for once its event loop ran out, while the
+// main-thread queue still runs their hand-overs and frees: the folder scans
+// that were stopped, and the picture loads of the previews, which are
+// stopped first. Each wait is bounded.
+void EndProgramWork();

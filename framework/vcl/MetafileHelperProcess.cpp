@@ -1,5 +1,7 @@
 #include "framework/vcl/MetafileHelperProcess.h"
 
+#include "framework/vcl/WorkStop.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -38,11 +40,18 @@ bool IsExecutableFile(const std::string& path) { return !path.empty() && ::acces
 
 constexpr int kHelperTooCostly = 3;
 
-// Waits for the child until the deadline, then kills it (at once when kill
-// is set); how it ended.
-TMetafileHelperOutcome ReapMetafileHelper(pid_t pid, bool kill, std::chrono::steady_clock::time_point deadline) {
+// How long a wait for the helper lasts at most between two looks at a stop
+// that has no descriptor to wait on.
+constexpr int kStopLookMs = 20;
+
+bool WorkStopped(const TWorkStop* stop) { return stop != nullptr && stop->Stopped(); }
+
+// Waits for the child until the deadline or the stop, then kills it (at
+// once when kill is set); how it ended.
+TMetafileHelperOutcome ReapMetafileHelper(pid_t pid, bool kill, std::chrono::steady_clock::time_point deadline,
+                                          const TWorkStop* stop) {
   int status = 0;
-  while (!kill) {
+  while (!kill && !WorkStopped(stop)) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) {
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return TMetafileHelperOutcome::Answered;
@@ -84,6 +93,8 @@ std::string MetafileHelperPath() {
 
 TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& arguments, const std::string& bytes,
                                          const TMetafileAnswerSink& sink, const TMetafileHelperLimits& limits) {
+  TWorkStop* stop = CurrentWorkStop();
+  if (WorkStopped(stop)) return TMetafileHelperOutcome::Stopped;
   const std::string program = MetafileHelperPath();
   if (program.empty()) return TMetafileHelperOutcome::Failed;
   // Sockets, not pipes: writing to a helper that died gives an error, not
@@ -116,6 +127,8 @@ TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& argumen
   std::size_t written = 0;
   if (bytes.empty()) ::shutdown(inputOurs.Fd, SHUT_WR);
   bool failed = false, tooCostly = false;
+  const int stopDescriptor = stop != nullptr ? stop->WaitDescriptor() : -1;
+  const int longestWait = stop != nullptr && stopDescriptor < 0 ? kStopLookMs : 1000;
   std::vector<char> buffer(65536);
   while (outputOurs.Fd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -123,14 +136,18 @@ TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& argumen
       tooCostly = true;
       break;
     }
-    pollfd fds[2] = {{outputOurs.Fd, POLLIN, 0}, {inputOurs.Fd, POLLOUT, 0}};
+    // The stop's descriptor is polled with the answer, so that the stop
+    // wakes the wait.
     const bool writing = inputOurs.Fd >= 0 && written < bytes.size();
-    const int ready = ::poll(fds, writing ? 2 : 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    pollfd fds[3] = {{outputOurs.Fd, POLLIN, 0}, {stopDescriptor, POLLIN, 0}, {inputOurs.Fd, POLLOUT, 0}};
+    const int ready =
+        ::poll(fds, writing ? 3 : 2, static_cast<int>(std::min<long long>(left.count(), longestWait)));
     if (ready < 0 && errno != EINTR) {
       failed = true;
       break;
     }
-    if (writing && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (WorkStopped(stop)) break;
+    if (writing && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t put = ::send(inputOurs.Fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
       if (put > 0) written += std::size_t(put);
       // A helper that stopped reading has its answer or its failure.
@@ -158,7 +175,8 @@ TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& argumen
   }
   inputOurs.Close();
   outputOurs.Close();
-  const TMetafileHelperOutcome ended = ReapMetafileHelper(pid, failed || tooCostly, deadline);
+  const TMetafileHelperOutcome ended = ReapMetafileHelper(pid, failed || tooCostly, deadline, stop);
+  if (WorkStopped(stop)) return TMetafileHelperOutcome::Stopped;
   if (tooCostly) return TMetafileHelperOutcome::TooCostly;
   if (failed) return TMetafileHelperOutcome::Failed;
   return ended;

@@ -3,7 +3,9 @@
 // collects its answer. The helper lies beside the running program. Its input
 // is written and its answer read side by side (neither side blocks the
 // other), the answer handed on in pieces as it arrives. Safe on any thread:
-// thumbnail and preparation threads start helpers of their own.
+// thumbnail and preparation threads start helpers of their own. A thread
+// whose work has a stop (CurrentWorkStop) has its helper killed at once
+// when the stop comes.
 
 #include <chrono>
 #include <cstddef>
@@ -27,6 +29,8 @@ enum class TMetafileHelperOutcome {
   // so (exit code 3), its processor time ran out, it ran past the time limit
   // or answered more than AnswerBytes (it is killed then).
   TooCostly,
+  // The current work's stop came: the helper was killed, or never started.
+  Stopped,
 };
 
 // Takes a piece of the answer; false stops the helper.

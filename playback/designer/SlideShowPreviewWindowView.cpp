@@ -614,6 +614,7 @@ void TPreviewWindowView::RenderPreview() {
         editor->DrawObject(FInfo);
       else
         visible->DrawTo(FShowBitmap, true, false);
+      RedrawAtShownSize(obj);
     }
   }
   if (currentEditor != nullptr) currentEditor->Paint(FInfo);
@@ -664,6 +665,7 @@ std::int32_t TPreviewWindowView::CollectShownObjects(TSlideShowObject* obj, bool
 
 void TPreviewWindowView::ReleasePreviewOf(TSlideShowObject* obj) {
   FReadings.erase(obj->GetSerial());
+  FRedrawings.erase(obj->GetSerial());
   ReleaseOutputOf(obj);
 }
 
@@ -674,6 +676,10 @@ void TPreviewWindowView::ReleaseOutputOf(TSlideShowObject* obj) {
 
 bool TPreviewWindowView::IsReading(TSlideShowObject* obj) const {
   return obj != nullptr && FReadings.count(obj->GetSerial()) != 0;
+}
+
+bool TPreviewWindowView::IsRedrawing(TSlideShowObject* obj) const {
+  return obj != nullptr && FRedrawings.count(obj->GetSerial()) != 0;
 }
 
 bool TPreviewWindowView::StartReading(TSlideShowObject* obj) {
@@ -715,6 +721,44 @@ void TPreviewWindowView::ReadingDone(TObjectSerial serial, TOutputReading& readi
     break;
   }
   PostRender();
+}
+
+void TPreviewWindowView::RedrawAtShownSize(TSlideShowObject* obj) {
+  const TObjectSerial serial = obj->GetSerial();
+  const IPtr<IOutputReading> reader = ObjectAs<IOutputReading>(obj);
+  std::int32_t width = 0, height = 0;
+  if (!reader || !reader->GetOutputRedrawSize(FShowBitmap, width, height)) {
+    FRedrawings.erase(serial);
+    return;
+  }
+  const auto running = FRedrawings.find(serial);
+  if (running != FRedrawings.end() && running->second.Width == width && running->second.Height == height) return;
+  std::shared_ptr<TOutputReading> redrawing = reader->CreateOutputRedrawing(width, height);
+  if (!redrawing) {
+    FRedrawings.erase(serial);
+    return;
+  }
+  // One of another size is dropped, and its drawing stopped.
+  TRedrawing& entry = FRedrawings[serial];
+  entry.Width = width;
+  entry.Height = height;
+  if (!entry.Loader) entry.Loader = std::make_unique<TPreviewLoader>();
+  entry.Loader->Start<bool>(
+      [redrawing] {
+        redrawing->Read();
+        return true;
+      },
+      [this, serial, redrawing](bool&) { RedrawingDone(serial, *redrawing); });
+}
+
+void TPreviewWindowView::RedrawingDone(TObjectSerial serial, TOutputReading& redrawing) {
+  FRedrawings.erase(serial);
+  for (const TShownObject& shown : FShownObjects) {
+    if (shown.Serial != serial || !IsAlive(shown)) continue;
+    if (const IPtr<IOutputReading> reader = ObjectAs<IOutputReading>(shown.Obj))
+      if (reader->TakeOutputRedrawing(redrawing, FShowBitmap)) PostRender();
+    break;
+  }
 }
 
 void TPreviewWindowView::RebuildShownObjects(bool keep) {
@@ -761,6 +805,7 @@ void TPreviewWindowView::ClearShownObjects() {
   }
   FShownObjects.clear();
   FReadings.clear();
+  FRedrawings.clear();
 }
 
 void TPreviewWindowView::ReleaseShownPreviews() {
@@ -772,6 +817,7 @@ void TPreviewWindowView::ReleaseShownPreviews() {
 
 void TPreviewWindowView::ReleaseAllPreviews() {
   FReadings.clear();
+  FRedrawings.clear();
   if (FShownObjects.empty()) return;
   FShownObjects.clear();
   if (TSlideShow* show = GetSlideShow()) {

@@ -143,6 +143,8 @@ public:
   int RenderCount() const { return FRenderCount; }
   // The object's file is being read for the preview.
   bool IsReading(TSlideShowObject* obj) const;
+  // The object's output is being drawn again at the size it shows at.
+  bool IsRedrawing(TSlideShowObject* obj) const;
 
   QToolBar* ToolBar;
   QAction* ZoomInAction;
@@ -226,6 +228,11 @@ private:
   // nothing that way.
   bool StartReading(TSlideShowObject* obj);
   void ReadingDone(TObjectSerial serial, TOutputReading& reading);
+  // Has obj's output drawn again in the background at the size it shows at
+  // (a metafile), unless that drawing is under way; drops one of another
+  // size.
+  void RedrawAtShownSize(TSlideShowObject* obj);
+  void RedrawingDone(TObjectSerial serial, TOutputReading& redrawing);
   bool IsAlive(const TShownObject& shown) const;
   TSlideShowObject* FirstSelected() const;
 
@@ -248,6 +255,14 @@ private:
   // The readings of shown objects' files under way, by the objects' serials.
   std::map<TObjectSerial, std::unique_ptr<TPreviewLoader>> FReadings;
   bool FLoadingTextShown = false;
+  // The redrawings of shown objects' outputs under way, by the objects'
+  // serials, with the size each draws at.
+  struct TRedrawing {
+    std::unique_ptr<TPreviewLoader> Loader;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+  };
+  std::map<TObjectSerial, TRedrawing> FRedrawings;
 };
 
 class TSlideShowPreviewWindowViewPlugin : public TViewPlugin {

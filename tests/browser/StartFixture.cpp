@@ -5,6 +5,7 @@
 #include "browser/mainwindow/MainUnit.h"
 #include "browser/scan/BrowserThread.h"
 #include "browser/services/HostServices.h"
+#include "browser/startup/AppStart.h"
 #include "browser/startup/ParameterParser.h"
 #include "framework/FileNameInt.h"
 #include "framework/ApplicationInfoInt.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -198,6 +200,32 @@ bool StartFixture::ClickCatalogCell(TMainForm& form, TBrowserCatalogView* catalo
     return true;
   }
   return false;
+}
+
+void StartFixture::RunProgram(const std::function<void(TMainForm&)>& steps) {
+  InstallMainWindowHook();
+  ASSERT_TRUE(CreateMainWindowHook && CreateMainWindowHook());
+  QPointer<TMainForm> form = MainForm();
+  ASSERT_NE(form, nullptr);
+  SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
+  const auto end = [form] {
+    if (form && form->isVisible()) form->close();
+  };
+  QTimer::singleShot(0, qApp, [&] {
+    steps(*form);
+    end();
+  });
+  QTimer hangGuard;
+  hangGuard.setSingleShot(true);
+  QObject::connect(&hangGuard, &QTimer::timeout, qApp, [&] {
+    ADD_FAILURE() << "the program ran on for good";
+    end();
+  });
+  hangGuard.start(std::chrono::minutes(5));
+  QApplication::exec();
+  SetMainThreadWakeup({});
+  // The program's loop frees the window when it ends.
+  EXPECT_EQ(form, nullptr);
 }
 
 void StartFixture::SetPreviewGrid(int rows, int cols) {

@@ -64,6 +64,11 @@ protected:
   static std::string FileNameOfObject(TSlideShowObject* obj);
   // Clicks the catalog's cell of the file; false when there is none.
   static bool ClickCatalogCell(TMainForm& form, TBrowserCatalogView* catalogView, const std::string& fileName);
+  // Runs the program's window and event loop as its main does, with the
+  // steps started from inside the loop; the loop ends when the program
+  // quits (the steps end it, with "Beenden" for one). Steps that fail, or a
+  // loop that runs on for good, close the window instead.
+  static void RunProgram(const std::function<void(TMainForm&)>& steps);
   // The full-size preview ("Originalansicht ...") shows rows x cols pictures
   // a page, as the user's settings give it.
   void SetPreviewGrid(int rows, int cols);

@@ -3,8 +3,10 @@
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/Localizer.h"
 #include "framework/RectTools.h"
+#include "framework/vcl/MetafileDrawingSize.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/BitmapTools.h"
+#include "pictures/MetafileBitmap32.h"
 #include "pictures/SystemColors.h"
 #include "platform/Clock.h"
 #include "slideshow/FileKinds.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -88,6 +91,10 @@ void TPicturePreviewFrame::SetZoom(double zoom) {
 
 void TPicturePreviewFrame::LoadFile() {
   FPicture = nullptr;
+  FMetafile = nullptr;
+  FDrawing = nullptr;
+  FDrawingWidth = FDrawingHeight = 0;
+  FDrawingLoader.Drop();
   FShrunk = nullptr;
   FStatusText = PictureLoadingText();
   UpdatePaintBoxSize();
@@ -95,22 +102,28 @@ void TPicturePreviewFrame::LoadFile() {
   // The factory is asked here: the worker gets a bitmap of its own to fill.
   IPtr<IBitmap32> picture = TryCreateInterface<IBitmap32>();
   if (!picture) {
-    ShowLoadedPicture(nullptr);
+    ShowLoadedPicture({});
     return;
   }
   const std::string name = FFileName;
   const bool blend = MayHaveAlphaChannel(name);
-  FLoader.Start<IPtr<IBitmap32>>(
+  FLoader.Start<TLoadedPicture>(
       [picture, name, blend] {
-        picture->LoadFromFile(name);
+        TLoadedPicture loaded{picture, nullptr};
+        // A metafile's source comes with it, to be drawn at the size shown.
+        if (TBitmap32* pixels = Bitmap32Of(picture.get()))
+          loaded.Metafile = LoadPictureFileInto(pixels, name);
+        else
+          picture->LoadFromFile(name);
         if (blend) picture->SetDrawMode(dmBlend);
-        return picture;
+        return loaded;
       },
-      [this](IPtr<IBitmap32>& loaded) { ShowLoadedPicture(loaded); });
+      [this](TLoadedPicture& loaded) { ShowLoadedPicture(loaded); });
 }
 
-void TPicturePreviewFrame::ShowLoadedPicture(const IPtr<IBitmap32>& picture) {
-  FPicture = picture;
+void TPicturePreviewFrame::ShowLoadedPicture(const TLoadedPicture& loaded) {
+  FPicture = loaded.Picture;
+  FMetafile = FPicture ? loaded.Metafile : nullptr;
   FShrunk = nullptr;
   if (!FPicture) FStatusText = LoadResString(SPictureCannotShow);
   UpdatePaintBoxSize();
@@ -128,6 +141,55 @@ void TPicturePreviewFrame::UpdatePaintBoxSize() {
   const auto width = static_cast<std::int32_t>(std::lround(FPicture->GetWidth() * zoom));
   const auto height = static_cast<std::int32_t>(std::lround(FPicture->GetHeight() * zoom));
   ScrollBox->SetPaintBoxSize(std::max(ScrollBox->width(), width), std::max(ScrollBox->height(), height));
+  DrawMetafileAtShownSize();
+}
+
+void TPicturePreviewFrame::DrawMetafileAtShownSize() {
+  if (!FPicture || !FMetafile) return;
+  const double zoom = GetZoom();
+  std::int32_t width = 0, height = 0;
+  MetafileExactSize(static_cast<int>(std::lround(FPicture->GetWidth() * zoom)),
+                    static_cast<int>(std::lround(FPicture->GetHeight() * zoom)), width, height);
+  // At its own size, or beyond the largest drawing, which it is already
+  // (give or take the rounding of a size reduced to it).
+  if (std::abs(width - FPicture->GetWidth()) <= 1 && std::abs(height - FPicture->GetHeight()) <= 1) {
+    FDrawingLoader.Drop();
+    if (FDrawing) FShrunk = nullptr;
+    FDrawing = nullptr;
+    FDrawingWidth = FDrawingHeight = 0;
+    return;
+  }
+  if (width == FDrawingWidth && height == FDrawingHeight) return;
+  IPtr<IBitmap32> drawing = TryCreateInterface<IBitmap32>();
+  TBitmap32* pixels = Bitmap32Of(drawing.get());
+  if (pixels == nullptr) return;
+  FDrawingWidth = width;
+  FDrawingHeight = height;
+  // A newer size drops the drawing under way, and its helper with it.
+  FDrawingLoader.Start<IPtr<IBitmap32>>(
+      [drawing, pixels, source = FMetafile, width, height] {
+        DrawMetafileInto(pixels, source, width, height);
+        return drawing;
+      },
+      [this](IPtr<IBitmap32>& drawn) {
+        // One that failed leaves what shows now.
+        if (!drawn) return;
+        drawn->SetDrawMode(FPicture->GetDrawMode());
+        FDrawing = drawn;
+        FShrunk = nullptr;
+        Repaint();
+      });
+}
+
+IBitmap32* TPicturePreviewFrame::ShownSource(std::int32_t width) const {
+  IBitmap32* picture = FPicture.get();
+  IBitmap32* drawing = FDrawing.get();
+  if (drawing == nullptr) return picture;
+  const bool pictureWide = picture->GetWidth() >= width;
+  const bool drawingWide = drawing->GetWidth() >= width;
+  if (pictureWide != drawingWide) return drawingWide ? drawing : picture;
+  if (pictureWide) return drawing->GetWidth() < picture->GetWidth() ? drawing : picture;
+  return drawing->GetWidth() > picture->GetWidth() ? drawing : picture;
 }
 
 void TPicturePreviewFrame::Repaint() {
@@ -162,18 +224,19 @@ void TPicturePreviewFrame::ScrollBoxPaintBuffer() {
       DrawCheckerboard(ScrollBox->Buffer(), -horz, -vert, 8, 0xFFBFBFBF, 0xFFFFFFFF);
     else if (!covered || FPicture->GetDrawMode() != dmOpaque)
       buffer->FillRectS(dirty, ColorToColor32(clWindow));
-    if (IBitmap32* shrunk = width < FPicture->GetWidth() ? ShrunkPicture(width, height) : nullptr) {
+    IBitmap32* source = ShownSource(width);
+    if (IBitmap32* shrunk = width < source->GetWidth() ? ShrunkPicture(source, width, height) : nullptr) {
       buffer->Draw(target.Left, target.Top, shrunk);
     } else {
-      FPicture->SetResampler(width > FPicture->GetWidth() ? sfNearest : sfLinear);
-      buffer->Draw(target, FPicture->BoundsRect(), FPicture.get());
+      source->SetResampler(width > source->GetWidth() ? sfNearest : sfLinear);
+      buffer->Draw(target, source->BoundsRect(), source);
     }
   }
   buffer->ResetClipRect();
   ScrollBox->ClearDirtyRect();
 }
 
-IBitmap32* TPicturePreviewFrame::ShrunkPicture(std::int32_t width, std::int32_t height) {
+IBitmap32* TPicturePreviewFrame::ShrunkPicture(IBitmap32* source, std::int32_t width, std::int32_t height) {
   if (width < 1 || height < 1) return nullptr;
   if (FShrunk && FShrunk->GetWidth() == width && FShrunk->GetHeight() == height) return FShrunk.get();
   FShrunk = nullptr;
@@ -182,11 +245,11 @@ IBitmap32* TPicturePreviewFrame::ShrunkPicture(std::int32_t width, std::int32_t 
   shrunk->SetSize(width, height);
   shrunk->Clear(0);
   // Copied with the picture's alpha, drawn later with its draw mode.
-  const TDrawMode mode = FPicture->GetDrawMode();
-  FPicture->SetDrawMode(dmOpaque);
-  FPicture->SetResampler(sfLinear);
-  shrunk->Draw(shrunk->BoundsRect(), FPicture->BoundsRect(), FPicture.get());
-  FPicture->SetDrawMode(mode);
+  const TDrawMode mode = source->GetDrawMode();
+  source->SetDrawMode(dmOpaque);
+  source->SetResampler(sfLinear);
+  shrunk->Draw(shrunk->BoundsRect(), source->BoundsRect(), source);
+  source->SetDrawMode(mode);
   shrunk->SetDrawMode(mode);
   FShrunk = shrunk;
   return FShrunk.get();

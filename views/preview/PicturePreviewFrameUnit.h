@@ -2,6 +2,9 @@
 // The full-size preview of one picture: zoomed, fitted or at its own size,
 // panned by dragging, with a checkerboard behind pictures that may be
 // transparent. A wheel notch asks the multi-file preview to zoom all frames.
+// A metafile shown at another size than its own is drawn again at the size
+// shown, in the background: its drawing at the size shown before stays on
+// the screen, scaled, until then.
 
 #include "framework/Bitmap32Int.h"
 #include "views/preview/BaseFilePreviewFrameUnit.h"
@@ -10,9 +13,11 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TScrollerWinPaintBox32;
+struct TMetafileSource;
 
 // "Das Bild wird geladen...": what a picture preview shows until its picture
 // is there.
@@ -45,6 +50,10 @@ public:
 
   IBitmap32* Picture() const { return FPicture.get(); }
   bool Loading() const { return FLoader.Loading(); }
+  // A metafile's drawing at the size shown, or at the size shown before
+  // while that drawing is under way; nil while it shows at its own size.
+  IBitmap32* MetafileDrawing() const { return FDrawing.get(); }
+  bool DrawingMetafile() const { return FDrawingLoader.Loading(); }
   const std::string& StatusText() const { return FStatusText; }
 
   TScrollerWinPaintBox32* ScrollBox;
@@ -57,13 +66,30 @@ private:
   void Repaint();
   void ScrollBoxPaintBuffer();
   void MouseWheel(bool down);
-  void ShowLoadedPicture(const IPtr<IBitmap32>& picture);
+  struct TLoadedPicture {
+    IPtr<IBitmap32> Picture;
+    std::shared_ptr<const TMetafileSource> Metafile;
+  };
+  void ShowLoadedPicture(const TLoadedPicture& loaded);
+  // Has a metafile drawn again at the size shown, unless it shows at its
+  // own size or that drawing is there or under way.
+  void DrawMetafileAtShownSize();
+  // Of the picture and the metafile's drawing, the one that shows best at
+  // the width: the narrowest not narrower, else the widest.
+  IBitmap32* ShownSource(std::int32_t width) const;
 
-  // The picture shrunk to the shown size: a repaint or scroll then copies
+  // The source shrunk to the shown size: a repaint or scroll then copies
   // pixels instead of resampling the whole picture again.
-  IBitmap32* ShrunkPicture(std::int32_t width, std::int32_t height);
+  IBitmap32* ShrunkPicture(IBitmap32* source, std::int32_t width, std::int32_t height);
 
   IPtr<IBitmap32> FPicture;
+  // A metafile's source; nil for any other picture.
+  std::shared_ptr<const TMetafileSource> FMetafile;
+  IPtr<IBitmap32> FDrawing;
+  // The size of the drawing under way or there; 0 × 0 for none.
+  std::int32_t FDrawingWidth = 0;
+  std::int32_t FDrawingHeight = 0;
+  // Made anew whenever the picture or the drawing changes.
   IPtr<IBitmap32> FShrunk;
   std::string FStatusText;
   QPoint FDragStart;
@@ -72,4 +98,5 @@ private:
   // The tick of the wheel event that opened a burst; -1 for none.
   std::int64_t FWheelTime = -1;
   TPreviewLoader FLoader;
+  TPreviewLoader FDrawingLoader;
 };

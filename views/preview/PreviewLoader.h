@@ -6,8 +6,10 @@
 // and is applied there. Only the latest load of a loader that still exists
 // is applied: a newer Start, Drop or the loader's end discards what an older
 // load brings. Loads are told apart by a ticket number, never by the address
-// of whoever waits for them. A dropped load's worker is not waited for: it
-// finishes on its own, and its result is freed.
+// of whoever waits for them. A dropped load's worker is not waited for: its
+// work's stop (framework/vcl/WorkStop.h) is set, which kills a metafile
+// helper the load runs at once, and it finishes on its own, its result
+// freed.
 //
 // Main thread only, except for the load functions, which run on the workers
 // and touch nothing of the documents, views or controls.
@@ -16,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class TWorkStop;
 
 class TPreviewLoader {
 public:
@@ -42,7 +46,7 @@ public:
         [result, apply = std::move(apply)] { apply(*result); });
   }
 
-  // The running load's result, when it comes, is discarded.
+  // The running load is stopped, and its result, when it comes, discarded.
   void Drop();
   // A load was started and its result was neither applied nor discarded.
   bool Loading() const;
@@ -52,6 +56,8 @@ private:
     std::uint64_t LastTicket = 0;
     // The ticket whose result is still wanted; 0 for none.
     std::uint64_t Wanted = 0;
+    // The wanted load's stop.
+    std::shared_ptr<TWorkStop> Stop;
   };
   void Launch(std::function<void()> work, std::function<void()> apply);
 
@@ -61,6 +67,9 @@ private:
 
 // Load workers still running, dropped ones included.
 int RunningPreviewLoads();
+// Stops the work of every load still running, so that none keeps the
+// program's end waiting: at shut-down, before WaitForPreviewLoads.
+void StopPreviewLoads();
 // Waits, bounded, until no load worker runs, draining the main-thread queue
 // meanwhile and once more at the end, so every delivery of the loads that
 // ended is applied or discarded: at shut-down, before the libraries the

@@ -15,7 +15,6 @@
 #include "browser/mainwindow/MainUnit.h"
 #include "browser/mainwindow/StoredPlacement.h"
 #include "browser/mainwindow/WindowManagerSession.h"
-#include "browser/startup/AppStart.h"
 #include "platform/MainThread.h"
 #include "platform/Registry.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
@@ -32,7 +31,6 @@
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -113,36 +111,6 @@ protected:
       return time > deadline || (now == expected && time - since > 500ms);
     });
     return area() == expected;
-  }
-
-  // Runs the program's window and event loop as its main does, with the
-  // steps started from inside the loop; the loop ends when the program
-  // quits (the steps end it with "Beenden"). Steps that fail, or a loop that
-  // runs on for good, close the window instead.
-  static void RunProgram(const std::function<void(TMainForm&)>& steps) {
-    InstallMainWindowHook();
-    ASSERT_TRUE(CreateMainWindowHook && CreateMainWindowHook());
-    QPointer<TMainForm> form = MainForm();
-    ASSERT_NE(form, nullptr);
-    SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
-    const auto end = [form] {
-      if (form && form->isVisible()) form->close();
-    };
-    QTimer::singleShot(0, qApp, [&] {
-      steps(*form);
-      end();
-    });
-    QTimer hangGuard;
-    hangGuard.setSingleShot(true);
-    QObject::connect(&hangGuard, &QTimer::timeout, qApp, [&] {
-      ADD_FAILURE() << "the program ran on for good";
-      end();
-    });
-    hangGuard.start(std::chrono::minutes(5));
-    QApplication::exec();
-    SetMainThreadWakeup({});
-    // The program's loop frees the window when it ends.
-    EXPECT_EQ(form, nullptr);
   }
 
   TWindowServerView Server;

@@ -1,28 +1,36 @@
 // Windows metafiles in the main window on a real X server, from the
 // program's own start on a folder of a WMF and an EMF file: their
 // thumbnails in the catalog, then both in the full-size preview
-// ("Originalansicht ..."); and the window answering its keys while a
+// ("Originalansicht ..."); an EMF enlarged there and in the "Vorschau" view
+// drawn at the size shown; and the window answering its keys while a
 // drawing takes the helper long, in the full-size preview and in the
-// "Vorschau" view. Runs only on the xcb platform; CTest starts it through
-// xvfb-run (see tests/CMakeLists.txt) and skips it where xvfb-run is
-// missing.
+// "Vorschau" view, the helper of a drawing nobody waits for any more
+// killed, also when the program ends. Runs only on the xcb platform; CTest
+// starts it through xvfb-run (see tests/CMakeLists.txt) and skips it where
+// xvfb-run is missing.
 #include "browser/StartFixture.h"
 
 #include "browser/application/BrowserMainApplication.h"
 #include "browser/catalog/BrowserCatalogViewUnit.h"
 #include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
+#include "browser/startup/ProgramMain.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
+#include "slideshow/BaseBitmapSlideShowObject.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
+#include "views/preview/PicturePreviewFrameUnit.h"
 #include "views/preview/PreviewLoader.h"
+#include "views/widgets/ScrollerWinPaintBox32.h"
 
 #include "HeldMetafileHelper.h"
+#include "MenuInput.h"
 #include "ScreenPixels.h"
 #include "XTestInput.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -32,6 +40,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -133,6 +142,45 @@ constexpr auto kAnswerBound = 3s;
 
 constexpr unsigned long kRightKey = 0xff53;
 constexpr unsigned long kEscapeKey = 0xff1b;
+constexpr unsigned long kKeypadPlusKey = 0xffab;
+
+// A small EMF (100 × 50) of a black shape on white whose right edge is
+// slanted, one pixel across every five rows: drawn at any size, a row
+// crosses it in a pixel or two of grey; its drawing at its own size
+// enlarged four times crosses it in four or more.
+std::string SlantedEdgeEmf() {
+  metafile_writer::TEmfWriter emf(100, 50);
+  const std::uint32_t white = ColorRef(255, 255, 255), black = ColorRef(0, 0, 0);
+  emf.Pen(white).Brush(white).Rectangle(0, 0, 100, 50);
+  emf.Pen(black, 1, true).Brush(black).Polygon({{0, 0}, {40, 0}, {50, 50}, {0, 50}});
+  return emf.Bytes();
+}
+
+// The most grey pixels (neither near black nor near white) between black
+// and the white after it, along the rows of the middle third of a part of
+// the widget (all of it by default) on the grab; -1 while a row shows no
+// such edge.
+int GreyAcrossTheEdge(const QImage& shot, QWidget* widget, QRect part = QRect()) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal scale = shot.width() / static_cast<qreal>(screen->geometry().width());
+  if (part.isNull()) part = widget->rect();
+  const QRect area =
+      QRect((widget->mapToGlobal(part.topLeft()) - screen->geometry().topLeft()) * scale, part.size() * scale)
+          .intersected(shot.rect());
+  if (area.isEmpty()) return -1;
+  int most = -1;
+  for (int y = area.top() + area.height() / 3; y < area.top() + 2 * area.height() / 3; y += 7) {
+    int x = area.left();
+    const auto level = [&](int at) { return qGreen(shot.pixel(at, y)); };
+    while (x <= area.right() && level(x) > 16) ++x;
+    while (x <= area.right() && level(x) <= 16) ++x;
+    int grey = 0;
+    for (; x <= area.right() && level(x) < 240; ++x) ++grey;
+    if (x > area.right()) return -1;
+    most = std::max(most, grey);
+  }
+  return most;
+}
 
 // Processor time of every thread of this process, in seconds.
 double ProcessCpuSeconds() {
@@ -281,8 +329,8 @@ bool MetafileScreenTest::SelectionIs(TMainForm& form, const std::string& fileNam
 
 // A metafile whose drawing takes the helper long, on the second page of the
 // full-size preview: Escape closes the preview at once while the drawing
-// still runs, and the browser's window goes on answering its keys; nothing
-// waits for the drawing, which ends on its own.
+// still runs, the helper of the drawing nobody waits for any more is killed,
+// and the browser's window goes on answering its keys.
 TEST_F(MetafileScreenTest, EscapeClosesTheFullSizePreviewWhileADrawingLoads) {
   TXTestInput input;
   THeldMetafileHelper helper(Root);
@@ -305,30 +353,32 @@ TEST_F(MetafileScreenTest, EscapeClosesTheFullSizePreviewWhileADrawingLoads) {
     input.KeyClick(kRightKey);
     const bool closed = WaitFor([&] { return !preview.isVisible(); });
     const auto answered = std::chrono::steady_clock::now();
-    const int waiting = helper.Waiting();
+    // Still held, or killed as it was dropped: not ended by itself.
+    const int unfinished = helper.Waiting() + helper.Killed();
     ASSERT_TRUE(escape.Join()) << "the drawing never started";
     escapePressed = escape.PressedAt();
     ASSERT_TRUE(closed);
     EXPECT_LT(answered - escapePressed, kAnswerBound) << "the preview closed only after the drawing";
-    EXPECT_EQ(waiting, 1) << "the drawing ended before the preview closed";
+    EXPECT_EQ(unfinished, 1) << "the drawing ended before the preview closed";
   });
   EXPECT_LT(std::chrono::steady_clock::now() - escapePressed, kAnswerBound) << "the preview's end waited";
+  EXPECT_TRUE(WaitFor([&] { return helper.Killed() == 1; })) << "the dropped drawing's helper ran on";
 
-  // The window, with the dropped drawing still held, moves to the next picture.
+  // The window moves to the next picture.
   ASSERT_TRUE(ActivateMainForm(form));
   const auto start = std::chrono::steady_clock::now();
   input.KeyClick(kRightKey);
   ASSERT_TRUE(WaitFor([&] { return SelectionIs(form, "b-orange.wmf"); }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, kAnswerBound);
-  EXPECT_GE(helper.Waiting(), 1);
   helper.Release();
   WaitForPreviewLoads(60s);
   form.close();
 }
 
 // The "Vorschau" view reads the focused drawing while the helper takes long:
-// the catalog answers the next key at once and the view shows that picture;
-// the drawing, when it ends, changes nothing.
+// the catalog answers the next key at once, the helper of the drawing the
+// view no longer wants is killed, and the view shows the next picture
+// without waiting for the drawing, whose end changes nothing.
 TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   TXTestInput input;
   THeldMetafileHelper helper(Root);
@@ -345,14 +395,16 @@ TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
   const bool moved = WaitFor([&] { return SelectionIs(form, "b-green.jpg"); });
   const auto answered = std::chrono::steady_clock::now();
-  const int waiting = helper.Waiting();
+  // Still held, or killed as it was dropped: not ended by itself.
+  const int unfinished = helper.Waiting() + helper.Killed();
   ASSERT_TRUE(right.Join()) << "the view never started reading the drawing";
   ASSERT_TRUE(moved);
   EXPECT_LT(answered - right.PressedAt(), kAnswerBound) << "the catalog answered only after the drawing";
-  EXPECT_EQ(waiting, 1) << "the drawing ended before the catalog answered";
+  EXPECT_EQ(unfinished, 1) << "the drawing ended before the catalog answered";
+  EXPECT_TRUE(WaitFor([&] { return helper.Killed() == 1; })) << "the dropped drawing's helper ran on";
 
-  // Picture loads take turns: the green picture follows the dropped drawing.
-  helper.Release();
+  // Picture loads take turns: the green picture follows the dropped drawing
+  // at once, the held helper never let go.
   const QRgb green = start_fixture::FixtureColours().at("green.jpg");
   const QRgb orange = qRgb(240, 120, 0);
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -365,4 +417,135 @@ TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   })) << greenShown << " green pixels in the view";
   EXPECT_EQ(orangeShown, 0);
   form.close();
+}
+
+// An EMF enlarged in the full-size preview (the keypad's plus, "Vergrößern",
+// up to 400 %) is drawn again at the size shown instead of its drawing at
+// its own size enlarged: its slanted edge is as sharp as a line drawn at
+// that size (at most two pixels of grey across it).
+TEST_F(MetafileScreenTest, AMetafileZoomedInTheFullSizePreviewHasSharpEdges) {
+  TXTestInput input;
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  if (!input.IsValid()) GTEST_SKIP() << "needs the X libraries (libx11-6, libxtst6) and a display";
+  const std::filesystem::path folder = Root / "slanted";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "slanted.emf", std::ios::binary) << SlantedEdgeEmf();
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 1));
+  StartWith({"brisvue", folder.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 1); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+
+  CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
+    TFileTreePreviewFrame* frame = preview.Frame;
+    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 1 && frame->LoadIndex() == 1; }));
+    auto* picture = dynamic_cast<TPicturePreviewFrame*>(frame->Frames()[0]);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_DOUBLE_EQ(picture->GetZoom(), 1.0);
+    preview.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &preview; }));
+    for (int step = 0; step < 3; ++step) input.KeyClick(kKeypadPlusKey);
+    ASSERT_TRUE(WaitFor([&] { return picture->GetZoom() == 4.0; }));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    int grey = -1;
+    EXPECT_TRUE(WaitFor([&] {
+      grey = GreyAcrossTheEdge(screen->grabWindow(0).toImage(), picture->ScrollBox);
+      return grey >= 0 && grey <= 2;
+    })) << grey << " grey pixels across the edge at 400 %";
+  });
+  form.close();
+}
+
+// The "Vorschau" view shows an EMF drawn at the size it is placed at, once
+// its file was read in the background and again after the window grew: the
+// picture's bitmap is of the size it shows at, and its slanted edge is as
+// sharp as a line drawn at that size.
+TEST_F(MetafileScreenTest, ThePreviewViewDrawsAMetafileAtTheSizeItIsPlacedAt) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  const std::filesystem::path folder = Root / "slanted";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "slanted.emf", std::ios::binary) << SlantedEdgeEmf();
+  StartWith({"brisvue", folder.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 1); }));
+  TBrowserCatalogView* catalogView = CatalogOf(form);
+  ASSERT_NE(catalogView, nullptr);
+  TPreviewWindowView* view = DockPreviewView(form, catalogView);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
+  ASSERT_TRUE(WaitFor([&] { return view->GetCurrentObject() != nullptr; }));
+  auto* picture = dynamic_cast<TBaseBitmapSlideShowObject*>(view->GetCurrentObject());
+  ASSERT_NE(picture, nullptr);
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  for (const QSize& size : {QSize(1000, 720), QSize(1500, 950)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    form.resize(size);
+    // The size the view shows the picture at, against its bitmap's.
+    std::string sizes;
+    const auto drawnAsShown = [&] {
+      const TRect area = view->Info().ShowRect;
+      std::int32_t width = 0, height = 0;
+      const TBitmap32Imp* bitmap = picture->GetBitmap();
+      if (bitmap == nullptr || !picture->GetShownBitmapSize(area.Width(), area.Height(), width, height)) return false;
+      sizes = std::to_string(bitmap->Width()) + " x " + std::to_string(bitmap->Height()) + " shown at " +
+              std::to_string(width) + " x " + std::to_string(height);
+      return width > 200 && std::abs(bitmap->Width() - width) <= 1 && std::abs(bitmap->Height() - height) <= 1;
+    };
+    EXPECT_TRUE(WaitFor(drawnAsShown)) << sizes;
+    const TRect area = view->Info().ShowRect;
+    TRect placed;
+    picture->GetPlacementRect(area.Width(), area.Height(), placed);
+    const QRect shown(area.Left + placed.Left, area.Top + placed.Top, placed.Width(), placed.Height());
+    int grey = -1;
+    EXPECT_TRUE(WaitFor([&] {
+      grey = GreyAcrossTheEdge(screen->grabWindow(0).toImage(), view->PaintBox, shown);
+      return grey >= 0 && grey <= 2;
+    })) << grey << " grey pixels across the edge";
+  }
+  form.close();
+}
+
+// Quitting, by "Datei > Beenden" or by closing the window, while the
+// "Vorschau" view reads a drawing that the helper holds for good: the
+// program's end waits for no drawing, and the helper is killed.
+TEST_F(MetafileScreenTest, QuittingWhileADrawingLoadsEndsAtOnce) {
+  TXTestInput input;
+  const std::filesystem::path folder = Root / "drawings";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(Pictures / "green.jpg", folder / "b-green.jpg");
+  metafile_writer::TWmfWriter wmf(160, 120);
+  wmf.Pen(ColorRef(240, 120, 0)).Brush(ColorRef(240, 120, 0)).Rectangle(0, 0, 160, 120).DeleteObjects();
+  std::ofstream(folder / "a-orange.wmf", std::ios::binary) << wmf.Bytes();
+  for (const bool byMenu : {true, false}) {
+    SCOPED_TRACE(byMenu ? "Datei > Beenden" : "the window closed");
+    THeldMetafileHelper helper(Root / (byMenu ? "menu" : "close"));
+    if (const std::string why = CannotHoldDrawings(input, helper); !why.empty()) GTEST_SKIP() << why;
+    StartWith({"brisvue", folder.string()});
+    RunProgram([&](TMainForm& form) {
+      ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated() && AllThumbnailsDone(form, 2); }));
+      TBrowserCatalogView* catalogView = CatalogOf(form);
+      ASSERT_NE(catalogView, nullptr);
+      ASSERT_NE(DockPreviewView(form, catalogView), nullptr);
+      helper.Hold();
+      ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
+      ASSERT_TRUE(WaitFor([&] { return helper.Waiting() == 1; })) << "the view never started reading the drawing";
+      if (byMenu)
+        ASSERT_TRUE(menu_input::ChooseFromMenuBar(input, form.GetMenuBar(), form.FileMenuAction, {form.CloseAction}));
+      else
+        form.close();
+      ASSERT_TRUE(WaitFor([&] { return !form.isVisible(); }));
+    });
+    if (HasFatalFailure()) return;
+    const auto ending = std::chrono::steady_clock::now();
+    EndProgramWork();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, kAnswerBound) << "the program's end waited for the drawing";
+    EXPECT_EQ(RunningPreviewLoads(), 0);
+    EXPECT_EQ(helper.Killed(), 1) << "the drawing's helper was not killed";
+  }
 }

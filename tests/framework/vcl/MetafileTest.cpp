@@ -8,6 +8,10 @@
 #include "framework/vcl/Picture.h"
 #include "framework/vcl/WholeFile.h"
 #include "framework/vcl/MetafileWriter.h"
+#include "framework/vcl/WorkStop.h"
+#include "framework/TempFolder.h"
+
+#include "HeldMetafileHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +160,38 @@ TEST(Metafile, TheLibrariesFaultsEndTheHelperNotTheProgram) {
     SCOPED_TRACE(c.Arguments[0] + " " + c.Arguments[1] + " with " + std::to_string(c.Bytes.size()) + " bytes");
     EXPECT_EQ(AskHelper(c.Arguments, c.Bytes).Outcome, TMetafileHelperOutcome::Failed);
   }
+}
+
+// Work whose stop comes while its helper draws (a stand-in that holds the
+// drawing for seconds) has the helper killed at once; work stopped before
+// starts none.
+TEST(Metafile, AStopKillsTheHelperOfTheWorkAtOnce) {
+  TTempFolder folder;
+  THeldMetafileHelper helper(folder.Path());
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  helper.Hold();
+  TEmfWriter red(10, 10);
+  red.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 10, 10);
+  for (const bool stoppedBefore : {true, false}) {
+    SCOPED_TRACE(stoppedBefore ? "stopped before" : "stopped while it draws");
+    TWorkStop stop;
+    if (stoppedBefore) stop.Stop();
+    TMetafileHelperOutcome outcome = TMetafileHelperOutcome::Answered;
+    std::thread work([&] {
+      const TCurrentWorkStop current(&stop);
+      outcome = AskHelper({"emf", "0", "0", "fit"}, red.Bytes()).Outcome;
+    });
+    if (!stoppedBefore) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (helper.Waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      stop.Stop();
+    }
+    work.join();
+    EXPECT_EQ(outcome, TMetafileHelperOutcome::Stopped);
+  }
+  EXPECT_EQ(helper.Killed(), 1);
+  EXPECT_EQ(helper.Waiting(), 0);
 }
 
 // A record whose bitmap would take more memory than libwmf is given makes

@@ -571,7 +571,8 @@ TEST_F(PreviewWindowViewTest, DeletedCurrentObjectIsDroppedBySerial) {
 // A picture's file is read in the background: the drawing returns at once,
 // says "Das Bild wird geladen..." when the reading takes a while, and the
 // picture shows once it is there. A file changed while its reading runs is
-// read anew, and the old reading, when it comes, changes nothing.
+// read anew: the old reading is dropped, its helper killed, so that the
+// new one does not wait behind it.
 TEST_F(PreviewWindowViewTest, PicturesAreReadInTheBackgroundAndAChangeDropsTheReading) {
   TTempFolder folder;
   THeldMetafileHelper helper(folder.Path());
@@ -616,10 +617,12 @@ TEST_F(PreviewWindowViewTest, PicturesAreReadInTheBackgroundAndAChangeDropsTheRe
   EXPECT_FALSE(View->IsReading(picture));
   View->RenderPreview();
   EXPECT_TRUE(View->IsReading(picture));
-  EXPECT_EQ(helper.Waiting(), 1) << "the old file's reading ended early";
+  EXPECT_EQ(helper.Waiting() + helper.Killed(), 1) << "the old file's reading ended early";
 
-  // Picture loads take turns: the new reading follows the old one.
-  helper.Release();
+  // Picture loads take turns: the new reading follows the old one, whose
+  // held helper is never let go.
+  EXPECT_TRUE(WaitDrainingFor([&] { return helper.Killed() == 1; }, std::chrono::seconds(60)))
+      << "the old file's helper ran on";
   WaitForPreviewLoads(std::chrono::seconds(60));
   EXPECT_FALSE(View->IsReading(picture));
   ASSERT_NE(picture->GetBitmap(), nullptr);

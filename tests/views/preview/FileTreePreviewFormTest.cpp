@@ -187,8 +187,9 @@ TEST_F(FileTreePreviewFormTest, StartsAtTheObjectAndSkipsObjectsWithoutPreview) 
 }
 
 // A metafile whose drawing takes long: its frame says "Das Bild wird
-// geladen..." while the window goes on paging, and the drawing of the page
-// left behind, when it comes, changes nothing on the page shown.
+// geladen..." while the window goes on paging; the drawing of the page left
+// behind is stopped, its helper killed, and changes nothing on the page
+// shown.
 TEST_F(FileTreePreviewFormTest, ALongLoadLeavesTheWindowFreeAndGoesWithItsPage) {
   THeldMetafileHelper helper(Folder.Path());
   if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
@@ -211,6 +212,8 @@ TEST_F(FileTreePreviewFormTest, ALongLoadLeavesTheWindowFreeAndGoesWithItsPage) 
   EXPECT_TRUE(held->Loading());
   EXPECT_EQ(held->StatusText(), "Das Bild wird geladen...");
   EXPECT_EQ(form.Frame->LoadIndex(), 0);
+  ASSERT_TRUE(WaitDrainingFor([&] { return helper.Waiting() == 1; }, std::chrono::seconds(60)))
+      << "the drawing never started";
 
   QTest::keyClick(form.Frame, Qt::Key_PageDown);
   ASSERT_EQ(form.Frame->Frames().size(), 1u);
@@ -219,7 +222,8 @@ TEST_F(FileTreePreviewFormTest, ALongLoadLeavesTheWindowFreeAndGoesWithItsPage) 
   ASSERT_NO_FATAL_FAILURE(LoadNextFrame(form.Frame));
   ASSERT_NE(shown->Picture(), nullptr);
   IBitmap32* picture = shown->Picture();
-  EXPECT_EQ(helper.Waiting(), 1) << "the drawing of the page left behind ended early";
+  EXPECT_TRUE(WaitDrainingFor([&] { return helper.Killed() == 1; }, std::chrono::seconds(60)))
+      << "the helper of the page left behind ran on";
 
   helper.Release();
   WaitForPreviewLoads(std::chrono::seconds(60));

@@ -7,9 +7,12 @@
 
 #include "framework/ScratchFactories.h"
 #include "framework/TempFolder.h"
+#include "framework/vcl/MetafileDrawingSize.h"
+#include "framework/vcl/MetafileWriter.h"
 #include "framework/ui/FileLbl.h"
 #include "pictures/Bitmap32Imp.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/sound/SoundFixtures.h"
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSystem.h"
@@ -27,8 +30,12 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "HeldMetafileHelper.h"
+
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,6 +222,113 @@ TEST_F(PicturePreviewFrameTest, ShrunkPictureFollowsZoomAndFile) {
   frame.ScrollBox->ScrollTo(frame.ScrollBox->HorzScrollBar->maximum(), 0);
   shown = frame.ScrollBox->grab().toImage();
   EXPECT_EQ(shown.pixelColor(frame.ScrollBox->GetClientRect().Right - 2, 2), QColor(Qt::blue));
+}
+
+namespace {
+
+// An orange metafile file of width × height at 96 pixels per inch.
+std::string WritePreviewMetafile(const TTempFolder& folder, const std::string& name, int width, int height) {
+  const std::uint32_t orange = metafile_writer::ColorRef(240, 120, 0);
+  metafile_writer::TWmfWriter wmf(width, height);
+  wmf.Pen(orange).Brush(orange).Rectangle(0, 0, width, height).DeleteObjects();
+  const std::string path = folder / name;
+  std::ofstream(path, std::ios::binary) << wmf.Bytes();
+  return path;
+}
+
+// The size the frame's metafile drawing has; 0 x 0 without one.
+QSize DrawingSizeOf(const TPicturePreviewFrame& frame) {
+  IBitmap32* drawing = frame.MetafileDrawing();
+  return drawing != nullptr ? QSize(drawing->GetWidth(), drawing->GetHeight()) : QSize(0, 0);
+}
+
+}  // namespace
+
+// A metafile shown at another size than its own is drawn again at the size
+// shown, once it has come; at its own size, and beyond the largest drawing
+// (which a picture claiming more than 16 megapixels is drawn at from the
+// start), the picture shows as it was drawn.
+TEST_F(PicturePreviewFrameTest, AMetafileIsDrawnAgainAtTheSizeShown) {
+  if (MetafileHelperPath().empty()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  TTempFolder folder;
+  const std::string small = WritePreviewMetafile(folder, "small.wmf", 100, 50);
+  // 4800 x 3600 is 17.3 megapixels: drawn at the largest drawing's size.
+  const std::string large = WritePreviewMetafile(folder, "large.wmf", 4800, 3600);
+  int largestWidth = 0, largestHeight = 0;
+  MetafileExactSize(4800, 3600, largestWidth, largestHeight);
+  struct TCase {
+    const char* Name;
+    std::string File;
+    double Zoom;  // negative: fitted
+    bool Drawn;
+  };
+  const std::vector<TCase> cases{
+      {"small at its own size", small, 1.0, false},
+      {"small at 300 %", small, 3.0, true},
+      {"large fitted", large, -1.0, true},
+      {"large at 200 %", large, 2.0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPicturePreviewFrame frame;
+    SizeScrollBox(frame, 410, 210);
+    frame.SetFileName(c.File);
+    LoadPicture(frame);
+    ASSERT_NE(frame.Picture(), nullptr);
+    if (c.File == large) {
+      EXPECT_EQ(frame.Picture()->GetWidth(), largestWidth);
+      EXPECT_EQ(frame.Picture()->GetHeight(), largestHeight);
+    }
+    if (c.Zoom >= 0) frame.SetZoom(c.Zoom);
+    WaitForPreviewLoads(std::chrono::seconds(60));
+    EXPECT_FALSE(frame.DrawingMetafile());
+    const QSize shown(static_cast<int>(std::lround(frame.Picture()->GetWidth() * frame.GetZoom())),
+                      static_cast<int>(std::lround(frame.Picture()->GetHeight() * frame.GetZoom())));
+    EXPECT_EQ(DrawingSizeOf(frame), c.Drawn ? shown : QSize(0, 0));
+    // Orange within two pixels of the shown picture's top and left edges
+    // (libwmf leaves a scaled drawing's outer column white), and not beyond.
+    const QImage painted = frame.ScrollBox->grab().toImage();
+    const QSize inside = shown.boundedTo(painted.size());
+    const QRect picture(QPoint((painted.width() - inside.width()) / 2, (painted.height() - inside.height()) / 2),
+                        inside);
+    EXPECT_EQ(painted.pixelColor(picture.center().x(), picture.top() + 2), QColor(240, 120, 0));
+    EXPECT_EQ(painted.pixelColor(picture.left() + 2, picture.center().y()), QColor(240, 120, 0));
+    if (picture.left() >= 2) EXPECT_NE(painted.pixelColor(picture.left() - 2, picture.center().y()), QColor(240, 120, 0));
+  }
+}
+
+// A zoom step keeps the drawing shown, scaled, while the drawing at the new
+// size is made (never "Das Bild wird geladen..."); a newer step drops the
+// drawing under way, whose helper is killed; a new file drops the drawing.
+TEST_F(PicturePreviewFrameTest, AZoomStepKeepsTheDrawingUntilTheNewOneComes) {
+  TTempFolder folder;
+  THeldMetafileHelper helper(folder.Path());
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  TPicturePreviewFrame frame;
+  SizeScrollBox(frame, 410, 210);
+  frame.SetFileName(WritePreviewMetafile(folder, "small.wmf", 100, 50));
+  LoadPicture(frame);
+  frame.SetZoom(2.0);
+  WaitForPreviewLoads(std::chrono::seconds(60));
+  ASSERT_EQ(DrawingSizeOf(frame), QSize(200, 100));
+
+  helper.Hold();
+  frame.SetZoom(3.0);
+  EXPECT_TRUE(frame.DrawingMetafile());
+  EXPECT_EQ(DrawingSizeOf(frame), QSize(200, 100));
+  const QImage painted = frame.ScrollBox->grab().toImage();
+  EXPECT_EQ(painted.pixelColor(painted.width() / 2, painted.height() / 2), QColor(240, 120, 0));
+  ASSERT_TRUE(WaitDrainingFor([&] { return helper.Waiting() == 1; }, std::chrono::seconds(60)));
+  frame.SetZoom(4.0);
+  EXPECT_TRUE(WaitDrainingFor([&] { return helper.Killed() == 1; }, std::chrono::seconds(60)))
+      << "the dropped drawing's helper ran on";
+  helper.Release();
+  WaitForPreviewLoads(std::chrono::seconds(60));
+  EXPECT_EQ(DrawingSizeOf(frame), QSize(400, 200));
+
+  frame.SetFileName(WritePreviewPicture(folder, "red.bmp", 100, 50, Qt::red));
+  LoadPicture(frame);
+  EXPECT_EQ(frame.MetafileDrawing(), nullptr);
 }
 
 // A lone notch only opens a 50 ms window; the next notch after it fires.

@@ -1,8 +1,11 @@
 #include "views/preview/PreviewLoader.h"
 
+#include "framework/vcl/WorkStop.h"
 #include "platform/MainThread.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <chrono>
 #include <future>
@@ -132,4 +135,49 @@ TEST(PreviewLoaderTest, ALoadThatRaisesDeliversTheDefault) {
                     [&](int& result) { results.push_back(result); });
   ASSERT_NO_FATAL_FAILURE(SettleLoads());
   EXPECT_EQ(results, std::vector<int>{0});
+}
+
+// A load's work runs under a stop (CurrentWorkStop) that dropping the load
+// sets, however it is dropped, and that the program's end sets for every
+// load still running: a long wait inside the work, as the metafile
+// helper's, wakes and ends early. The load that replaces a dropped one runs
+// unstopped; a load stopped while still wanted delivers what it made.
+TEST(PreviewLoaderTest, DroppingALoadStopsItsWork) {
+  struct TCase {
+    const char* Name;
+    std::function<void(std::unique_ptr<TLoadingFrame>& frame)> Drop;
+    std::vector<std::string> Shown;
+  };
+  const std::vector<TCase> cases{
+      {"a newer load",
+       [](std::unique_ptr<TLoadingFrame>& frame) {
+         frame->Load([] {
+           const TWorkStop* stop = CurrentWorkStop();
+           return std::string(stop != nullptr && !stop->Stopped() ? "newer, running" : "newer, stopped");
+         });
+       },
+       {"newer, running"}},
+      {"a drop", [](std::unique_ptr<TLoadingFrame>& frame) { frame->Loader.Drop(); }, {}},
+      {"the loader's end", [](std::unique_ptr<TLoadingFrame>& frame) { frame.reset(); }, {}},
+      {"the program's end", [](std::unique_ptr<TLoadingFrame>&) { StopPreviewLoads(); }, {"stopped"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // What the first load's work saw; written by its worker before it is
+    // counted out.
+    auto seen = std::make_shared<std::string>();
+    auto frame = std::make_unique<TLoadingFrame>();
+    frame->Load([seen] {
+      TWorkStop* stop = CurrentWorkStop();
+      if (stop == nullptr) return *seen = "no stop";
+      pollfd woken{stop->WaitDescriptor(), POLLIN, 0};
+      ::poll(&woken, 1, 60000);
+      return *seen = stop->Stopped() ? "stopped" : "never stopped";
+    });
+    c.Drop(frame);
+    ASSERT_NO_FATAL_FAILURE(SettleLoads());
+    EXPECT_EQ(*seen, "stopped");
+    if (frame) EXPECT_EQ(frame->Shown, c.Shown);
+  }
+  EXPECT_EQ(CurrentWorkStop(), nullptr) << "the test's own thread has a stop";
 }

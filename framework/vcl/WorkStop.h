@@ -1,0 +1,43 @@
+#pragma once
+// A way to stop work a thread does for someone who may stop wanting it (a
+// preview's picture load the user moved away from). Whoever owns the work
+// calls Stop from any thread; the thread names the stop as its current one
+// while the work runs, so that a long wait deep inside the work (the
+// metafile helper's answer) finds it without every layer in between handing
+// it down, and ends early. A thread that names none is never stopped.
+
+#include <atomic>
+
+class TWorkStop {
+public:
+  TWorkStop();
+  ~TWorkStop();
+  TWorkStop(const TWorkStop&) = delete;
+  TWorkStop& operator=(const TWorkStop&) = delete;
+
+  // Any thread, any number of times.
+  void Stop();
+  bool Stopped() const { return FStopped.load(); }
+  // A descriptor that polls readable once Stop was called, for a wait on
+  // descriptors; -1 when none could be had (Stopped still answers).
+  int WaitDescriptor() const { return FDescriptor; }
+
+private:
+  std::atomic<bool> FStopped{false};
+  int FDescriptor = -1;
+};
+
+// The stop of the work this thread does now; nil for none.
+TWorkStop* CurrentWorkStop();
+
+// Names stop as the current thread's for its lifetime, then the one before.
+class TCurrentWorkStop {
+public:
+  explicit TCurrentWorkStop(TWorkStop* stop);
+  ~TCurrentWorkStop();
+  TCurrentWorkStop(const TCurrentWorkStop&) = delete;
+  TCurrentWorkStop& operator=(const TCurrentWorkStop&) = delete;
+
+private:
+  TWorkStop* FPrevious;
+};
