@@ -42,7 +42,9 @@ constexpr int kExitUsage = 2;
 constexpr int kExitTooCostly = 3;
 
 void LimitHelperResources() {
-  rlimit cpu{15, 15};
+  // SIGXCPU at the soft limit tells the program the drawing cost too much;
+  // the hard limit, at which the kernel kills outright, lies beyond it.
+  rlimit cpu{10, 12};
   setrlimit(RLIMIT_CPU, &cpu);
 #ifndef BRISVUE_HELPER_SANITIZED
   // AddressSanitizer and ThreadSanitizer reserve far more address space than

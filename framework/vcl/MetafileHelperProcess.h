@@ -14,7 +14,10 @@
 #include <vector>
 
 struct TMetafileHelperLimits {
-  std::chrono::milliseconds Time{10000};
+  // A guard against a helper that hangs. What a drawing may cost is capped by
+  // the helper's own processor time (10 s), which a busy machine does not
+  // use up the way it does the clock.
+  std::chrono::milliseconds Time{60000};
   // The largest drawing and its first line.
   std::size_t AnswerBytes = (std::size_t(64) << 20) + 64;
 };

@@ -120,7 +120,7 @@ THelperAnswer AskHelper(const std::vector<std::string>& arguments, const std::st
 // never this process. libemf2svg reads the header's description (here 120
 // characters from offset 0 of a 96-byte file) without checking its bounds;
 // libwmf decodes the bitmap of a forged record for minutes, which the
-// helper's time limit ends as too costly.
+// helper's limits end as too costly.
 TEST(Metafile, TheLibrariesFaultsEndTheHelperNotTheProgram) {
   ASSERT_FALSE(MetafileHelperPath().empty()) << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
   std::string emf = TEmfWriter(10, 10).Bytes();
@@ -138,6 +138,9 @@ TEST(Metafile, TheLibrariesFaultsEndTheHelperNotTheProgram) {
   limits.Time = std::chrono::milliseconds(500);
   EXPECT_EQ(AskHelper({"wmf", "0", "0", "fit"}, hang, limits).Outcome, TMetafileHelperOutcome::TooCostly);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // With the usual limits the helper's own processor time ends it, not the
+  // clock, which a busy machine runs down for drawings that cost little.
+  EXPECT_EQ(AskHelper({"wmf", "0", "0", "fit"}, hang).Outcome, TMetafileHelperOutcome::TooCostly);
 
   // A good one answers with its size and its pixels, B, G, R, A.
   TEmfWriter red(10, 10);
