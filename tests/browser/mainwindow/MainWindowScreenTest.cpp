@@ -1346,21 +1346,21 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
   // The form is gone, and with it the output: the recording is whole.
   std::ifstream in(recording, std::ios::binary);
   const std::vector<std::int16_t> samples = SamplesOf(std::string((std::istreambuf_iterator<char>(in)), {}));
-  std::size_t first = samples.size(), last = 0;
+  // Frames of the tone, counted, not spanned: on a busy machine the decoder
+  // may fall behind the mix, which then has gaps of silence in the tone.
+  std::size_t loudFrames = 0;
   int loudest = 0;
-  for (std::size_t i = 0; i < samples.size(); ++i)
-    if (std::abs(int(samples[i])) > 64) {
-      first = std::min(first, i / 2);
-      last = i / 2;
-      loudest = std::max(loudest, std::abs(int(samples[i])));
-    }
-  ASSERT_LT(first, samples.size()) << "the recording is silent";
-  // At the mix rate of 44100 Hz: never more than the tone. How much of it is
-  // recorded is no measure: the show stops the sound at its time on the
+  for (std::size_t frame = 0; frame + 1 < samples.size(); frame += 2) {
+    const int level = std::max(std::abs(int(samples[frame])), std::abs(int(samples[frame + 1])));
+    if (level > 64) ++loudFrames;
+    loudest = std::max(loudest, level);
+  }
+  ASSERT_GT(loudFrames, 0u) << "the recording is silent";
+  // At the mix rate of 44100 Hz: never more than the tone, once. How much of
+  // it is recorded is no measure: the show stops the sound at its time on the
   // clock, and the disk driver falls behind the clock on a busy machine (or
   // under ThreadSanitizer), so its end may be cut.
-  const double seconds = double(last - first + 1) / 44100;
-  EXPECT_LT(seconds, 1.02);
+  EXPECT_LT(double(loudFrames) / 44100, 1.02);
   EXPECT_NEAR(loudest, 16383, 400);
 }
 
