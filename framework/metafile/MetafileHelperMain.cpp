@@ -13,6 +13,7 @@
 // more memory or time than a picture may; 2: wrong usage. No answer then.
 // The process limits its own memory and processor time.
 
+#include "framework/SanitizerSlowdown.h"
 #include "framework/metafile/MetafileDrawing.h"
 
 #include <sys/resource.h>
@@ -44,7 +45,7 @@ constexpr int kExitTooCostly = 3;
 void LimitHelperResources() {
   // SIGXCPU at the soft limit tells the program the drawing cost too much;
   // the hard limit, at which the kernel kills outright, lies beyond it.
-  rlimit cpu{10, 12};
+  rlimit cpu{10 * kSanitizerSlowdown, 12 * kSanitizerSlowdown};
   setrlimit(RLIMIT_CPU, &cpu);
 #ifndef BRISVUE_HELPER_SANITIZED
   // AddressSanitizer and ThreadSanitizer reserve far more address space than

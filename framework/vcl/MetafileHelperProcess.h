@@ -7,6 +7,8 @@
 // whose work has a stop (CurrentWorkStop) has its helper killed at once
 // when the stop comes.
 
+#include "framework/SanitizerSlowdown.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -17,7 +19,7 @@ struct TMetafileHelperLimits {
   // A guard against a helper that hangs. What a drawing may cost is capped by
   // the helper's own processor time (10 s), which a busy machine does not
   // use up the way it does the clock.
-  std::chrono::milliseconds Time{60000};
+  std::chrono::milliseconds Time{60000 * kSanitizerSlowdown};
   // The largest drawing and its first line.
   std::size_t AnswerBytes = (std::size_t(64) << 20) + 64;
 };

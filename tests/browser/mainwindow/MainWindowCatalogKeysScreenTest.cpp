@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -191,10 +192,12 @@ TEST_F(MainWindowCatalogKeysScreenTest, TheArrowKeysMoveOnAfterADeleteOrAnotherL
     const char* Next;
   };
   const auto deleted = [](TMainForm& form) { return ObjectNamed(form, "green.jpg") == nullptr; };
-  TBrowserCatalogView* catalogBefore = nullptr;
+  // The catalog before the command, gone once the layout made new views (the
+  // new one may take its address).
+  QPointer<TBrowserCatalogView> catalogBefore;
   const auto newViews = [&](TMainForm& form) {
     TBrowserCatalogView* view = CatalogOf(form);
-    return view != nullptr && view != catalogBefore && view->isVisible();
+    return catalogBefore.isNull() && view != nullptr && view->isVisible();
   };
   const TCommandCase cases[] = {
       {"the Delete key", [&](TMainForm&) { input.KeyClick(KeyDelete); }, deleted, "red.jpg", "yellow.jpg"},

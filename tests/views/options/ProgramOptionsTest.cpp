@@ -446,8 +446,10 @@ TEST(OptionPagesTest, ThumbnailCompressionThroughTheJpegOptions) {
       // Every text shows whole in the desktop's font, the title too.
       for (QWidget* control : frame->findChildren<QWidget*>()) {
         SCOPED_TRACE(control->objectName().toStdString());
-        if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control))
+        if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractButton*>(control) ||
+            qobject_cast<QLabel*>(control)) {
           EXPECT_GE(control->width(), control->sizeHint().width());
+        }
       }
       EXPECT_TRUE(frame->rect().contains(frame->childrenRect()));
       EXPECT_TRUE(dialog.MainPanel->rect().contains(frame->geometry()));

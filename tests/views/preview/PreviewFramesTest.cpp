@@ -293,7 +293,9 @@ TEST_F(PicturePreviewFrameTest, AMetafileIsDrawnAgainAtTheSizeShown) {
                         inside);
     EXPECT_EQ(painted.pixelColor(picture.center().x(), picture.top() + 2), QColor(240, 120, 0));
     EXPECT_EQ(painted.pixelColor(picture.left() + 2, picture.center().y()), QColor(240, 120, 0));
-    if (picture.left() >= 2) EXPECT_NE(painted.pixelColor(picture.left() - 2, picture.center().y()), QColor(240, 120, 0));
+    if (picture.left() >= 2) {
+      EXPECT_NE(painted.pixelColor(picture.left() - 2, picture.center().y()), QColor(240, 120, 0));
+    }
   }
 }
 

@@ -177,7 +177,9 @@ TEST(PreviewLoaderTest, DroppingALoadStopsItsWork) {
     c.Drop(frame);
     ASSERT_NO_FATAL_FAILURE(SettleLoads());
     EXPECT_EQ(*seen, "stopped");
-    if (frame) EXPECT_EQ(frame->Shown, c.Shown);
+    if (frame) {
+      EXPECT_EQ(frame->Shown, c.Shown);
+    }
   }
   EXPECT_EQ(CurrentWorkStop(), nullptr) << "the test's own thread has a stop";
 }
