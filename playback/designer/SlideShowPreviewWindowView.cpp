@@ -678,10 +678,6 @@ bool TPreviewWindowView::IsReading(TSlideShowObject* obj) const {
   return obj != nullptr && FReadings.count(obj->GetSerial()) != 0;
 }
 
-bool TPreviewWindowView::IsRedrawing(TSlideShowObject* obj) const {
-  return obj != nullptr && FRedrawings.count(obj->GetSerial()) != 0;
-}
-
 bool TPreviewWindowView::StartReading(TSlideShowObject* obj) {
   const IPtr<IOutputReading> reader = ObjectAs<IOutputReading>(obj);
   if (!reader) return false;
@@ -752,13 +748,20 @@ void TPreviewWindowView::RedrawAtShownSize(TSlideShowObject* obj) {
 }
 
 void TPreviewWindowView::RedrawingDone(TObjectSerial serial, TOutputReading& redrawing) {
-  FRedrawings.erase(serial);
   for (const TShownObject& shown : FShownObjects) {
     if (shown.Serial != serial || !IsAlive(shown)) continue;
-    if (const IPtr<IOutputReading> reader = ObjectAs<IOutputReading>(shown.Obj))
-      if (reader->TakeOutputRedrawing(redrawing, FShowBitmap)) PostRender();
-    break;
+    const IPtr<IOutputReading> reader = ObjectAs<IOutputReading>(shown.Obj);
+    if (!reader || !reader->TakeOutputRedrawing(redrawing, FShowBitmap)) {
+      // A drawing that failed (too costly at that size, say) stays noted
+      // with its size, so that every render does not start it again; a new
+      // size, or the object's output released, tries anew.
+      return;
+    }
+    FRedrawings.erase(serial);
+    PostRender();
+    return;
   }
+  FRedrawings.erase(serial);
 }
 
 void TPreviewWindowView::RebuildShownObjects(bool keep) {

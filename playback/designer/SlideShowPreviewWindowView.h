@@ -143,8 +143,6 @@ public:
   int RenderCount() const { return FRenderCount; }
   // The object's file is being read for the preview.
   bool IsReading(TSlideShowObject* obj) const;
-  // The object's output is being drawn again at the size it shows at.
-  bool IsRedrawing(TSlideShowObject* obj) const;
 
   QToolBar* ToolBar;
   QAction* ZoomInAction;
@@ -255,8 +253,8 @@ private:
   // The readings of shown objects' files under way, by the objects' serials.
   std::map<TObjectSerial, std::unique_ptr<TPreviewLoader>> FReadings;
   bool FLoadingTextShown = false;
-  // The redrawings of shown objects' outputs under way, by the objects'
-  // serials, with the size each draws at.
+  // The redrawings of shown objects' outputs under way, or failed, by the
+  // objects' serials, with the size each draws at.
   struct TRedrawing {
     std::unique_ptr<TPreviewLoader> Loader;
     std::int32_t Width = 0;

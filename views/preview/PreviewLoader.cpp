@@ -21,7 +21,8 @@ std::vector<std::shared_ptr<TWorkStop>> RunningStops;
 
 void ForgetRunningStop(const std::shared_ptr<TWorkStop>& stop) {
   const std::lock_guard<std::mutex> lock(RunningStopsLock);
-  RunningStops.erase(std::find(RunningStops.begin(), RunningStops.end(), stop));
+  const auto found = std::find(RunningStops.begin(), RunningStops.end(), stop);
+  if (found != RunningStops.end()) RunningStops.erase(found);
 }
 
 // One load: runs the work under its stop, then queues its delivery to the

@@ -632,6 +632,49 @@ TEST_F(PreviewWindowViewTest, PicturesAreReadInTheBackgroundAndAChangeDropsTheRe
   Show->Objects()->Remove(picture);
 }
 
+// A metafile shown at another size than it was read at is drawn again at
+// that size in the background; a drawing that fails there is not started
+// again by every render after it, until the size changes.
+TEST_F(PreviewWindowViewTest, AFailedRedrawingIsNotStartedAgainByEveryRender) {
+  const std::string realHelper = MetafileHelperPath();
+  if (realHelper.empty()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  TTempFolder folder;
+  {
+    metafile_writer::TWmfWriter wmf(160, 120);
+    wmf.Pen(metafile_writer::ColorRef(240, 120, 0)).Brush(metafile_writer::ColorRef(240, 120, 0));
+    std::ofstream(folder / "orange.wmf", std::ios::binary) << wmf.Rectangle(0, 0, 160, 120).DeleteObjects().Bytes();
+  }
+  auto* picture = NewObject<TPicSlideShowObject>();
+  picture->SetFileName(folder / "orange.wmf");
+  Show->Objects()->Add(picture);
+  View->LayoutPreviewArea();
+  Select({picture});
+  View->RenderPreview();
+  WaitForPreviewLoads(std::chrono::seconds(60));
+  ASSERT_NE(picture->GetBitmap(), nullptr);
+  ASSERT_EQ(picture->GetBitmap()->Width(), 160);
+
+  // From now on every drawing fails, and each start of the helper is counted.
+  const std::filesystem::path failing = folder / "brisvue-metafile";
+  std::ofstream(failing) << "#!/bin/sh\necho run >> '" << (folder / "runs") << "'\nexit 1\n";
+  std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+  NameMetafileHelper(failing.string());
+  const auto runs = [&] {
+    std::ifstream in(folder / "runs");
+    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+  };
+  for (int render = 0; render < 3; ++render) {
+    View->RenderPreview();
+    WaitForPreviewLoads(std::chrono::seconds(60));
+  }
+  NameMetafileHelper(realHelper);
+  EXPECT_EQ(runs(), 1);
+  EXPECT_EQ(picture->GetBitmap()->Width(), 160) << "the failed drawing changed the picture";
+  Selection->Clear();
+  View->SelectionChanged(nullptr);
+  Show->Objects()->Remove(picture);
+}
+
 // The copied path is the program's temporary clipboard's: without it
 // nothing can be pasted; with one, pasting is offered and clearing empties
 // it; pasting brackets the edit in one change.
