@@ -14,4 +14,6 @@ cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# Each test has its own time limit (BRISVUE_TEST_TIMEOUT); --timeout covers one
+# added without it.
+ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" "$@"

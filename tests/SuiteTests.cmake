@@ -1,7 +1,7 @@
 # Writes the CTest file of a GoogleTest binary: one test per test suite, run
 # as `binary --gtest_filter=Suite.*`. Called after the binary is linked with
-# TEST_EXECUTABLE, CTEST_FILE and METAFILE_HELPER (the metafile helper the
-# tests name) set.
+# TEST_EXECUTABLE, CTEST_FILE, METAFILE_HELPER (the metafile helper the
+# tests name) and TEST_TIMEOUT (seconds a suite may run) set.
 #
 # A suite whose tests all skip themselves counts as skipped (the test
 # binary's exit code 77, TestRunExitCode.h); a suite with some skipped tests
@@ -27,7 +27,7 @@ foreach(line IN LISTS lines)
       "add_test([=[${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n"
       "set_tests_properties([=[${suite}]=] PROPERTIES"
       " ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;BRISVUE_METAFILE_HELPER=${METAFILE_HELPER}]=]"
-      " SKIP_RETURN_CODE 77)\n")
+      " SKIP_RETURN_CODE 77 TIMEOUT ${TEST_TIMEOUT})\n")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")

@@ -12,7 +12,7 @@ filter=${1:-'Timer|MainThread|ChangeNotifier'}
 build=${BRISVUE_TSAN_BUILD:-build/tsan}
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRISVUE_SANITIZE=OFF -DBRISVUE_TSAN=ON \
-  -DBRISVUE_TESTS=ON >/dev/null
+  -DBRISVUE_TESTS=ON -DBRISVUE_TEST_TIMEOUT=5400 >/dev/null
 targets=()
 for t in ${BRISVUE_TSAN_TARGETS:-}; do targets+=(--target "$t"); done
 cmake --build "$build" -j "$jobs" "${targets[@]}"
