@@ -6,6 +6,7 @@
 #include "framework/vcl/Bitmap.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/Metafile.h"
+#include "platform/Exception.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/BitmapTools.h"
 #include "pictures/ExtJPEG.h"
@@ -130,13 +131,16 @@ TJPEGBytes ShareableBytes(TMemoryStream& stream) {
 // file of another class.
 template <class T>
 bool LoadThumbnailScaledAs(bool accepted, const std::string& FileName, std::unique_ptr<T>& Image, std::int32_t Width,
-                           std::int32_t Height) {
+                           std::int32_t Height, std::string* Failure) {
   Image.reset();
   if (!accepted) return false;
   try {
     std::unique_ptr<T> image(NewObject<T>());
     image->LoadFromFileScaled(FileName, Width, Height);
     Image = std::move(image);
+  } catch (const Exception& error) {
+    // The caller sees the empty image, and why.
+    if (Failure != nullptr) *Failure = error.Message();
   } catch (...) {
     // The caller sees the empty image.
   }
@@ -161,17 +165,17 @@ std::int32_t ThumbnailStamp(const std::string& FileName, std::int32_t Width, std
 
 bool LoadThumbnailJPEG(const std::string& FileName, std::unique_ptr<TExtJPEGImage>& Image, std::int32_t Width,
                        std::int32_t Height) {
-  return LoadThumbnailScaledAs(IsJPEGExtension(FileName), FileName, Image, Width, Height);
+  return LoadThumbnailScaledAs(IsJPEGExtension(FileName), FileName, Image, Width, Height, nullptr);
 }
 
 bool LoadThumbnailJPEG2000(const std::string& FileName, std::unique_ptr<TJPEG2000Image>& Image, std::int32_t Width,
                            std::int32_t Height) {
-  return LoadThumbnailScaledAs(ListedAs<TJPEG2000Image>(FileName), FileName, Image, Width, Height);
+  return LoadThumbnailScaledAs(ListedAs<TJPEG2000Image>(FileName), FileName, Image, Width, Height, nullptr);
 }
 
 bool LoadThumbnailMetafile(const std::string& FileName, std::unique_ptr<TMetafile>& Image, std::int32_t Width,
-                           std::int32_t Height) {
-  return LoadThumbnailScaledAs(ListedAs<TMetafile>(FileName), FileName, Image, Width, Height);
+                           std::int32_t Height, std::string* Failure) {
+  return LoadThumbnailScaledAs(ListedAs<TMetafile>(FileName), FileName, Image, Width, Height, Failure);
 }
 
 TOwnedObject<TBitmap32Imp> ResampleThumbnail(TBitmap* Bitmap, std::int32_t Width, std::int32_t Height) {
@@ -215,7 +219,10 @@ TOwnedObject<TBitmap32Imp> ResampleThumbnail(TBitmap* Bitmap, std::int32_t Width
 
 // --- TThumbnailHelper ---
 
-void TThumbnailHelper::Assign(TThumbnailHelper* Source) { FStamp = Source != nullptr ? Source->FStamp : 0; }
+void TThumbnailHelper::Assign(TThumbnailHelper* Source) {
+  FStamp = Source != nullptr ? Source->FStamp : 0;
+  FFailure = Source != nullptr ? Source->FFailure : std::string();
+}
 
 bool TThumbnailHelper::IsCurrent(const std::string& FileName, std::int32_t Width, std::int32_t Height) {
   if (!HasData() || FStamp == 0) return false;
@@ -225,6 +232,7 @@ bool TThumbnailHelper::IsCurrent(const std::string& FileName, std::int32_t Width
 
 void TThumbnailHelper::UpdateStamp(const std::string& FileName, std::int32_t Width, std::int32_t Height) {
   FStamp = ThumbnailStamp(FileName, Width, Height);
+  FFailure.clear();
 }
 
 void TThumbnailHelper::MarkFailed() {

@@ -58,10 +58,11 @@ bool LoadThumbnailJPEG2000(const std::string& FileName, std::unique_ptr<TJPEG200
 
 // The same for Windows metafiles ("wmf", "emf"): Image holds the drawing
 // made straight at the thumbnail's size (fitted into Width × Height, never
-// larger than the metafile's own size), or is empty when it cannot be drawn;
-// whatever size the header claims, the thumbnail costs what a thumbnail does.
+// larger than the metafile's own size), or is empty when it cannot be drawn,
+// and then Failure (when given) says why; whatever size the header claims,
+// the thumbnail costs what a thumbnail does.
 bool LoadThumbnailMetafile(const std::string& FileName, std::unique_ptr<TMetafile>& Image, std::int32_t Width,
-                           std::int32_t Height);
+                           std::int32_t Height, std::string* Failure = nullptr);
 
 // The picture CreateThumbnail compresses: Bitmap fitted into Width × Height
 // keeping its aspect ratio (at least 1 × 1), reduced by Lanczos; a source
@@ -95,6 +96,10 @@ class TThumbnailHelper : public TObject {
   // of waiting for a picture that will not come. Not current: a later pass
   // tries again.
   void MarkFailed();
+  // Why the last make failed, in the user's words ("" when it did not say):
+  // set by the make, kept by MarkFailed and copies, cleared by UpdateStamp.
+  const std::string& GetFailure() const { return FFailure; }
+  void SetFailure(const std::string& Failure) { FFailure = Failure; }
 
   std::int32_t GetStamp() const { return FStamp; }
   // The tick count (milliseconds, truncated to 32 bits) of the last make,
@@ -106,6 +111,7 @@ class TThumbnailHelper : public TObject {
 
   std::int32_t FStamp = 0;
   std::uint32_t FLastUsed = 0;
+  std::string FFailure;
 };
 
 // A picture's thumbnail as the bytes of a JPEG file. The stream is kept at

@@ -11,6 +11,7 @@
 #include "pictures/MetafileBitmap32.h"
 #include "pictures/FileFormatList.h"
 #include "pictures/GraphicEx.h"
+#include "platform/Exception.h"
 #include "slideshow/Benchmark.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/SlideShow.h"
@@ -323,9 +324,10 @@ void TBaseBitmapSlideShowObject::GetPlacementRect(std::int32_t width, std::int32
 namespace {
 
 // The picture of a resolved reading into picture, thumbnail-sized when
-// asked; false when nothing (or nothing but an empty picture) loaded.
+// asked; false when nothing (or nothing but an empty picture) loaded, and
+// then failure holds the reason the load gave ("" for none).
 bool LoadResolvedPicture(const TPictureReading& where, TThumbnailProperties* thumbnailSettings, bool thumbnailMode,
-                         TOwnedObject<TPicture>& picture) {
+                         TOwnedObject<TPicture>& picture, std::string& failure) {
   std::lock_guard<std::mutex> lock(PictureLoadLock());
   if (picture) return true;
   bool ok = false;
@@ -368,7 +370,7 @@ bool LoadResolvedPicture(const TPictureReading& where, TThumbnailProperties* thu
           picture->Assign(jpeg2000.get());
           ok = true;
         }
-      } else if (LoadThumbnailMetafile(resolved, metafile, width, height)) {
+      } else if (LoadThumbnailMetafile(resolved, metafile, width, height, &failure)) {
         if (metafile && !metafile->Empty()) {
           picture->Assign(metafile.get());
           ok = true;
@@ -381,18 +383,22 @@ bool LoadResolvedPicture(const TPictureReading& where, TThumbnailProperties* thu
       picture->LoadFromFile(resolved);
       ok = true;
     }
+  } catch (const Exception& error) {
+    ok = false;
+    failure = error.Message();
   } catch (...) {
     ok = false;
   }
   // Nothing empty counts as loaded: placement and scaling need a size.
   if (ok && (picture->GetGraphic() == nullptr || picture->GetGraphic()->Empty())) ok = false;
   if (!ok) picture.reset();
+  if (ok) failure.clear();
   return ok;
 }
 
 }  // namespace
 
-void TPictureReading::Read() { Loaded = LoadResolvedPicture(*this, nullptr, false, Picture); }
+void TPictureReading::Read() { Loaded = LoadResolvedPicture(*this, nullptr, false, Picture, Failure); }
 
 void TBaseBitmapSlideShowObject::ResolvePictureReading(const std::string& fileName, TPictureReading& reading) {
   reading.File = ResolveFileName(fileName);
@@ -413,8 +419,12 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
   if (picture) return true;
   TPictureReading reading;
   ResolvePictureReading(fileName, reading);
-  const bool ok = LoadResolvedPicture(reading, thumbnailSettings, thumbnailMode, picture);
-  if (!ok) FLoadFailed = true;
+  std::string failure;
+  const bool ok = LoadResolvedPicture(reading, thumbnailSettings, thumbnailMode, picture, failure);
+  if (!ok) {
+    FLoadFailed = true;
+    FLoadFailure = failure;
+  }
   return ok;
 }
 
@@ -428,6 +438,7 @@ std::unique_ptr<TPictureReading> TBaseBitmapSlideShowObject::CreatePictureReadin
 bool TBaseBitmapSlideShowObject::TakePictureReading(TPictureReading& reading, TOwnedObject<TPicture>& picture) {
   if (!reading.Loaded || !reading.Picture) {
     FLoadFailed = true;
+    FLoadFailure = reading.Failure;
     return false;
   }
   picture = std::move(reading.Picture);
@@ -697,6 +708,7 @@ void TBaseBitmapSlideShowObject::StopPlaying() {
   FBitmap.reset();
   FreePlayState();
   FLoadFailed = false;
+  FLoadFailure.clear();
 }
 
 void TBaseBitmapSlideShowObject::CreatePlayState() {

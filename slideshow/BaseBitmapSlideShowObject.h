@@ -81,9 +81,11 @@ public:
   bool Packed = false;
   std::string PackFile;
   std::int64_t Offset = 0;
-  // What Read left: the picture, or nil and Loaded false.
+  // What Read left: the picture, or nil and Loaded false, and then the
+  // reason the load gave ("" for none).
   TOwnedObject<TPicture> Picture;
   bool Loaded = false;
+  std::string Failure;
 };
 
 // Per-playback state.
@@ -192,6 +194,9 @@ public:
   TBitmap32Imp* GetBitmap() const { return FBitmap.get(); }
   void SetBitmap(TOwnedObject<TBitmap32Imp> bitmap) { FBitmap = std::move(bitmap); }
   bool GetLoadFailed() const { return FLoadFailed; }
+  // Why the picture did not load, as its reader said ("" when it did not
+  // say, or nothing failed).
+  const std::string& GetLoadFailure() const { return FLoadFailure; }
 
   // --- drawing ---
   virtual void DrawPlaceholderFor(TBitmap32* target);
@@ -251,7 +256,10 @@ protected:
   // DrawAtTime's picture (or placeholder) at the layout rectangle rel of area.
   void DrawAtRect(TBitmap32* target, const TDoubleRect& rel, const TRect& area, std::uint8_t alpha, bool merge,
                   bool editorQuality);
-  void SetLoadFailed(bool value) { FLoadFailed = value; }
+  void SetLoadFailed(bool value) {
+    FLoadFailed = value;
+    if (!value) FLoadFailure.clear();
+  }
   // The slideshow settings' resamplers; 0 outside a document.
   std::int32_t StillResampler();
   std::int32_t FastResampler();
@@ -267,6 +275,7 @@ private:
   void EditorNotified(IInterface* sender, std::intptr_t code, std::intptr_t userValue);
 
   bool FLoadFailed = false;
+  std::string FLoadFailure;
   bool FKeepAspect = true;
   std::uint8_t FAlignment = 0;
   TOwnedObject<TTimeToRectValue> FPosition;

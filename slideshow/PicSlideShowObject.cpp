@@ -323,13 +323,18 @@ bool TPictureFileData::MakeThumbnail(TThumbnailInfo* info) {
                         : nullptr;
   TThumbnailHelper* data = FOwner->GetThumbnailData();
   data->Clear();
+  data->SetFailure({});
   if (slideInfo == nullptr) return false;
   TThumbnailProperties* settings = slideInfo->Settings();
   const std::string resolved = ::ResolveFileName(FileName, slideInfo->DocumentFileName);
   if (resolved.empty()) return false;
   // A picture of its own: the object's Picture belongs to the main thread.
   TOwnedObject<TPicture> picture;
-  if (!FOwner->LoadPicture(resolved, settings, true, picture)) return false;
+  if (!FOwner->LoadPicture(resolved, settings, true, picture)) {
+    // The catalog tells why its cell shows the failure.
+    data->SetFailure(FOwner->GetLoadFailure());
+    return false;
+  }
   TBitmap* bitmap = picture->GetBitmap();
   if (bitmap == nullptr) return false;
   const std::int32_t width = settings->GetThumbnailWidth();
@@ -365,6 +370,8 @@ void TPictureFileData::DrawPlaceholderText(TBitmap32* target, const TRect& rect)
     text = ExtractFileName(FileName);
   else
     text = LoadResString(SFileNotFound, FileName);
+  // A picture that did not load says why under its name.
+  if (FOwner->GetLoadFailed() && !FOwner->GetLoadFailure().empty()) text += "\n" + FOwner->GetLoadFailure();
   const std::u16string wide = Utf8ToUtf16(text);
   const TColor savedColor = target->Font().Color;
   try {

@@ -82,7 +82,11 @@ TBrowserCatalogView::~TBrowserCatalogView() {
 std::string TBrowserCatalogView::DefaultCaption() { return LoadResString(SKatalog); }
 
 void TBrowserCatalogView::BrowserGetHint(TObject*, TVirtualTreeDataNode* node, std::string& hint) {
-  if (TSlideShowObject* obj = GetNodeObject(node)) hint = obj->GetDisplayName();
+  TSlideShowObject* obj = GetNodeObject(node);
+  if (obj == nullptr) return;
+  hint = obj->GetDisplayName();
+  const std::string failure = ThumbnailFailureText(obj);
+  if (!failure.empty()) hint += "\n" + failure;
 }
 
 void TBrowserCatalogView::BrowserKeyDown(TObject*, int& key, TShiftState) {

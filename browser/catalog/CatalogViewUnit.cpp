@@ -344,6 +344,8 @@ void TCatalogView::CatalogGetHint(TObject*, TVirtualTreeDataNode* node, std::str
   if (obj == nullptr) return;
   hint = obj->GetDisplayName() + "\n" +
          ReplaceFirst(LoadResString(SDuration), "%s", FormatDuration(obj->GetDuration(), false));
+  const std::string failure = ThumbnailFailureText(obj);
+  if (!failure.empty()) hint += "\n" + failure;
 }
 
 void TCatalogView::CatalogOffsetXChanged(TObject*) {

@@ -35,6 +35,11 @@ class QMimeData;
 class TSlideShow;
 class TSlideShowObject;
 
+// Why the object's thumbnail could not be made, as the picture's reader said
+// it ("" while it has one, or the reader did not say): the catalogs' hints
+// add it under the object's name, as their cells show only "Fehler".
+std::string ThumbnailFailureText(TSlideShowObject* obj);
+
 class TSlideShowCatalogNode : public TCatalogNode {
   BV_CLASS(TSlideShowCatalogNode, TCatalogNode)
 public:

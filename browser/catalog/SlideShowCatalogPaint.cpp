@@ -9,6 +9,7 @@
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/BitmapTools.h"
 #include "pictures/SystemColors.h"
+#include "pictures/ThumbnailHelper.h"
 #include "platform/StringConv.h"
 #include "slideshow/SlideShowObject.h"
 #include "slideshow/TextInterfaces.h"
@@ -62,6 +63,13 @@ void TextoutRect(TBitmap32* bitmap, TRect rect, std::uint32_t flags, const std::
 }
 
 }  // namespace
+
+std::string ThumbnailFailureText(TSlideShowObject* obj) {
+  IPtr<IThumbnail> thumbnail = obj != nullptr ? Query<IThumbnail>(obj) : nullptr;
+  if (!thumbnail || !thumbnail->CanHaveThumbnail() || !thumbnail->HasThumbnail()) return {};
+  TThumbnailHelper* data = thumbnail->GetThumbnailData();
+  return data != nullptr && !data->HasData() ? data->GetFailure() : std::string();
+}
 
 std::int32_t TSlideShowCatalog::FetchThumbnail(TSlideShowObject* obj, std::int32_t width, std::int32_t height,
                                                IPtr<IBitmap32>& bitmap) {

@@ -6,7 +6,7 @@
 // document's size; here the frame is the picture.
 
 #include "framework/metafile/MetafileDrawing.h"
-#include "framework/vcl/PictureLimits.h"
+#include "framework/vcl/MetafileDrawingSize.h"
 #include "platform/LittleEndian.h"
 
 #include <cairo.h>
@@ -55,9 +55,10 @@ double FramePixels(std::int32_t coordinate, std::int32_t devicePixels, std::int3
 // One side of the picture in pixels: the frame's extent (0.01 mm) at 96
 // pixels per inch, the screen resolution a metafile's size is given in
 // whatever device recorded it (a printer's EMF is not thousands of pixels).
+// However large, it is drawn at the size asked for.
 int OwnPixels(std::int32_t from, std::int32_t to) {
   const double pixels = std::round(std::abs(double(to) - double(from)) * 96.0 / 2540.0);
-  if (!(pixels >= 1) || pixels > double(kMaxPictureDimension)) return 0;
+  if (!(pixels >= 1) || pixels > double(kMaxMetafileOwnSide)) return 0;
   return static_cast<int>(pixels);
 }
 
@@ -158,12 +159,11 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   TMetafileDrawing drawing;
   drawing.OwnWidth = OwnPixels(header.FrameLeft, header.FrameRight);
   drawing.OwnHeight = OwnPixels(header.FrameTop, header.FrameBottom);
-  if (drawing.OwnWidth < 1 || drawing.OwnHeight < 1 || !PictureSizeAllowed(drawing.OwnWidth, drawing.OwnHeight))
-    return TMetafileOutcome::Refused;
+  if (!MetafileOwnSizeAllowed(drawing.OwnWidth, drawing.OwnHeight)) return TMetafileOutcome::Refused;
   SizeForRequest(request, drawing);
   static TEmfLibraries libraries;
   const TEmfLibraries& lib = libraries;
-  if (lib.Emf2svg == nullptr && !libraries.LoadConverter()) return TMetafileOutcome::Refused;
+  if (lib.Emf2svg == nullptr && !libraries.LoadConverter()) return TMetafileOutcome::ConverterMissing;
 
   // The library takes a writable buffer; it gets a copy.
   std::string bytes = data;
@@ -182,7 +182,7 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   bytes = std::string();
   if (!converted || svg == nullptr) return TMetafileOutcome::Refused;
   if (Libraries == nullptr) {
-    if (!libraries.LoadRenderer()) return TMetafileOutcome::Refused;
+    if (!libraries.LoadRenderer()) return TMetafileOutcome::RendererMissing;
     Libraries = &libraries;
   }
 
@@ -210,7 +210,8 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   // The frame in device pixels onto the picture: one scale for both axes
   // where the picture keeps the frame's proportions (to within its rounding
   // to whole pixels), so that a circle stays round; the document (the
-  // bounds) at its place in the frame, clipped to itself.
+  // bounds) at its place in the frame. librsvg does not clip to the
+  // document's viewport: what lies outside the bounds is drawn too.
   const double frameLeft = FramePixels(std::min(header.FrameLeft, header.FrameRight), header.DevicePixelsX,
                                        header.DeviceMillimetresX);
   const double frameTop = FramePixels(std::min(header.FrameTop, header.FrameBottom), header.DevicePixelsY,

@@ -7,10 +7,17 @@
 // or loop for a long time on damaged files, so the program that shows
 // pictures never calls them itself (framework/vcl/Metafile.h).
 
+#include "framework/SanitizerSlowdown.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+// What a drawing may cost: the helper's processor time, in seconds. The
+// process's soft limit (SIGXCPU) lies here; the WMF drawing also stops
+// itself there.
+inline constexpr int kMetafileProcessorSeconds = 10 * kSanitizerSlowdown;
 
 // The size asked for: fitted into the box keeping the aspect ratio and never
 // larger than the metafile's own size (a box of 0 × 0 asks for that size),
@@ -44,6 +51,10 @@ enum class TMetafileOutcome {
   Refused,
   // Drawing it would take more memory or time than a picture may.
   TooCostly,
+  // An EMF, but libemf2svg (which reads its records) or librsvg (which
+  // draws them) cannot be loaded.
+  ConverterMissing,
+  RendererMissing,
 };
 
 // The drawn size for a metafile of the own size.
@@ -52,12 +63,15 @@ void SizeForRequest(const TMetafileRequest& request, TMetafileDrawing& drawing);
 // A WMF file, with or without the placeable header. Its own size is libwmf's
 // at 96 pixels per inch (the placeable header's frame where there is one);
 // the drawing fills the picture as libwmf places it (the extent of what the
-// records draw), over white.
+// records draw, widened to cover the ascent and descent of their texts),
+// over white. Playing stops as too costly once the helper has used
+// kMetafileProcessorSeconds of processor time.
 TMetafileOutcome DrawWmf(const std::string& bytes, const TMetafileRequest& request, const TMetafilePixels& answer);
 
 // An EMF file. Its own size is the header's frame (0.01 mm) at 96 pixels
 // per inch; the records are placed by the header's reference device (pixels
-// and millimetres) into the frame (the header's bounds only clip), and where
-// nothing is drawn the picture is transparent. libemf2svg and librsvg
+// and millimetres) into the frame. The header's bounds do not clip: a record
+// outside them is drawn where it falls in the frame. Where nothing is drawn
+// the picture is transparent. libemf2svg and librsvg
 // are loaded for it alone (a WMF's drawing is spared their memory).
 TMetafileOutcome DrawEmf(const std::string& bytes, const TMetafileRequest& request, const TMetafilePixels& answer);

@@ -10,10 +10,11 @@
 // The answer is "<own width> <own height> <width> <height>\n" and the
 // drawing's pixels, rows from the top, each B, G, R, A with straight alpha;
 // exit code 0. Exit code 1: no metafile that can be drawn; 3: it would take
-// more memory or time than a picture may; 2: wrong usage. No answer then.
+// more memory or time than a picture may; 4: an EMF, but libemf2svg cannot
+// be loaded; 5: an EMF, but librsvg cannot be loaded; 2: wrong usage. No
+// answer then.
 // The process limits its own memory and processor time.
 
-#include "framework/SanitizerSlowdown.h"
 #include "framework/metafile/MetafileDrawing.h"
 
 #include <sys/resource.h>
@@ -41,11 +42,29 @@ constexpr std::size_t kMaxHelperInput = std::size_t(64) << 20;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitTooCostly = 3;
+constexpr int kExitConverterMissing = 4;
+constexpr int kExitRendererMissing = 5;
+
+int ExitCodeOf(TMetafileOutcome outcome) {
+  switch (outcome) {
+    case TMetafileOutcome::Drawn:
+      return 0;
+    case TMetafileOutcome::TooCostly:
+      return kExitTooCostly;
+    case TMetafileOutcome::ConverterMissing:
+      return kExitConverterMissing;
+    case TMetafileOutcome::RendererMissing:
+      return kExitRendererMissing;
+    case TMetafileOutcome::Refused:
+      break;
+  }
+  return kExitRefused;
+}
 
 void LimitHelperResources() {
   // SIGXCPU at the soft limit tells the program the drawing cost too much;
   // the hard limit, at which the kernel kills outright, lies beyond it.
-  rlimit cpu{10 * kSanitizerSlowdown, 12 * kSanitizerSlowdown};
+  rlimit cpu{kMetafileProcessorSeconds, kMetafileProcessorSeconds + 2 * kSanitizerSlowdown};
   setrlimit(RLIMIT_CPU, &cpu);
 #ifndef BRISVUE_HELPER_SANITIZED
   // AddressSanitizer and ThreadSanitizer reserve far more address space than
@@ -111,5 +130,5 @@ int main(int argc, char** argv) {
     return true;
   };
   const TMetafileOutcome outcome = enhanced ? DrawEmf(bytes, request, answer) : DrawWmf(bytes, request, answer);
-  _exit(outcome == TMetafileOutcome::Drawn ? 0 : outcome == TMetafileOutcome::TooCostly ? kExitTooCostly : kExitRefused);
+  _exit(ExitCodeOf(outcome));
 }

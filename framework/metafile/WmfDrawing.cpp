@@ -4,15 +4,15 @@
 
 #include "framework/metafile/MetafileDrawing.h"
 #include "framework/metafile/WmfText.h"
-#include "framework/vcl/PictureLimits.h"
+#include "framework/vcl/MetafileDrawingSize.h"
 
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 #include <libwmf/ipa.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -20,18 +20,20 @@ namespace {
 // libwmf allocates through these: a metafile whose records would make it
 // take more (a bitmap record of a forged size) is too costly.
 constexpr std::size_t kWmfMemoryBudget = std::size_t(256) << 20;
-// Playing stops after this, checked after every record.
-constexpr std::chrono::seconds kWmfTimeLimit{10};
 
 struct TWmfSession {
   std::size_t Used = 0;
   bool OverBudget = false;
-  std::chrono::steady_clock::time_point Deadline;
   bool TimedOut = false;
   // The raster layer's own text drawing and libwmf's text measure, which
   // ours wrap.
   TWmfTextDrawer LayerText = nullptr;
   wmfStringWidth LayerWidth = nullptr;
+  // The records measured text (libwmf measures each text as it scans).
+  bool HasText = false;
+  // While the text's extent is taken, texts widen this instead of drawing.
+  bool TakingTextExtent = false;
+  wmfD_Rect TextExtent{};
 };
 
 // Each block carries its size in front of it.
@@ -82,18 +84,74 @@ void* WmfSessionRealloc(void* context, void* memory, std::size_t size) {
   return grown + kWmfBlockHeader;
 }
 
+// The processor time this process has used, in seconds.
+double ProcessorSeconds() {
+  timespec used{};
+  if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0;
+  return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+// Checked after every record: playing stops once the drawing has used the
+// helper's processor time, which other processes on a busy machine do not
+// use up as they do the clock (the program's clock guards only against a
+// hang).
 int WmfSessionStatus(void* context, float) {
   auto* session = static_cast<TWmfSession*>(context);
-  if (std::chrono::steady_clock::now() > session->Deadline) session->TimedOut = true;
+  if (ProcessorSeconds() >= kMetafileProcessorSeconds) session->TimedOut = true;
   return session->TimedOut ? 1 : 0;
 }
 
 void DrawWmfText(wmfAPI* API, wmfDrawText_t* text) {
-  DrawWmfTextInCharset(API, text, static_cast<TWmfSession*>(API->user_data)->LayerText);
+  auto* session = static_cast<TWmfSession*>(API->user_data);
+  if (session->TakingTextExtent)
+    ExtendByWmfText(API, text, session->LayerWidth, session->TextExtent);
+  else
+    DrawWmfTextInCharset(API, text, session->LayerText);
 }
 
 float MeasureWmfText(wmfAPI* API, wmfFont* font, char* text) {
-  return WmfTextWidth(API, font, text, static_cast<TWmfSession*>(API->user_data)->LayerWidth);
+  auto* session = static_cast<TWmfSession*>(API->user_data);
+  session->HasText = true;
+  return WmfTextWidth(API, font, text, session->LayerWidth);
+}
+
+// Plays the records once more without drawing, to widen bounds to what
+// their texts draw (their ascent above libwmf's extent): the drawing's
+// extent is fixed before it is drawn. false when the play failed.
+bool WidenByTextExtent(wmfAPI* API, TWmfSession& session, wmfD_Rect& bounds) {
+  auto* layer = static_cast<wmfFunctionReference*>(API->function_reference);
+  const wmfFunctionReference drawing = *layer;
+  // Everything that draws does nothing; the device's set-up, the bitmaps'
+  // reading and the clip keep their own, so that the records play as ever.
+  layer->flood_interior = [](wmfAPI*, wmfFlood_t*) {};
+  layer->flood_exterior = [](wmfAPI*, wmfFlood_t*) {};
+  layer->draw_pixel = [](wmfAPI*, wmfDrawPixel_t*) {};
+  layer->draw_pie = [](wmfAPI*, wmfDrawArc_t*) {};
+  layer->draw_chord = [](wmfAPI*, wmfDrawArc_t*) {};
+  layer->draw_arc = [](wmfAPI*, wmfDrawArc_t*) {};
+  layer->draw_ellipse = [](wmfAPI*, wmfDrawArc_t*) {};
+  layer->draw_line = [](wmfAPI*, wmfDrawLine_t*) {};
+  layer->poly_line = [](wmfAPI*, wmfPolyLine_t*) {};
+  layer->draw_polygon = [](wmfAPI*, wmfPolyLine_t*) {};
+  layer->draw_polypolygon = [](wmfAPI*, wmfPolyPoly_t*) {};
+  layer->draw_rectangle = [](wmfAPI*, wmfDrawRectangle_t*) {};
+  layer->rop_draw = [](wmfAPI*, wmfROP_Draw_t*) {};
+  layer->bmp_draw = [](wmfAPI*, wmfBMP_Draw_t*) {};
+  layer->region_frame = [](wmfAPI*, wmfPolyRectangle_t*) {};
+  layer->region_paint = [](wmfAPI*, wmfPolyRectangle_t*) {};
+  wmf_gd_t* device = WMF_GD_GetData(API);
+  device->type = wmf_gd_image;
+  device->bbox = bounds;
+  device->width = 1;
+  device->height = 1;
+  session.TextExtent = bounds;
+  session.TakingTextExtent = true;
+  const bool played = wmf_play(API, 0, &bounds) == wmf_E_None;
+  session.TakingTextExtent = false;
+  *layer = drawing;
+  device->gd_image = nullptr;
+  if (played) bounds = session.TextExtent;
+  return played;
 }
 
 struct TWmfApi {
@@ -125,7 +183,6 @@ TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& reques
   if (input.empty() || input.size() > std::size_t(0x7FFFFFFF)) return TMetafileOutcome::Refused;
 
   TWmfSession session;
-  session.Deadline = std::chrono::steady_clock::now() + kWmfTimeLimit;
   wmfAPI_Options options;
   std::memset(&options, 0, sizeof options);
   options.context = &session;
@@ -156,9 +213,10 @@ TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& reques
   wmfD_Rect bounds;
   if (wmf_scan(api.API, 0, &bounds) != wmf_E_None) return failed();
   unsigned int width = 0, height = 0;
-  if (wmf_display_size(api.API, &width, &height, 96, 96) != wmf_E_None || width < 1 || height < 1 ||
-      !PictureSizeAllowed(width, height))
+  // However large its own size, it is drawn at the size asked for.
+  if (wmf_display_size(api.API, &width, &height, 96, 96) != wmf_E_None || !MetafileOwnSizeAllowed(width, height))
     return failed();
+  if (session.HasText && (!WidenByTextExtent(api.API, session, bounds) || session.OverBudget)) return failed();
   TMetafileDrawing drawing;
   drawing.OwnWidth = static_cast<int>(width);
   drawing.OwnHeight = static_cast<int>(height);

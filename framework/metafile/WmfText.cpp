@@ -303,3 +303,28 @@ void DrawWmfTextInCharset(wmfAPI* API, wmfDrawText_t* text, TWmfTextDrawer layer
   }
   FT_Set_Transform(face, nullptr, nullptr);
 }
+
+void ExtendByWmfText(wmfAPI* API, wmfDrawText_t* text, wmfStringWidth layerWidth, wmfD_Rect& bounds) {
+  wmfFont* font = text->dc != nullptr ? WMF_DC_FONT(text->dc) : nullptr;
+  FT_Face face = font != nullptr ? WMF_FONT_FTFACE(font) : nullptr;
+  if (font == nullptr || face == nullptr || face->units_per_EM == 0 || text->str == nullptr || layerWidth == nullptr)
+    return;
+  const double ems = WmfTextWidth(API, font, text->str, layerWidth);
+  const double ascent = std::max(0.0, double(face->ascender) / face->units_per_EM);
+  const double descent = std::max(0.0, -double(face->descender) / face->units_per_EM);
+  const double angle = WMF_TEXT_ANGLE(font);
+  const double height = text->font_height, width = text->font_height * text->font_ratio;
+  const double c = std::cos(angle), s = std::sin(angle);
+  if (!std::isfinite(ems) || !std::isfinite(height) || !std::isfinite(width)) return;
+  // An em along the text (u) and up from the baseline (v), device y
+  // growing downward, as the glyphs are placed.
+  for (const double u : {0.0, ems})
+    for (const double v : {ascent, -descent}) {
+      const double x = text->pt.x + c * width * u - s * height * v;
+      const double y = text->pt.y - s * width * u - c * height * v;
+      bounds.TL.x = std::min<float>(bounds.TL.x, float(x));
+      bounds.TL.y = std::min<float>(bounds.TL.y, float(y));
+      bounds.BR.x = std::max<float>(bounds.BR.x, float(x));
+      bounds.BR.y = std::max<float>(bounds.BR.y, float(y));
+    }
+}

@@ -1,5 +1,6 @@
 #include "framework/vcl/Metafile.h"
 
+#include "framework/Localizer.h"
 #include "framework/vcl/BmpCodec.h"
 #include "framework/vcl/FileStream.h"
 #include "framework/vcl/Graphic.h"
@@ -19,6 +20,12 @@ const char* const SMetafileNotDrawn = "Die Metadatei kann nicht gezeichnet werde
 const char* const SMetafileTooCostly = "Die Metadatei ist zu aufwendig zum Anzeigen.";
 
 namespace {
+
+constexpr TResourceString SMetafileHelperMissing{
+    "Metafile.SMetafileHelperMissing",
+    "Die Metadatei kann nicht gezeichnet werden: Das Hilfsprogramm %s fehlt oder kann nicht gestartet werden."};
+constexpr TResourceString SMetafileLibraryMissing{"Metafile.SMetafileLibraryMissing",
+                                                  "Die Metadatei kann nicht gezeichnet werden: Die Bibliothek %s fehlt."};
 
 // Far beyond any metafile we show; libwmf is old and is given nothing larger.
 constexpr std::int64_t kMaxMetafileBytes = std::int64_t(64) << 20;
@@ -83,8 +90,7 @@ class TMetafileAnswer {
       MetafileExactSize(FAskedWidth, FAskedHeight, expectedWidth, expectedHeight);
     else
       MetafileDrawingSize(ownWidth, ownHeight, FAskedWidth, FAskedHeight, expectedWidth, expectedHeight);
-    if (ownWidth < 1 || ownHeight < 1 || !PictureSizeAllowed(ownWidth, ownHeight) || width != expectedWidth ||
-        height != expectedHeight)
+    if (!MetafileOwnSizeAllowed(ownWidth, ownHeight) || width != expectedWidth || height != expectedHeight)
       return false;
     FImage.Width = width;
     FImage.Height = height;
@@ -122,6 +128,12 @@ class TMetafileAnswer {
 
 }  // namespace
 
+std::string MetafileHelperMissingText() { return LoadResString(SMetafileHelperMissing, "brisvue-metafile"); }
+
+std::string MetafileLibraryMissingText(const std::string& library) {
+  return LoadResString(SMetafileLibraryMissing, library);
+}
+
 bool IsEnhancedMetafile(const std::uint8_t* data, std::size_t size) {
   return size >= 44 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0 &&
          std::memcmp(data + 40, " EMF", 4) == 0;
@@ -157,7 +169,18 @@ void TMetafile::Draw(std::shared_ptr<const TMetafileSource> source, int width, i
   const TMetafileHelperOutcome outcome = RunMetafileHelper(
       {source->Enhanced ? "emf" : "wmf", std::to_string(width), std::to_string(height), exact ? "exact" : "fit"},
       source->Bytes, [&](const char* data, std::size_t size) { return answer.Take(data, size); });
-  if (outcome == TMetafileHelperOutcome::TooCostly) throw EInvalidGraphic(SMetafileTooCostly);
+  switch (outcome) {
+    case TMetafileHelperOutcome::TooCostly:
+      throw EInvalidGraphic(SMetafileTooCostly);
+    case TMetafileHelperOutcome::HelperMissing:
+      throw EInvalidGraphic(MetafileHelperMissingText());
+    case TMetafileHelperOutcome::ConverterMissing:
+      throw EInvalidGraphic(MetafileLibraryMissingText("libemf2svg"));
+    case TMetafileHelperOutcome::RendererMissing:
+      throw EInvalidGraphic(MetafileLibraryMissingText("librsvg"));
+    default:
+      break;
+  }
   if (outcome != TMetafileHelperOutcome::Answered || !answer.Complete()) throw EInvalidGraphic(SMetafileNotDrawn);
   AssignBmpImage(answer.TakeImage());
   FSource = std::move(source);

@@ -32,6 +32,11 @@ extern const char* const SMetafileNotDrawn;
 // "Die Metadatei ist zu aufwendig zum Anzeigen.": drawing it would take the
 // helper more memory or time than a picture may.
 extern const char* const SMetafileTooCostly;
+// Why a metafile cannot be drawn when what draws it is missing, in the
+// program's language: the helper program (or a library it links), or the
+// library an EMF needs (libemf2svg or librsvg).
+std::string MetafileHelperMissingText();
+std::string MetafileLibraryMissingText(const std::string& library);
 
 // True when the bytes begin with an enhanced metafile's header record (type
 // 1, signature " EMF" at offset 40).
@@ -54,8 +59,8 @@ public:
   // drawn at its own size (MetafileDrawingSize without a box): a WMF's as
   // libwmf gives it at 96 pixels per inch, an EMF's frame at 96 pixels per
   // inch. A file that cannot be drawn raises EInvalidGraphic
-  // (SMetafileNotDrawn or SMetafileTooCostly) and leaves the picture as it
-  // was.
+  // (SMetafileNotDrawn, SMetafileTooCostly, or the text of what is missing
+  // to draw it) and leaves the picture as it was.
   void LoadFromStream(TStream* stream) override;
   // The same drawn at MetafileDrawingSize for the box width × height: how a
   // thumbnail asks for a metafile.

@@ -5,8 +5,27 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// side scaled by part / whole, at least 1.
+std::int64_t ScaledSide(std::int64_t side, std::int64_t part, std::int64_t whole) {
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(double(side) * double(part) / double(whole))));
+}
+
+}  // namespace
+
 void MetafileExactSize(int width, int height, int& drawnWidth, int& drawnHeight) {
   std::int64_t w = std::max(width, 1), h = std::max(height, 1);
+  // A long, narrow one first within the longest side; then the other side
+  // is small enough that 1 pixel of it keeps within the pixels.
+  if (w > kMaxMetafileSide) {
+    h = ScaledSide(h, kMaxMetafileSide, w);
+    w = kMaxMetafileSide;
+  }
+  if (h > kMaxMetafileSide) {
+    w = ScaledSide(w, kMaxMetafileSide, h);
+    h = kMaxMetafileSide;
+  }
   if (w * h > kMaxMetafilePixels) {
     const double scale = std::sqrt(double(kMaxMetafilePixels) / (double(w) * double(h)));
     w = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(w * scale)));

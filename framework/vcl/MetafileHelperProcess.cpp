@@ -39,6 +39,30 @@ struct TOwnedDescriptor {
 bool IsExecutableFile(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
 constexpr int kHelperTooCostly = 3;
+constexpr int kHelperConverterMissing = 4;
+constexpr int kHelperRendererMissing = 5;
+// The shell's code for a program that cannot be run; the dynamic loader's
+// exit when a library the helper links is missing.
+constexpr int kHelperNotRunnable = 127;
+
+TMetafileHelperOutcome OutcomeOfExit(int status) {
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) return TMetafileHelperOutcome::TooCostly;
+  if (!WIFEXITED(status)) return TMetafileHelperOutcome::Failed;
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return TMetafileHelperOutcome::Answered;
+    case kHelperTooCostly:
+      return TMetafileHelperOutcome::TooCostly;
+    case kHelperConverterMissing:
+      return TMetafileHelperOutcome::ConverterMissing;
+    case kHelperRendererMissing:
+      return TMetafileHelperOutcome::RendererMissing;
+    case kHelperNotRunnable:
+      return TMetafileHelperOutcome::HelperMissing;
+    default:
+      return TMetafileHelperOutcome::Failed;
+  }
+}
 
 // How long a wait for the helper lasts at most between two looks at a stop
 // that has no descriptor to wait on.
@@ -53,12 +77,7 @@ TMetafileHelperOutcome ReapMetafileHelper(pid_t pid, bool kill, std::chrono::ste
   int status = 0;
   while (!kill && !WorkStopped(stop)) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return TMetafileHelperOutcome::Answered;
-      if (WIFEXITED(status) && WEXITSTATUS(status) == kHelperTooCostly) return TMetafileHelperOutcome::TooCostly;
-      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) return TMetafileHelperOutcome::TooCostly;
-      return TMetafileHelperOutcome::Failed;
-    }
+    if (done == pid) return OutcomeOfExit(status);
     if (done < 0 && errno != EINTR) return TMetafileHelperOutcome::Failed;
     if (std::chrono::steady_clock::now() >= deadline) break;
     ::usleep(2000);
@@ -96,7 +115,7 @@ TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& argumen
   TWorkStop* stop = CurrentWorkStop();
   if (WorkStopped(stop)) return TMetafileHelperOutcome::Stopped;
   const std::string program = MetafileHelperPath();
-  if (program.empty()) return TMetafileHelperOutcome::Failed;
+  if (program.empty()) return TMetafileHelperOutcome::HelperMissing;
   // Sockets, not pipes: writing to a helper that died gives an error, not
   // SIGPIPE.
   int input[2], output[2];
@@ -118,7 +137,7 @@ TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& argumen
   posix_spawn_file_actions_destroy(&actions);
   inputTheirs.Close();
   outputTheirs.Close();
-  if (spawned != 0) return TMetafileHelperOutcome::Failed;
+  if (spawned != 0) return TMetafileHelperOutcome::HelperMissing;
 
   ::fcntl(inputOurs.Fd, F_SETFL, ::fcntl(inputOurs.Fd, F_GETFL) | O_NONBLOCK);
   ::fcntl(outputOurs.Fd, F_SETFL, ::fcntl(outputOurs.Fd, F_GETFL) | O_NONBLOCK);

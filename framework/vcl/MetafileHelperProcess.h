@@ -27,9 +27,16 @@ struct TMetafileHelperLimits {
 enum class TMetafileHelperOutcome {
   // The whole answer reached the sink, and the helper ended well.
   Answered,
-  // The helper is missing, refused the metafile, crashed, or the sink
-  // stopped taking its answer.
+  // The helper refused the metafile, crashed, or the sink stopped taking
+  // its answer.
   Failed,
+  // There is no helper to run (none beside the program, or it cannot be
+  // started).
+  HelperMissing,
+  // The helper cannot load the library an EMF needs: libemf2svg (exit code
+  // 4), librsvg (exit code 5).
+  ConverterMissing,
+  RendererMissing,
   // Drawing took the helper more time or memory than a picture may: it said
   // so (exit code 3), its processor time ran out, it ran past the time limit
   // or answered more than AnswerBytes (it is killed then).

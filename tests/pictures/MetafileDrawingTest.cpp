@@ -59,6 +59,22 @@ std::unique_ptr<TMetafile> LoadMetafile(const std::string& bytes) {
   return metafile;
 }
 
+// A metafile of width × height pixels drawn red in its left half and blue
+// in its right half.
+std::string HalvesEmf(int width, int height) {
+  TEmfWriter writer(width, height);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, width / 2, height);
+  writer.Pen(ColorRef(0, 0, 255)).Brush(ColorRef(0, 0, 255)).Rectangle(width / 2, 0, width, height);
+  return writer.Bytes();
+}
+
+std::string HalvesWmf(int width, int height) {
+  TWmfWriter writer(width, height);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, width / 2, height).DeleteObjects();
+  writer.Pen(ColorRef(0, 0, 255)).Brush(ColorRef(0, 0, 255)).Rectangle(width / 2, 0, width, height).DeleteObjects();
+  return writer.Bytes();
+}
+
 // The largest claims are drawn red in their left half, blue in their right.
 ::testing::AssertionResult RedLeftBlueRight(const TBitmap& picture) {
   const int y = picture.GetHeight() / 2;
@@ -256,11 +272,14 @@ TEST(MetafileDrawing, WhatTheReferenceToolsDrawIsDrawnAlike) {
 // the Symbol font's own encoding), drawn in the glyphs they stand for, which
 // libwmf leaves out from 0x80 on. Umlauts cover what their letters without
 // the dots cover where libwmf draws those (they are as wide), and more.
+// A text alone on its top line (no frame around it): its extent is what it
+// draws, the marks over its capitals too, not libwmf's, which ends about at
+// the capitals' height.
 TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
-  const auto textDrawing = [](const std::string& text, const char* face, int charset) {
+  const auto textDrawing = [](const std::string& text, const char* face, int charset, bool framed) {
     TWmfWriter writer(160, 80);
-    writer.Pen(ColorRef(255, 255, 255)).Rectangle(0, 0, 160, 80).DeleteObjects();
-    writer.Text(10, 60, text, 36, ColorRef(0, 0, 0), face, charset).DeleteObjects();
+    if (framed) writer.Pen(ColorRef(255, 255, 255)).Rectangle(0, 0, 160, 80).DeleteObjects();
+    writer.Text(10, framed ? 60 : 10, text, 36, ColorRef(0, 0, 0), face, charset).DeleteObjects();
     return writer.Bytes();
   };
   const auto darkPixels = [](const TPixels& pixels) {
@@ -275,17 +294,21 @@ TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
     const char* Face;
     int Charset;
     std::string Letters;  // as wide, without the marks: "" to look for ink alone
+    bool Framed = true;
   } cases[] = {
       {"umlauts", "\xC4\xD6\xDC", "Arial", 0, "AOU"},
       {"umlauts in a serif face", "\xE4\xF6\xFC", "Times New Roman", 0, "aou"},
       {"sharp s, low and high quotes, a dash", "\xDF\x84\x96\x93", "Arial", 0, ""},
       {"Symbol's less-or-equal and infinity", "\xA3\xA5", "Symbol", 2, ""},
+      {"umlauts on the top line, without a frame", "\xC4\xD6\xDC \xC4pfel", "Arial", 0, "AOU Apfel", false},
+      {"umlauts in a serif face, without a frame", "\xC4\xD6\xDC \xE4\xF6\xFC", "Times New Roman", 0, "AOU aou",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     std::unique_ptr<TMetafile> metafile;
     try {
-      metafile = LoadMetafile(textDrawing(c.Text, c.Face, c.Charset));
+      metafile = LoadMetafile(textDrawing(c.Text, c.Face, c.Charset, c.Framed));
     } catch (const EInvalidGraphic& e) {
       ADD_FAILURE() << "not drawn: " << e.Message();
       continue;
@@ -295,7 +318,8 @@ TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
     const auto inked = std::count(dark.begin(), dark.end(), true);
     EXPECT_GT(inked, 60) << "dark pixels where the glyphs stand";
     if (c.Letters.empty()) continue;
-    const std::vector<bool> letters = darkPixels(ColorsOf(*LoadMetafile(textDrawing(c.Letters, c.Face, c.Charset))));
+    const std::vector<bool> letters =
+        darkPixels(ColorsOf(*LoadMetafile(textDrawing(c.Letters, c.Face, c.Charset, c.Framed))));
     ASSERT_EQ(letters.size(), dark.size());
     // libwmf's own glyphs stand up to two pixels higher than ours.
     std::ptrdiff_t uncovered = PTRDIFF_MAX;
@@ -313,7 +337,28 @@ TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
     const auto letterInk = std::count(letters.begin(), letters.end(), true);
     EXPECT_LT(uncovered * 10, letterInk) << uncovered << " of the letters' " << letterInk << " pixels not covered";
     EXPECT_GT(inked, letterInk) << "the marks over the letters";
+    // The marks stand above the letters' top, inside the picture.
+    int lettersTop = pixels.Height;
+    for (std::size_t i = 0; i < letters.size(); ++i)
+      if (letters[i]) lettersTop = std::min(lettersTop, int(i / std::size_t(pixels.Width)));
+    int marks = 0;
+    for (int y = 0; y + 2 < lettersTop; ++y)
+      for (int x = 0; x < pixels.Width; ++x) marks += dark[std::size_t(y) * pixels.Width + x] ? 1 : 0;
+    EXPECT_GT(marks, 10) << "dark pixels above the letters' top (row " << lettersTop << ")";
   }
+}
+
+// The header's bounds do not clip: a shape that lies outside them (here
+// the right half of the frame beyond bounds of its left half) is drawn
+// where it falls in the frame.
+TEST(MetafileDrawing, AnEmfsShapeOutsideItsBoundsIsDrawn) {
+  TEmfWriter writer(200, 100);
+  writer.Bounds(0, 0, 99, 99);
+  writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(120, 20, 180, 80);
+  const std::unique_ptr<TMetafile> metafile = LoadMetafile(writer.Bytes());
+  ASSERT_EQ(metafile->Width(), 200);
+  EXPECT_EQ(metafile->GetPixel(150, 50), clRed);
+  EXPECT_EQ(metafile->GetPixel(50, 50), clWhite);
 }
 
 // The frame is the picture; the records are placed by the device's pixels
@@ -464,6 +509,13 @@ TEST(MetafileDrawing, IsDrawnAtTheSizeAskedForAndNeverLargerThanOneMetafileMayTa
       {"the drawing as a thumbnail", DrawingWmf(), 120, 90, 120, 90, false},
       {"the drawing in a box larger than itself", DrawingEmf(), 400, 400, kDrawingWidth, kDrawingHeight, false},
       {"the drawing in a box without a height", DrawingEmf(), 120, 0, kDrawingWidth, kDrawingHeight, false},
+      // Frames beyond the pictures a reader takes (4.4 m at 96 pixels per
+      // inch, or longer than a picture's side) are drawn smaller all the
+      // same, an EMF's within what cairo draws into.
+      {"EMF of 16500 x 16500", HalvesEmf(16500, 16500), 0, 0, 4096, 4096, true},
+      {"EMF of 70000 x 1000", HalvesEmf(70000, 1000), 0, 0, 32767, 468, true},
+      {"EMF of 70000 x 1000 as a thumbnail", HalvesEmf(70000, 1000), 120, 90, 120, 2, true},
+      {"WMF of 17000 x 17000", HalvesWmf(17000, 17000), 0, 0, 4096, 4096, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

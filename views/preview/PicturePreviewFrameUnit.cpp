@@ -102,7 +102,7 @@ void TPicturePreviewFrame::LoadFile() {
   // The factory is asked here: the worker gets a bitmap of its own to fill.
   IPtr<IBitmap32> picture = TryCreateInterface<IBitmap32>();
   if (!picture) {
-    ShowLoadedPicture({});
+    ShowLoadedPicture({}, {});
     return;
   }
   const std::string name = FFileName;
@@ -118,14 +118,20 @@ void TPicturePreviewFrame::LoadFile() {
         if (blend) picture->SetDrawMode(dmBlend);
         return loaded;
       },
-      [this](TLoadedPicture& loaded) { ShowLoadedPicture(loaded); });
+      [this](TLoadedPicture& loaded, const std::string& failure) { ShowLoadedPicture(loaded, failure); });
 }
 
-void TPicturePreviewFrame::ShowLoadedPicture(const TLoadedPicture& loaded) {
+std::string PictureCannotShowText(const std::string& reason) {
+  std::string text = LoadResString(SPictureCannotShow);
+  if (!reason.empty()) text += "\n\n" + reason;
+  return text;
+}
+
+void TPicturePreviewFrame::ShowLoadedPicture(const TLoadedPicture& loaded, const std::string& failure) {
   FPicture = loaded.Picture;
   FMetafile = FPicture ? loaded.Metafile : nullptr;
   FShrunk = nullptr;
-  if (!FPicture) FStatusText = LoadResString(SPictureCannotShow);
+  if (!FPicture) FStatusText = PictureCannotShowText(failure);
   UpdatePaintBoxSize();
   ScrollBox->ScrollTo(ScrollBox->PaintBoxWidth() / 2, ScrollBox->PaintBoxHeight() / 2);
   Repaint();

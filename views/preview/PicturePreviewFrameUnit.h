@@ -22,6 +22,9 @@ struct TMetafileSource;
 // "Das Bild wird geladen...": what a picture preview shows until its picture
 // is there.
 std::string PictureLoadingText();
+// "Das Bild kann nicht angezeigt werden", and below it the reason the load
+// gave, when it gave one.
+std::string PictureCannotShowText(const std::string& reason);
 // A preview's status text, word-wrapped and centred in area shrunk by 10
 // pixels on every side, in the target's font.
 void DrawPreviewStatusText(IBitmap32* target, const TRect& area, const std::string& text);
@@ -70,7 +73,8 @@ private:
     IPtr<IBitmap32> Picture;
     std::shared_ptr<const TMetafileSource> Metafile;
   };
-  void ShowLoadedPicture(const TLoadedPicture& loaded);
+  // failure: why the load gave no picture ("" when it does not say).
+  void ShowLoadedPicture(const TLoadedPicture& loaded, const std::string& failure);
   // Has a metafile drawn again at the size shown, unless it shows at its
   // own size or that drawing is there or under way.
   void DrawMetafileAtShownSize();

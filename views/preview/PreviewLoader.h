@@ -14,10 +14,13 @@
 // Main thread only, except for the load functions, which run on the workers
 // and touch nothing of the documents, views or controls.
 
+#include "platform/Exception.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class TWorkStop;
 
@@ -34,16 +37,27 @@ public:
   // raises gives a default-made result.
   template <class TResult>
   void Start(std::function<TResult()> load, std::function<void(TResult&)> apply) {
+    Start<TResult>(std::move(load), [apply = std::move(apply)](TResult& result, const std::string&) { apply(result); });
+  }
+  // The same, with the reason a load that raised gives: the message of the
+  // program's exception ("" for none, or for one of another kind), for the
+  // view to show why it shows no picture.
+  template <class TResult>
+  void Start(std::function<TResult()> load, std::function<void(TResult&, const std::string& failure)> apply) {
     auto result = std::make_shared<TResult>();
+    auto failure = std::make_shared<std::string>();
     Launch(
-        [result, load = std::move(load)] {
+        [result, failure, load = std::move(load)] {
           try {
             *result = load();
+          } catch (const Exception& error) {
+            *result = TResult();
+            *failure = error.Message();
           } catch (...) {
             *result = TResult();
           }
         },
-        [result, apply = std::move(apply)] { apply(*result); });
+        [result, failure, apply = std::move(apply)] { apply(*result, *failure); });
   }
 
   // The running load is stopped, and its result, when it comes, discarded.

@@ -15,9 +15,11 @@
 #include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "browser/startup/ProgramMain.h"
+#include "framework/vcl/Metafile.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
 #include "slideshow/BaseBitmapSlideShowObject.h"
+#include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
@@ -46,6 +48,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -548,4 +551,77 @@ TEST_F(MetafileScreenTest, QuittingWhileADrawingLoadsEndsAtOnce) {
     EXPECT_EQ(RunningPreviewLoads(), 0);
     EXPECT_EQ(helper.Killed(), 1) << "the drawing's helper was not killed";
   }
+}
+
+// A metafile that is not shown says why in each view that shows it: the
+// catalog's hint over the cell that shows "Fehler", the full-size preview
+// under "Das Bild kann nicht angezeigt werden", and the "Vorschau" view
+// under the file's name on its crossed box. A drawing too costly to show
+// (a record's bitmap beyond what libwmf is given) is no damaged file.
+TEST_F(MetafileScreenTest, AMetafileThatIsNotShownSaysWhyInEachView) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  const std::filesystem::path folder = Root / "reasons";
+  std::filesystem::create_directories(folder);
+  {
+    metafile_writer::TWmfWriter costly(100, 100);
+    std::string dib = metafile_writer::Dib24(2, 2, [](int, int) { return ColorRef(0, 0, 255); });
+    std::string huge;
+    metafile_writer::PutLE(huge, 30000, 4);
+    metafile_writer::PutLE(huge, 30000, 4);
+    dib.replace(4, 8, huge);
+    costly.StretchDib(0, 0, 100, 100, 30000, 30000, dib);
+    std::ofstream(folder / "a-costly.wmf", std::ios::binary) << costly.Bytes();
+    std::ofstream(folder / "b-damaged.emf", std::ios::binary) << "not a metafile";
+  }
+  const std::map<std::string, std::string> reasons = {{"a-costly.wmf", SMetafileTooCostly},
+                                                      {"b-damaged.emf", SMetafileNotDrawn}};
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 2));
+  StartWith({"brisvue", folder.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+  TBrowserCatalogView* catalogView = CatalogOf(form);
+  ASSERT_NE(catalogView, nullptr);
+
+  TSlideShowObjectList* objects = form.GetBrowserApplication()->GetSlideShow()->Objects();
+  for (int i = 0; i < objects->GetCount(); ++i) {
+    TSlideShowObject* obj = objects->Items(i);
+    const std::string name = FileNameOfObject(obj);
+    SCOPED_TRACE("the catalog's hint of " + name);
+    TSlideShowCatalogNode* node = catalogView->Catalog->FindNodeOfObject(obj);
+    ASSERT_NE(node, nullptr);
+    std::string hint;
+    catalogView->Catalog->GetHint(node, hint);
+    EXPECT_NE(hint.find(reasons.at(name)), std::string::npos) << hint;
+  }
+
+  CheckOriginalViewOfFirstCell(form, catalogView, [&](TFileTreePreviewForm& preview) {
+    TFileTreePreviewFrame* frame = preview.Frame;
+    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 2 && frame->LoadIndex() == 2; }));
+    for (TBaseFilePreviewFrame* shown : frame->Frames()) {
+      const std::string name = std::filesystem::path(shown->FileName()).filename().string();
+      SCOPED_TRACE("the full-size preview of " + name);
+      auto* picture = dynamic_cast<TPicturePreviewFrame*>(shown);
+      ASSERT_NE(picture, nullptr);
+      EXPECT_TRUE(WaitFor([&] { return !picture->Loading(); }));
+      EXPECT_EQ(picture->Picture(), nullptr);
+      EXPECT_EQ(picture->StatusText(), PictureCannotShowText(reasons.at(name)));
+    }
+  });
+
+  TPreviewWindowView* view = DockPreviewView(form, catalogView);
+  ASSERT_NE(view, nullptr);
+  for (const auto& [name, reason] : reasons) {
+    SCOPED_TRACE("the \"Vorschau\" view of " + name);
+    ASSERT_TRUE(ClickCatalogCell(form, catalogView, name));
+    std::string failure;
+    EXPECT_TRUE(WaitFor([&] {
+      auto* picture = dynamic_cast<TBaseBitmapSlideShowObject*>(view->GetCurrentObject());
+      if (picture == nullptr || FileNameOfObject(picture) != name || !picture->GetLoadFailed()) return false;
+      failure = picture->GetLoadFailure();
+      return failure == reason;
+    })) << failure;
+  }
+  form.close();
 }

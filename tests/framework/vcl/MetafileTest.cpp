@@ -15,8 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,11 +78,8 @@ TEST(Metafile, BytesThatCannotBeDrawnRaiseAndLeaveThePictureAsItWas) {
       {"an EMF header that claims more bytes than the file", EmfWithHeaderField(4, 5000)},
       {"an EMF whose device has no millimetres", EmfWithHeaderField(80, 0)},
       {"an EMF with an empty frame", EmfWithHeaderField(32, 0)},
-      // 70000 mm at 96 pixels per inch: 264567 pixels wide.
-      {"an EMF wider than any picture may be", EmfWithHeaderField(32, 7000000)},
       {"an EMF cut in its records", emf.substr(0, emf.size() - 6)},
       {"a WMF cut in its header", TWmfWriter(40, 30).Bytes().substr(0, 30)},
-      {"a WMF of a frame beyond the picture limits", TWmfWriter(30000, 30000, 10).Bytes()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -86,6 +89,29 @@ TEST(Metafile, BytesThatCannotBeDrawnRaiseAndLeaveThePictureAsItWas) {
     EXPECT_EQ(MetafileLoadError(metafile.get(), c.Bytes), SMetafileNotDrawn);
     EXPECT_EQ(metafile->Width(), 3);
     EXPECT_EQ(metafile->Height(), 2);
+  }
+}
+
+// A frame beyond the pictures a reader takes is only a size: the drawing is
+// made smaller, within kMaxMetafilePixels and kMaxMetafileSide, keeping its
+// proportions.
+TEST(Metafile, AFrameBeyondThePictureLimitsIsDrawnSmaller) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    int Width, Height;
+  } cases[] = {
+      // 70000 mm at 96 pixels per inch: 264567 pixels wide, 30 high.
+      {"an EMF wider than any picture may be", EmfWithHeaderField(32, 7000000), 32767, 3},
+      // 30000 units at 10 units per inch: 288000 pixels a side.
+      {"a WMF of a frame beyond the picture limits", TWmfWriter(30000, 30000, 10).Bytes(), 4096, 4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+    ASSERT_EQ(MetafileLoadError(metafile.get(), c.Bytes), "no exception");
+    EXPECT_EQ(metafile->Width(), c.Width);
+    EXPECT_EQ(metafile->Height(), c.Height);
   }
 }
 
@@ -270,3 +296,179 @@ TEST(Metafile, KeepsItsSourceToBeDrawnAgainAtAnotherSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// 2,000 large overlapping stars on 800 × 600, drawn at 1600 × 1200: about
+// 4 s of processor time for libwmf.
+std::string CostlyStarsWmf() {
+  TWmfWriter writer(800, 600);
+  writer.Pen(ColorRef(0, 0, 0)).Brush(ColorRef(0, 128, 255));
+  for (int i = 0; i < 2000; ++i) {
+    const int x = 250 + (i * 37) % 300, y = 200 + (i * 53) % 200;
+    std::vector<std::pair<int, int>> star;
+    for (int point = 0; point < 10; ++point) {
+      const double angle = point * 3.14159265358979 / 5;
+      const int radius = point % 2 ? 80 : 280;
+      star.push_back({x + int(radius * std::cos(angle)), y + int(radius * std::sin(angle))});
+    }
+    writer.Polygon(star);
+  }
+  writer.DeleteObjects();
+  return writer.Bytes();
+}
+
+// Pins the calling thread, and the processes it starts, to one core while
+// it lives; the thread's own cores again at its end.
+class TPinnedToCore {
+public:
+  explicit TPinnedToCore(int core) {
+    FValid = ::sched_getaffinity(0, sizeof FOwn, &FOwn) == 0;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    FValid = FValid && ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~TPinnedToCore() { ::sched_setaffinity(0, sizeof FOwn, &FOwn); }
+  bool IsValid() const { return FValid; }
+
+private:
+  cpu_set_t FOwn{};
+  bool FValid = false;
+};
+
+}  // namespace
+
+// The helper's drawing costs what its processor time says, not the clock:
+// a WMF that takes a few seconds of processor time is drawn though busy
+// processes on its core stretch it to more than the cap on the clock. The
+// helper runs on one core beside three threads that spin there (a quarter
+// of the core: 3 to 4 s of processor time take more than 12 s).
+TEST(Metafile, AWmfOnABusyCoreIsCappedByItsProcessorTimeNotTheClock) {
+  ASSERT_FALSE(MetafileHelperPath().empty()) << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  cpu_set_t own;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
+  int core = 0;
+  while (core < CPU_SETSIZE && !CPU_ISSET(core, &own)) ++core;
+  ASSERT_LT(core, CPU_SETSIZE);
+  const std::string stars = CostlyStarsWmf();
+  std::atomic<bool> spinning{true};
+  std::vector<std::thread> hogs;
+  for (int i = 0; i < 3; ++i)
+    hogs.emplace_back([&] {
+      const TPinnedToCore pinned(core);
+      while (spinning.load(std::memory_order_relaxed)) {
+      }
+    });
+  THelperAnswer answer{TMetafileHelperOutcome::Failed, {}};
+  const auto start = std::chrono::steady_clock::now();
+  bool pinnedHere = false;
+  {
+    const TPinnedToCore pinned(core);
+    pinnedHere = pinned.IsValid();
+    if (pinnedHere) answer = AskHelper({"wmf", "1600", "1200", "exact"}, stars);
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  spinning = false;
+  for (std::thread& hog : hogs) hog.join();
+  ASSERT_TRUE(pinnedHere);
+  EXPECT_EQ(answer.Outcome, TMetafileHelperOutcome::Answered)
+      << "after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(answer.Bytes.substr(0, answer.Bytes.find('\n')), "800 600 1600 1200");
+}
+
+// What draws a metafile may be missing: the helper itself (or a library it
+// links, which keeps it from starting: exit code 127), or the library an
+// EMF needs (libemf2svg: 4, librsvg: 5). Each says what is missing, unlike
+// damaged bytes (exit code 1). Stand-ins answer with the exit codes.
+TEST(Metafile, WhatIsMissingToDrawAMetafileIsNamed) {
+  TTempFolder folder;
+  const std::string realHelper = MetafileHelperPath();
+  const struct {
+    const char* Name;
+    int ExitCode;  // -1: no helper at all
+    std::string Message;
+  } cases[] = {
+      {"no helper", -1, MetafileHelperMissingText()},
+      {"the helper cannot start", 127, MetafileHelperMissingText()},
+      {"no libemf2svg", 4, MetafileLibraryMissingText("libemf2svg")},
+      {"no librsvg", 5, MetafileLibraryMissingText("librsvg")},
+      {"damaged bytes", 1, SMetafileNotDrawn},
+      {"too costly", 3, SMetafileTooCostly},
+  };
+  EXPECT_NE(MetafileLibraryMissingText("libemf2svg").find("libemf2svg"), std::string::npos);
+  EXPECT_NE(MetafileHelperMissingText().find("brisvue-metafile"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string standIn = folder.Path() + "/exit-" + std::to_string(c.ExitCode);
+    if (c.ExitCode >= 0) {
+      std::ofstream(standIn) << "#!/bin/sh\ncat > /dev/null\nexit " << c.ExitCode << "\n";
+      ::chmod(standIn.c_str(), 0700);
+    }
+    NameMetafileHelper(standIn);
+    std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+    EXPECT_EQ(MetafileLoadError(metafile.get(), TEmfWriter(10, 10).Bytes()), c.Message);
+  }
+  NameMetafileHelper(realHelper);
+}
+
+#ifdef BRISVUE_REFUSE_LIBRARY
+namespace {
+
+// An environment variable set while it lives, the old value again at its end.
+class TEnvironmentVariable {
+public:
+  TEnvironmentVariable(const char* name, const std::string& value) : FName(name) {
+    if (const char* old = std::getenv(name)) FOld = old;
+    FHad = std::getenv(name) != nullptr;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~TEnvironmentVariable() {
+    if (FHad)
+      ::setenv(FName, FOld.c_str(), 1);
+    else
+      ::unsetenv(FName);
+  }
+
+private:
+  const char* FName;
+  std::string FOld;
+  bool FHad = false;
+};
+
+}  // namespace
+
+// The helper itself says which library an EMF needs is missing (exit codes
+// 4 and 5), and the metafile names it; a WMF needs neither. A library loaded
+// ahead of the helper makes the one named look missing.
+TEST(Metafile, TheHelperSaysWhichLibraryAnEmfLacks) {
+  ASSERT_FALSE(MetafileHelperPath().empty()) << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  TEmfWriter red(10, 10);
+  red.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 10, 10);
+  TWmfWriter wmf(10, 10);
+  wmf.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 10, 10).DeleteObjects();
+  const std::string sanitizerOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+  // The sanitizers' run-time library need not come first in a sanitized
+  // build's helper.
+  const TEnvironmentVariable asan("ASAN_OPTIONS", sanitizerOptions + ":verify_asan_link_order=0");
+  const TEnvironmentVariable preload("LD_PRELOAD", BRISVUE_REFUSE_LIBRARY);
+  const struct {
+    const char* Library;
+    TMetafileHelperOutcome Outcome;
+    std::string Message;
+  } cases[] = {
+      {"libemf2svg", TMetafileHelperOutcome::ConverterMissing, MetafileLibraryMissingText("libemf2svg")},
+      {"librsvg", TMetafileHelperOutcome::RendererMissing, MetafileLibraryMissingText("librsvg")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Library);
+    const TEnvironmentVariable refused("BRISVUE_TEST_REFUSED_LIBRARY", c.Library);
+    EXPECT_EQ(AskHelper({"emf", "0", "0", "fit"}, red.Bytes()).Outcome, c.Outcome);
+    std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+    EXPECT_EQ(MetafileLoadError(metafile.get(), red.Bytes()), c.Message);
+    EXPECT_EQ(AskHelper({"wmf", "0", "0", "fit"}, wmf.Bytes()).Outcome, TMetafileHelperOutcome::Answered);
+  }
+  // Nothing refused: drawn.
+  EXPECT_EQ(AskHelper({"emf", "0", "0", "fit"}, red.Bytes()).Outcome, TMetafileHelperOutcome::Answered);
+}
+#endif

@@ -7,6 +7,7 @@
 
 #include "framework/ScratchFactories.h"
 #include "framework/TempFolder.h"
+#include "framework/vcl/Metafile.h"
 #include "framework/vcl/MetafileDrawingSize.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "framework/ui/FileLbl.h"
@@ -177,13 +178,36 @@ TEST_F(PicturePreviewFrameTest, PaintsPictureCheckerboardOrMessage) {
     EXPECT_EQ(shown.pixelColor(192, 104), QColor(Qt::white));
     EXPECT_EQ(shown.pixelColor(220, 104), QColor(Qt::red));
   }
-  {
+  // A picture that cannot be shown says so, and why where its load said
+  // why: a metafile too costly to draw is no damaged file.
+  metafile_writer::TWmfWriter costly(100, 100);
+  std::string dib = metafile_writer::Dib24(2, 2, [](int, int) { return metafile_writer::ColorRef(0, 0, 255); });
+  std::string huge;
+  metafile_writer::PutLE(huge, 30000, 4);
+  metafile_writer::PutLE(huge, 30000, 4);
+  dib.replace(4, 8, huge);
+  costly.StretchDib(0, 0, 100, 100, 30000, 30000, dib);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Reason;  // "" for any
+  } failures[] = {
+      {"broken.png", "not a picture", ""},
+      {"damaged.wmf", "not a metafile", SMetafileNotDrawn},
+      {"costly.wmf", costly.Bytes(), SMetafileTooCostly},
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.Name);
     TPicturePreviewFrame frame;
     EXPECT_EQ(frame.StatusText(), "Das Bild wird geladen...");
-    frame.SetFileName(folder.Write("broken.png", "not a picture"));
+    frame.SetFileName(folder.Write(failure.Name, failure.Bytes));
     LoadPicture(frame);
     EXPECT_EQ(frame.Picture(), nullptr);
-    EXPECT_EQ(frame.StatusText(), "Das Bild kann nicht angezeigt werden");
+    EXPECT_EQ(frame.StatusText().rfind("Das Bild kann nicht angezeigt werden", 0), 0u) << frame.StatusText();
+    if (!failure.Reason.empty()) {
+      EXPECT_EQ(frame.StatusText(), PictureCannotShowText(failure.Reason));
+      EXPECT_NE(frame.StatusText().find(failure.Reason), std::string::npos) << frame.StatusText();
+    }
     EXPECT_DOUBLE_EQ(frame.GetFitZoom(), 0.0);
     EXPECT_EQ(frame.ScrollBox->PaintBoxWidth(), 0);
   }
