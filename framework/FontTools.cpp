@@ -76,7 +76,8 @@ double NumberOf(FcPattern* pattern, const char* object, double fallback) {
 
 // Our own configuration rather than fontconfig's process-wide one: that one
 // cannot be released while Qt may use it (and leaks on creation), this one is
-// released at exit. It is rebuilt when installed fonts changed.
+// released at exit. It is rebuilt when installed fonts changed, and when the
+// private fonts (a show's own) change: it holds them as application fonts.
 class FontConfiguration {
 public:
   ~FontConfiguration() {
@@ -90,6 +91,9 @@ public:
     if (FConfig == nullptr || !FcConfigUptoDate(FConfig)) {
       FcConfig* fresh = FcInitLoadConfigAndFonts();
       if (fresh != nullptr) {
+        // A file fontconfig cannot read as a font is simply not added.
+        for (const std::string& file : FPrivateFiles)
+          FcConfigAppFontAddFile(fresh, reinterpret_cast<const FcChar8*>(file.c_str()));
         if (FConfig != nullptr) FcConfigDestroy(FConfig);
         FConfig = fresh;
       }
@@ -97,9 +101,31 @@ public:
     return FConfig != nullptr ? FcConfigReference(FConfig) : nullptr;
   }
 
+  // A change of the private fonts builds the configuration anew on the next
+  // Acquire; callers keep the references they hold.
+  void AddPrivate(const std::string& file) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FPrivateFiles.push_back(file);
+    Discard();
+  }
+  void RemovePrivate(const std::string& file) {
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto found = std::find(FPrivateFiles.begin(), FPrivateFiles.end(), file);
+    if (found == FPrivateFiles.end()) return;
+    FPrivateFiles.erase(found);
+    Discard();
+  }
+
 private:
+  void Discard() {
+    if (FConfig != nullptr) FcConfigDestroy(FConfig);
+    FConfig = nullptr;
+  }
+
   std::mutex FLock;
   FcConfig* FConfig = nullptr;
+  // Each registration once, in order; a file registered twice is listed twice.
+  std::vector<std::string> FPrivateFiles;
 };
 
 FontConfiguration& Configuration() {
@@ -180,6 +206,10 @@ void GetFontFileName(const std::string& faceName, std::uint8_t style, std::strin
     if (StyleMatches(font, bold, italic)) return;
   }
 }
+
+void AddPrivateFontFile(const std::string& fileName) { Configuration().AddPrivate(fileName); }
+
+void RemovePrivateFontFile(const std::string& fileName) { Configuration().RemovePrivate(fileName); }
 
 std::string MatchFontFamily(const std::string& faceName, std::uint8_t style) {
   std::string family;

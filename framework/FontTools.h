@@ -46,3 +46,10 @@ void GetFontFileName(const std::string& faceName, std::uint8_t style, std::strin
 // default family for a name no font answers. Empty only when fontconfig has
 // no fonts at all. Safe to call from any thread.
 std::string MatchFontFamily(const std::string& faceName, std::uint8_t style);
+
+// A font file the program registered for itself alone (a show's own fonts):
+// from AddPrivateFontFile until the matching RemovePrivateFontFile it takes
+// part in MatchFontFamily and GetFontFileName as an installed font does. A
+// file added twice stays until removed twice. Safe to call from any thread.
+void AddPrivateFontFile(const std::string& fileName);
+void RemovePrivateFontFile(const std::string& fileName);

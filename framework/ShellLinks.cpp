@@ -1,15 +1,19 @@
 #include "framework/ShellLinks.h"
 
 #include "framework/FilenameTools.h"
+#include "framework/vcl/FileDescriptor.h"
 #include "platform/Exception.h"
+#include "platform/RegularFile.h"
 #include "platform/StringConv.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <ios>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A desktop entry is a few hundred bytes; anything much larger is not one.
@@ -76,12 +80,30 @@ bool FileUrlPath(std::string_view url, std::string& path) {
   return true;
 }
 
-std::string ResolveDesktopEntry(const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) Fail(fileName, "die Datei ist nicht lesbar");
+// The entry's bytes, up to one more than a desktop entry may hold. Opened
+// once, through the guard: a name swapped for a FIFO after the look at it
+// would hold the reader up for good.
+std::string ReadDesktopEntryBytes(const std::string& fileName) {
+  const FileDescriptor file(OpenRegularFile(fileName, O_RDONLY));
+  if (file.get() < 0) {
+    if (errno == NotRegularFileError || errno == EISDIR) Fail(fileName, "keine Verknüpfung");
+    Fail(fileName, "die Datei ist nicht lesbar");
+  }
   std::string content(static_cast<std::size_t>(MaxDesktopEntrySize) + 1, '\0');
-  file.read(content.data(), MaxDesktopEntrySize + 1);
-  content.resize(static_cast<std::size_t>(file.gcount()));
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t got = ::read(file.get(), content.data() + done, content.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail(fileName, "die Datei ist nicht lesbar");
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  content.resize(done);
+  return content;
+}
+
+std::string ResolveDesktopEntry(const std::string& fileName) {
+  const std::string content = ReadDesktopEntryBytes(fileName);
   if (static_cast<std::streamsize>(content.size()) > MaxDesktopEntrySize) Fail(fileName, "keine Desktop-Verknüpfung");
 
   bool inEntry = false;
@@ -131,6 +153,6 @@ std::string ResolveShortcut(const std::string& fileName) {
     std::free(target);
     return result;
   }
-  if (!S_ISREG(entry.st_mode)) Fail(fileName, "keine Verknüpfung");
+  // Anything else is refused when it is opened.
   return ResolveDesktopEntry(fileName);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,20 @@ constexpr TResourceString SXdgOpenNoProgram{
     "Web-Browser)."};
 constexpr TResourceString SXdgOpenFailed{"XdgOpen.SFailed", "Das zuständige Programm meldete einen Fehler."};
 constexpr TResourceString SXdgOpenExitCode{"XdgOpen.SExitCode", "xdg-open endete mit dem Code %s."};
+
+// A program still running when the application ends is let go: its report
+// is dropped (a message box then would need the application that is going)
+// and it is neither stopped nor waited for, so the viewer the user opened
+// stays open and the end is quiet. Its process object is kept where the leak
+// checker finds it, never destroyed: destroying it would stop the program.
+void LetProgramGo(QCoreApplication* application, QProcess* process) {
+  process->disconnect();
+  QObject::disconnect(application, nullptr, process, nullptr);
+  if (process->state() == QProcess::NotRunning) return;
+  process->setParent(nullptr);
+  static auto* const letGo = new std::vector<QProcess*>;
+  letGo->push_back(process);
+}
 
 }  // namespace
 
@@ -53,10 +68,11 @@ bool StartProgram(const std::vector<std::string>& argv, TXdgOpenFinished onFinis
   QStringList arguments;
   for (std::size_t i = 1; i < argv.size(); ++i) arguments.append(QString::fromStdString(argv[i]));
 
-  // Owned by the application object, so one still running at the end is
-  // stopped with it (the viewer it started runs on); the report then never
-  // comes.
-  auto* process = new QProcess(QCoreApplication::instance());
+  // Owned by the application object until it ends; one still running then
+  // is let go. (instance() answers nil while the application object goes:
+  // it is kept here.)
+  QCoreApplication* application = QCoreApplication::instance();
+  auto* process = new QProcess(application);
   process->setProgram(QString::fromStdString(argv.front()));
   process->setArguments(arguments);
   process->setStandardInputFile(QProcess::nullDevice());
@@ -70,6 +86,12 @@ bool StartProgram(const std::vector<std::string>& argv, TXdgOpenFinished onFinis
                      process->deleteLater();
                      if (*report) (*report)(status == QProcess::NormalExit ? exitCode : -1);
                    });
+  // Whichever of the two comes first at the end; the application object may
+  // also go without its loop ending.
+  QObject::connect(application, &QCoreApplication::aboutToQuit, process,
+                   [application, process] { LetProgramGo(application, process); });
+  QObject::connect(application, &QObject::destroyed, process,
+                   [application, process] { LetProgramGo(application, process); });
 
   process->start();
   // Returns as soon as the program runs or could not be run; it does not

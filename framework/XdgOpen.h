@@ -18,8 +18,8 @@ using TXdgOpenFinished = std::function<void(int exitCode)>;
 // when the target is empty or starts with "-" (xdg-open would read it as an
 // option) or the program cannot be started; otherwise onFinished (when set)
 // is called once, from the main thread's event loop, when xdg-open ends. An
-// xdg-open still running when the application object goes is stopped
-// without a report.
+// xdg-open still running when the application quits (or its object goes) is
+// let go, neither stopped nor reported.
 bool XdgOpen(const std::string& target, TXdgOpenFinished onFinished = {});
 
 // Why opening failed, for the user: the reason an exit code of xdg-open
@@ -35,9 +35,9 @@ std::string XdgOpenFailureReason(int exitCode);
 bool IsProgramOrLauncher(const std::string& path);
 
 // Starts the program argv[0] (looked up in PATH) with the other entries as
-// its arguments, never through a shell, and reports its exit code as XdgOpen
-// does (-1 when it crashed). False, and no report, when argv is empty or the
-// program cannot be started.
+// its arguments, never through a shell, reports its exit code as XdgOpen
+// does (-1 when it crashed) and lets it go at the end as XdgOpen does. False,
+// and no report, when argv is empty or the program cannot be started.
 bool StartProgram(const std::vector<std::string>& argv, TXdgOpenFinished onFinished = {});
 
 // Percent-encodes text for a URL query value: everything but the unreserved

@@ -1,14 +1,18 @@
 #include "pictures/ExifImgData.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "pictures/ExifImageInfo.h"
 #include "pictures/IPTCdata.h"
+#include "platform/RegularFile.h"
 #include "platform/StringConv.h"
+#include "framework/vcl/FileDescriptor.h"
 
 namespace {
 
@@ -58,36 +62,48 @@ void TimgData::Reset() {
   ErrStr.clear();
 }
 
+namespace {
+
+// Up to count bytes from fd, fewer only at its end or on an error.
+std::size_t ReadFromDescriptor(int fd, char* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(fd, buffer + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+}  // namespace
+
 bool TimgData::ReadMetadataFile(const std::string& fileName) {
   Reset();
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error)) return false;
+  const std::string extension = LowerCase(std::filesystem::path(fileName).extension().string());
+  const bool jpeg = extension == ".jpg" || extension == ".jpeg" || extension == ".jpe";
+  const bool tiff = extension == ".tif" || extension == ".tiff" || extension == ".nef";
+  // Opened once, through the guard: a name swapped for a FIFO after a look
+  // at it would hold the reader up for good.
+  const FileDescriptor file(OpenRegularFile(fileName, O_RDONLY));
+  if (file.get() < 0) return false;
   FileName = fileName;
   struct stat info {};
-  if (::stat(fileName.c_str(), &info) == 0) {
+  if (::fstat(file.get(), &info) == 0) {
     FileSize = info.st_size;
     FileDateTime = UnixTimeToLocalDateTime(info.st_mtim.tv_sec, static_cast<std::int32_t>(info.st_mtim.tv_nsec));
   }
   ErrStr = kNotAnExifFile;
-  const std::string extension = LowerCase(std::filesystem::path(fileName).extension().string());
+  if (!jpeg && !tiff) return false;
   try {
     bool found;
-    if (extension == ".jpg" || extension == ".jpeg" || extension == ".jpe") {
-      std::ifstream stream(fileName, std::ios::binary);
-      if (!stream) throw Exception("Cannot open " + fileName);
-      found = ReadJpegSegments([&stream](char* buffer, std::size_t count) {
-        stream.read(buffer, static_cast<std::streamsize>(count));
-        return static_cast<std::size_t>(stream.gcount());
-      });
-    } else if (extension == ".tif" || extension == ".tiff" || extension == ".nef") {
-      std::ifstream stream(fileName, std::ios::binary);
-      if (!stream) throw Exception("Cannot open " + fileName);
-      std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(FileSize, kMaxTiffBytes)), '\0');
-      stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      bytes.resize(static_cast<std::size_t>(stream.gcount()));
-      found = ReadTiffData(std::move(bytes));
+    if (jpeg) {
+      found = ReadJpegSegments(
+          [&file](char* buffer, std::size_t count) { return ReadFromDescriptor(file.get(), buffer, count); });
     } else {
-      return false;
+      std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(FileSize, kMaxTiffBytes)), '\0');
+      bytes.resize(ReadFromDescriptor(file.get(), bytes.data(), bytes.size()));
+      found = ReadTiffData(std::move(bytes));
     }
     if (found && ErrStr == kNotAnExifFile) ErrStr = "<none>";
     return found;

@@ -147,6 +147,21 @@ Hive* SelectHive(RegistryStore& store, HKEY root) {
   return hive;
 }
 
+// Removes what stands under the lock file's name when it is no regular file
+// and no folder (a FIFO, a device, a link to one), said once in the log;
+// the caller then creates the lock file. False when nothing was removed.
+bool ReplaceByLockFile(const std::string& lockPath) {
+  struct stat st {};
+  if (lstat(lockPath.c_str(), &st) != 0) return errno == ENOENT;  // gone meanwhile: created now
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return S_ISREG(st.st_mode);
+  if (unlink(lockPath.c_str()) != 0 && errno != ENOENT) {
+    Log("cannot replace " + lockPath + ", which is not a regular file: " + ErrnoText(errno));
+    return false;
+  }
+  Log(lockPath + " was not a regular file; replaced by a lock file");
+  return true;
+}
+
 // The flock that serialises every process's writes to one hive; released when destroyed.
 class HiveFileLock {
 public:
@@ -159,18 +174,33 @@ public:
 
   bool Acquire(const std::string& hivePath) {
     const std::string lockPath = hivePath + ".lock";
-    // Something else in its place (a device could hold open() up) is no lock.
-    FFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT, 0600);
-    if (FFd < 0) {
-      Log("cannot open " + lockPath + ": " + ErrnoText(errno));
-      return false;
+    // A lock file replaced by another process after we opened it is no lock
+    // any more: the lock taken must be on the file the name holds.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      // Something else in its place (a device could hold open() up) is no
+      // lock; the name is ours, so it gets a lock file.
+      FFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT, 0600);
+      if (FFd < 0 && errno == NotRegularFileError && ReplaceByLockFile(lockPath))
+        FFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT, 0600);
+      if (FFd < 0) {
+        Log("cannot open " + lockPath + ": " + ErrnoText(errno));
+        return false;
+      }
+      while (flock(FFd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        Log("cannot lock " + lockPath + ": " + ErrnoText(errno));
+        return false;
+      }
+      struct stat held {};
+      struct stat named {};
+      if (fstat(FFd, &held) == 0 && stat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+          held.st_ino == named.st_ino)
+        return true;
+      close(FFd);
+      FFd = -1;
     }
-    while (flock(FFd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      Log("cannot lock " + lockPath + ": " + ErrnoText(errno));
-      return false;
-    }
-    return true;
+    Log("cannot lock " + lockPath + ": it keeps being replaced");
+    return false;
   }
 
 private:

@@ -9,6 +9,7 @@
 #include "pictures/ExtJPEG.h"
 #include "pictures/JPEG2000.h"
 #include "pictures/MetafileBitmap32.h"
+#include "pictures/ShrunkBitmap.h"
 #include "pictures/FileFormatList.h"
 #include "pictures/GraphicEx.h"
 #include "platform/Exception.h"
@@ -472,6 +473,8 @@ bool TBaseBitmapSlideShowObject::AssignPictureBitmap(TOwnedObject<TPicture>& pic
 
 bool TBaseBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::int32_t resampler, bool skip,
                                                TOwnedObject<TBitmap32Imp>& bmp) {
+  // The bitmap may change in place.
+  FEditorShrunk.reset();
   if (!bmp || skip) return true;
   SetBitmap32Resampler(bmp.get(), resampler);
   TDoubleRect current;
@@ -578,18 +581,37 @@ void TBaseBitmapSlideShowObject::DrawAtRect(TBitmap32* target, const TDoubleRect
   }
   const TRect placed =
       PlaceRect(FBitmap->Width(), FBitmap->Height(), rel, FKeepAspect, FScaleToLayout, FAlignment, area);
+  TBitmap32Imp* source = editorQuality ? EditorSource(placed.Width(), placed.Height()) : FBitmap.get();
   const std::uint8_t drawMode = GetPlayDrawMode();
   if (drawMode == bdmBlend || (drawMode == bdmOpaque && alpha != 255)) {
-    FBitmap->SetDrawMode(dmBlend);
-    if (merge) FBitmap->SetCombineMode(cmMerge);
+    source->SetDrawMode(dmBlend);
+    if (merge) source->SetCombineMode(cmMerge);
   } else {
-    ApplyDrawMode(FBitmap.get(), drawMode);
+    ApplyDrawMode(source, drawMode);
   }
-  SetBitmap32Resampler(FBitmap.get(), editorQuality ? FastResampler() : StillResampler());
-  FBitmap->SetMasterAlpha(alpha);
-  target->Draw(placed, WholeRect(FBitmap.get()), FBitmap.get());
-  FBitmap->SetCombineMode(cmBlend);
-  FBitmap->SetMasterAlpha(255);
+  SetBitmap32Resampler(source, editorQuality ? FastResampler() : StillResampler());
+  source->SetMasterAlpha(alpha);
+  target->Draw(placed, WholeRect(source), source);
+  source->SetCombineMode(cmBlend);
+  source->SetMasterAlpha(255);
+}
+
+TBitmap32Imp* TBaseBitmapSlideShowObject::EditorSource(std::int32_t width, std::int32_t height) {
+  TBitmap32Imp* bitmap = FBitmap.get();
+  if (bitmap == nullptr || width < 1 || height < 1 || (width >= bitmap->Width() && height >= bitmap->Height()))
+    return bitmap;
+  if (FEditorShrunk && FEditorShrunkOf == bitmap && FEditorShrunk->Width() == width &&
+      FEditorShrunk->Height() == height)
+    return FEditorShrunk.get();
+  FEditorShrunk.reset();
+  FEditorShrunkOf = nullptr;
+  if (!PictureSizeAllowed(width, height)) return bitmap;
+  TOwnedObject<TBitmap32Imp> shrunk(NewObject<TBitmap32Imp>());
+  shrunk->SetSize(width, height);
+  DrawShrunkCopy(bitmap, shrunk.get());
+  FEditorShrunk = std::move(shrunk);
+  FEditorShrunkOf = bitmap;
+  return FEditorShrunk.get();
 }
 
 std::int32_t TBaseBitmapSlideShowObject::DrawTo(TBitmap32* target, bool preview, bool merge) {
@@ -706,6 +728,7 @@ std::int32_t TBaseBitmapSlideShowObject::PlayFrame(TSlideShowPlayerInterface* pl
 void TBaseBitmapSlideShowObject::StopPlaying() {
   Inherited::StopPlaying();
   FBitmap.reset();
+  FEditorShrunk.reset();
   FreePlayState();
   FLoadFailed = false;
   FLoadFailure.clear();

@@ -192,7 +192,10 @@ public:
   virtual bool PrepareBitmap(const TRect& targetRect, std::int32_t resampler, bool skip,
                              TOwnedObject<TBitmap32Imp>& bmp);
   TBitmap32Imp* GetBitmap() const { return FBitmap.get(); }
-  void SetBitmap(TOwnedObject<TBitmap32Imp> bitmap) { FBitmap = std::move(bitmap); }
+  void SetBitmap(TOwnedObject<TBitmap32Imp> bitmap) {
+    FBitmap = std::move(bitmap);
+    FEditorShrunk.reset();
+  }
   bool GetLoadFailed() const { return FLoadFailed; }
   // Why the picture did not load, as its reader said ("" when it did not
   // say, or nothing failed).
@@ -263,8 +266,17 @@ protected:
   // The slideshow settings' resamplers; 0 outside a document.
   std::int32_t StillResampler();
   std::int32_t FastResampler();
+  // What the editors' quality draws from when the whole bitmap is shown at
+  // width x height: smaller than it is, the bitmap shrunk to that size as the
+  // full-size preview shrinks a picture (the fast resampler would alias fine
+  // detail into bands), kept for the next paints at that size; else the
+  // bitmap itself.
+  TBitmap32Imp* EditorSource(std::int32_t width, std::int32_t height);
 
   TOwnedObject<TBitmap32Imp> FBitmap;
+  // EditorSource's copy, and the bitmap it was made of.
+  TOwnedObject<TBitmap32Imp> FEditorShrunk;
+  const TBitmap32Imp* FEditorShrunkOf = nullptr;
   TOwnedObject<TPictureThumbnailHelper> FThumbnail;
   TOwnedObject<TBaseBitmapPlayHelper> FPlayState;
 

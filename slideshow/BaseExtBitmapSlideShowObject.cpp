@@ -533,6 +533,11 @@ bool TBaseExtBitmapSlideShowObject::ExecuteInitializationStep(TBitmap32* source,
 
 void TBaseExtBitmapSlideShowObject::DrawStretched(TBitmap32* target, const TDoubleRect& dest,
                                                   const TDoubleRect& source) {
+  DrawStretched(target, dest, source, FBitmap.get());
+}
+
+void TBaseExtBitmapSlideShowObject::DrawStretched(TBitmap32* target, const TDoubleRect& dest,
+                                                  const TDoubleRect& source, TBitmap32* bitmap) {
   if (RectWidth(source) < 0.000001 || RectHeight(source) < 0.000001) return;
   const TRect dst = Rect(ClampInt(std::round(dest.Left)), ClampInt(std::round(dest.Top)),
                          ClampInt(std::round(dest.Right)), ClampInt(std::round(dest.Bottom)));
@@ -547,7 +552,7 @@ void TBaseExtBitmapSlideShowObject::DrawStretched(TBitmap32* target, const TDoub
   if (clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
   target->SetClipRect(clip);
   try {
-    target->Draw(dst, src, FBitmap.get());
+    target->Draw(dst, src, bitmap);
   } catch (...) {
     target->SetClipRect(saved);
     throw;
@@ -680,20 +685,36 @@ bool TBaseExtBitmapSlideShowObject::DrawAtTime(TBitmap32* target, std::int32_t w
     g.Dest = TDoubleRect{g.Dest.Left + originX + g.OffsetX, g.Dest.Top + originY + g.OffsetY,
                          g.Dest.Right + originX + g.OffsetX, g.Dest.Bottom + originY + g.OffsetY};
   }
-  if (GetDrawMode() == bdmBlend || (GetDrawMode() == bdmOpaque && alpha != 255)) {
-    FBitmap->SetDrawMode(dmBlend);
-    if (merge) FBitmap->SetCombineMode(cmMerge);
-  } else {
-    ApplyDrawMode(FBitmap.get(), GetDrawMode());
+  // Shown smaller in the editors: drawn from the bitmap shrunk to the scale
+  // shown, as the full-size preview shrinks a picture.
+  TBitmap32Imp* bitmap = FBitmap.get();
+  TDoubleRect source = g.Source;
+  const double scaleX = RectWidth(g.Source) > 0 ? RectWidth(g.Dest) / RectWidth(g.Source) : 1;
+  const double scaleY = RectHeight(g.Source) > 0 ? RectHeight(g.Dest) / RectHeight(g.Source) : 1;
+  if (editorQuality && g.Angle == 0 && (scaleX < 1 || scaleY < 1)) {
+    const auto width = static_cast<std::int32_t>(std::lround(FBitmap->Width() * std::min(scaleX, 1.0)));
+    const auto height = static_cast<std::int32_t>(std::lround(FBitmap->Height() * std::min(scaleY, 1.0)));
+    bitmap = EditorSource(width, height);
+    if (bitmap != FBitmap.get()) {
+      const double x = double(width) / FBitmap->Width();
+      const double y = double(height) / FBitmap->Height();
+      source = TDoubleRect{g.Source.Left * x, g.Source.Top * y, g.Source.Right * x, g.Source.Bottom * y};
+    }
   }
-  SetBitmap32Resampler(FBitmap.get(), editorQuality ? FastResampler() : StillResampler());
-  FBitmap->SetMasterAlpha(alpha);
+  if (GetDrawMode() == bdmBlend || (GetDrawMode() == bdmOpaque && alpha != 255)) {
+    bitmap->SetDrawMode(dmBlend);
+    if (merge) bitmap->SetCombineMode(cmMerge);
+  } else {
+    ApplyDrawMode(bitmap, GetDrawMode());
+  }
+  SetBitmap32Resampler(bitmap, editorQuality ? FastResampler() : StillResampler());
+  bitmap->SetMasterAlpha(alpha);
   if (g.Angle != 0)
     DrawTransformed(target, g.Dest, g.Source);
   else
-    DrawStretched(target, g.Dest, g.Source);
-  FBitmap->SetCombineMode(cmBlend);
-  FBitmap->SetMasterAlpha(255);
+    DrawStretched(target, g.Dest, source, bitmap);
+  bitmap->SetCombineMode(cmBlend);
+  bitmap->SetMasterAlpha(255);
   return true;
 }
 

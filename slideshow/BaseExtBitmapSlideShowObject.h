@@ -139,6 +139,8 @@ private:
   void ReadOldPointMovement(TOrvStreamWinTypes* stream);
   // Draws the section of the bitmap onto the destination (stretched).
   void DrawStretched(TBitmap32* target, const TDoubleRect& dest, const TDoubleRect& source);
+  // The same from another bitmap (the editors' shrunk copy, EditorSource).
+  void DrawStretched(TBitmap32* target, const TDoubleRect& dest, const TDoubleRect& source, TBitmap32* bitmap);
   // The same in floating point: the section scaled and moved onto the
   // destination, sampled linearly, clipped to the target's clip rectangle.
   void DrawTransformed(TBitmap32* target, const TDoubleRect& dest, const TDoubleRect& source);

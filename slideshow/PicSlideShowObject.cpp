@@ -420,53 +420,6 @@ void TPicSlideShowObject::AssignBase(TSlideShowObject* source) {
     FData.Assign(static_cast<TPicSlideShowObject*>(source)->FData);
 }
 
-bool TPicSlideShowObject::WriteData(TOrvStreamWinTypes* stream) {
-  const bool result = Inherited::WriteData(stream);
-  try {
-    return FData.Write(stream) && result;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool TPicSlideShowObject::ReadData(TOrvStreamWinTypes* stream) {
-  if (!Inherited::ReadData(stream)) return false;
-  try {
-    FData.Read(stream);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-void TPicSlideShowObject::SetFileName(const std::string& name) { FData.SetFileName(name); }
-
-void TPicSlideShowObject::FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) {
-  Inherited::FillInitializationStage(target, stage);
-  FData.FillStage(target, stage);
-}
-
-bool TPicSlideShowObject::ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target,
-                                                    std::int32_t key) {
-  bool handled = false;
-  const bool ok = FData.ExecuteStep(target, key, handled);
-  if (handled) {
-    CreatePlayState();
-    return ok;
-  }
-  return Inherited::ExecuteInitializationStep(source, target, key);
-}
-
-void TPicSlideShowObject::StopPlaying() {
-  Inherited::StopPlaying();
-  FData.Picture.reset();
-}
-
-void TPicSlideShowObject::DrawPlaceholder(TBitmap32* target, const TRect& rect) {
-  Inherited::DrawPlaceholder(target, rect);
-  FData.DrawPlaceholderText(target, rect);
-}
-
 bool TPicSlideShowObject::MakeThumbnail(TThumbnailInfo* info) {
   try {
     return FData.MakeThumbnail(info);
@@ -483,48 +436,6 @@ void TExtPicSlideShowObject::AssignBase(TSlideShowObject* source) {
   Inherited::AssignBase(source);
   if (source->InheritsFrom(ClassOf<TExtPicSlideShowObject>()))
     FData.Assign(static_cast<TExtPicSlideShowObject*>(source)->FData);
-}
-
-bool TExtPicSlideShowObject::WriteData(TOrvStreamWinTypes* stream) {
-  const bool result = Inherited::WriteData(stream);
-  try {
-    return FData.Write(stream) && result;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool TExtPicSlideShowObject::ReadData(TOrvStreamWinTypes* stream) {
-  if (!Inherited::ReadData(stream)) return false;
-  try {
-    FData.Read(stream);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-void TExtPicSlideShowObject::SetFileName(const std::string& name) { FData.SetFileName(name); }
-
-void TExtPicSlideShowObject::FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) {
-  Inherited::FillInitializationStage(target, stage);
-  FData.FillStage(target, stage);
-}
-
-bool TExtPicSlideShowObject::ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target,
-                                                       std::int32_t key) {
-  bool handled = false;
-  const bool ok = FData.ExecuteStep(target, key, handled);
-  if (handled) {
-    CreatePlayState();
-    return ok;
-  }
-  return Inherited::ExecuteInitializationStep(source, target, key);
-}
-
-void TExtPicSlideShowObject::StopPlaying() {
-  Inherited::StopPlaying();
-  FData.Picture.reset();
 }
 
 namespace {
@@ -570,11 +481,6 @@ TOwnedObject<TBitmap32Imp> TExtPicSlideShowObject::GetThumbnailBitmap(std::int32
     thumbnail->Draw(Rect(0, 0, copy.Width() / 2, copy.Height() / 2), Rect(0, 0, copy.Width(), copy.Height()), &copy);
   }
   return thumbnail;
-}
-
-void TExtPicSlideShowObject::DrawPlaceholder(TBitmap32* target, const TRect& rect) {
-  Inherited::DrawPlaceholder(target, rect);
-  FData.DrawPlaceholderText(target, rect);
 }
 
 // --- registration ---

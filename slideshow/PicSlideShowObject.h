@@ -86,36 +86,25 @@ private:
   TBaseBitmapSlideShowObject* FOwner;
 };
 
-class TPicSlideShowObject : public TBaseBitmapSlideShowObject, public IPictureFilename, public IOutputReading {
-  BV_CLASS(TPicSlideShowObject, TBaseBitmapSlideShowObject)
-  BV_INTERFACES(TBaseBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>, IOutputReading)
+// What the two picture classes share on top of their bases (TBase: the plain
+// or the effects bitmap object): the file name, the picture and their
+// reading, in the background too (IOutputReading), through the shared file
+// data.
+template <class TBase>
+class TPictureFileObject : public TBase, public IPictureFilename, public IOutputReading {
 public:
-  TPicSlideShowObject();
-
-  static std::string PluginCaption() { return ResourceString("PicSlideShowObject.SBild", "Bild"); }
-  static std::string PluginDescription() {
-    return ResourceString("PicSlideShowObject.SBildDescription", "Eine beliebige Grafikdatei");
-  }
-  static std::unique_ptr<TStringList> CreateExtensionList() { return CopyPictureExtensionList(); }
-  static std::string GetFileFilter() { return BuildPictureFilter(true, true); }
-
   std::string GetDisplayName() override { return FData.GetDisplayName(); }
   std::string GetLongDisplayName() override { return FData.GetLongDisplayName(); }
 
-  void AssignBase(TSlideShowObject* source) override;
-  bool WriteData(TOrvStreamWinTypes* stream) override;
-  bool ReadData(TOrvStreamWinTypes* stream) override;
-
   // IFilename, IPictureFilename
   std::string GetFileName() override { return FData.GetFileName(); }
-  void SetFileName(const std::string& name) override;
   IPtr<IStringList> GetFileNames() override { return FData.GetFileNames(); }
   void ReplaceFileName(const std::string& oldName, const std::string& newName) override {
     FData.ReplaceFileName(oldName, newName);
   }
   IPtr<IStringList> GetStoredFileNames() override { return FData.GetStoredFileNames(); }
   std::string GetSortFileName() override { return FData.FileName; }
-  void SetStoredFileName(const std::string& name) override { SetFileName(name); }
+  void SetStoredFileName(const std::string& name) override { this->SetFileName(name); }
   bool IsDocumentFile() override { return true; }
   IPtr<IStringList> GetResolvedFileNames() override { return FData.GetResolvedFileNames(); }
 
@@ -124,7 +113,7 @@ public:
   TPicture* GetPicture() const { return FData.Picture.get(); }
 
   bool PrepareOutput(TBitmap32* target) override { return FData.PrepareOutput(target); }
-  bool IsOutputReady() override { return FBitmap != nullptr || GetLoadFailed(); }
+  bool IsOutputReady() override { return this->FBitmap != nullptr || this->GetLoadFailed(); }
   // IOutputReading
   std::unique_ptr<TOutputReading> CreateOutputReading() override { return FData.CreateOutputReading(); }
   bool PrepareOutputFrom(TOutputReading& reading, TBitmap32* target) override {
@@ -140,27 +129,82 @@ public:
   bool TakeOutputRedrawing(TOutputReading& redrawing, TBitmap32* target) override {
     return TakeMetafileRedrawing(*this, redrawing, target);
   }
-  void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override;
-  bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override;
-  // Inherited, then the picture is freed.
-  void StopPlaying() override;
-  void DrawPlaceholder(TBitmap32* target, const TRect& rect) override;
 
   bool CanHaveThumbnail() override { return !FData.FileName.empty(); }
-  bool HasThumbnail() override { return !FData.FileName.empty() && Inherited::HasThumbnail(); }
+  bool HasThumbnail() override { return !FData.FileName.empty() && TBase::HasThumbnail(); }
   bool IsStillPicture() override { return FData.IsStillPicture(); }
-  // Exceptions give False.
-  bool MakeThumbnail(TThumbnailInfo* info) override;
-  bool IsThumbnailValid(TThumbnailInfo* info) override { return FData.IsThumbnailValid(info, FThumbnail.get()); }
+  bool IsThumbnailValid(TThumbnailInfo* info) override {
+    return FData.IsThumbnailValid(info, this->FThumbnail.get());
+  }
+
+  bool WriteData(TOrvStreamWinTypes* stream) override {
+    const bool result = TBase::WriteData(stream);
+    try {
+      return FData.Write(stream) && result;
+    } catch (...) {
+      return false;
+    }
+  }
+  bool ReadData(TOrvStreamWinTypes* stream) override {
+    if (!TBase::ReadData(stream)) return false;
+    try {
+      FData.Read(stream);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+  void SetFileName(const std::string& name) override { FData.SetFileName(name); }
+
+  void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override {
+    TBase::FillInitializationStage(target, stage);
+    FData.FillStage(target, stage);
+  }
+  bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override {
+    bool handled = false;
+    const bool ok = FData.ExecuteStep(target, key, handled);
+    if (handled) {
+      this->CreatePlayState();
+      return ok;
+    }
+    return TBase::ExecuteInitializationStep(source, target, key);
+  }
+  // The base's, then the picture is freed.
+  void StopPlaying() override {
+    TBase::StopPlaying();
+    FData.Picture.reset();
+  }
+  // The base's placeholder, then the explanation.
+  void DrawPlaceholder(TBitmap32* target, const TRect& rect) override {
+    TBase::DrawPlaceholder(target, rect);
+    FData.DrawPlaceholderText(target, rect);
+  }
 
 protected:
   void OnEditorChange() override { FData.EditorChanged(); }
 
-private:
   TPictureFileData FData{this};
 };
 
-class TExtPicSlideShowObject : public TBaseExtBitmapSlideShowObject, public IPictureFilename, public IOutputReading {
+class TPicSlideShowObject : public TPictureFileObject<TBaseBitmapSlideShowObject> {
+  BV_CLASS(TPicSlideShowObject, TBaseBitmapSlideShowObject)
+  BV_INTERFACES(TBaseBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>, IOutputReading)
+public:
+  TPicSlideShowObject();
+
+  static std::string PluginCaption() { return ResourceString("PicSlideShowObject.SBild", "Bild"); }
+  static std::string PluginDescription() {
+    return ResourceString("PicSlideShowObject.SBildDescription", "Eine beliebige Grafikdatei");
+  }
+  static std::unique_ptr<TStringList> CreateExtensionList() { return CopyPictureExtensionList(); }
+  static std::string GetFileFilter() { return BuildPictureFilter(true, true); }
+
+  void AssignBase(TSlideShowObject* source) override;
+  // Exceptions give False.
+  bool MakeThumbnail(TThumbnailInfo* info) override;
+};
+
+class TExtPicSlideShowObject : public TPictureFileObject<TBaseExtBitmapSlideShowObject> {
   BV_CLASS(TExtPicSlideShowObject, TBaseExtBitmapSlideShowObject)
   BV_INTERFACES(TBaseExtBitmapSlideShowObject, IPictureFilename, Via<IFilename, IPictureFilename>, IOutputReading)
 public:
@@ -178,67 +222,13 @@ public:
   static std::string GetFileFilter() { return BuildPictureFilter(true, true); }
   std::string GetPropertyFrameClassName() override { return "TExtPicSlideShowObjectPropertyFrame"; }
 
-  std::string GetDisplayName() override { return FData.GetDisplayName(); }
-  std::string GetLongDisplayName() override { return FData.GetLongDisplayName(); }
-
   void AssignBase(TSlideShowObject* source) override;
-  bool WriteData(TOrvStreamWinTypes* stream) override;
-  bool ReadData(TOrvStreamWinTypes* stream) override;
-
-  std::string GetFileName() override { return FData.GetFileName(); }
-  void SetFileName(const std::string& name) override;
-  IPtr<IStringList> GetFileNames() override { return FData.GetFileNames(); }
-  void ReplaceFileName(const std::string& oldName, const std::string& newName) override {
-    FData.ReplaceFileName(oldName, newName);
-  }
-  IPtr<IStringList> GetStoredFileNames() override { return FData.GetStoredFileNames(); }
-  std::string GetSortFileName() override { return FData.FileName; }
-  void SetStoredFileName(const std::string& name) override { SetFileName(name); }
-  bool IsDocumentFile() override { return true; }
-  IPtr<IStringList> GetResolvedFileNames() override { return FData.GetResolvedFileNames(); }
-
-  const std::string& GetStoredName() const { return FData.FileName; }
-  std::uint8_t GetStoredMetaData() const { return FData.StoredMetaData; }
-  TPicture* GetPicture() const { return FData.Picture.get(); }
-
-  bool PrepareOutput(TBitmap32* target) override { return FData.PrepareOutput(target); }
-  bool IsOutputReady() override { return FBitmap != nullptr || GetLoadFailed(); }
-  // IOutputReading
-  std::unique_ptr<TOutputReading> CreateOutputReading() override { return FData.CreateOutputReading(); }
-  bool PrepareOutputFrom(TOutputReading& reading, TBitmap32* target) override {
-    FData.TakeOutputReading(reading);
-    return PrepareOutput(target);
-  }
-  bool GetOutputRedrawSize(TBitmap32* target, std::int32_t& width, std::int32_t& height) override {
-    return MetafileRedrawSize(*this, target, width, height);
-  }
-  std::unique_ptr<TOutputReading> CreateOutputRedrawing(std::int32_t width, std::int32_t height) override {
-    return CreateMetafileRedrawing(*this, width, height);
-  }
-  bool TakeOutputRedrawing(TOutputReading& redrawing, TBitmap32* target) override {
-    return TakeMetafileRedrawing(*this, redrawing, target);
-  }
-  void FillInitializationStage(TSlideShowPlayerInterface* target, std::int32_t stage) override;
-  bool ExecuteInitializationStep(TBitmap32* source, TSlideShowPlayerInterface* target, std::int32_t key) override;
-  void StopPlaying() override;
-  void DrawPlaceholder(TBitmap32* target, const TRect& rect) override;
-
-  bool CanHaveThumbnail() override { return !FData.FileName.empty(); }
-  bool HasThumbnail() override { return !FData.FileName.empty() && Inherited::HasThumbnail(); }
-  bool IsStillPicture() override { return FData.IsStillPicture(); }
   // Exceptions pass to the caller (the thumbnail thread).
   bool MakeThumbnail(TThumbnailInfo* info) override { return FData.MakeThumbnail(info); }
   // The base's thumbnail with the effects badge (the PNG resource
   // "TExtPicSlideShowObjectThumbnailBitmapFX") over its top-left corner at
   // half the badge's size; without the resource the thumbnail alone.
   TOwnedObject<TBitmap32Imp> GetThumbnailBitmap(std::int32_t width, std::int32_t height) override;
-  bool IsThumbnailValid(TThumbnailInfo* info) override { return FData.IsThumbnailValid(info, FThumbnail.get()); }
-
-protected:
-  void OnEditorChange() override { FData.EditorChanged(); }
-
-private:
-  TPictureFileData FData{this};
 };
 
 // Registers the picture classes (the effects class as a plug-in, both by

@@ -35,11 +35,11 @@ int OpenFile(const std::string& fileName, std::uint16_t mode, mode_t rights) {
   return CheckOpenedFile(fd, false);
 }
 
+}  // namespace
+
 std::string OpenErrorReason(int error) {
   return error == NotRegularFileError ? std::string("Sie ist keine gewöhnliche Datei.") : SysErrorMessage(error);
 }
-
-}  // namespace
 
 std::string SysErrorMessage(int error) {
   char buffer[256];

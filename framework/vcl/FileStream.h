@@ -31,6 +31,9 @@ constexpr std::uint16_t fmRegularFileOnly = 0x0080;
 
 // The system's text for an errno value.
 std::string SysErrorMessage(int error);
+// Why a file could not be opened, for the user: SysErrorMessage, or for
+// NotRegularFileError (platform/RegularFile) that it is no regular file.
+std::string OpenErrorReason(int error);
 
 // A stream over a descriptor it does not own. Read and Write retry after
 // interruptions and answer what was moved before an error; Seek answers -1

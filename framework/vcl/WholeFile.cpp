@@ -2,6 +2,7 @@
 
 #include "framework/vcl/FileDescriptor.h"
 #include "framework/vcl/FileErrors.h"
+#include "framework/vcl/FileStream.h"
 #include "framework/vcl/SafeFileStream.h"
 #include "platform/RegularFile.h"
 
@@ -14,8 +15,7 @@
 
 std::string ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
   auto openError = [&](int error) {
-    return EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " +
-                       SysErrorMessage(error == NotRegularFileError ? EINVAL : error));
+    return EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + OpenErrorReason(error));
   };
   FileDescriptor file(OpenRegularFile(fileName, O_RDONLY));
   if (file.get() < 0) throw openError(errno);

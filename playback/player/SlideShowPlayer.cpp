@@ -5,6 +5,7 @@
 // music and the events, seeking and player modules live beside this file.
 #include "playback/player/SlideShowPlayer.h"
 
+#include "framework/FontTools.h"
 #include "framework/GlobalPaths.h"
 #include "framework/StringListImp.h"
 #include "framework/ui/MessageEvents.h"
@@ -470,6 +471,8 @@ void TSlideShowPlayer::SetSlideShow(TSlideShow* show, bool copy) {
 void TSlideShowPlayer::RemoveFonts() {
   for (int id : Fonts) QFontDatabase::removeApplicationFont(id);
   Fonts.clear();
+  for (const std::string& file : FontFiles) RemovePrivateFontFile(file);
+  FontFiles.clear();
 }
 
 void TSlideShowPlayer::LoadFonts() {
@@ -487,7 +490,12 @@ void TSlideShowPlayer::LoadFonts() {
   for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Readable, QDir::Name)) {
     // The font database takes only what it can read as a font.
     const int id = QFontDatabase::addApplicationFont(file.absoluteFilePath());
-    if (id >= 0) Fonts.push_back(id);
+    if (id < 0) continue;
+    Fonts.push_back(id);
+    // The text objects ask fontconfig which family to draw with: without it
+    // the show's own family would match the default one.
+    FontFiles.push_back(file.absoluteFilePath().toStdString());
+    AddPrivateFontFile(FontFiles.back());
   }
 }
 

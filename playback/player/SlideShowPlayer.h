@@ -271,6 +271,8 @@ public:
   bool StartPaused = false;
   // The fonts registered for the show (font database ids).
   std::vector<int> Fonts;
+  // Their files, which the family match (MatchFontFamily) knows as long.
+  std::vector<std::string> FontFiles;
   bool ShowFrames = false;
   std::int32_t FrameCount = 0;
   std::int32_t FramesSinceMeasure = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "pictures/ExifImageInfo.h"
 #include "pictures/ExifImgData.h"
 #include "pictures/IPTCdata.h"
+#include "tests/framework/FifoReadGuard.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -246,6 +250,18 @@ TEST(ExifImgData, ReadingFiles) {
   EXPECT_FALSE(data.ReadMetadataFile(folder.Path() + "missing.jpg"));
   EXPECT_EQ(data.ErrStr, "");
   EXPECT_FALSE(data.ReadMetadataFile(folder.Path()));
+
+  // What is no regular file is refused at once, as a missing file is: a
+  // FIFO would hold the reader up for good, a device feed it without end.
+  ASSERT_EQ(::mkfifo((folder.Path() + "pipe.jpg").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder.Path() + "zero.tif");
+  for (const std::string name : {"pipe.jpg", "zero.tif"}) {
+    SCOPED_TRACE(name);
+    bool read = true;
+    EXPECT_TRUE(ReadEndsInTime([&] { read = data.ReadMetadataFile(folder.Path() + name); }, folder.Path() + name));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(data.ErrStr, "");
+  }
 }
 
 TEST(ExifImgData, TiffDirectoriesAreReadWhereTheHeaderPointsTo) {

@@ -387,8 +387,8 @@ TEST_F(RegistryTest, DamagedMachineHiveIsIgnoredButKept) {
 
 // A hive that is no regular file (a FIFO, which would hold the program up
 // before any window for good; a device) is reported, read as empty at once
-// and replaced by a hive file at the next save; a read-only hive stays. A
-// lock file that is none refuses the write and leaves the hive as it was.
+// and replaced by a hive file at the next save; a read-only hive stays. So
+// is a lock file that is none.
 TEST_F(RegistryTest, HivesAndLocksThatAreNoRegularFilesHoldNothingUp) {
   struct Case {
     const char* Hive;
@@ -424,15 +424,35 @@ TEST_F(RegistryTest, HivesAndLocksThatAreNoRegularFilesHoldNothingUp) {
     EXPECT_EQ(reg.ReadString("a"), "saved");
   }
 
-  fs::remove(File("user.reg.lock"));
-  ASSERT_EQ(::mkfifo(File("user.reg.lock").c_str(), 0600), 0);
-  const std::string before = ReadFile("user.reg");
-  TRegistry reg;
-  ASSERT_TRUE(reg.OpenKey("K", false));
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(reg.WriteString("b", "not saved"), ERegistryException);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("user.reg.lock: not a regular file"), std::string::npos);
-  EXPECT_EQ(ReadFile("user.reg"), before);
+  // The program's own lock file, when something else stands in its place,
+  // is replaced (said once) and the save goes through; the next save takes
+  // the lock file silently.
+  for (const Case& c : cases) {
+    if (c.Root == HKEY_LOCAL_MACHINE) continue;
+    const std::string lockName = std::string(c.Hive) + ".lock";
+    const char* const lock = lockName.c_str();
+    SCOPED_TRACE(lockName + (c.Fifo ? " as a FIFO" : " as a device"));
+    fs::remove(File(lock));
+    if (c.Fifo) ASSERT_EQ(::mkfifo(File(lock).c_str(), 0600), 0);
+    else fs::create_symlink("/dev/zero", File(lock));
+    ResetRegistryCache();
+    TRegistry reg;
+    reg.SetRootKey(c.Root);
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReadEndsInTime([&] { reg.WriteString("b", "saved"); }, File(lock)));
+    reg.WriteString("c", "saved too");
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string report = lockName + " was not a regular file; replaced by a lock file";
+    const std::size_t first = log.find(report);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(report, first + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
+    EXPECT_EQ(fs::symlink_status(File(lock)).type(), fs::file_type::regular);
+    ResetRegistryCache();
+    EXPECT_EQ(reg.ReadString("b"), "saved");
+    EXPECT_EQ(reg.ReadString("c"), "saved too");
+  }
 }
 
 TEST_F(RegistryTest, EnvironmentChoosesTheFolder) {

@@ -5,6 +5,7 @@
 // whole once the holder lets go, as any program's open waits for it.
 #include "platform/RegularFile.h"
 
+#include "framework/ShellLinks.h"
 #include "framework/vcl/FileErrors.h"
 #include "framework/vcl/FileStream.h"
 #include "framework/vcl/WholeFile.h"
@@ -91,12 +92,25 @@ std::optional<std::string> ReadRegularFileAsSettings(const std::string& fileName
   return value;
 }
 
+// A desktop entry taken as a shortcut: a file that is read but names no
+// link answers why.
+std::optional<std::string> ReadRegularFileAsShortcut(const std::string& fileName) {
+  try {
+    return ResolveShortcut(fileName);
+  } catch (const Exception& error) {
+    if (std::string(error.what()).find("keine Desktop-Verknüpfung") != std::string::npos)
+      return std::string("keine Desktop-Verknüpfung");
+    return std::nullopt;
+  }
+}
+
 const TRegularFileReader RegularFileReaders[] = {
     {"the guard", ReadRegularFileThroughDescriptor, RegularFileHiveText},
     {"a file stream", ReadRegularFileThroughStream, RegularFileHiveText},
     {"a whole-file read", ReadRegularFileWhole, RegularFileHiveText},
     {"a sound file", ReadRegularFileAsSound, RegularFileHiveText},
     {"the settings", ReadRegularFileAsSettings, "gelesen"},
+    {"a shortcut", ReadRegularFileAsShortcut, "keine Desktop-Verknüpfung"},
 };
 
 TEST(RegularFile, FifosAreRefusedAtOnceAndLeasedFilesWaitedFor) {
@@ -124,6 +138,33 @@ TEST(RegularFile, FifosAreRefusedAtOnceAndLeasedFilesWaitedFor) {
       ::unlink(fileName.c_str());
     }
   }
+}
+
+// The readers that raise say why in the user's words, whatever stands in
+// the file's place: a FIFO or a device is no regular file.
+TEST(RegularFile, RefusalsSayItIsNoRegularFile) {
+  TTempFolder folder;
+  const std::string fifo = folder / "pipe.reg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<const char*, std::function<void(const std::string&)>> readers[] = {
+      {"a file stream", [](const std::string& name) { TFileStream(name, fmOpenRead | fmRegularFileOnly); }},
+      {"a whole-file read", [](const std::string& name) { ReadWholeFile(name); }},
+  };
+  for (const auto& [name, read] : readers)
+    for (const std::string& file : {fifo, std::string("/dev/null")}) {
+      SCOPED_TRACE(std::string(name) + " of " + file);
+      std::string message;
+      EXPECT_TRUE(ReadEndsInTime(
+          [&] {
+            try {
+              read(file);
+            } catch (const EFOpenError& error) {
+              message = error.what();
+            }
+          },
+          fifo));
+      EXPECT_NE(message.find("Sie ist keine gewöhnliche Datei."), std::string::npos) << message;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideShowThumbnailInfo.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -438,6 +439,51 @@ TEST_F(PicObjectTest, MissingFileDrawsThePlaceholder) {
   EXPECT_EQ(Play(object.get(), 64, 48, 0), 1000);
   // The black inside of the placeholder.
   EXPECT_NE(Player.BackBuffer.Pixel(5, 40), kBlue);
+}
+
+// The editors' quality (the "Vorschau" view) shows a picture smaller than it
+// is as the full-size preview does: a grid of one-pixel lines every three
+// pixels, shown seven times smaller, is an even grey at the grid's average
+// (4/9 white), with none of the bands of whole lines or whole gaps the
+// nearest pixel would alias it into; for both picture classes, drawn twice
+// (the second time from the copy kept).
+TEST_F(PicObjectTest, AFineGridShownSmallerInTheEditorsIsAnEvenGrey) {
+  QImage grid(2100, 1400, QImage::Format_RGB32);
+  for (int y = 0; y < grid.height(); ++y)
+    for (int x = 0; x < grid.width(); ++x) grid.setPixel(x, y, x % 3 == 0 || y % 3 == 0 ? 0xFF000000 : 0xFFFFFFFF);
+  const std::string path = Dir + "/grid.png";
+  ASSERT_TRUE(grid.save(QString::fromStdString(path), "PNG"));
+  const int average = 255 * 4 / 9;
+  const auto banded = [average](const TBitmap32& output) {
+    int far = 0;
+    for (int y = 2; y < output.Height() - 2; ++y)
+      for (int x = 2; x < output.Width() - 2; ++x)
+        if (std::abs(int((output.Pixel(x, y) >> 8) & 0xFF) - average) > 24) ++far;
+    return far;
+  };
+  const auto check = [&](TBaseBitmapSlideShowObject* object) {
+    object->SetFillBackground(false);
+    TBitmap32 output;
+    output.SetSize(300, 200);
+    ASSERT_TRUE(object->PrepareOutput(&output));
+    for (int paint = 0; paint < 2; ++paint) {
+      output.Clear(clBlack32);
+      object->DrawTo(&output, true, false);
+      EXPECT_EQ(banded(output), 0) << "paint " << paint;
+    }
+  };
+  {
+    SCOPED_TRACE("a picture");
+    TOwnedObject<TPicSlideShowObject> object(NewObject<TPicSlideShowObject>());
+    object->SetFileName(path);
+    check(object.get());
+  }
+  {
+    SCOPED_TRACE("a picture with effects");
+    TOwnedObject<TExtPicSlideShowObject> object(NewObject<TExtPicSlideShowObject>());
+    object->SetFileName(path);
+    check(object.get());
+  }
 }
 
 TEST_F(PicObjectTest, PreparedSizeIsBoundedForLongMovingObjects) {

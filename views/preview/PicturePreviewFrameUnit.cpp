@@ -7,6 +7,7 @@
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/BitmapTools.h"
 #include "pictures/MetafileBitmap32.h"
+#include "pictures/ShrunkBitmap.h"
 #include "pictures/SystemColors.h"
 #include "platform/Clock.h"
 #include "slideshow/FileKinds.h"
@@ -249,14 +250,9 @@ IBitmap32* TPicturePreviewFrame::ShrunkPicture(IBitmap32* source, std::int32_t w
   IPtr<IBitmap32> shrunk = TryCreateInterface<IBitmap32>();
   if (!shrunk) return nullptr;
   shrunk->SetSize(width, height);
-  shrunk->Clear(0);
   // Copied with the picture's alpha, drawn later with its draw mode.
-  const TDrawMode mode = source->GetDrawMode();
-  source->SetDrawMode(dmOpaque);
-  source->SetResampler(sfLinear);
-  shrunk->Draw(shrunk->BoundsRect(), source->BoundsRect(), source);
-  source->SetDrawMode(mode);
-  shrunk->SetDrawMode(mode);
+  DrawShrunkCopy(Bitmap32Of(source), Bitmap32Of(shrunk.get()));
+  shrunk->SetDrawMode(source->GetDrawMode());
   FShrunk = shrunk;
   return FShrunk.get();
 }

@@ -70,7 +70,10 @@ constexpr TResourceString SNameBreaksLine{"CDWizardUnit.SNameBreaksLine",
 constexpr TResourceString SOldAutorunDeleted{"CDWizardUnit.SOldAutorunDeleted",
                                              "Die vorhandene Datei einer früheren Montra wurde gelöscht."};
 constexpr TResourceString SOldAutorunKept{"CDWizardUnit.SOldAutorunKept",
-                                          "Die vorhandene Datei einer früheren Montra konnte nicht gelöscht werden."};
+                                          "Die vorhandene Datei einer früheren Montra konnte nicht gelöscht werden: "
+                                          "Der Ordner startet die frühere Montra."};
+constexpr TResourceString SAutorunIsFolder{"CDWizardUnit.SAutorunIsFolder",
+                                           "An ihrer Stelle steht ein Verzeichnis: Der Ordner startet keine Montra."};
 constexpr TResourceString SFileNotSaved{"CDWizardUnit.SFileNotSaved", "Die Datei \"%s\" kann nicht gespeichert werden."};
 constexpr TResourceString SFileNotCopied{"CDWizardUnit.SFileNotCopied",
                                          "Die Datei \"%s\" konnte nicht nach \"%s\" kopiert werden."};
@@ -109,14 +112,23 @@ std::string CDWizardText(const TResourceString& text, std::initializer_list<std:
 }
 
 // A folder made again keeps no Autorun.inf of an earlier run when the new one
-// cannot be written: its start script would play the earlier show. Answers
-// what the warning adds (nothing when there was none).
-std::string RemoveEarlierAutorun(const std::string& fileName) {
+// cannot be written: its start script would play the earlier show. What the
+// report adds (nothing when there was none), and whether something still
+// stands under the name (a file that could not be removed, a folder), which
+// makes the run a failed one: the folder does not start the new show.
+struct TEarlierAutorun {
+  std::string Addition;
+  bool Remains = false;
+};
+
+TEarlierAutorun RemoveEarlierAutorun(const std::string& fileName) {
   std::error_code error;
   const auto status = std::filesystem::symlink_status(fileName, error);
   if (error || !std::filesystem::exists(status)) return {};
-  if (std::filesystem::remove(fileName, error) && !error) return " " + LoadResString(SOldAutorunDeleted);
-  return " " + LoadResString(SOldAutorunKept);
+  // A folder of that name is no file of an earlier show, and what it holds is not ours to remove.
+  if (std::filesystem::is_directory(status)) return {" " + LoadResString(SAutorunIsFolder), true};
+  if (std::filesystem::remove(fileName, error) && !error) return {" " + LoadResString(SOldAutorunDeleted), false};
+  return {" " + LoadResString(SOldAutorunKept), true};
 }
 
 // The path below base, or the path itself when it does not lie below base.
@@ -798,8 +810,9 @@ bool TCDWizard::WriteAutorun(const std::string& program, const std::string& para
   // the start script would run something else or nothing.
   for (const std::string& name : {program, parameter, iconFile})
     if (name.find_first_of("\r\n") != std::string::npos) {
-      Report(CDWizardText(SNameBreaksLine, {fileName, name}) + RemoveEarlierAutorun(fileName), CDWizardCannotCreate,
-             false);
+      const TEarlierAutorun earlier = RemoveEarlierAutorun(fileName);
+      Report(CDWizardText(SNameBreaksLine, {fileName, name}) + earlier.Addition, CDWizardCannotCreate,
+             earlier.Remains);
       return false;
     }
   const std::string text = "[autorun]\r\nOPEN=" + program + " \"" + parameter + "\"\r\nICON=" +
@@ -809,7 +822,8 @@ bool TCDWizard::WriteAutorun(const std::string& program, const std::string& para
     file->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
     if (!file->Commit()) throw EWriteError(SWriteError);
   } catch (const std::exception&) {
-    Report(CDWizardText(SFileNotCreated, {fileName}) + RemoveEarlierAutorun(fileName), CDWizardCannotCreate, false);
+    const TEarlierAutorun earlier = RemoveEarlierAutorun(fileName);
+    Report(CDWizardText(SFileNotCreated, {fileName}) + earlier.Addition, CDWizardCannotCreate, earlier.Remains);
     return false;
   }
   AddToFileMap(fileName, fileName);

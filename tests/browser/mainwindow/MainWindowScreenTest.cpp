@@ -1319,25 +1319,37 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
     recorded = system->FMOD->Library()->FSOUND_GetOutput() != FSOUND_OUTPUT_NOSOUND;
     form.activateWindow();
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &form; }));
-    // On the real clock: once the sound played and stopped, the show ends.
+    // On the real clock. The browser's show starts again at its end, and
+    // the picture lasts as long as its sound: the next play follows the
+    // first at once, and a key pressed once the sound stopped may come too
+    // late on a busy machine. So the show, once there, closes at its end
+    // instead, and must not start again.
     const THangGuard guard;
-    bool ended = false;
+    bool escaped = false, restarted = false, told = false;
     QTimer driver;
     driver.setInterval(20);
     QObject::connect(&driver, &QTimer::timeout, [&] {
       TPlayerWindowForm* window = TPlayerWindowForm::Active();
       if (window == nullptr || !window->isVisible() || window->Player == nullptr) return;
+      if (!told && window->Player->SlideShow != nullptr) {
+        told = true;
+        window->Player->SlideShow->SlideShowProperties()->EndAction = 1;
+        window->Player->OnRestart = [&](TSlideShowPlayer*, TSlideShow*&) { restarted = true; };
+      }
       IPtr<ISoundListLock> lock = system->LockSoundLists();
       TSoundList* list = lock->GetSoundList();
       if (list->GetCount() == 1 && list->GetSound(0)->IsPlaying()) heard = true;
-      ended = heard && list->GetCount() == 0;
       lock->Unlock();
-      if (ended || guard.Over()) QTest::keyClick(window, Qt::Key_Escape);
+      if (restarted || guard.Over()) {
+        escaped = true;
+        QTest::keyClick(window, Qt::Key_Escape);
+      }
     });
     driver.start();
     QTest::keyClick(&form, Qt::Key_F9);
     driver.stop();
-    EXPECT_TRUE(ended) << "the sound did not play to its end while the picture showed";
+    EXPECT_FALSE(restarted) << "the show started again before the test could make it close at its end";
+    EXPECT_FALSE(escaped) << "the show did not end by itself with its picture and sound";
     form.close();
   }
   EXPECT_TRUE(heard) << "no sound played while the picture showed";

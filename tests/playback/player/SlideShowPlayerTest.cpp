@@ -4,6 +4,7 @@
 // real-time player's clocks and events thread on the test clock; the player
 // window initialised without its modal run; and, under Xvfb, a show played
 // full screen in the modal run with its transitions, music and a caption.
+#include "framework/FontTools.h"
 #include "framework/GlobalPaths.h"
 #include "framework/InterfaceImp.h"
 #include "framework/ModuleInstance.h"
@@ -41,6 +42,7 @@
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSystem.h"
 #include "slideshow/StandardSlideShowPlayerProperties.h"
+#include "slideshow/VectorText.h"
 #include "slideshow/VisibleSlideShowObject.h"
 
 #include "framework/vcl/WholeFile.h"
@@ -584,6 +586,75 @@ TEST_F(PlayerTest, FontsComeFromTheFolderBesideTheShowFile) {
   Start();
   EXPECT_EQ(Player->Fonts.size(), 1u);
   Player->StopPlayback();
+}
+
+// A font file under a family no installed font has: DejaVu Serif renamed
+// in its name table (same lengths, so nothing moves).
+std::string RenamedSerifFont(const std::string& family, const std::string& postScriptName) {
+  std::string bytes = ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+  const auto replaceAll = [&bytes](const std::string& from, const std::string& to) {
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+      bytes.replace(at, from.size(), to);
+  };
+  const auto utf16 = [](const std::string& text) {
+    std::string wide;
+    for (char c : text) wide += std::string{'\0', c};
+    return wide;
+  };
+  replaceAll("DejaVu Serif", family);
+  replaceAll(utf16("DejaVu Serif"), utf16(family));
+  replaceAll("DejaVuSerif", postScriptName);
+  replaceAll(utf16("DejaVuSerif"), utf16(postScriptName));
+  return bytes;
+}
+
+// The pixels of a text drawn in the family.
+std::vector<TColor32> TextDrawing(const std::string& family) {
+  TVectorText text;
+  text.SetFontName(family);
+  text.GetFont().SetHeight(-40);
+  text.SetText("Hamburgefonstiv");
+  TBitmap32 canvas;
+  canvas.SetSize(420, 60);
+  canvas.Clear(clBlack32);
+  text.Draw(0, 0, false, 0, &canvas);
+  std::vector<TColor32> pixels;
+  for (int y = 0; y < canvas.Height(); ++y)
+    for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(canvas.Pixel(x, y));
+  return pixels;
+}
+
+// A text in a family that only the show's "Fonts" folder holds matches that
+// family and draws with it, for a show opened directly and through a
+// symbolic link from elsewhere; at the player's end the family is gone from
+// the match again.
+TEST_F(PlayerTest, TheShowsOwnFontIsTheOneItsTextsDrawWith) {
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf") ||
+      MatchFontFamily("DejaVu Serif", 0) != "DejaVu Serif")
+    GTEST_SKIP() << "needs fonts-dejavu-core";
+  const std::string family = "Brisvue Show";
+  const std::string fontBytes = RenamedSerifFont(family, "BrisvueShow");
+  ASSERT_NE(MatchFontFamily(family, 0), family) << "the family is installed";
+  const std::vector<TColor32> serif = TextDrawing("DejaVu Serif");
+  ASSERT_NE(TextDrawing(family), serif);
+
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a symbolic link" : "directly");
+    TTempFolder folder;
+    TTempFolder elsewhere;
+    std::filesystem::create_directory(folder.Path() + "Fonts");
+    std::ofstream(folder.Path() + "Fonts/Show.ttf", std::ios::binary) << fontBytes;
+    std::ofstream(folder.Path() + "show.bvs") << "";
+    std::filesystem::create_symlink(folder.Path() + "show.bvs", elsewhere.Path() + "link.bvs");
+    Show->SetFileName(throughLink ? elsewhere.Path() + "link.bvs" : folder.Path() + "show.bvs");
+    PlayerItem(Top(), "a", 1000);
+    Start();
+    EXPECT_EQ(MatchFontFamily(family, 0), family);
+    EXPECT_EQ(TextDrawing(family), serif);
+    Player->StopPlayback();
+    Player.reset(NewObject<TTestPlayer>());
+    EXPECT_NE(MatchFontFamily(family, 0), family);
+  }
 }
 
 TEST_F(PlayerTest, ListFadesFollowTheMusicTime) {

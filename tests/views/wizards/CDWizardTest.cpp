@@ -33,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +44,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -613,6 +617,64 @@ TEST_F(CDWizardTest, AShowNameWithALineBreakGetsNoAutorunButAWarning) {
                                                     : why}));
     EXPECT_FALSE(fs::exists(Output / "Autorun.inf"));
     EXPECT_TRUE(fs::exists(Output / "Montra" / "Ferien\nTeil 2.qelt"));
+  }
+}
+
+// Sets or clears a file's immutable flag (which stops even root from
+// replacing or removing it); false where the file system has none.
+bool SetImmutable(const fs::path& file, bool immutable) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// Made again into a folder whose "Autorun.inf" cannot give way to the new
+// one (an earlier show's file that cannot be removed, a folder of that
+// name), the run fails: the folder would start the earlier show or none.
+// The error says what stands there; it stays as it was.
+TEST_F(CDWizardTest, AnAutorunThatCannotGiveWayFailsTheRun) {
+  const std::string cannot = "102 Die Datei \"" + (Output / "Autorun.inf").string() + "\" kann nicht erstellt werden.";
+  struct Case {
+    const char* What;
+    bool Folder;  // else the earlier show's file, immutable
+    std::string Says;
+  };
+  const Case cases[] = {
+      {"an earlier show's file that cannot be removed", false,
+       " Die vorhandene Datei einer früheren Montra konnte nicht gelöscht werden: Der Ordner startet die frühere "
+       "Montra."},
+      {"a folder", true, " An ihrer Stelle steht ein Verzeichnis: Der Ordner startet keine Montra."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(Output);
+    std::string before;
+    if (c.Folder) {
+      fs::create_directories(Output / "Autorun.inf");
+      std::ofstream(Output / "Autorun.inf" / "note.txt") << "kept";
+    } else {
+      RunWizardOn(MakeShow("Urlaub.qelt", {Source / "bild.jpg"}).get());
+      before = ReadCDWizardTestFile(Output / "Autorun.inf");
+      if (!SetImmutable(Output / "Autorun.inf", true)) {
+        std::cout << "[ SKIPPED ] this file system keeps no immutable flag\n";
+        continue;
+      }
+    }
+    RunWizardOn(MakeShow("Ferien.qelt", {Source / "bild.jpg"}).get());
+    if (!c.Folder) {
+      EXPECT_EQ(ReadCDWizardTestFile(Output / "Autorun.inf"), before);
+      SetImmutable(Output / "Autorun.inf", false);
+    } else {
+      EXPECT_TRUE(fs::exists(Output / "Autorun.inf" / "note.txt"));
+    }
+    EXPECT_EQ(Reports(etCriticalError), (std::vector<std::string>{cannot + c.Says}));
   }
 }
 
