@@ -6,12 +6,14 @@
 #include "framework/Plugins.h"
 #include "framework/vcl/InterfaceList.h"
 #include "pictures/MetaDataInt.h"
+#include "pictures/MetaDataTexts.h"
 #include "slideshow/SlideShowObject.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QToolBar>
@@ -123,6 +125,34 @@ void TIMetaDataView::ShowSelection() {
   for (const QModelIndex& index : open) MetaDataTree->expand(index);
   MetaDataTree->setUpdatesEnabled(true);
   FitNameColumn();
+}
+
+QSize TIMetaDataView::sizeHint() const {
+  // Sized for the widest names its tree shows, whether an object shows or
+  // not: the name column (at most half the tree, FitNameColumn) holds every
+  // list's name and the names of the tags the program makes itself.
+  if (FWidestName == 0) {
+    QStandardItemModel sample;
+    const std::string exifPrepared = std::string(SMetaExif) + " - " + SMetaExifPrepared;
+    for (const char* list : {exifPrepared.c_str(), SMetaExif, SMetaIPTC, SMetaJPEG, SMetaFileInfo}) {
+      auto* node = new QStandardItem(MetaDataListIcon(true), QString::fromUtf8(list));
+      for (const char* tag : {SMetaCaptureDate, SMetaCamera, SMetaResolution, SMetaFlash, SMetaFocalLength,
+                              SMetaExposureTime, SMetaSpeed, SMetaDistance, SMetaOrientation, SMetaExifComment,
+                              SMetaCreationDate, SMetaCreationTime, SMetaFileAttributes, SMetaFileSize})
+        node->appendRow(new QStandardItem(QString::fromUtf8(tag)));
+      sample.appendRow(node);
+    }
+    QTreeView measure;
+    measure.setFont(MetaDataTree->font());
+    measure.setIndentation(MetaDataTree->indentation());
+    measure.setModel(&sample);
+    measure.expandAll();
+    FWidestName = std::max(static_cast<const QAbstractItemView&>(measure).sizeHintForColumn(0), NameColumnWidth);
+  }
+  const int frame = 2 * (MainPanel->frameWidth() + MetaDataTree->frameWidth());
+  const int scrollBar = MetaDataTree->verticalScrollBar()->sizeHint().width();
+  const QSize panel = MainPanel->sizeHint();
+  return QSize(std::max(panel.width(), 2 * FWidestName + frame + scrollBar), panel.height());
 }
 
 void TIMetaDataView::FitNameColumn() {

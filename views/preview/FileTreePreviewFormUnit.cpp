@@ -11,6 +11,7 @@
 #include "slideshow/SlideShowObject.h"
 #include "views/preview/BaseFilePreviewFrameUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
+#include "framework/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -320,8 +321,10 @@ void TFileTreePreviewForm::showEvent(QShowEvent* event) {
       try {
         if (registry.ValueExists("Geometry")) {
           const std::vector<std::uint8_t> geometry = registry.ReadBinaryData("Geometry");
-          restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()),
-                                     static_cast<qsizetype>(geometry.size())));
+          RestoreWindowPlacement(this,
+                                 QByteArray(reinterpret_cast<const char*>(geometry.data()),
+                                            static_cast<qsizetype>(geometry.size())),
+                                 minimumSize());
         }
       } catch (const std::exception&) {
         // A placement that cannot be read leaves the window centred.

@@ -7,6 +7,7 @@
 #include "tests/views/DockTreeDescription.h"
 
 #include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/ui/DesignScaling.h"
@@ -31,9 +32,11 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QStringList>
 #include <QTest>
@@ -253,13 +256,14 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuFloatAtTheirSizeOneBesideTheO
 // shows whole: the file's lines with their dates and times, the reason the
 // text view has no editor for it, every button of the repository's tool bar;
 // the caption whole in the drag strip, the window on the screen.
+// Opened with a picture focused, or before any object is focused (a view
+// opened empty keeps the size it opened at): either way, once the picture
+// shows, the view shows its content whole.
 TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
   ASSERT_TRUE(Start(form));
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
-  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, CatalogOf(form)));
-  ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 1; }));
 
   // The widget lies inside the view and is wide enough for its text.
   const auto whole = [](TView* view, QWidget* widget, const QString& text) {
@@ -279,7 +283,15 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
                 whole(view, info->CreationDateEdit, info->CreationDateEdit->text()) &&
                 whole(view, info->CreationTimeEdit, info->CreationTimeEdit->text()) &&
                 whole(view, info->ExifTimeEdit, QString()) &&
-                whole(view, info->SizeValueLabel, info->SizeValueLabel->text());
+                whole(view, info->SizeValueLabel, info->SizeValueLabel->text()) &&
+                whole(view, info->AttributeValueLabel, info->AttributeValueLabel->text());
+       }},
+      {ClassOf<TIMetaDataView>(),
+       [&](TView* view) {
+         // The lists' names ("Datei-Informationen") whole in their column.
+         QTreeView* tree = static_cast<TIMetaDataView*>(view)->MetaDataTree;
+         return tree->isVisible() && tree->model()->rowCount() > 0 &&
+                tree->header()->sectionSize(0) >= static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0);
        }},
       {ClassOf<TITextView>(),
        [&](TView* view) {
@@ -295,18 +307,53 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
          return true;
        }},
   };
+  // The first picture focused and selected, without a click: clicks at one
+  // spot round after round would make a double click.
+  const auto focusFirst = [&] {
+    TSlideShowCatalog* catalog = CatalogOf(form)->Catalog;
+    catalog->SetFocusedNode(catalog->GetFirst());
+    catalog->SetSelected(catalog->GetFirst(), true);
+    return WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 1; });
+  };
   const QRect screen = form.screen()->availableGeometry();
-  for (const TViewCase& viewCase : cases) {
-    SCOPED_TRACE(viewCase.Class->ClassName());
-    TView* view = OpenFromMenu(form, viewCase.Class);
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(view->IsFloating());
-    TFloatingViewForm* floating = view->FloatingForm();
-    ASSERT_TRUE(WaitFor([&] { return floating->isVisible(); }));
-    EXPECT_TRUE(viewCase.ShowsWhole(view)) << "the view is " << view->width() << " x " << view->height();
-    EXPECT_LT(floating->fontMetrics().horizontalAdvance(floating->windowTitle()),
-              floating->width() - 2 * TFloatingViewForm::CaptionMargin);
-    EXPECT_TRUE(screen.contains(floating->geometry()));
+  for (const bool openedEmpty : {false, true}) {
+    SCOPED_TRACE(openedEmpty ? "opened before a picture is focused" : "opened with a picture focused");
+    if (!openedEmpty) ASSERT_TRUE(focusFirst());
+    std::vector<QPointer<TFloatingViewForm>> opened;
+    for (const TViewCase& viewCase : cases) {
+      TView* view = OpenFromMenu(form, viewCase.Class);
+      ASSERT_NE(view, nullptr);
+      ASSERT_TRUE(view->IsFloating());
+      opened.emplace_back(view->FloatingForm());
+      ASSERT_TRUE(WaitFor([&] { return opened.back()->isVisible(); }));
+    }
+    if (openedEmpty) {
+      ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 0);
+      ASSERT_TRUE(focusFirst());
+    }
+    for (const TViewCase& viewCase : cases) {
+      SCOPED_TRACE(viewCase.Class->ClassName());
+      TView* view = form.GetViewManager()->FindView(viewCase.Class);
+      ASSERT_NE(view, nullptr);
+      TFloatingViewForm* floating = view->FloatingForm();
+      ASSERT_NE(floating, nullptr);
+      EXPECT_TRUE(WaitFor([&] { return viewCase.ShowsWhole(view); }))
+          << "the view is " << view->width() << " x " << view->height();
+      EXPECT_LT(floating->fontMetrics().horizontalAdvance(floating->windowTitle()),
+                floating->width() - 2 * TFloatingViewForm::CaptionMargin);
+      EXPECT_TRUE(screen.contains(floating->geometry()));
+    }
+    // Closed, to be opened anew.
+    for (const QPointer<TFloatingViewForm>& floating : opened)
+      if (floating) floating->close();
+    ASSERT_TRUE(WaitFor([&] {
+      for (const TViewCase& viewCase : cases)
+        if (form.GetViewManager()->FindView(viewCase.Class) != nullptr) return false;
+      return true;
+    }));
+    // Nothing selected for the next round.
+    CatalogOf(form)->Catalog->ClearSelection();
+    ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 0; }));
   }
   form.close();
 }
