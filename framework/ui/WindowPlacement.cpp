@@ -1,11 +1,13 @@
 #include "framework/ui/WindowPlacement.h"
 
 #include <QDataStream>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QList>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -20,7 +22,51 @@ QMargins LargerOf(const QMargins& a, const QMargins& b) {
                   std::max(a.bottom(), b.bottom()));
 }
 
+// Fits a window once more when the window manager's frame round it becomes
+// known: a frame not known when the placement was applied (a floating view's,
+// a window stored maximised whose normal frame was never stored) may reach
+// off the area. Once only, at the first move or resize of the window, normal,
+// with its frame known; the user's own moves afterwards are the user's.
+class TFitWhenFramed : public QObject {
+public:
+  explicit TFitWhenFramed(QWidget* window) : QObject(window), FWindow(window) { window->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == FWindow && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
+                               type == QEvent::WindowStateChange))
+      Fit();
+    return false;
+  }
+
+private:
+  void Fit() {
+    if (FDone || !FWindow->isVisible() || FWindow->isMaximized() || FWindow->isFullScreen()) return;
+    const QMargins frame = WindowFrameMargins(FWindow);
+    if (frame.isNull()) return;
+    FDone = true;
+    FWindow->removeEventFilter(this);
+    const QRect geometry = FWindow->geometry();
+    const QScreen* screen = ScreenForPlacement(geometry.marginsAdded(frame));
+    if (screen != nullptr) {
+      const QRect fitted = FitPlacementIntoArea(geometry, frame, screen->availableGeometry());
+      if (fitted != geometry) FWindow->setGeometry(fitted);
+    }
+    deleteLater();
+  }
+
+  QWidget* FWindow;
+  bool FDone = false;
+};
+
 }  // namespace
+
+void FitIntoAreaWhenFramed(QWidget* window) {
+  if (window == nullptr || !window->isWindow()) return;
+  auto* fit = new TFitWhenFramed(window);
+  (void)fit;
+}
 
 QMargins FrameMarginsBetween(const QRect& frame, const QRect& client) {
   return QMargins(std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
@@ -93,11 +139,19 @@ QScreen* ScreenForPlacement(const QRect& frame, int screenNumber) {
   return best != nullptr ? best : QGuiApplication::primaryScreen();
 }
 
+QMargins WindowFrameMargins(const QWidget* window) {
+  if (window == nullptr || !window->isWindow()) return {};
+  // The widget learns its frame only with its next move or resize; the
+  // platform window asks the window manager.
+  const QMargins widget = FrameMarginsBetween(window->frameGeometry(), window->geometry());
+  return window->windowHandle() != nullptr ? LargerOf(widget, window->windowHandle()->frameMargins()) : widget;
+}
+
 QMargins CurrentFrameMargins(const QWidget* window) {
   // A maximised window's frame has lost its borders: not the one it has
   // when normal.
-  if (window == nullptr || !window->isWindow() || window->isMaximized() || window->isFullScreen()) return {};
-  return FrameMarginsBetween(window->frameGeometry(), window->geometry());
+  if (window == nullptr || window->isMaximized() || window->isFullScreen()) return {};
+  return WindowFrameMargins(window);
 }
 
 QRect FittedNormalGeometry(const TStoredWindowPlacement& placement, const QMargins& currentFrame) {
@@ -127,5 +181,6 @@ bool RestoreWindowPlacement(QWidget* window, const QByteArray& stored, const QSi
   if (placement.Maximized) state |= Qt::WindowMaximized;
   if (placement.FullScreen) state |= Qt::WindowFullScreen;
   window->setWindowState(state);
+  FitIntoAreaWhenFramed(window);
   return true;
 }

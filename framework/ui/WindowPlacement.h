@@ -57,6 +57,9 @@ QScreen* ScreenForPlacement(const QRect& frame, int screenNumber = -1);
 
 // The frame round a window's client area as the window manager has it now;
 // none before it framed the window.
+QMargins WindowFrameMargins(const QWidget* window);
+// The same for a window that is normal; none for a maximised or full-screen
+// one, whose frame is not the one it has when normal.
 QMargins CurrentFrameMargins(const QWidget* window);
 
 // The client area the stored placement's normal geometry comes back at on
@@ -64,9 +67,14 @@ QMargins CurrentFrameMargins(const QWidget* window);
 // the window has now. Empty when no screen exists.
 QRect FittedNormalGeometry(const TStoredWindowPlacement& placement, const QMargins& currentFrame);
 
+// Fits the window once more, as above, at its first move or resize as a
+// normal window once the window manager's frame round it is known (a frame
+// not known when its placement was applied may reach off the area).
+void FitIntoAreaWhenFramed(QWidget* window);
+
 // Applies a stored placement to a window through the fitting rule: the
 // normal geometry fitted, then maximised or full screen when it was so.
 // Refused (false, the window left as it is) when the placement is damaged,
 // could not have been on a screen, or would leave the window smaller than
-// minimum.
+// minimum. The window is fitted again once its frame is known.
 bool RestoreWindowPlacement(QWidget* window, const QByteArray& stored, const QSize& minimum);

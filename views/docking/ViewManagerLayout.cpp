@@ -562,8 +562,7 @@ private:
 // area of the screen it meets, framed as the program's main window is (the
 // layout stores no frame; the window manager frames both alike).
 QRect FittedFloatingRect(const QRect& stored, const QWidget* owner) {
-  QMargins frame;
-  if (owner != nullptr) frame = FrameMarginsBetween(owner->frameGeometry(), owner->geometry());
+  const QMargins frame = WindowFrameMargins(owner);
   const QScreen* screen = ScreenForPlacement(stored.marginsAdded(frame));
   if (screen == nullptr || !stored.isValid()) return stored;
   return FitPlacementIntoArea(stored, frame, screen->availableGeometry());
@@ -602,7 +601,10 @@ bool TView::LoadFromStream(TOrvStream* stream) {
                                                                      : nullptr);
       if (ManualFloat(Rect(r.left(), r.top() + TFloatingViewForm::StripHeight, r.left() + r.width(),
                            r.top() + r.height())))
-        if (TFloatingViewForm* form = FloatingForm()) form->setGeometry(r);
+        if (TFloatingViewForm* form = FloatingForm()) {
+          form->setGeometry(r);
+          FitIntoAreaWhenFramed(form);
+        }
     } else {
       UndockWidth = fields.Bounds.Width();
       UndockHeight = fields.Bounds.Height();

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -132,22 +133,22 @@ QSize TIMetaDataView::sizeHint() const {
   // not: the name column (at most half the tree, FitNameColumn) holds every
   // list's name and the names of the tags the program makes itself.
   if (FWidestName == 0) {
-    QStandardItemModel sample;
+    // A list's name beside its icon one level in; a tag's name two levels in;
+    // each with the cell's margins either side.
+    const QFontMetrics metrics(MetaDataTree->font());
+    const QStyle* style = MetaDataTree->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, MetaDataTree) + 1);
+    const int icon = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, MetaDataTree) + 4;
+    const int indent = MetaDataTree->indentation();
+    int widest = NameColumnWidth;
     const std::string exifPrepared = std::string(SMetaExif) + " - " + SMetaExifPrepared;
-    for (const char* list : {exifPrepared.c_str(), SMetaExif, SMetaIPTC, SMetaJPEG, SMetaFileInfo}) {
-      auto* node = new QStandardItem(MetaDataListIcon(true), QString::fromUtf8(list));
-      for (const char* tag : {SMetaCaptureDate, SMetaCamera, SMetaResolution, SMetaFlash, SMetaFocalLength,
-                              SMetaExposureTime, SMetaSpeed, SMetaDistance, SMetaOrientation, SMetaExifComment,
-                              SMetaCreationDate, SMetaCreationTime, SMetaFileAttributes, SMetaFileSize})
-        node->appendRow(new QStandardItem(QString::fromUtf8(tag)));
-      sample.appendRow(node);
-    }
-    QTreeView measure;
-    measure.setFont(MetaDataTree->font());
-    measure.setIndentation(MetaDataTree->indentation());
-    measure.setModel(&sample);
-    measure.expandAll();
-    FWidestName = std::max(static_cast<const QAbstractItemView&>(measure).sizeHintForColumn(0), NameColumnWidth);
+    for (const char* list : {exifPrepared.c_str(), SMetaExif, SMetaIPTC, SMetaJPEG, SMetaFileInfo})
+      widest = std::max(widest, indent + icon + metrics.horizontalAdvance(QString::fromUtf8(list)) + margins);
+    for (const char* tag : {SMetaCaptureDate, SMetaCamera, SMetaResolution, SMetaFlash, SMetaFocalLength,
+                            SMetaExposureTime, SMetaSpeed, SMetaDistance, SMetaOrientation, SMetaExifComment,
+                            SMetaCreationDate, SMetaCreationTime, SMetaFileAttributes, SMetaFileSize})
+      widest = std::max(widest, 2 * indent + metrics.horizontalAdvance(QString::fromUtf8(tag)) + margins);
+    FWidestName = widest;
   }
   const int frame = 2 * (MainPanel->frameWidth() + MetaDataTree->frameWidth());
   const int scrollBar = MetaDataTree->verticalScrollBar()->sizeHint().width();

@@ -20,6 +20,7 @@
 #include "views/docking/ViewNameUnit.h"
 #include "views/docking/ViewPlugin.h"
 #include "views/info/FileInfoViewUnit.h"
+#include "views/info/IKeywordsViewUnit.h"
 #include "views/info/IMetaDataViewUnit.h"
 #include "views/info/ITextViewUnit.h"
 #include "views/info/RepositoryViewUnit.h"
@@ -229,25 +230,31 @@ TEST_F(MainWindowLayoutTest, ALayoutFileThatDoesNotLoadIsReportedAndTheViewsStay
 }
 
 // A view opened from the menu floats over the window at the size it was
-// designed with; the next one opened comes a step lower and further right.
+// designed with, grown to the size its widest texts ask (also opened empty,
+// as here: nothing is focused); the next one opened at the same size comes a
+// step lower and further right.
 TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuFloatAtTheirSizeOneBesideTheOther) {
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
   ASSERT_TRUE(Start(form));
-  TView* metadata = OpenFromMenu(form, ClassOf<TIMetaDataView>());
-  ASSERT_NE(metadata, nullptr);
-  TView* info = OpenFromMenu(form, ClassOf<TFileInfoView>());
-  ASSERT_NE(info, nullptr);
-  for (TView* view : {metadata, info}) {
+  const double scale = DesignScaleFactor(&form);
+  const QSize designed(ScaleDesignLength(TSlideShowControlView::DesignWidth, scale),
+                       ScaleDesignLength(TSlideShowControlView::DesignHeight, scale));
+  for (const TClass* viewClass :
+       {ClassOf<TIMetaDataView>(), ClassOf<TFileInfoView>(), ClassOf<TITextView>(), ClassOf<TIKeywordsView>()}) {
+    TView* view = OpenFromMenu(form, viewClass);
+    ASSERT_NE(view, nullptr);
     SCOPED_TRACE(view->ClassName());
     ASSERT_TRUE(view->IsFloating());
-    const double scale = DesignScaleFactor(&form);
-    EXPECT_EQ(view->size(), QSize(ScaleDesignLength(TSlideShowControlView::DesignWidth, scale),
-                                  ScaleDesignLength(TSlideShowControlView::DesignHeight, scale)));
+    EXPECT_EQ(view->size(), designed.expandedTo(view->sizeHint()));
     // Over the main window.
     EXPECT_TRUE(form.frameGeometry().contains(view->FloatingForm()->geometry())) << view->FloatingForm()->x();
   }
-  EXPECT_EQ(info->FloatingForm()->pos() - metadata->FloatingForm()->pos(),
+  // The text and the keywords open at the designed size.
+  TView* text = form.GetViewManager()->FindView(ClassOf<TITextView>());
+  TView* keywords = form.GetViewManager()->FindView(ClassOf<TIKeywordsView>());
+  ASSERT_EQ(text->size(), keywords->size());
+  EXPECT_EQ(keywords->FloatingForm()->pos() - text->FloatingForm()->pos(),
             QPoint(TFloatingViewForm::CascadeStep, TFloatingViewForm::CascadeStep));
   form.close();
 }
@@ -307,18 +314,12 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
          return true;
        }},
   };
-  // The first picture focused and selected, without a click: clicks at one
-  // spot round after round would make a double click.
-  const auto focusFirst = [&] {
-    TSlideShowCatalog* catalog = CatalogOf(form)->Catalog;
-    catalog->SetFocusedNode(catalog->GetFirst());
-    catalog->SetSelected(catalog->GetFirst(), true);
-    return WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 1; });
-  };
   const QRect screen = form.screen()->availableGeometry();
-  for (const bool openedEmpty : {false, true}) {
+  // First opened empty (nothing is focused at the start), then with the
+  // picture the first round focused.
+  for (const bool openedEmpty : {true, false}) {
     SCOPED_TRACE(openedEmpty ? "opened before a picture is focused" : "opened with a picture focused");
-    if (!openedEmpty) ASSERT_TRUE(focusFirst());
+    ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), openedEmpty ? 0 : 1);
     std::vector<QPointer<TFloatingViewForm>> opened;
     for (const TViewCase& viewCase : cases) {
       TView* view = OpenFromMenu(form, viewCase.Class);
@@ -328,8 +329,8 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
       ASSERT_TRUE(WaitFor([&] { return opened.back()->isVisible(); }));
     }
     if (openedEmpty) {
-      ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 0);
-      ASSERT_TRUE(focusFirst());
+      ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, CatalogOf(form)));
+      ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 1; }));
     }
     for (const TViewCase& viewCase : cases) {
       SCOPED_TRACE(viewCase.Class->ClassName());
@@ -351,9 +352,6 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
         if (form.GetViewManager()->FindView(viewCase.Class) != nullptr) return false;
       return true;
     }));
-    // Nothing selected for the next round.
-    CatalogOf(form)->Catalog->ClearSelection();
-    ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 0; }));
   }
   form.close();
 }

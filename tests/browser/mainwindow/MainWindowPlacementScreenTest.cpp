@@ -35,6 +35,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -450,6 +451,7 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
   }
 
   // --- the full-size preview ("Originalansicht ...") ---
+  auto lastClick = std::chrono::steady_clock::now() - std::chrono::hours(1);
   for (const auto& on : screens) {
     SCOPED_TRACE(std::string("full-size preview, ") + on.Name);
     storeNormalMainWindow();
@@ -460,13 +462,17 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
       RunProgram([&](TMainForm& form) {
         ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
         ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
-        // Selected without a click: clicks at one spot in windows started
-        // one after the other would make a double click.
+        // Clicks at one spot in windows started one after the other make a
+        // double click (which opens the preview modally) unless the
+        // double-click interval has passed.
+        ASSERT_TRUE(WaitFor([&] {
+          return std::chrono::steady_clock::now() - lastClick >
+                 std::chrono::milliseconds(QApplication::doubleClickInterval() + 100);
+        }));
         TBrowserCatalogView* view = CatalogOf(form);
         ASSERT_NE(view, nullptr);
-        TSlideShowCatalog* catalog = view->Catalog;
-        catalog->SetFocusedNode(catalog->GetFirst());
-        catalog->SetSelected(catalog->GetFirst(), true);
+        ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
+        lastClick = std::chrono::steady_clock::now();
         ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1 && form.Action3->isEnabled(); }));
         bool checked = false;
         // The preview runs its own event loop: the check runs from inside it.

@@ -963,7 +963,14 @@ TEST_F(ViewLayoutTest, EveryArrangementOfViewsOpenedFromTheMenuSavesAndLoadsBack
 // area, else moved just onto it (a layout a larger screen stored), shrunk
 // only where it is larger than the area.
 TEST_F(ViewLayoutTest, AFloatingViewComesBackFittedIntoTheScreenItMeets) {
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // The area less the frame the manager's window has (the window manager
+  // frames a floating view alike).
+  const QWidget* owner = Manager->window();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry().marginsRemoved(
+      QMargins(owner->geometry().left() - owner->frameGeometry().left(),
+               owner->geometry().top() - owner->frameGeometry().top(),
+               owner->frameGeometry().right() - owner->geometry().right(),
+               owner->frameGeometry().bottom() - owner->geometry().bottom()));
   const struct {
     const char* Name;
     QRect Stored, Expected;
