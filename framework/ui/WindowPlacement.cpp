@@ -6,6 +6,8 @@
 #include <QIODevice>
 #include <QList>
 #include <QScreen>
+#include <QApplication>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
@@ -145,6 +147,15 @@ QMargins WindowFrameMargins(const QWidget* window) {
   // platform window asks the window manager.
   const QMargins widget = FrameMarginsBetween(window->frameGeometry(), window->geometry());
   return window->windowHandle() != nullptr ? LargerOf(widget, window->windowHandle()->frameMargins()) : widget;
+}
+
+QMargins AssumedFrameMargins(const QWidget* window) {
+  const QMargins known = WindowFrameMargins(window);
+  if (!known.isNull()) return known;
+  // Qt's own guess for a title bar (restoreGeometry's), so that it is
+  // reachable at least.
+  const QStyle* style = window != nullptr ? window->style() : QApplication::style();
+  return QMargins(0, style != nullptr ? style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) : 0, 0, 0);
 }
 
 QMargins CurrentFrameMargins(const QWidget* window) {

@@ -58,7 +58,11 @@ QScreen* ScreenForPlacement(const QRect& frame, int screenNumber = -1);
 // The frame round a window's client area as the window manager has it now;
 // none before it framed the window.
 QMargins WindowFrameMargins(const QWidget* window);
-// The same for a window that is normal; none for a maximised or full-screen
+// The frame round the window's client area when it is known; else a title
+// bar of the style's height (a window manager that started after the
+// program, or none, leaves the frame unknown).
+QMargins AssumedFrameMargins(const QWidget* window);
+// The frame as WindowFrameMargins for a window that is normal; none for a maximised or full-screen
 // one, whose frame is not the one it has when normal.
 QMargins CurrentFrameMargins(const QWidget* window);
 

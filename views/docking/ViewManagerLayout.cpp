@@ -560,9 +560,10 @@ private:
 
 // Where a floating view's stored window comes back: fitted into the available
 // area of the screen it meets, framed as the program's main window is (the
-// layout stores no frame; the window manager frames both alike).
+// layout stores no frame; the window manager frames both alike), its title
+// bar at least where that frame is not known.
 QRect FittedFloatingRect(const QRect& stored, const QWidget* owner) {
-  const QMargins frame = WindowFrameMargins(owner);
+  const QMargins frame = AssumedFrameMargins(owner);
   const QScreen* screen = ScreenForPlacement(stored.marginsAdded(frame));
   if (screen == nullptr || !stored.isValid()) return stored;
   return FitPlacementIntoArea(stored, frame, screen->availableGeometry());

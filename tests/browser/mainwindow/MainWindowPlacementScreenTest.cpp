@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -101,6 +102,23 @@ protected:
     const bool there = SettlesAt([&] { return Server.ClientArea(form.winId()); }, expected);
     EXPECT_TRUE(there) << "the window came back at " << PlacementText(Server.ClientArea(form.winId()));
     form.close();
+  }
+
+  // The area stays the same for half a second, meeting the condition.
+  static bool SettlesWhere(const std::function<QRect()>& area, const std::function<bool(const QRect&)>& good) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    auto since = std::chrono::steady_clock::now();
+    QRect last = area();
+    WaitFor([&] {
+      const QRect now = area();
+      if (now != last) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+      }
+      const auto time = std::chrono::steady_clock::now();
+      return time > deadline || (good(now) && time - since > 500ms);
+    });
+    return good(area());
   }
 
   // The area stays the same for half a second: the window manager is done.
@@ -321,6 +339,16 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
                         screen.bottom() - frame.bottom() - size.height() + 1),
                  size);
   };
+  // A window at expected, or, fitted where its frame was not known to the
+  // program (Qt learns no frame from a window manager started after it, as
+  // here; a desktop's runs first), its title bar and client area on the
+  // screen, its size kept, no further from expected than the frame is wide.
+  const auto fitsAt = [&](const QRect& area, const QRect& expected) {
+    return area == expected ||
+           (area.size() == expected.size() && screen.contains(area) && area.top() - frame.top() >= screen.top() &&
+            std::abs(area.x() - expected.x()) <= frame.left() + frame.right() &&
+            std::abs(area.y() - expected.y()) <= frame.top() + frame.bottom());
+  };
   const QRect mainNormal(101, 120, 1000, 720);
   const auto storeNormalMainWindow = [&] {
     WritePlacement("MainForm", StoredPlacement(mainNormal.marginsAdded(frame), mainNormal, screen.width()));
@@ -393,7 +421,8 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
                              << PlacementText(Server.ClientArea(form.winId()));
           form.setWindowState(Qt::WindowNoState);
         }
-        const bool there = SettlesAt([&] { return Server.ClientArea(form.winId()); }, where.Expected);
+        const bool there = SettlesWhere([&] { return Server.ClientArea(form.winId()); },
+                                        [&](const QRect& area) { return fitsAt(area, where.Expected); });
         EXPECT_TRUE(there) << "the normal window is at " << PlacementText(Server.ClientArea(form.winId()))
                            << ", expected " << PlacementText(where.Expected);
       });
@@ -435,15 +464,12 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
       ASSERT_NE(view, nullptr) << "the floating view did not come back";
       ASSERT_TRUE(view->IsFloating());
       QPointer<TFloatingViewForm> floating = view->FloatingForm();
-      const bool there = SettlesAt([&] { return floating ? Server.ClientArea(floating->winId()) : QRect(); },
-                                   where.Expected);
+      const bool there =
+          SettlesWhere([&] { return floating ? Server.ClientArea(floating->winId()) : QRect(); },
+                       [&](const QRect& area) { return fitsAt(area, where.Expected); });
       EXPECT_TRUE(there) << "the floating view came back at "
                          << PlacementText(floating ? Server.ClientArea(floating->winId()) : QRect())
                          << ", expected " << PlacementText(where.Expected);
-      // Its title bar and frame on the screen, whatever frame it has.
-      if (floating)
-        EXPECT_TRUE(screen.contains(Server.ClientArea(floating->winId())
-                                        .marginsAdded(Server.FrameExtents(floating->winId()))));
       // Closed: the next case opens it anew.
       if (floating) floating->close();
     });
@@ -499,7 +525,8 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
     }
     if (HasFatalFailure()) return;
     withPreview([&](TFileTreePreviewForm& preview) {
-      const bool there = SettlesAt([&] { return Server.ClientArea(preview.winId()); }, where.Expected);
+      const bool there = SettlesWhere([&] { return Server.ClientArea(preview.winId()); },
+                                      [&](const QRect& area) { return fitsAt(area, where.Expected); });
       EXPECT_TRUE(there) << "the preview came back at " << PlacementText(Server.ClientArea(preview.winId()))
                          << ", expected " << PlacementText(where.Expected);
     });
