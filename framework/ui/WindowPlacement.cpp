@@ -66,8 +66,8 @@ private:
 
 void FitIntoAreaWhenFramed(QWidget* window) {
   if (window == nullptr || !window->isWindow()) return;
-  auto* fit = new TFitWhenFramed(window);
-  (void)fit;
+  // Owned by the window; it goes with it or once it has fitted it.
+  new TFitWhenFramed(window);
 }
 
 QMargins FrameMarginsBetween(const QRect& frame, const QRect& client) {

@@ -5,10 +5,10 @@
 #include "framework/Localizer.h"
 #include "framework/StringTools.h"
 #include "framework/ui/MessageEvents.h"
+#include "framework/ui/WindowPlacement.h"
 #include "platform/Registry.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
 #include "slideshow/TimeToValue.h"
-#include "framework/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,12 +6,12 @@
 #include "framework/Localizer.h"
 #include "framework/ui/FormPosition.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/WindowPlacement.h"
 #include "platform/Registry.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
 #include "views/preview/BaseFilePreviewFrameUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
-#include "framework/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
