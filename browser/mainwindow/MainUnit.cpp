@@ -34,6 +34,7 @@
 #include "framework/XdgOpen.h"
 #include "framework/ui/ClipboardFormatRegistration.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/WindowPlacement.h"
 #include "framework/vcl/StringList.h"
 #include "platform/Registry.h"
 #include "slideshow/FileKinds.h"
@@ -470,80 +471,15 @@ void TMainForm::AcquireSharedSoundSystem() {
 
 QSize TMainForm::MinimumPlacementSize() const { return minimumSizeHint().expandedTo(minimumSize()); }
 
-bool TMainForm::PlacementFits(const QRect& rect) const {
-  const QSize minimum = MinimumPlacementSize();
-  if (!rect.isValid() || rect.width() < minimum.width() || rect.height() < minimum.height()) return false;
-  for (const QScreen* screen : QGuiApplication::screens())
-    if (screen->geometry().intersects(rect)) return true;
-  return false;
-}
-
 QRect TMainForm::PlaceOnScreen(const QRect& frame, const QRect& client, const QRect& available) {
-  // The frame's margins around the client area as stored; none where the
-  // frame does not reach round it (no window manager framed the window).
-  const QMargins margins(std::max(0, client.left() - frame.left()), std::max(0, client.top() - frame.top()),
-                         std::max(0, frame.right() - client.right()), std::max(0, frame.bottom() - client.bottom()));
-  // No larger than the area, frame included: a window left large on a larger
-  // screen would have its right and bottom edges, the status bar and the
-  // resize corner off this one.
-  const QRect fitted(client.topLeft(),
-                     client.size().boundedTo(QSize(available.width() - margins.left() - margins.right(),
-                                                   available.height() - margins.top() - margins.bottom())));
-  const QRect outer = fitted.marginsAdded(margins);
-  // Moved only as far as the frame leaves the area; its top and left edge
-  // (the title bar and the window menu) win over the others.
-  int dx = 0;
-  int dy = 0;
-  if (outer.right() > available.right()) dx = available.right() - outer.right();
-  if (outer.left() + dx < available.left()) dx = available.left() - outer.left();
-  if (outer.bottom() > available.bottom()) dy = available.bottom() - outer.bottom();
-  if (outer.top() + dy < available.top()) dy = available.top() - outer.top();
-  return fitted.translated(dx, dy);
+  return FitPlacementIntoArea(client, FrameMarginsBetween(frame, client), available);
 }
 
 bool TMainForm::RestorePlacement(const QByteArray& stored) {
-  // The layout saveGeometry writes. restoreGeometry does not notice a short
-  // read and takes zeros for what is missing: a 1 x 1 window at 0,0.
-  QDataStream stream(stored);
-  stream.setVersion(QDataStream::Qt_4_0);
-  quint32 magic = 0;
-  quint16 major = 0;
-  quint16 minor = 0;
-  QRect frame;
-  QRect normal;
-  QRect client;
-  qint32 screenNumber = 0;
-  quint8 maximized = 0;
-  quint8 fullScreen = 0;
-  qint32 screenWidth = 0;
-  stream >> magic >> major >> minor >> frame >> normal >> screenNumber >> maximized >> fullScreen;
-  if (major > 1) stream >> screenWidth;
-  if (major > 2) stream >> client;
-  if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || major > 3) return false;
-  if (!PlacementFits(normal) || (major > 2 && !PlacementFits(client))) return false;
-
-  const QRect before = geometry();
-  const Qt::WindowStates beforeState = windowState();
-  if (!maximized && !fullScreen) {
-    // restoreGeometry takes every title bar for 20 pixels high and pushes a
-    // window whose frame starts higher down by the difference, at every
-    // start. The stored frame tells the frame's real size.
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* screen = screens.value(screenNumber, nullptr);
-    if (screen == nullptr) screen = QGuiApplication::screenAt(frame.center());
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    const QRect placed =
-        screen != nullptr ? PlaceOnScreen(frame, major > 2 ? client : normal, screen->availableGeometry()) : QRect();
-    if (!PlacementFits(placed)) return false;
-    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    setGeometry(placed);
-    return true;
-  }
-  if (restoreGeometry(stored) && PlacementFits(geometry())) return true;
-  // Whatever restoreGeometry made of it is no place to stay.
-  setWindowState(beforeState);
-  setGeometry(before);
-  return false;
+  // Every stored window comes back through the one fitting rule; Qt's
+  // restoreGeometry drops a maximised state stored on a screen of another
+  // size and takes every title bar for 20 pixels high.
+  return RestoreWindowPlacement(this, stored, MinimumPlacementSize());
 }
 
 void TMainForm::ApplicationActivated() {

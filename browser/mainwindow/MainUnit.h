@@ -79,10 +79,11 @@ public:
   void ApplicationActivated();
   void LoadState();
   void SaveState();
-  // Applies a placement saveGeometry stored, unless it does not read back
-  // whole or would leave the window smaller than its minimum or off every
-  // screen; the window then keeps its placement. Answers whether it was
-  // applied.
+  // Applies a placement saveGeometry stored through the fitting rule of
+  // every stored window (framework/ui/WindowPlacement.h), maximised when it
+  // was, unless it does not read back whole, would leave the window smaller
+  // than its minimum or could not have been on any screen; the window then
+  // keeps its placement. Answers whether it was applied.
   bool RestorePlacement(const QByteArray& stored);
   // Where a window whose client area and frame were stored comes back: at
   // the stored client area, cut to the available area where its frame would
@@ -271,8 +272,6 @@ private:
   std::string CurrentFolder() const;
   // The smallest size a restored placement may give the window.
   QSize MinimumPlacementSize() const;
-  // The rectangle is whole, at least that size, and meets a screen.
-  bool PlacementFits(const QRect& rect) const;
   // The help file through the desktop (xdg-open) when it exists, else
   // "Keine Hilfe verfügbar".
   void ShowHelp(std::int32_t helpContext, const std::string& keyword, const std::string& helpFile);

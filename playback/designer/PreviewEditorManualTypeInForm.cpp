@@ -5,6 +5,7 @@
 #include "framework/Localizer.h"
 #include "framework/StringTools.h"
 #include "framework/ui/MessageEvents.h"
+#include "framework/ui/WindowPlacement.h"
 #include "platform/Registry.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
 #include "slideshow/TimeToValue.h"
@@ -416,8 +417,9 @@ void TPreviewEditorManualTypeIn::showEvent(QShowEvent* event) {
       registry.SetRootKey(HKEY_CURRENT_USER);
       if (registry.OpenKeyReadOnly(TypeInRegistryKey()) && registry.ValueExists("Geometry")) {
         const std::vector<std::uint8_t> geometry = registry.ReadBinaryData("Geometry");
-        restoreGeometry(
-            QByteArray(reinterpret_cast<const char*>(geometry.data()), static_cast<qsizetype>(geometry.size())));
+        RestoreWindowPlacement(
+            this, QByteArray(reinterpret_cast<const char*>(geometry.data()), static_cast<qsizetype>(geometry.size())),
+            minimumSize());
       }
     } catch (const std::exception&) {
       // A placement that cannot be read leaves the window where Qt puts it.

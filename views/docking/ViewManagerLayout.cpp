@@ -20,6 +20,7 @@
 #include "framework/OrvStream.h"
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/ui/DesignScaling.h"
+#include "framework/ui/WindowPlacement.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/OwnedObject.h"
@@ -28,6 +29,7 @@
 #include "views/docking/SubViewUnit.h"
 
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
 #include <charconv>
@@ -556,6 +558,17 @@ private:
   std::unique_ptr<TViewManagerLoadingGuard> FGuard;
 };
 
+// Where a floating view's stored window comes back: fitted into the available
+// area of the screen it meets, framed as the program's main window is (the
+// layout stores no frame; the window manager frames both alike), its title
+// bar at least where that frame is not known.
+QRect FittedFloatingRect(const QRect& stored, const QWidget* owner) {
+  const QMargins frame = AssumedFrameMargins(owner);
+  const QScreen* screen = ScreenForPlacement(stored.marginsAdded(frame));
+  if (screen == nullptr || !stored.isValid()) return stored;
+  return FitPlacementIntoArea(stored, frame, screen->availableGeometry());
+}
+
 }  // namespace
 
 // TView
@@ -579,10 +592,20 @@ bool TView::LoadFromStream(TOrvStream* stream) {
     const TViewFields fields = ReadViewFields(stream);
     SetVisible(fields.Visible);
     if (fields.Floating) {
-      // The stored rectangle is the window's, drag strip included.
-      const TRect& r = fields.Bounds;
-      if (ManualFloat(r))
-        if (TFloatingViewForm* form = FloatingForm()) form->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+      // The stored rectangle is the window's, drag strip included; it comes
+      // back through the fitting rule of every stored window, onto the
+      // screen it meets now.
+      const QRect r = FittedFloatingRect(QRect(fields.Bounds.Left, fields.Bounds.Top, fields.Bounds.Width(),
+                                               fields.Bounds.Height()),
+                                         GetManager() != nullptr    ? GetManager()->window()
+                                         : parentWidget() != nullptr ? parentWidget()->window()
+                                                                     : nullptr);
+      if (ManualFloat(Rect(r.left(), r.top() + TFloatingViewForm::StripHeight, r.left() + r.width(),
+                           r.top() + r.height())))
+        if (TFloatingViewForm* form = FloatingForm()) {
+          form->setGeometry(r);
+          FitIntoAreaWhenFramed(form);
+        }
     } else {
       UndockWidth = fields.Bounds.Width();
       UndockHeight = fields.Bounds.Height();

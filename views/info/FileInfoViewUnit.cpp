@@ -13,6 +13,7 @@
 #include "slideshow/FolderSlideShowObject.h"
 #include "slideshow/TextInterfaces.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -137,13 +138,24 @@ TFileInfoView::TFileInfoView(QWidget* parent) : TSlideShowObjectPropertyInterfac
 }
 
 QSize TFileInfoView::sizeHint() const {
-  if (!MainPanel->isVisibleTo(this)) return TSlideShowObjectPropertyInterfaceBase::sizeHint();
-  // The lines as their columns were laid out, the file name's edit at its
-  // designed width.
+  // Sized for the widest texts its fields can hold, whether an object shows
+  // or not: a view opened empty keeps the size it opened at. The lines as
+  // their columns were laid out (by the captions, not by the texts), the
+  // file name's edit at its designed width, the dates' and times' edits
+  // fitted to the longest date and time already.
   int right = FileNameEdit->x() + kFileInfoNameWidth;
-  for (const QWidget* field :
-       std::initializer_list<const QWidget*>{CreationTimeEdit, ExifTimeEdit, SizeValueLabel, AttributeValueLabel})
+  for (const QWidget* field : std::initializer_list<const QWidget*>{CreationTimeEdit, ExifTimeEdit})
     right = std::max(right, field->x() + field->width());
+  const QString missing = FileInfoText(SFileInfoFileNotFound);
+  const QFontMetrics metrics = SizeValueLabel->fontMetrics();
+  const QString widestSize =
+      QString::fromStdString(FileInfoSizeText(999'999'999'999, LocaleNumberSeparators()));
+  const QString widestAttributes =
+      QString::fromStdString(FileInfoAttributeText(faReadOnly | faHidden | faArchive));
+  right = std::max(right, SizeValueLabel->x() +
+                              std::max(metrics.horizontalAdvance(widestSize), metrics.horizontalAdvance(missing)));
+  right = std::max(right, AttributeValueLabel->x() + std::max(metrics.horizontalAdvance(widestAttributes),
+                                                              metrics.horizontalAdvance(missing)));
   const int frame = 2 * MainPanel->frameWidth();
   return QSize(frame + 3 * kFileInfoLeft + right,
                frame + 3 * kFileInfoLeft + kFileGroupHeight + kExifGroupHeight);

@@ -44,7 +44,8 @@ public:
   // Hidden without an object, with no reason given.
   bool IsNotSupported(std::string& reason) override;
   void ShowSelection() override;
-  // Every line whole, the file name's at its designed width.
+  // Every line whole for the widest texts its fields hold, the file name's
+  // at its designed width; the same with an object shown or none.
   QSize sizeHint() const override;
 
 protected:

@@ -6,12 +6,15 @@
 #include "framework/Plugins.h"
 #include "framework/vcl/InterfaceList.h"
 #include "pictures/MetaDataInt.h"
+#include "pictures/MetaDataTexts.h"
 #include "slideshow/SlideShowObject.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QToolBar>
@@ -123,6 +126,34 @@ void TIMetaDataView::ShowSelection() {
   for (const QModelIndex& index : open) MetaDataTree->expand(index);
   MetaDataTree->setUpdatesEnabled(true);
   FitNameColumn();
+}
+
+QSize TIMetaDataView::sizeHint() const {
+  // Sized for the widest names its tree shows, whether an object shows or
+  // not: the name column (at most half the tree, FitNameColumn) holds every
+  // list's name and the names of the tags the program makes itself.
+  if (FWidestName == 0) {
+    // A list's name beside its icon one level in; a tag's name two levels in;
+    // each with the cell's margins either side.
+    const QFontMetrics metrics(MetaDataTree->font());
+    const QStyle* style = MetaDataTree->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, MetaDataTree) + 1);
+    const int icon = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, MetaDataTree) + 4;
+    const int indent = MetaDataTree->indentation();
+    int widest = NameColumnWidth;
+    const std::string exifPrepared = std::string(SMetaExif) + " - " + SMetaExifPrepared;
+    for (const char* list : {exifPrepared.c_str(), SMetaExif, SMetaIPTC, SMetaJPEG, SMetaFileInfo})
+      widest = std::max(widest, indent + icon + metrics.horizontalAdvance(QString::fromUtf8(list)) + margins);
+    for (const char* tag : {SMetaCaptureDate, SMetaCamera, SMetaResolution, SMetaFlash, SMetaFocalLength,
+                            SMetaExposureTime, SMetaSpeed, SMetaDistance, SMetaOrientation, SMetaExifComment,
+                            SMetaCreationDate, SMetaCreationTime, SMetaFileAttributes, SMetaFileSize})
+      widest = std::max(widest, 2 * indent + metrics.horizontalAdvance(QString::fromUtf8(tag)) + margins);
+    FWidestName = widest;
+  }
+  const int frame = 2 * (MainPanel->frameWidth() + MetaDataTree->frameWidth());
+  const int scrollBar = MetaDataTree->verticalScrollBar()->sizeHint().width();
+  const QSize panel = MainPanel->sizeHint();
+  return QSize(std::max(panel.width(), 2 * FWidestName + frame + scrollBar), panel.height());
 }
 
 void TIMetaDataView::FitNameColumn() {

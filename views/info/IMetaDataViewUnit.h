@@ -53,6 +53,10 @@ public:
   // Loads the metadata again from the file, then shows it.
   virtual void ToolButtonReloadClick();
 
+  // Wide enough for the name column to hold the widest names the tree
+  // shows; the same with an object shown or none.
+  QSize sizeHint() const override;
+
   // Widens the name column to the longest name shown, at most to half the
   // tree's width; it never narrows (a width the user chose stays).
   void FitNameColumn();
@@ -61,6 +65,8 @@ private:
   void TreeExpanded(const QModelIndex& index, bool expanded);
 
   TStringList FExpandedNames;
+  // The name column's width for the widest names, measured once.
+  mutable int FWidestName = 0;
 };
 
 class TIMetaDataViewPlugin : public TViewPlugin {

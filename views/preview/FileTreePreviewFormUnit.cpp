@@ -6,6 +6,7 @@
 #include "framework/Localizer.h"
 #include "framework/ui/FormPosition.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/WindowPlacement.h"
 #include "platform/Registry.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObject.h"
@@ -320,8 +321,10 @@ void TFileTreePreviewForm::showEvent(QShowEvent* event) {
       try {
         if (registry.ValueExists("Geometry")) {
           const std::vector<std::uint8_t> geometry = registry.ReadBinaryData("Geometry");
-          restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()),
-                                     static_cast<qsizetype>(geometry.size())));
+          RestoreWindowPlacement(this,
+                                 QByteArray(reinterpret_cast<const char*>(geometry.data()),
+                                            static_cast<qsizetype>(geometry.size())),
+                                 minimumSize());
         }
       } catch (const std::exception&) {
         // A placement that cannot be read leaves the window centred.

@@ -7,6 +7,7 @@
 #include "tests/views/DockTreeDescription.h"
 
 #include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "framework/OrvStreamWinTypes.h"
 #include "framework/ui/DesignScaling.h"
@@ -19,6 +20,7 @@
 #include "views/docking/ViewNameUnit.h"
 #include "views/docking/ViewPlugin.h"
 #include "views/info/FileInfoViewUnit.h"
+#include "views/info/IKeywordsViewUnit.h"
 #include "views/info/IMetaDataViewUnit.h"
 #include "views/info/ITextViewUnit.h"
 #include "views/info/RepositoryViewUnit.h"
@@ -31,9 +33,11 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QStringList>
 #include <QTest>
@@ -226,25 +230,31 @@ TEST_F(MainWindowLayoutTest, ALayoutFileThatDoesNotLoadIsReportedAndTheViewsStay
 }
 
 // A view opened from the menu floats over the window at the size it was
-// designed with; the next one opened comes a step lower and further right.
+// designed with, grown to the size its widest texts ask (also opened empty,
+// as here: nothing is focused); the next one opened at the same size comes a
+// step lower and further right.
 TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuFloatAtTheirSizeOneBesideTheOther) {
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
   ASSERT_TRUE(Start(form));
-  TView* metadata = OpenFromMenu(form, ClassOf<TIMetaDataView>());
-  ASSERT_NE(metadata, nullptr);
-  TView* info = OpenFromMenu(form, ClassOf<TFileInfoView>());
-  ASSERT_NE(info, nullptr);
-  for (TView* view : {metadata, info}) {
+  const double scale = DesignScaleFactor(&form);
+  const QSize designed(ScaleDesignLength(TSlideShowControlView::DesignWidth, scale),
+                       ScaleDesignLength(TSlideShowControlView::DesignHeight, scale));
+  for (const TClass* viewClass :
+       {ClassOf<TIMetaDataView>(), ClassOf<TFileInfoView>(), ClassOf<TITextView>(), ClassOf<TIKeywordsView>()}) {
+    TView* view = OpenFromMenu(form, viewClass);
+    ASSERT_NE(view, nullptr);
     SCOPED_TRACE(view->ClassName());
     ASSERT_TRUE(view->IsFloating());
-    const double scale = DesignScaleFactor(&form);
-    EXPECT_EQ(view->size(), QSize(ScaleDesignLength(TSlideShowControlView::DesignWidth, scale),
-                                  ScaleDesignLength(TSlideShowControlView::DesignHeight, scale)));
+    EXPECT_EQ(view->size(), designed.expandedTo(view->sizeHint()));
     // Over the main window.
     EXPECT_TRUE(form.frameGeometry().contains(view->FloatingForm()->geometry())) << view->FloatingForm()->x();
   }
-  EXPECT_EQ(info->FloatingForm()->pos() - metadata->FloatingForm()->pos(),
+  // The text and the keywords open at the designed size.
+  TView* text = form.GetViewManager()->FindView(ClassOf<TITextView>());
+  TView* keywords = form.GetViewManager()->FindView(ClassOf<TIKeywordsView>());
+  ASSERT_EQ(text->size(), keywords->size());
+  EXPECT_EQ(keywords->FloatingForm()->pos() - text->FloatingForm()->pos(),
             QPoint(TFloatingViewForm::CascadeStep, TFloatingViewForm::CascadeStep));
   form.close();
 }
@@ -253,13 +263,14 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuFloatAtTheirSizeOneBesideTheO
 // shows whole: the file's lines with their dates and times, the reason the
 // text view has no editor for it, every button of the repository's tool bar;
 // the caption whole in the drag strip, the window on the screen.
+// Opened with a picture focused, or before any object is focused (a view
+// opened empty keeps the size it opened at): either way, once the picture
+// shows, the view shows its content whole.
 TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
   ASSERT_TRUE(Start(form));
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
-  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, CatalogOf(form)));
-  ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 1; }));
 
   // The widget lies inside the view and is wide enough for its text.
   const auto whole = [](TView* view, QWidget* widget, const QString& text) {
@@ -279,7 +290,15 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
                 whole(view, info->CreationDateEdit, info->CreationDateEdit->text()) &&
                 whole(view, info->CreationTimeEdit, info->CreationTimeEdit->text()) &&
                 whole(view, info->ExifTimeEdit, QString()) &&
-                whole(view, info->SizeValueLabel, info->SizeValueLabel->text());
+                whole(view, info->SizeValueLabel, info->SizeValueLabel->text()) &&
+                whole(view, info->AttributeValueLabel, info->AttributeValueLabel->text());
+       }},
+      {ClassOf<TIMetaDataView>(),
+       [&](TView* view) {
+         // The lists' names ("Datei-Informationen") whole in their column.
+         QTreeView* tree = static_cast<TIMetaDataView*>(view)->MetaDataTree;
+         return tree->isVisible() && tree->model()->rowCount() > 0 &&
+                tree->header()->sectionSize(0) >= static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0);
        }},
       {ClassOf<TITextView>(),
        [&](TView* view) {
@@ -296,17 +315,43 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
        }},
   };
   const QRect screen = form.screen()->availableGeometry();
-  for (const TViewCase& viewCase : cases) {
-    SCOPED_TRACE(viewCase.Class->ClassName());
-    TView* view = OpenFromMenu(form, viewCase.Class);
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(view->IsFloating());
-    TFloatingViewForm* floating = view->FloatingForm();
-    ASSERT_TRUE(WaitFor([&] { return floating->isVisible(); }));
-    EXPECT_TRUE(viewCase.ShowsWhole(view)) << "the view is " << view->width() << " x " << view->height();
-    EXPECT_LT(floating->fontMetrics().horizontalAdvance(floating->windowTitle()),
-              floating->width() - 2 * TFloatingViewForm::CaptionMargin);
-    EXPECT_TRUE(screen.contains(floating->geometry()));
+  // First opened empty (nothing is focused at the start), then with the
+  // picture the first round focused.
+  for (const bool openedEmpty : {true, false}) {
+    SCOPED_TRACE(openedEmpty ? "opened before a picture is focused" : "opened with a picture focused");
+    ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), openedEmpty ? 0 : 1);
+    std::vector<QPointer<TFloatingViewForm>> opened;
+    for (const TViewCase& viewCase : cases) {
+      TView* view = OpenFromMenu(form, viewCase.Class);
+      ASSERT_NE(view, nullptr);
+      ASSERT_TRUE(view->IsFloating());
+      opened.emplace_back(view->FloatingForm());
+      ASSERT_TRUE(WaitFor([&] { return opened.back()->isVisible(); }));
+    }
+    if (openedEmpty) {
+      ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, CatalogOf(form)));
+      ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 1; }));
+    }
+    for (const TViewCase& viewCase : cases) {
+      SCOPED_TRACE(viewCase.Class->ClassName());
+      TView* view = form.GetViewManager()->FindView(viewCase.Class);
+      ASSERT_NE(view, nullptr);
+      TFloatingViewForm* floating = view->FloatingForm();
+      ASSERT_NE(floating, nullptr);
+      EXPECT_TRUE(WaitFor([&] { return viewCase.ShowsWhole(view); }))
+          << "the view is " << view->width() << " x " << view->height();
+      EXPECT_LT(floating->fontMetrics().horizontalAdvance(floating->windowTitle()),
+                floating->width() - 2 * TFloatingViewForm::CaptionMargin);
+      EXPECT_TRUE(screen.contains(floating->geometry()));
+    }
+    // Closed, to be opened anew.
+    for (const QPointer<TFloatingViewForm>& floating : opened)
+      if (floating) floating->close();
+    ASSERT_TRUE(WaitFor([&] {
+      for (const TViewCase& viewCase : cases)
+        if (form.GetViewManager()->FindView(viewCase.Class) != nullptr) return false;
+      return true;
+    }));
   }
   form.close();
 }

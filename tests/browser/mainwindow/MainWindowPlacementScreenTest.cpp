@@ -12,12 +12,16 @@
 // itself.
 #include "browser/StartFixture.h"
 
+#include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "browser/mainwindow/StoredPlacement.h"
 #include "browser/mainwindow/WindowManagerSession.h"
 #include "platform/MainThread.h"
 #include "platform/Registry.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
+#include "views/info/FileInfoViewUnit.h"
+#include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
 #include "views/docking/ViewPlugin.h"
@@ -31,12 +35,16 @@
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using start_fixture::WaitFor;
@@ -96,6 +104,23 @@ protected:
     form.close();
   }
 
+  // The area stays the same for half a second, meeting the condition.
+  static bool SettlesWhere(const std::function<QRect()>& area, const std::function<bool(const QRect&)>& good) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    auto since = std::chrono::steady_clock::now();
+    QRect last = area();
+    WaitFor([&] {
+      const QRect now = area();
+      if (now != last) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+      }
+      const auto time = std::chrono::steady_clock::now();
+      return time > deadline || (good(now) && time - since > 500ms);
+    });
+    return good(area());
+  }
+
   // The area stays the same for half a second: the window manager is done.
   static bool SettlesAt(const std::function<QRect()>& area, const QRect& expected) {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -129,6 +154,47 @@ QAction* ViewActionOf(TMainForm& form, const TClass* viewClass) {
 // The same on a smaller screen (1280 x 1024: a laptop undocked), started
 // with a placement that a larger one stored.
 class MainWindowSmallerScreenPlacementScreenTest : public MainWindowPlacementScreenTest {};
+
+// Every window whose placement the program stores, on a screen of 1280 x
+// 1024, stored on this screen, on a larger one and on a smaller one.
+class StoredPlacementScreenTest : public MainWindowPlacementScreenTest {
+protected:
+  // Replaces the rectangle a stored layout ("CurrentView") keeps for the
+  // floating view of the class: a layout a screen of another size stored.
+  bool MoveStoredFloatingView(const std::string& className, const QRect& rect) {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (!registry.OpenKey(RegistryKey(), false) || !registry.ValueExists("CurrentView")) return false;
+    std::vector<std::uint8_t> layout = registry.ReadBinaryData("CurrentView");
+    // The view's record: its class name and component name (each a 32-bit
+    // count and the bytes), visible, floating, then left, top, right, bottom.
+    std::string name(4, '\0');
+    const std::uint32_t count = static_cast<std::uint32_t>(className.size());
+    for (int i = 0; i < 4; ++i) name[i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+    name += className;
+    const std::string bytes(layout.begin(), layout.end());
+    const std::size_t at = bytes.find(name);
+    if (at == std::string::npos) return false;
+    std::size_t pos = at + name.size();
+    if (pos + 4 > bytes.size()) return false;
+    std::uint32_t componentCount = 0;
+    for (int i = 0; i < 4; ++i) componentCount |= std::uint32_t(layout[pos + i]) << (8 * i);
+    pos += 4 + componentCount;
+    if (pos + 2 + 16 > layout.size() || layout[pos + 1] != 1) return false;
+    pos += 2;
+    for (const std::int32_t value : {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()})
+      for (int i = 0; i < 4; ++i) layout[pos++] = static_cast<std::uint8_t>((std::uint32_t(value) >> (8 * i)) & 0xFF);
+    registry.WriteBinaryData("CurrentView", layout.data(), static_cast<int>(layout.size()));
+    return true;
+  }
+
+  void WritePlacement(const std::string& key, const QByteArray& placement) {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(RegistryKey() + key, true));
+    registry.WriteBinaryData("Geometry", placement.constData(), static_cast<int>(placement.size()));
+  }
+};
 
 }  // namespace
 
@@ -246,5 +312,224 @@ TEST_F(MainWindowSmallerScreenPlacementScreenTest, AWindowLeftLargeOnALargerScre
       registry.WriteBinaryData("Geometry", placement.constData(), static_cast<int>(placement.size()));
     }
     ExpectTheNextStartAt(filling);
+  }
+}
+
+// Each window whose placement the program stores (the main window normal and
+// maximised, a floating view, the full-size preview "Originalansicht") x the
+// screen it was stored on (this one of 1280 x 1024, a larger one of 1920 x
+// 1200, a smaller one of 1024 x 768), from the program's own start. The
+// placement of this screen the program stores itself; the others are
+// written as those screens stored them. A window that lies on this screen
+// comes back where it was; one stored at the bottom right of the larger
+// screen comes back with its frame in this screen's bottom right corner; a
+// maximised window comes back maximised on every screen, and made normal
+// lies where its normal placement fits.
+TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItMeets) {
+  const QRect screen(0, 0, 1280, 1024);
+  if (const std::string unmet = Unmet(screen.size()); !unmet.empty()) GTEST_SKIP() << unmet;
+  ASSERT_TRUE(Server.Connected());
+  ASSERT_TRUE(WindowManager.Start(Server)) << "openbox did not come up";
+  const QMargins frame = FrameOfAFirstWindow();
+  ASSERT_FALSE(frame.isNull());
+  // The client area of a window of the size whose frame fills this screen's
+  // bottom right corner.
+  const auto cornered = [&](const QSize& size) {
+    return QRect(QPoint(screen.right() - frame.right() - size.width() + 1,
+                        screen.bottom() - frame.bottom() - size.height() + 1),
+                 size);
+  };
+  // A window at expected, or, fitted where its frame was not known to the
+  // program (Qt learns no frame from a window manager started after it, as
+  // here; a desktop's runs first), its title bar and client area on the
+  // screen, its size kept, no further from expected than the frame is wide.
+  const auto fitsAt = [&](const QRect& area, const QRect& expected) {
+    return area == expected ||
+           (area.size() == expected.size() && screen.contains(area) && area.top() - frame.top() >= screen.top() &&
+            std::abs(area.x() - expected.x()) <= frame.left() + frame.right() &&
+            std::abs(area.y() - expected.y()) <= frame.top() + frame.bottom());
+  };
+  const QRect mainNormal(101, 120, 1000, 720);
+  const auto storeNormalMainWindow = [&] {
+    WritePlacement("MainForm", StoredPlacement(mainNormal.marginsAdded(frame), mainNormal, screen.width()));
+  };
+
+  enum TStoredOn { SameScreen, LargerScreen, SmallerScreen };
+  const struct {
+    TStoredOn On;
+    const char* Name;
+    QSize Size;
+  } screens[] = {
+      {SameScreen, "stored on this screen", screen.size()},
+      {LargerScreen, "stored on a larger screen (1920 x 1200)", {1920, 1200}},
+      {SmallerScreen, "stored on a smaller screen (1024 x 768)", {1024, 768}},
+  };
+  // Where each window was on each screen, and where it comes back here.
+  struct TPlaced {
+    QRect Stored, Expected;
+  };
+  const auto placed = [&](TStoredOn on, const QRect& same, const QRect& larger, const QRect& smaller) {
+    switch (on) {
+      case SameScreen:
+        return TPlaced{same, same};
+      case LargerScreen:
+        return TPlaced{larger, cornered(larger.size())};
+      case SmallerScreen:
+        break;
+    }
+    return TPlaced{smaller, smaller};
+  };
+
+  // --- the main window, normal and maximised ---
+  for (const bool maximized : {false, true}) {
+    for (const auto& on : screens) {
+      SCOPED_TRACE(std::string(maximized ? "maximised main window, " : "normal main window, ") + on.Name);
+      const TPlaced where =
+          placed(on.On, mainNormal, QRect(1150, 600, 760, 560), QRect(150, 100, 760, 560));
+      if (on.On == SameScreen) {
+        RunProgram([&](TMainForm& form) {
+          ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+          form.setWindowState(Qt::WindowNoState);
+          form.setGeometry(where.Stored);
+          ASSERT_TRUE(SettlesAt([&] { return Server.ClientArea(form.winId()); }, where.Stored))
+              << "the first window is at " << PlacementText(Server.ClientArea(form.winId()));
+          if (maximized) {
+            form.setWindowState(Qt::WindowMaximized);
+            ASSERT_TRUE(WaitFor([&] { return form.isMaximized(); }));
+          }
+        });
+      } else {
+        const QRect storedScreen(QPoint(0, 0), on.Size);
+        const QRect maximizedClient = storedScreen.marginsRemoved(QMargins(0, frame.top(), 0, 0));
+        WritePlacement("MainForm", maximized ? StoredPlacement(storedScreen, maximizedClient, where.Stored, true,
+                                                               on.Size.width())
+                                             : StoredPlacement(where.Stored.marginsAdded(frame), where.Stored,
+                                                               on.Size.width()));
+      }
+      if (HasFatalFailure()) return;
+      RunProgram([&](TMainForm& form) {
+        ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+        if (maximized) {
+          // Maximised: the client area as wide as the screen, as high as
+          // the screen below the title bar.
+          const bool whole = WaitFor([&] {
+            const QRect area = Server.ClientArea(form.winId());
+            return form.isMaximized() && area.width() >= screen.width() - frame.left() - frame.right() &&
+                   area.height() >= screen.height() - frame.top() - frame.bottom();
+          });
+          EXPECT_TRUE(whole) << "the window came back " << (form.isMaximized() ? "maximised" : "normal") << " at "
+                             << PlacementText(Server.ClientArea(form.winId()));
+          form.setWindowState(Qt::WindowNoState);
+        }
+        const bool there = SettlesWhere([&] { return Server.ClientArea(form.winId()); },
+                                        [&](const QRect& area) { return fitsAt(area, where.Expected); });
+        EXPECT_TRUE(there) << "the normal window is at " << PlacementText(Server.ClientArea(form.winId()))
+                           << ", expected " << PlacementText(where.Expected);
+      });
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  // --- a floating view ("Datei - Informationen") ---
+  for (const auto& on : screens) {
+    SCOPED_TRACE(std::string("floating view, ") + on.Name);
+    storeNormalMainWindow();
+    const TPlaced where =
+        placed(on.On, QRect(700, 500, 330, 260), QRect(1500, 880, 330, 260), QRect(600, 400, 330, 260));
+    RunProgram([&](TMainForm& form) {
+      ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+      TView* view = form.GetViewManager()->FindView(ClassOf<TFileInfoView>());
+      if (view == nullptr) {
+        QAction* action = ViewActionOf(form, ClassOf<TFileInfoView>());
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        view = form.GetViewManager()->FindView(ClassOf<TFileInfoView>());
+      }
+      ASSERT_NE(view, nullptr);
+      ASSERT_TRUE(view->IsFloating());
+      TFloatingViewForm* floating = view->FloatingForm();
+      ASSERT_TRUE(WaitFor([&] { return !Server.FrameExtents(floating->winId()).isNull(); }));
+      // On this screen the user's move and size, as the window manager
+      // hands them over.
+      const QRect here = on.On == SameScreen ? where.Stored : QRect(600, 400, 330, 260);
+      floating->setGeometry(here);
+      ASSERT_TRUE(SettlesAt([&] { return Server.ClientArea(floating->winId()); }, here))
+          << "the floating view is at " << PlacementText(Server.ClientArea(floating->winId()));
+    });
+    if (HasFatalFailure()) return;
+    if (on.On != SameScreen) ASSERT_TRUE(MoveStoredFloatingView("TFileInfoView", where.Stored));
+    RunProgram([&](TMainForm& form) {
+      ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+      TView* view = form.GetViewManager()->FindView(ClassOf<TFileInfoView>());
+      ASSERT_NE(view, nullptr) << "the floating view did not come back";
+      ASSERT_TRUE(view->IsFloating());
+      QPointer<TFloatingViewForm> floating = view->FloatingForm();
+      const bool there =
+          SettlesWhere([&] { return floating ? Server.ClientArea(floating->winId()) : QRect(); },
+                       [&](const QRect& area) { return fitsAt(area, where.Expected); });
+      EXPECT_TRUE(there) << "the floating view came back at "
+                         << PlacementText(floating ? Server.ClientArea(floating->winId()) : QRect())
+                         << ", expected " << PlacementText(where.Expected);
+      // Closed: the next case opens it anew.
+      if (floating) floating->close();
+    });
+    if (HasFatalFailure()) return;
+  }
+
+  // --- the full-size preview ("Originalansicht ...") ---
+  auto lastClick = std::chrono::steady_clock::now() - std::chrono::hours(1);
+  for (const auto& on : screens) {
+    SCOPED_TRACE(std::string("full-size preview, ") + on.Name);
+    storeNormalMainWindow();
+    const TPlaced where =
+        placed(on.On, QRect(200, 150, 735, 489), QRect(1100, 650, 800, 520), QRect(150, 120, 735, 489));
+    // Opens the preview of the first picture and runs check while it is up.
+    const auto withPreview = [&](const std::function<void(TFileTreePreviewForm&)>& check) {
+      RunProgram([&](TMainForm& form) {
+        ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+        ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+        // Clicks at one spot in windows started one after the other make a
+        // double click (which opens the preview modally) unless the
+        // double-click interval has passed.
+        ASSERT_TRUE(WaitFor([&] {
+          return std::chrono::steady_clock::now() - lastClick >
+                 std::chrono::milliseconds(QApplication::doubleClickInterval() + 100);
+        }));
+        TBrowserCatalogView* view = CatalogOf(form);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
+        lastClick = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1 && form.Action3->isEnabled(); }));
+        bool checked = false;
+        // The preview runs its own event loop: the check runs from inside it.
+        QTimer::singleShot(0, &form, [&] {
+          auto* preview = dynamic_cast<TFileTreePreviewForm*>(QApplication::activeModalWidget());
+          if (preview == nullptr) return;
+          checked = true;
+          if (WaitFor([&] { return !Server.FrameExtents(preview->winId()).isNull(); })) check(*preview);
+          preview->close();
+        });
+        form.Action3->trigger();
+        EXPECT_TRUE(checked) << "no preview opened";
+      });
+    };
+    if (on.On == SameScreen) {
+      withPreview([&](TFileTreePreviewForm& preview) {
+        preview.setGeometry(where.Stored);
+        ASSERT_TRUE(SettlesAt([&] { return Server.ClientArea(preview.winId()); }, where.Stored))
+            << "the preview is at " << PlacementText(Server.ClientArea(preview.winId()));
+      });
+    } else {
+      WritePlacement("TFileTreePreviewForm",
+                     StoredPlacement(where.Stored.marginsAdded(frame), where.Stored, on.Size.width()));
+    }
+    if (HasFatalFailure()) return;
+    withPreview([&](TFileTreePreviewForm& preview) {
+      const bool there = SettlesWhere([&] { return Server.ClientArea(preview.winId()); },
+                                      [&](const QRect& area) { return fitsAt(area, where.Expected); });
+      EXPECT_TRUE(there) << "the preview came back at " << PlacementText(Server.ClientArea(preview.winId()))
+                         << ", expected " << PlacementText(where.Expected);
+    });
+    if (HasFatalFailure()) return;
   }
 }

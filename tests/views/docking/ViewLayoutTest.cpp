@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -955,3 +957,42 @@ TEST_F(ViewLayoutTest, EveryArrangementOfViewsOpenedFromTheMenuSavesAndLoadsBack
 }
 
 }  // namespace
+
+// A floating view's stored window comes back through the fitting rule of
+// every stored window: where it was when it lies on the screen's available
+// area, else moved just onto it (a layout a larger screen stored), shrunk
+// only where it is larger than the area.
+TEST_F(ViewLayoutTest, AFloatingViewComesBackFittedIntoTheScreenItMeets) {
+  // The area less the frame the manager's window has (the window manager
+  // frames a floating view alike).
+  const QWidget* owner = Manager->window();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry().marginsRemoved(
+      QMargins(owner->geometry().left() - owner->frameGeometry().left(),
+               owner->geometry().top() - owner->frameGeometry().top(),
+               owner->frameGeometry().right() - owner->geometry().right(),
+               owner->frameGeometry().bottom() - owner->geometry().bottom()));
+  const struct {
+    const char* Name;
+    QRect Stored, Expected;
+  } cases[] = {
+      {"inside", {area.left() + 150, area.top() + 120, 300, 240}, {area.left() + 150, area.top() + 120, 300, 240}},
+      {"off the bottom right (a larger screen)", {area.right() + 700, area.bottom() + 300, 300, 240},
+       {area.right() - 299, area.bottom() - 239, 300, 240}},
+      {"over the left edge", {area.left() - 100, area.top() + 50, 300, 240}, {area.left(), area.top() + 50, 300, 240}},
+      {"above the top", {area.left() + 40, area.top() - 30, 300, 240}, {area.left() + 40, area.top(), 300, 240}},
+      {"larger than the area", {area.left() + 10, area.top() + 10, area.width() + 500, 240},
+       {area.left(), area.top() + 10, area.width(), 240}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Manager->Clear();
+    const TRect stored = Rect(c.Stored.left(), c.Stored.top(), c.Stored.left() + c.Stored.width(),
+                              c.Stored.top() + c.Stored.height());
+    ASSERT_TRUE(Load(Container(3073, {Chunk(256, ViewRecord("TLayoutTestView", "Floating",
+                                                             ViewFields(true, true, stored)))})));
+    TView* view = Find("Floating");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsFloating());
+    EXPECT_EQ(view->FloatingForm()->geometry(), c.Expected);
+  }
+}
