@@ -10,13 +10,19 @@
 // while the next frame is far off.
 //
 // Printed per player: ms per frame during the transitions and their ratio to
-// the bare loop (aim: within 1.2 ×), frames per second, the median and
+// the bare loop, or to the screen's frame interval where that is longer (the
+// players draw no more often than the screen shows; aim: within 1.2 ×), frames per second, the median and
 // longest frame interval, frames missed during the transitions (intervals
 // over twice the median of their transition kind, while the next large
 // picture prepares, or late after a frame-step wait), and the CPU taken per second while a still
 // picture shows. Last, the time from the browser player's play command to
 // its first frame for a show of one 12-megapixel JPEG, beside decoding and
 // scaling that picture alone.
+//
+// Then the pacing of what moves, in both players: slides entering with a
+// transition back to back, and a moving text; printed are the frames put on
+// screen per second beside the screen's refresh rate, and the CPU-seconds the
+// process took per second, over the same stretch.
 //
 // With the player program's file as its argument, and a screen, it then
 // weighs how the program rests: the CPU-seconds brisvue-player takes in 10 s
@@ -52,6 +58,9 @@
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/StandardSlideShowPlayerProperties.h"
+#include "slideshow/TextSlideShowObject.h"
+#include "slideshow/TimeToValue.h"
+#include "slideshow/BaseBitmapSlideShowObject.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -92,15 +101,39 @@ struct TFrameRecord {
   std::int64_t Show;  // show time of the step
 };
 
+// The CPU taken and the frames put on screen over a stretch of show time.
+struct TStretch {
+  std::int64_t From = 0, To = 0;
+  double CpuStart = -1, CpuEnd = -1, WallStart = 0, WallEnd = 0;
+  int Frames = 0;
+  double Seconds() const { return (WallEnd - WallStart) / 1000.0; }
+};
+
 // What a player noted of its frames.
 struct TBenchRecord {
   BenchClock::time_point Start = BenchClock::now();
   bool Flushed = false;
   std::vector<TFrameRecord> Frames;
   double StillCpuStart = -1, StillCpuEnd = -1, StillWallStart = 0, StillWallEnd = 0;
+  std::vector<TStretch> Stretches;
 
   void Step(std::int64_t show) {
     if (Flushed) Frames.push_back({MillisecondsSince(Start), show});
+    for (TStretch& stretch : Stretches) {
+      if (stretch.CpuStart < 0) {
+        if (show >= stretch.From) {
+          stretch.CpuStart = CpuMilliseconds();
+          stretch.WallStart = MillisecondsSince(Start);
+        }
+      } else if (stretch.CpuEnd < 0) {
+        if (show >= stretch.To) {
+          stretch.CpuEnd = CpuMilliseconds();
+          stretch.WallEnd = MillisecondsSince(Start);
+        } else if (Flushed) {
+          ++stretch.Frames;
+        }
+      }
+    }
     // CPU over a still stretch of the first picture.
     if (StillCpuStart < 0 && show >= 1500) {
       StillCpuStart = CpuMilliseconds();
@@ -293,6 +326,58 @@ TOwnedObject<TSlideShow> BenchShow(const std::vector<std::string>& files, int sl
     show->Objects()->Add(picture);
   }
   return show;
+}
+
+// --- pacing: what moves, drawn no more often than the screen shows ---
+
+// A text moving across the output for the duration, white on black.
+TOwnedObject<TSlideShow> MovingTextShow(std::int32_t duration) {
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  show->LogoProperties()->LogoKind = lkNone;
+  show->SlideShowProperties()->EndAction = 1;
+  show->SlideShowProperties()->AspectX = 0;
+  auto* text = NewObject<TTextSlideShowObject>();
+  text->SetText("Montra");
+  text->SetStyle(vtsPlain);
+  text->SetTextColor(clWhite32);
+  text->SetPlacementMode(tpmLayoutRect);
+  text->SetDuration(duration);
+  const auto key = [](std::int32_t time, double left) {
+    auto* value = NewObject<TTimeRectValue>();
+    value->Time = time;
+    RelativeToRectKey(TDoubleRect{left, 0.4, left + 0.2, 0.6}, value);
+    return value;
+  };
+  text->GetMovementPath()->ClearKeys();
+  text->GetMovementPath()->AddKey(key(0, 0.0));
+  TTimeRectValue* later = key(duration, 0.8);
+  later->Width = rsInheritPrevious;
+  later->Height = rsInheritPrevious;
+  text->GetMovementPath()->AddKey(later);
+  show->Objects()->Add(text);
+  return show;
+}
+
+struct TPacingFigures {
+  double FramesPerSecond = -1, CpuPerSecond = -1;
+};
+
+// Plays the show in a player of the class and measures the stretch.
+template <class P>
+TPacingFigures MeasurePacing(TSlideShow* show, std::int64_t from, std::int64_t to) {
+  TOwnedObject<P> player(NewObject<P>());
+  if (auto* settings = dynamic_cast<TStandardSlideShowPlayerProperties*>(player->Properties.get()))
+    settings->NavigationMode = 3;
+  player->Record.Stretches.push_back({from, to});
+  player->Record.Start = BenchClock::now();
+  player->Play(show, false);
+  const TStretch& stretch = player->Record.Stretches.front();
+  TPacingFigures f;
+  if (stretch.CpuEnd >= 0 && stretch.Seconds() > 0) {
+    f.FramesPerSecond = stretch.Frames / stretch.Seconds();
+    f.CpuPerSecond = (stretch.CpuEnd - stretch.CpuStart) / 1000.0 / stretch.Seconds();
+  }
+  return f;
 }
 
 // --- the player program at rest ---
@@ -582,6 +667,11 @@ int main(int argc, char** argv) {
   }
   const double bareMs = bareFrames ? bareTotal / bareFrames : -1;
   const double bareFollowedMs = bareFollowedFrames ? bareFollowedTotal / bareFollowedFrames : -1;
+  // The players draw no more often than the screen shows: a frame interval
+  // shorter than the screen's is no aim for them.
+  const double screenFrameMs = 1000.0 / PlayerScreenRate(QGuiApplication::primaryScreen()->refreshRate());
+  const double aimMs = std::max(bareMs, screenFrameMs);
+  const double aimFollowedMs = std::max(bareFollowedMs, screenFrameMs);
   bare.hide();
 
   // --- play command to first frame, one 12-megapixel picture ---
@@ -605,10 +695,12 @@ int main(int argc, char** argv) {
               "1.00", "", "", "", "");
   for (const auto& [name, f] : players)
     std::printf("%-28s %7zu %9.2f %6.1f %6.2f %9.2f %9.2f %6d of %3zu %8.0f\n", name.c_str(), f.FrameCount,
-                f.TransitionMs, 1000.0 / f.TransitionMs, f.TransitionMs / bareMs, f.Median, f.Longest, f.Missed,
+                f.TransitionMs, 1000.0 / f.TransitionMs, f.TransitionMs / aimMs, f.Median, f.Longest, f.Missed,
                 f.TransitionFrames, f.StillCpu);
-  std::printf("(ms/frame during transitions; ratio to the bare loop, aim 1.2 or below; frame intervals in ms;\n"
-              " missed: transition frames over twice the median interval of their kind; CPU in ms per second on a\n"
+  std::printf("(ms/frame during transitions; ratio to the bare loop, or to the screen's frame interval of %.2f ms\n"
+              " where that is longer, aim 1.2 or below; frame intervals in ms;\n",
+              screenFrameMs);
+  std::printf(" missed: transition frames over twice the median interval of their kind; CPU in ms per second on a\n"
               " still picture)\n");
   for (const auto& [name, f] : players)
     std::printf("%-28s alpha blend: median %.2f ms, missed %d of %zu; blinds: median %.2f ms, missed %d of %zu\n",
@@ -618,13 +710,31 @@ int main(int argc, char** argv) {
               bareFollowedMs);
   for (const auto& [name, f] : players) {
     std::printf("%-28s %.2f ms/frame, ratio %.2f; frames per 1 s transition:", name.c_str(), f.FollowedMs,
-                f.FollowedMs / bareFollowedMs);
+                f.FollowedMs / aimFollowedMs);
     for (std::size_t slide = 1; slide < f.TransitionTimes.size(); ++slide)
       std::printf("%s %zu", slide == 1 ? "" : " /", f.TransitionTimes[slide].size());
     std::printf("\n");
   }
   std::printf("12-megapixel JPEG: play command to first frame %.0f ms; decoding and scaling it alone %.0f ms\n",
               firstFrame, decodeAlone);
+
+  // What moves: slides of one second each entering with a transition over
+  // all of it, and a text moving across for six seconds; measured from the
+  // second to the fifth second.
+  {
+    TOwnedObject<TSlideShow> transitions = BenchShow({files[0], files[2]}, 6, kTransitionDuration, 0, 1);
+    TOwnedObject<TSlideShow> text = MovingTextShow(6000);
+    const double rate = PlayerScreenRate(QGuiApplication::primaryScreen()->refreshRate());
+    std::printf("Pacing: the screen shows %.1f frames/s; frames shown and CPU-seconds per second\n", rate);
+    const std::pair<const char*, TPacingFigures> rows[] = {
+        {"real-time player, transitions", MeasurePacing<TBenchPlayer>(transitions.get(), 1000, 5000)},
+        {"real-time player, moving text", MeasurePacing<TBenchPlayer>(text.get(), 1000, 5000)},
+        {"browser player, transitions", MeasurePacing<TBrowserBenchPlayer>(transitions.get(), 1000, 5000)},
+        {"browser player, moving text", MeasurePacing<TBrowserBenchPlayer>(text.get(), 1000, 5000)}};
+    for (const auto& [name, f] : rows)
+      std::printf("  %-32s %7.1f frames/s %6.2f CPU-s/s\n", name, f.FramesPerSecond, f.CpuPerSecond);
+    std::printf("  (aim: no more frames per second than the screen shows)\n");
+  }
 
   if (argc > 1 && QGuiApplication::platformName() == QStringLiteral("xcb")) {
     const TRestFigures rest = MeasureRest(argv[1], folder, files, width, height);

@@ -1,7 +1,6 @@
 #include "playback/player/BrowserSlideShowPlayer.h"
 
 #include "framework/vcl/ClassRegistry.h"
-#include "platform/Clock.h"
 #include "playback/player/BrowserSlideShowPlayerWindow.h"
 #include "slideshow/StandardSlideShowPlayerProperties.h"
 
@@ -9,7 +8,6 @@
 
 namespace {
 constexpr std::int32_t PausedStepWaitMs = 100;
-constexpr std::int64_t FrameMarginMs = 10;
 }  // namespace
 
 TPlayerWindowFormClass TBrowserSlideShowPlayer::GetWindowClass() { return &TBrowserSlideShowPlayerWindowForm::CreateForm; }
@@ -18,24 +16,19 @@ const TPropertiesClass* TBrowserSlideShowPlayer::GetPropertiesClass() {
   return ClassOf<TStandardSlideShowPlayerProperties>();
 }
 
-std::int32_t BrowserPlayerStepWait(bool idlePaused, std::int32_t next, std::int64_t before, std::int64_t after) {
-  if (idlePaused) return PausedStepWaitMs;
-  if (next < 0) return 0;
-  const std::int64_t left = next + before - after;
-  if (left <= FrameMarginMs) return 0;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(PausedStepWaitMs, left - FrameMarginMs));
+std::int32_t BrowserPlayerStepWait(bool idlePaused, std::int32_t untilNextWork) {
+  if (idlePaused || untilNextWork < 0) return PausedStepWaitMs;
+  return std::min(PausedStepWaitMs, untilNextWork);
 }
 
 void TBrowserSlideShowPlayer::IdleStep() {
   CachedShowTime = -1;
   CachedMusicTime = -1;
   const bool idlePaused = Paused && !Stepping;
-  const std::int32_t next = idlePaused ? 0 : FrameStep();
-  const std::int64_t before = TickCountMs();
-  PrepareAndLookAhead(next);
-  const std::int64_t after = TickCountMs();
-  const std::int32_t wait = BrowserPlayerStepWait(idlePaused, next, before, after);
-  if (wait > 0 && Window) Window->DelayNextIdle(wait);
+  PrepareAndLookAhead(idlePaused ? 0 : FrameStep());
+  // The same rest as the real-time player's: the next frame of what moves
+  // at the screen's next frame, the end of the show once its time passed.
+  if (Window) Window->DelayNextIdle(BrowserPlayerStepWait(idlePaused, TimeUntilNextWork()));
 }
 
 void RegisterBrowserSlideShowPlayerClasses() { RegisterClass(ClassOf<TBrowserSlideShowPlayer>()); }

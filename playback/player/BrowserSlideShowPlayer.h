@@ -1,8 +1,9 @@
 #pragma once
 // The browser's player: the real-time player in the browser's window, with
 // the settings of the players with a navigation bar. Between frame steps it
-// lets the event loop wait (never the thread) while the next frame is not
-// near, so a still picture costs no processor time.
+// lets the event loop wait (never the thread) until the next step has work,
+// at most 100 ms, so a still picture costs no processor time and what moves
+// is drawn once per frame of the screen.
 
 #include "playback/player/RealTimeSlideShowPlayer.h"
 
@@ -19,11 +20,10 @@ public:
 };
 
 // How long the event loop waits before the next frame step, in ms: 100 while
-// paused without stepping; otherwise, when the next frame is more than 10 ms
-// away (next + before - after > 10, ticks read after drawing and after
-// preparing), that time less 10 ms, at most 100; else 0. next is -1 when no
-// frame is due.
-std::int32_t BrowserPlayerStepWait(bool idlePaused, std::int32_t next, std::int64_t before, std::int64_t after);
+// paused without stepping or while nothing comes due by itself
+// (untilNextWork < 0); else the time until the next step has work
+// (TSlideShowPlayer::TimeUntilNextWork), at most 100.
+std::int32_t BrowserPlayerStepWait(bool idlePaused, std::int32_t untilNextWork);
 
 void RegisterBrowserSlideShowPlayerClasses();
 void UnregisterBrowserSlideShowPlayerClasses();

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -47,12 +48,14 @@ std::intptr_t PlayerMouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers m
   return flags;
 }
 
-QScreen* PlayerScreenOf(QWidget* widget) {
+QScreen* PlayerScreenOf(const QWidget* widget) {
   QScreen* screen = widget->screen();
   return screen ? screen : QGuiApplication::primaryScreen();
 }
 
 }  // namespace
+
+double PlayerScreenRate(double reported) { return std::isfinite(reported) && reported >= 1 ? reported : 60; }
 
 TPlayerWindowForm::TPlayerWindowForm() : QWidget(nullptr, Qt::Window) {
   ActivePlayerWindow = this;
@@ -188,6 +191,11 @@ void TPlayerWindowForm::WakeIdle() {
 
 bool TPlayerWindowForm::Resting() const {
   return FLoop != nullptr && !FClosed && FIdleTimer->isActive() && FIdleDue > TickCountMs();
+}
+
+double TPlayerWindowForm::RefreshRate() const {
+  QScreen* screen = PlayerScreenOf(this);
+  return PlayerScreenRate(screen ? screen->refreshRate() : 0);
 }
 
 bool TPlayerWindowForm::HookMessage(const TPlayerMessage& message) { return FMessageHook && FMessageHook(message); }

@@ -33,6 +33,10 @@ class TWinPaintBox32;
 // DelayNextIdle: no idle call until WakeIdle.
 inline constexpr int PlayerIdleUntilWoken = -1;
 
+// The frames per second a screen shows, from what it reports: 60 where it
+// reports none.
+double PlayerScreenRate(double reported);
+
 class TPlayerWindowForm : public QWidget {
 public:
   TPlayerWindowForm();
@@ -75,6 +79,9 @@ public:
   void WakeIdle();
   // While RunModal runs: the next idle call waits for a later time or a wake.
   bool Resting() const;
+  // The frames per second the window's screen shows: nothing moving is
+  // drawn more often.
+  virtual double RefreshRate() const;
 
   TSlideShowPlayer* Player = nullptr;
   TWinPaintBox32* PaintBox = nullptr;

@@ -411,8 +411,7 @@ std::int32_t TSlideShowPlayer::RenderFrame(std::vector<TSlideShowObject*>& list)
     }
   }
   PostedEvents.clear();
-  LastFrameWish = result;
-  LastFrameTime = now;
+  NoteFrame(now, result);
   Merger.AddRectList(&DirtyRects);
   if (!Merger.IsEmpty()) {
     Merger.Optimize();

@@ -201,8 +201,11 @@ public:
   void PrepareAndLookAhead(std::int32_t budget);
   // After a frame step: the ms until the next one has work (0 at once);
   // PlayerIdleUntilWoken while nothing comes due by itself (a paused show).
-  // The window's loop sleeps until then.
+  // The window's loop sleeps until then. What moves gets the screen's next
+  // frame, no sooner; the show's end comes once its time has passed.
   std::int32_t TimeUntilNextWork();
+  // The ms between two frames of the screen the show plays on.
+  double FrameInterval();
   // A resting window runs its next frame step at once: what is due has
   // changed. Any thread.
   void WakeFrameStep();
@@ -324,6 +327,18 @@ protected:
   // once, -2 nothing), and the show time of that frame.
   std::int32_t LastFrameWish = -2;
   std::int64_t LastFrameTime = 0;
+  // The screen's frames, counted from the first frame of a run of frames
+  // (its show time; -1 none): the last frame was drawn in the frame of the
+  // screen numbered ScreenFrame. Frames keep to one per frame of the screen.
+  std::int64_t ScreenFramesFrom = -1;
+  std::int64_t ScreenFrame = 0;
+  // Where the screen's frame n starts, in show time.
+  double ScreenFrameStart(std::int64_t n);
+  // Notes a drawn frame: its show time and what its objects asked for.
+  void NoteFrame(std::int64_t time, std::int32_t wish);
+  // The empty frame after the show's time does something: closes, starts
+  // again or asks (not once closing, nor for an end action of none).
+  bool EndOfShowActs();
   // Preparation steps run since the player was made.
   std::int64_t PreparedSteps = 0;
   // The last step prepared something or queued an object: preparing goes on.

@@ -1,7 +1,8 @@
 // The frame loop's rest: after a frame step, how long until the next one has
 // anything to do, so that the window's event loop sleeps until then instead
-// of stepping through a still picture or a paused show. What changes the
-// answer from outside the step (a resume, a seek, the music moving on in the
+// of stepping through a still picture or a paused show, and so that what
+// moves is drawn once per frame of the screen. What changes the answer from
+// outside the step (a resume, a seek, the music moving on in the
 // events thread) wakes the window.
 #include "playback/player/SlideShowPlayer.h"
 
@@ -10,9 +11,12 @@
 #include "playback/player/PlayerObjectQueries.h"
 #include "playback/player/PlayerWindow.h"
 #include "slideshow/SlideShowObjectEvents.h"
+#include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerProperties.h"
+#include "slideshow/SlideShowProperties.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 void TSlideShowPlayer::PrepareAndLookAhead(std::int32_t budget) {
@@ -25,10 +29,40 @@ void TSlideShowPlayer::PrepareAndLookAhead(std::int32_t budget) {
                             [&](TSlideShowObject* obj) { return !PlayerListHas(waiting, obj); });
 }
 
+double TSlideShowPlayer::FrameInterval() { return 1000.0 / (Window ? Window->RefreshRate() : PlayerScreenRate(0)); }
+
+namespace {
+// Show times are whole milliseconds, the screen's frames fractions of them.
+constexpr double FrameRounding = 1e-6;
+}  // namespace
+
+double TSlideShowPlayer::ScreenFrameStart(std::int64_t n) {
+  return double(ScreenFramesFrom) + double(n) * FrameInterval();
+}
+
+void TSlideShowPlayer::NoteFrame(std::int64_t time, std::int32_t wish) {
+  LastFrameWish = wish;
+  LastFrameTime = time;
+  // Each frame takes the frame of the screen it falls in. A rest of two of
+  // them or more, or a jump back (a seek, a restart), starts them anew.
+  const double start = ScreenFrameStart(ScreenFrame);
+  if (ScreenFramesFrom < 0 || double(time) < start || double(time) >= start + 2 * FrameInterval()) {
+    ScreenFramesFrom = time;
+    ScreenFrame = 0;
+  } else {
+    ScreenFrame = std::int64_t(std::floor((double(time - ScreenFramesFrom)) / FrameInterval() + FrameRounding));
+  }
+}
+
+bool TSlideShowPlayer::EndOfShowActs() {
+  if (Closing) return false;
+  TSlideShowProperties* settings = SlideShow ? SlideShow->SlideShowProperties() : nullptr;
+  // 0 starts again, 1 closes, 2 and 3 ask; any other stays open.
+  return settings == nullptr || settings->EndAction <= 3;
+}
+
 std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
   const bool running = !Paused || Stepping;
-  // An object that moves (a transition, a moving text) wants every frame.
-  if (running && !PlayingObjects.empty() && LastFrameWish == -1) return 0;
   const std::int64_t now = GetExactShowTime();
   constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
   std::int64_t due = never;
@@ -59,14 +93,21 @@ std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
         if (!timer->Fired) due = std::min(due, std::int64_t(playable->GetStartTime()) + timer->Offset);
       }
   }
-  if (!PlayingObjects.empty() && LastFrameWish >= 0) due = std::min(due, LastFrameTime + LastFrameWish);
+  // The next frame the objects ask for (-1: the very next one, while a
+  // transition or a moving text runs), but no sooner than the screen shows
+  // a new one.
+  if (!PlayingObjects.empty() && LastFrameWish != -2) {
+    const auto screenFrame = static_cast<std::int64_t>(std::ceil(ScreenFrameStart(ScreenFrame + 1) - FrameRounding));
+    due = std::min(due, std::max<std::int64_t>(LastFrameTime + std::max(LastFrameWish, 0), screenFrame));
+  }
   // The look-ahead queues each sequence's next object this long before it starts.
   for (TSlideShowObject* obj : Cursors)
     if (IPtr<IPlayable> playable = PlayerPlayableOf(obj))
       due = std::min(due, std::int64_t(playable->GetStartTime()) - Properties->LookAheadTime);
   if (Stepping) due = std::min(due, PauseAt);
-  // The empty frame after the show's time ends the show.
-  if (PlayingObjects.empty() && now <= TotalDuration) due = std::min(due, TotalDuration + 1);
+  // The empty frame after the show's time ends the show: at once when that
+  // time has passed already (the frame that took the last object off).
+  if (PlayingObjects.empty() && EndOfShowActs()) due = std::min(due, TotalDuration + 1);
   if (due == never) return PlayerIdleUntilWoken;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(due - now, 0, std::numeric_limits<std::int32_t>::max()));
 }

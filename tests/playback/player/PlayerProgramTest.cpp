@@ -16,6 +16,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
+#include "playback/player/AskSlideShowEndFormUnit.h"
 #include "playback/player/PlayerModuleLoading.h"
 #include "playback/player/PlayerProgram.h"
 #include "playback/player/PlayerWindow.h"
@@ -41,6 +42,7 @@
 #include <QItemSelectionModel>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -79,18 +81,21 @@ std::string WritePlayerProgramPicture(const TTempFolder& folder, const std::stri
   return path;
 }
 
-// A show of one picture per colour, each on for ten seconds, without
-// transitions or logo, written to name.
+// A show of one picture per colour, each on for ten seconds (or the
+// duration), without transitions or logo, ending by the end action (0: it
+// starts again), written to name.
 std::string WritePlayerProgramShow(const TTempFolder& folder, const std::string& name,
                                    const std::vector<std::pair<std::string, QRgb>>& pictures,
-                                   const TClass* playerClass = nullptr) {
+                                   const TClass* playerClass = nullptr, std::int32_t duration = 10000,
+                                   std::uint8_t endAction = 0) {
   TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
   show->LogoProperties()->LogoKind = lkNone;
   show->SlideShowProperties()->PlayerClass = playerClass;
+  show->SlideShowProperties()->EndAction = endAction;
   for (const auto& [file, colour] : pictures) {
     auto* picture = NewObject<TExtPicSlideShowObject>();
     picture->SetFileName(WritePlayerProgramPicture(folder, file, colour));
-    picture->SetDuration(10000);
+    picture->SetDuration(duration);
     picture->SetTransition(nullptr);
     show->Objects()->Add(picture);
   }
@@ -355,4 +360,64 @@ TEST_F(PlayerProgramTest, PicturesThatAreFifosArePassedOverNotWaitedFor) {
   });
   EXPECT_TRUE(seen) << "the picture after the FIFOs was not shown";
   EXPECT_EQ(status, PlayerProgramPlayed);
+}
+
+// A show of two pictures of 2 s through the program's start, on the test
+// clock, which moves on only while the player's window rests (nothing to
+// do until a later time): the end comes in the step after the show's time,
+// 4001 ms after its start, whether it closes the program, starts the show
+// again or asks; not a rest of the loop later.
+TEST_F(PlayerProgramTest, TheShowEndsAtItsEndWhetherItClosesStartsAgainOrAsks) {
+  constexpr std::int64_t ClockStepMs = 10;
+  struct Case {
+    const char* Name;
+    std::uint8_t EndAction;
+  };
+  for (const Case& c : {Case{"closes", 1}, Case{"starts again", 0}, Case{"asks", 2}}) {
+    SCOPED_TRACE(c.Name);
+    const std::string show = WritePlayerProgramShow(Folder, std::string(c.Name) + ".qelt",
+                                                    {{"rot.png", 0xFF0000}, {"gruen.png", 0x00FF00}}, nullptr, 2000,
+                                                    c.EndAction);
+    StartPlayerProgramWith({"-w", show});
+    std::int64_t started = -1, ended = -1, lastShowTime = 0;
+    int ticks = 0;
+    QTimer driver;
+    driver.setInterval(5);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (++ticks > 20000) {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+          dialog->reject();
+        else if (TPlayerWindowForm* window = TPlayerWindowForm::Active())
+          window->close();
+        return;
+      }
+      // The question: the end has come; answered "Beenden".
+      if (auto* ask = dynamic_cast<TAskSlideShowEndForm*>(QApplication::activeModalWidget())) {
+        if (ended < 0) ended = TickCountMs();
+        ask->Button1->click();
+        return;
+      }
+      TPlayerWindowForm* window = TPlayerWindowForm::Active();
+      if (window == nullptr || window->Player == nullptr || window->FirstIdle) return;
+      // The show's clocks started at the first idle call, at this tick.
+      if (started < 0) started = TickCountMs();
+      const std::int64_t showTime = window->Player->GetExactShowTime();
+      // The show started again; Escape ends it.
+      if (showTime < lastShowTime && ended < 0) {
+        ended = TickCountMs();
+        PostPlayerProgramKey(window, Qt::Key_Escape);
+      }
+      lastShowTime = showTime;
+      if (window->Resting()) AdvanceTestClock(ClockStepMs);
+    });
+    driver.start();
+    const int status = PlayShowOfCommandLine();
+    driver.stop();
+    if (ended < 0) ended = TickCountMs();
+    EXPECT_EQ(status, PlayerProgramPlayed);
+    ASSERT_GE(started, 0) << "the show did not start";
+    EXPECT_GE(ended - started, 4001);
+    EXPECT_LE(ended - started, 4001 + 3 * ClockStepMs) << "the end came late";
+    EXPECT_TRUE(Messages.empty()) << testing::PrintToString(Messages);
+  }
 }

@@ -69,6 +69,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -226,8 +228,29 @@ public:
     Inherited::IdleStep();
     ++Steps;
   }
+  void Close() override {
+    PlayerTestLog.push_back("Close");
+    Inherited::Close();
+  }
+  void Restart() override {
+    PlayerTestLog.push_back("Restart");
+    Inherited::Restart();
+  }
+  std::int32_t AskContinue() override {
+    PlayerTestLog.push_back("Ask");
+    return Answer;
+  }
   int ClockStarts = 0;
   int Steps = 0;
+  std::int32_t Answer = 1;
+};
+
+// A player window on a screen that shows Rate frames a second.
+class TRateTestWindow : public TPlayerWindowForm {
+public:
+  explicit TRateTestWindow(double rate) : Rate(rate) {}
+  double RefreshRate() const override { return Rate; }
+  double Rate;
 };
 
 std::vector<const TClass*> PlayerTestClasses() {
@@ -1169,12 +1192,14 @@ protected:
     WindowPlayer->Properties->FullScreen = fullScreen;
     WindowPlayer->Properties->WindowWidth = width;
     WindowPlayer->Properties->WindowHeight = height;
-    WindowPlayer->Window = TPlayerWindowForm::CreateForm();
+    WindowPlayer->Window = ScreenRate > 0 ? new TRateTestWindow(ScreenRate) : TPlayerWindowForm::CreateForm();
     WindowPlayer->SetSlideShow(Show.get(), false);
     WindowPlayer->Window->Init(WindowPlayer.get(), Show.get(), 0, 0, WindowPlayer->Properties.get());
     return WindowPlayer->Window;
   }
   TOwnedObject<TWindowTestPlayer> WindowPlayer;
+  // The frames per second of the windows OpenWindow makes; 0: the screen's.
+  double ScreenRate = 0;
 };
 
 TEST_F(PlayerWindowTest, TheWindowCoversTheScreenOrFitsTheWorkArea) {
@@ -1255,53 +1280,163 @@ TEST_F(PlayerWindowTest, PlayingNeedsAWindowClass) {
 // The frame step tells the window when it next has work, and the window's
 // loop sleeps until then: the next frame an object asks for, the end of the
 // objects on screen, a timer event, the next object's time to be queued, the
-// end of the show; at once while an object moves or a new one is to be drawn;
-// not at all while the show is paused (-1: until something wakes it).
+// end of the show; at once while a new object is to be drawn; not at all while
+// the show is paused (-1: until something wakes it). What moves gets the
+// screen's next frame, no sooner, each frame in a frame of the screen of its
+// own. The show's end (close, restart, ask) comes in the step after the last
+// object's end, with the music's closing fade after the show's objects,
+// after a seek and after a resume; an end action of none does not keep the
+// loop busy. Each case walks the show clock to the times given; the step
+// answers the rest there, and the end does what the log says.
 TEST_F(PlayerWindowTest, TheFrameStepSaysWhenItNextHasWork) {
+  struct Move {
+    std::int64_t At;                // the show time the clock moves on to; -1: it stays
+    std::function<void()> Do;       // then this, when given
+    std::int32_t Rest;              // what the step answers then
+    std::vector<std::string> Ends;  // what the end did meanwhile
+  };
   struct Case {
     std::string Name;
     std::function<void()> Build;
-    std::function<void()> Then;  // after the first rest; nil: none
-    std::int32_t Rest;
+    std::vector<Move> Moves;
+    double Rate = 60;  // the screen's frames per second
   };
   const auto timerAt = [](TPlayerTestObject* obj, std::int32_t offset) {
     auto* timer = NewObject<TSlideShowObjectEventTimer>();
     timer->Offset = offset;
     obj->CreateEvents()->Add(timer);
   };
+  // Two still pictures of 2 s, ending by the action.
+  const auto twoPictures = [&](std::uint8_t endAction) {
+    return [&, endAction] {
+      PlayerItem(Top(), "a", 2000)->Delay = 100000;
+      PlayerItem(Top(), "b", 2000)->Delay = 100000;
+      Show->SlideShowProperties()->EndAction = endAction;
+    };
+  };
+  const auto withMusic = [&](std::uint8_t endAction) {
+    return [&, twoPictures, endAction] {
+      twoPictures(endAction)();
+      // A play list item that does not open: the show fades out all the same.
+      Show->MusicProperties()->PlayList->Add(NewObject<TMusicPlayListItem>());
+    };
+  };
+  const auto moving = [&](std::int32_t duration) {
+    return [&, duration] {
+      PlayerItem(Top(), "a", duration)->Delay = -1;
+      Show->SlideShowProperties()->EndAction = 1;
+    };
+  };
+  const std::vector<std::string> none, closed{"Close"}, restarted{"Restart"};
   const Case cases[] = {
-      {"a still object's next frame", [&] { PlayerItem(Top(), "a", 20000)->Delay = 3000; }, nullptr, 3000},
-      {"a moving object", [&] { PlayerItem(Top(), "a", 20000)->Delay = -1; }, nullptr, 0},
-      {"its end", [&] { PlayerItem(Top(), "a", 2000)->Delay = 5000; }, nullptr, 2001},
+      {"a still object's next frame", [&] { PlayerItem(Top(), "a", 20000)->Delay = 3000; }, {{0, nullptr, 3000, none}}},
+      {"its end", [&] { PlayerItem(Top(), "a", 2000)->Delay = 5000; }, {{0, nullptr, 2001, none}}},
       {"a timer event",
        [&] {
          TPlayerTestObject* obj = PlayerItem(Top(), "a", 20000);
          obj->Delay = 5000;
          timerAt(obj, 700);
        },
-       nullptr, 700},
+       {{0, nullptr, 700, none}}},
       {"the next object queued ahead",
        [&] {
          PlayerItem(Top(), "a", 60000)->Delay = 100000;
          PlayerItem(Top(), "b", 1000);
        },
-       nullptr, 50000},
-      {"the end of an empty show", [] {}, nullptr, 1},
-      {"paused", [&] { PlayerItem(Top(), "a", 20000)->Delay = -1; }, [&] { WindowPlayer->Pause(false); }, -1},
+       {{0, nullptr, 50000, none}}},
+      {"paused", moving(20000), {{0, nullptr, 17, none}, {-1, [&] { WindowPlayer->Pause(false); }, -1, none}}},
       {"a step while paused",
        [&] {
          PlayerItem(Top(), "a", 3000)->Delay = 100000;
          PlayerItem(Top(), "b", 3000)->Delay = 100000;
        },
+       {{0, nullptr, 3000, none},
+        {-1,
+         [&] {
+           WindowPlayer->Pause(false);
+           WindowPlayer->NextSlide(false);
+         },
+         2999, none}}},
+      // What moves: the screen's frames of 16 2/3 ms start at the first
+      // frame; a late frame takes the frame it falls in, a long rest starts
+      // them anew.
+      {"a moving object",
+       moving(20000),
+       {{0, nullptr, 17, none},
+        {17, nullptr, 17, none},
+        {34, nullptr, 16, none},
+        {50, nullptr, 17, none},
+        {80, nullptr, 4, none},
+        {84, nullptr, 16, none},
+        {300, nullptr, 17, none}}},
+      {"a moving object on a screen of 144 Hz",
+       moving(20000),
+       {{0, nullptr, 7, none}, {7, nullptr, 7, none}, {14, nullptr, 7, none}, {21, nullptr, 7, none}},
+       144},
+      {"an object asking for a frame sooner than the screen shows one",
+       [&] { PlayerItem(Top(), "a", 20000)->Delay = 5; },
+       {{0, nullptr, 17, none}, {17, nullptr, 17, none}}},
+      // The show's end.
+      {"the end of an empty show", [] {}, {{0, nullptr, 1, none}, {1, nullptr, -1, closed}}},
+      {"the last object's end, then the show's",
+       twoPictures(1),
+       {{0, nullptr, 2000, none},
+        {2000, nullptr, 1, none},
+        {2001, nullptr, 2000, none},
+        {3999, nullptr, 2, none},
+        {4000, nullptr, 1, none},
+        {4001, nullptr, -1, closed}}},
+      {"the end of an object that moves to its last frame",
+       moving(100),
+       {{0, nullptr, 17, none},
+        {17, nullptr, 17, none},
+        {34, nullptr, 16, none},
+        {50, nullptr, 17, none},
+        {67, nullptr, 17, none},
+        {84, nullptr, 16, none},
+        {100, nullptr, 1, none},
+        {101, nullptr, -1, closed}}},
+      {"the loop's restart",
+       twoPictures(0),
+       {{0, nullptr, 2000, none}, {4001, nullptr, 2000, restarted}, {4001, nullptr, 2000, restarted}}},
+      {"the question, answered with the end", twoPictures(2), {{4001, nullptr, -1, {"Ask", "Close"}}}},
+      {"the question, answered with playing again",
        [&] {
-         WindowPlayer->Pause(false);
-         WindowPlayer->NextSlide(false);
+         twoPictures(3)();
+         WindowPlayer->Answer = 0;
        },
-       2999},
+       {{4001, nullptr, 2000, {"Ask", "Restart"}}}},
+      {"an end action of none", twoPictures(7), {{4001, nullptr, -1, none}, {9000, nullptr, -1, none}}},
+      // With music the closing fade follows the pictures.
+      {"the end with music",
+       withMusic(1),
+       {{0, nullptr, 2000, none}, {4001, nullptr, 2000, none}, {6000, nullptr, 1, none}, {6001, nullptr, -1, closed}}},
+      {"the loop's restart with music",
+       withMusic(0),
+       {{4001, nullptr, 2000, none}, {6001, nullptr, 2000, restarted}}},
+      // A seek and a resume on the way to the end.
+      {"the end after a seek",
+       twoPictures(1),
+       {{500, nullptr, 1500, none},
+        {-1, [&] { WindowPlayer->GoToTime(3500, false); }, 501, none},
+        {4001, nullptr, -1, closed}}},
+      {"a seek past the end", twoPictures(1), {{-1, [&] { WindowPlayer->GoToTime(9000, false); }, -1, closed}}},
+      {"the end after a resume",
+       twoPictures(1),
+       {{3900, nullptr, 101, none},
+        {-1, [&] { WindowPlayer->Pause(false); }, -1, none},
+        {-1, [&] { AdvanceTestClock(5000); }, -1, none},
+        {-1, [&] { WindowPlayer->Resume(false); }, 101, none},
+        {4001, nullptr, -1, closed}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Top()->Clear();
+    Show->MusicProperties()->PlayList->Clear();
+    Show->SlideShowProperties()->EndAction = 1;
+    WindowPlayer->Closing = false;
+    WindowPlayer->Answer = 1;
+    ScreenRate = c.Rate;
     c.Build();
     TPlayerWindowForm* window = OpenWindow(false, 400, 300);
     WindowPlayer->StartPlayback(false, nullptr);
@@ -1314,22 +1449,45 @@ TEST_F(PlayerWindowTest, TheFrameStepSaysWhenItNextHasWork) {
       }
       return window->NextIdleDelay();
     };
-    std::int32_t rest = settle();
-    if (c.Then) {
-      c.Then();
-      rest = settle();
+    settle();
+    Log();
+    for (const Move& move : c.Moves) {
+      SCOPED_TRACE("at " + std::to_string(move.At));
+      if (move.At >= 0) {
+        ASSERT_GE(move.At, WindowPlayer->GetExactShowTime());
+        AdvanceTestClock(move.At - WindowPlayer->GetExactShowTime());
+      }
+      if (move.Do) move.Do();
+      EXPECT_EQ(settle(), move.Rest);
+      std::vector<std::string> ends = Log();
+      ends.erase(std::remove_if(ends.begin(), ends.end(),
+                                [](const std::string& entry) {
+                                  return entry != "Close" && entry != "Restart" && entry != "Ask";
+                                }),
+                 ends.end());
+      EXPECT_EQ(ends, move.Ends);
     }
-    EXPECT_EQ(rest, c.Rest);
     WindowPlayer->StopPlayback();
     delete window;
     WindowPlayer->Window = nullptr;
   }
 }
 
-// The window's own loop on the test clock, which stands still: a moving
-// object gets frame after frame, a paused show none but the one another
-// thread asks for (as the events thread does when the music moves on), and
-// resuming wakes the loop at once (no step waits for a time-out).
+// What the screen says it shows, or 60 frames a second where it says nothing.
+TEST(PlayerScreenRateTest, TheScreensRateOrSixty) {
+  for (const auto& [reported, rate] : std::vector<std::pair<double, double>>{
+           {60, 60}, {59.94, 59.94}, {144, 144}, {0, 60}, {-1, 60}, {std::numeric_limits<double>::quiet_NaN(), 60},
+           {std::numeric_limits<double>::infinity(), 60}}) {
+    SCOPED_TRACE(reported);
+    EXPECT_EQ(PlayerScreenRate(reported), rate);
+  }
+}
+
+// The window's own loop on the test clock, which moves a millisecond a turn
+// of the event loop: a moving object gets a frame in each frame of the
+// screen, a paused show none but the one another thread asks for (as the
+// events thread does when the music moves on), and resuming wakes the loop
+// at once (no step waits for a time-out).
 TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
   PlayerItem(Top(), "a", 60000)->Delay = -1;
   Show->LogoProperties()->LogoKind = lkNone;
@@ -1345,10 +1503,15 @@ TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
     TPlayerWindowForm* window = WindowPlayer->Window;
     if (window == nullptr || !window->isVisible() || phase == Done) return;
     ++ticks;
+    AdvanceTestClock(1);
     // What other threads hand to the main thread.
     Drain();
     const int steps = WindowPlayer->Steps;
-    if (phase == Playing && steps >= 5) {
+    if (phase == Playing && ticks == 100000) {
+      // Stuck: the show ends, the test fails.
+      phase = Done;
+      WindowPlayer->PostWindowMessage(WM_KEYDOWN_MESSAGE, 27, 0);
+    } else if (phase == Playing && steps >= 5) {
       WindowPlayer->PostWindowMessage(PlayerPauseMessage, 0, 0);
       phase = Paused;
       ticks = 0;
@@ -1362,7 +1525,7 @@ TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
       WindowPlayer->PostWindowMessage(PlayerResumeMessage, 0, 0);
       phase = Resumed;
       ticks = 0;
-    } else if (phase == Resumed && (steps - mark >= 5 || ticks == 1000)) {
+    } else if (phase == Resumed && (steps - mark >= 5 || ticks == 100000)) {
       resumedSteps = steps - mark;
       phase = Done;
       WindowPlayer->PostWindowMessage(WM_KEYDOWN_MESSAGE, 27, 0);
@@ -2218,25 +2381,23 @@ TEST_F(ControlWindowTest, TheStandardWindowsKeysStoryboardAndLogo) {
   EXPECT_EQ(opened[0].rfind("http", 0), 0u);
 }
 
-TEST(BrowserPlayerStepWaitTest, TheEventLoopWaitsOnlyWhileTheNextFrameIsFarOff) {
+TEST(BrowserPlayerStepWaitTest, TheEventLoopWaitsUntilTheNextStepHasWorkAtMostATenthOfASecond) {
   struct Case {
     bool Paused;
-    std::int32_t Next;
-    std::int64_t Before, After;
+    std::int32_t UntilNextWork;
     std::int32_t Wait;
   };
-  for (const Case& c : {Case{true, 0, 0, 0, 100}, Case{false, -1, 0, 0, 0}, Case{false, 10, 100, 100, 0},
-                        Case{false, 11, 100, 100, 1}, Case{false, 40, 100, 105, 25}, Case{false, 500, 100, 100, 100},
-                        Case{false, 30, 100, 125, 0}}) {
-    SCOPED_TRACE(std::to_string(c.Next) + " " + std::to_string(c.After - c.Before));
-    EXPECT_EQ(BrowserPlayerStepWait(c.Paused, c.Next, c.Before, c.After), c.Wait);
+  for (const Case& c : {Case{true, 0, 100}, Case{true, 17, 100}, Case{false, -1, 100}, Case{false, 0, 0},
+                        Case{false, 1, 1}, Case{false, 17, 17}, Case{false, 100, 100}, Case{false, 3000, 100}}) {
+    SCOPED_TRACE(std::to_string(c.Paused) + " " + std::to_string(c.UntilNextWork));
+    EXPECT_EQ(BrowserPlayerStepWait(c.Paused, c.UntilNextWork), c.Wait);
   }
 }
 
 // The browser's player on the test clock, each frame taking 8 ms: a slide
 // whose entry asks for every frame (-1, as a transition does) gets a frame
-// every 8 ms of its one-second entry, although the next slide is only
-// seconds away.
+// in every frame of the screen through its one-second entry, although the
+// next slide is only seconds away, and no more.
 TEST_F(ControlWindowTest, ATransitionWithASlideAfterItRunsAtFullFrameRate) {
   constexpr std::int64_t FrameCostMs = 8;
   PlayerItem(Top(), "entering", 4000)->Delay = -1;
@@ -2259,7 +2420,44 @@ TEST_F(ControlWindowTest, ATransitionWithASlideAfterItRunsAtFullFrameRate) {
   }
   EXPECT_EQ(NamesOf(Control->PendingObjects), std::vector<std::string>{"after"});
   Control->StopPlayback();
-  EXPECT_GE(entryFrames, 1000 / FrameCostMs - 5) << "a frame every 8 ms through the entry";
+  const double screenFrames = Control->Window->RefreshRate();
+  EXPECT_GE(entryFrames, screenFrames - 2) << "a frame in every frame of the screen through the entry";
+  EXPECT_LE(entryFrames, screenFrames + 1) << "no more frames than the screen shows";
+}
+
+// The browser's player rests by the same rule as the program's: what moves
+// gets the screen's next frame; a still picture the step at its end; the
+// step after the last object's end ends the show.
+TEST_F(ControlWindowTest, TheBrowsersPlayerRestsUntilTheNextFrameOfTheScreenAndEndsAtTheShowsEnd) {
+  Top()->Clear();
+  PlayerItem(Top(), "moving", 1000)->Delay = -1;
+  PlayerItem(Top(), "still", 1000)->Delay = 100000;
+  Open<TBrowserSlideShowPlayerWindowForm>();
+  Control->StartPlayback(false, nullptr);
+  Control->StartClocks(0);
+  const auto step = [&] {
+    Control->Window->DelayNextIdle(0);
+    Control->IdleStep();
+    return Control->Window->NextIdleDelay();
+  };
+  step();
+  step();
+  Log();
+  const auto frame = static_cast<std::int32_t>(std::ceil(1000 / Control->Window->RefreshRate()));
+  EXPECT_EQ(step(), frame) << "the next frame of the screen";
+  AdvanceTestClock(1500 - Control->GetExactShowTime());
+  step();
+  step();
+  EXPECT_EQ(step(), 100) << "a still picture, its end further off";
+  AdvanceTestClock(1990 - Control->GetExactShowTime());
+  EXPECT_EQ(step(), 11) << "the still picture's end";
+  AdvanceTestClock(11);
+  Log();
+  EXPECT_EQ(step(), 0) << "the step after the last object's end";
+  EXPECT_EQ(Log(), std::vector<std::string>{"last still"});
+  step();
+  EXPECT_EQ(Log(), std::vector<std::string>{"ShowEnded 0"});
+  Control->StopPlayback();
 }
 
 // The buttons pause, resume and mute under the sound-list lock while the
