@@ -403,8 +403,11 @@ TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   ASSERT_TRUE(right.Join()) << "the view never started reading the drawing";
   ASSERT_TRUE(moved);
   EXPECT_LT(answered - right.PressedAt(), kAnswerBound) << "the catalog answered only after the drawing";
-  EXPECT_EQ(unfinished, 1) << "the drawing ended before the catalog answered";
-  EXPECT_TRUE(WaitFor([&] { return helper.Killed() == 1; })) << "the dropped drawing's helper ran on";
+  // A view still settling into its dock may start the drawing again at its
+  // new size, killing the first one: each drawing is held or killed.
+  EXPECT_GE(unfinished, 1) << "the drawing ended before the catalog answered";
+  EXPECT_TRUE(WaitFor([&] { return helper.Waiting() == 0 && helper.Killed() == unfinished; }))
+      << "the dropped drawing's helper ran on";
 
   // Picture loads take turns: the green picture follows the dropped drawing
   // at once, the held helper never let go.
