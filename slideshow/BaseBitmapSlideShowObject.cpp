@@ -12,10 +12,12 @@
 #include "pictures/FileFormatList.h"
 #include "pictures/GraphicEx.h"
 #include "slideshow/Benchmark.h"
+#include "slideshow/MetafileRedrawing.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/StepReadings.h"
 #include "slideshow/ThumbnailProperties.h"
 
 #include <algorithm>
@@ -326,15 +328,16 @@ namespace {
 // asked; false when nothing (or nothing but an empty picture) loaded.
 bool LoadResolvedPicture(const TPictureReading& where, TThumbnailProperties* thumbnailSettings, bool thumbnailMode,
                          TOwnedObject<TPicture>& picture) {
-  std::lock_guard<std::mutex> lock(PictureLoadLock());
   if (picture) return true;
+  // Nothing to read: no wait for the lock, which a worker may hold for
+  // seconds while it draws a metafile.
+  if (where.File.empty()) return false;
+  std::lock_guard<std::mutex> lock(PictureLoadLock());
   bool ok = false;
   try {
     picture.reset(NewObject<TPicture>());
     const std::string& resolved = where.File;
-    if (resolved.empty()) {
-      ok = false;
-    } else if (where.Packed) {
+    if (where.Packed) {
       if (!where.PackFile.empty()) {
         TFileDecrypter decrypter(where.PackFile);
         std::string extension;
@@ -394,6 +397,12 @@ bool LoadResolvedPicture(const TPictureReading& where, TThumbnailProperties* thu
 
 void TPictureReading::Read() { Loaded = LoadResolvedPicture(*this, nullptr, false, Picture); }
 
+bool TPictureReading::SameAs(const TOutputReading& other) const {
+  const auto* reading = dynamic_cast<const TPictureReading*>(&other);
+  return reading != nullptr && reading->File == File && reading->Packed == Packed && reading->PackFile == PackFile &&
+         reading->Offset == Offset;
+}
+
 void TBaseBitmapSlideShowObject::ResolvePictureReading(const std::string& fileName, TPictureReading& reading) {
   reading.File = ResolveFileName(fileName);
   std::string packName;
@@ -413,6 +422,11 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
   if (picture) return true;
   TPictureReading reading;
   ResolvePictureReading(fileName, reading);
+  if (TStepReadings* aside = CurrentStepReadings(); aside != nullptr && !thumbnailMode && !reading.File.empty()) {
+    // Raises until the worker has read it.
+    const std::shared_ptr<TOutputReading> done = aside->Await(std::make_shared<TPictureReading>(std::move(reading)));
+    return TakePictureReading(static_cast<TPictureReading&>(*done), picture);
+  }
   const bool ok = LoadResolvedPicture(reading, thumbnailSettings, thumbnailMode, picture);
   if (!ok) FLoadFailed = true;
   return ok;
@@ -470,7 +484,7 @@ bool TBaseBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::int
   // A metafile is drawn at the size it is placed at, not resampled.
   if ((placed.Width() != bmp->Width() || placed.Height() != bmp->Height()) && placed.Width() > 0 &&
       placed.Height() > 0 && PictureSizeAllowed(placed.Width(), placed.Height()) &&
-      DrawMetafileAgainAt(bmp, placed.Width(), placed.Height()))
+      DrawMetafileForStep(bmp, placed.Width(), placed.Height()))
     SetBitmap32Resampler(bmp.get(), resampler);
   if (placed.Width() != bmp->Width() || placed.Height() != bmp->Height() || FFillBackground) {
     // A stored layout may lie far outside the output; a picture placed larger

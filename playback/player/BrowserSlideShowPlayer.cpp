@@ -29,12 +29,17 @@ std::int32_t BrowserPlayerStepWait(bool idlePaused, std::int32_t next, std::int6
 void TBrowserSlideShowPlayer::IdleStep() {
   CachedShowTime = -1;
   CachedMusicTime = -1;
-  const bool idlePaused = Paused && !Stepping;
+  HoldForReadings();
+  // While the clock stands for a reading the frame does not change: the
+  // loop rests as when paused (a delivered reading wakes it).
+  const bool idlePaused = (Paused && !Stepping) || ClockHeld;
   const std::int32_t next = idlePaused ? 0 : FrameStep();
   const std::int64_t before = TickCountMs();
   PrepareAndLookAhead(next);
   const std::int64_t after = TickCountMs();
-  const std::int32_t wait = BrowserPlayerStepWait(idlePaused, next, before, after);
+  std::int32_t wait = BrowserPlayerStepWait(idlePaused, next, before, after);
+  // Preparing what a reading brought goes on at once.
+  if (ClockHeld && PreparingOn) wait = 0;
   if (wait > 0 && Window) Window->DelayNextIdle(wait);
 }
 

@@ -40,7 +40,8 @@ void THighPriorityEventsThread::Execute() {
 
 // --- the player ---
 
-TRealTimeSlideShowPlayer::TRealTimeSlideShowPlayer() = default;
+// On the clock a window's loop must never wait for a file or a drawing.
+TRealTimeSlideShowPlayer::TRealTimeSlideShowPlayer() { ReadsAside = true; }
 
 TRealTimeSlideShowPlayer::~TRealTimeSlideShowPlayer() = default;
 

@@ -26,6 +26,9 @@ void TSlideShowPlayer::PrepareAndLookAhead(std::int32_t budget) {
 }
 
 std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
+  // The clock stands for a reading: its delivery wakes the loop; preparing
+  // the object it brought goes on at once.
+  if (ClockHeld) return PreparingOn ? 0 : PlayerIdleUntilWoken;
   const bool running = !Paused || Stepping;
   // An object that moves (a transition, a moving text) wants every frame.
   if (running && !PlayingObjects.empty() && LastFrameWish == -1) return 0;
