@@ -40,8 +40,7 @@ void THighPriorityEventsThread::Execute() {
 
 // --- the player ---
 
-// On the clock a window's loop must never wait for a file or a drawing.
-TRealTimeSlideShowPlayer::TRealTimeSlideShowPlayer() { ReadsAside = true; }
+TRealTimeSlideShowPlayer::TRealTimeSlideShowPlayer() = default;
 
 TRealTimeSlideShowPlayer::~TRealTimeSlideShowPlayer() = default;
 

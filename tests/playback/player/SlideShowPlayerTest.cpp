@@ -2348,7 +2348,7 @@ TEST_F(ControlWindowTest, ATransitionWithASlideAfterItRunsAtFullFrameRate) {
   EXPECT_GE(entryFrames, 1000 / FrameCostMs - 5) << "a frame every 8 ms through the entry";
 }
 
-// The browser's player (F9) reads aside as well: while a metafile's drawing
+// The browser's player (F9), reading aside: while a metafile's drawing
 // is late, each of its steps returns at once (the drawing still waits), its
 // loop rests as while paused, and the show clock stands at the metafile's
 // start with the object before it on screen; then the metafile gets its
@@ -2362,6 +2362,7 @@ TEST_F(ControlWindowTest, TheBrowsersPlayerRestsWhileAMetafileIsDrawnAndGivesItI
   TPicSlideShowObject* b = AddPlayerPicture(Top(), files.B, 2000);
   AddPlayerPicture(Top(), files.C, 2000);
   Open<TBrowserSlideShowPlayerWindowForm>();
+  Control->ReadsAside = true;
   helper.Hold();
   Control->StartPlayback(false, nullptr);
   Control->StartClocks(0);
