@@ -14,10 +14,12 @@
 #include "pictures/GraphicEx.h"
 #include "platform/Exception.h"
 #include "slideshow/Benchmark.h"
+#include "slideshow/MetafileRedrawing.h"
 #include "slideshow/FileDecrypter.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowProperties.h"
+#include "slideshow/StepReadings.h"
 #include "slideshow/ThumbnailProperties.h"
 
 #include <algorithm>
@@ -329,15 +331,16 @@ namespace {
 // then failure holds the reason the load gave ("" for none).
 bool LoadResolvedPicture(const TPictureReading& where, TThumbnailProperties* thumbnailSettings, bool thumbnailMode,
                          TOwnedObject<TPicture>& picture, std::string& failure) {
-  std::lock_guard<std::mutex> lock(PictureLoadLock());
   if (picture) return true;
+  // Nothing to read: no wait for the lock, which a worker may hold for
+  // seconds while it draws a metafile.
+  if (where.File.empty()) return false;
+  std::lock_guard<std::mutex> lock(PictureLoadLock());
   bool ok = false;
   try {
     picture.reset(NewObject<TPicture>());
     const std::string& resolved = where.File;
-    if (resolved.empty()) {
-      ok = false;
-    } else if (where.Packed) {
+    if (where.Packed) {
       if (!where.PackFile.empty()) {
         TFileDecrypter decrypter(where.PackFile);
         std::string extension;
@@ -401,6 +404,12 @@ bool LoadResolvedPicture(const TPictureReading& where, TThumbnailProperties* thu
 
 void TPictureReading::Read() { Loaded = LoadResolvedPicture(*this, nullptr, false, Picture, Failure); }
 
+bool TPictureReading::SameAs(const TOutputReading& other) const {
+  const auto* reading = dynamic_cast<const TPictureReading*>(&other);
+  return reading != nullptr && reading->File == File && reading->Packed == Packed && reading->PackFile == PackFile &&
+         reading->Offset == Offset;
+}
+
 void TBaseBitmapSlideShowObject::ResolvePictureReading(const std::string& fileName, TPictureReading& reading) {
   reading.File = ResolveFileName(fileName);
   std::string packName;
@@ -420,6 +429,11 @@ bool TBaseBitmapSlideShowObject::LoadPicture(const std::string& fileName, TThumb
   if (picture) return true;
   TPictureReading reading;
   ResolvePictureReading(fileName, reading);
+  if (TStepReadings* aside = CurrentStepReadings(); aside != nullptr && !thumbnailMode && !reading.File.empty()) {
+    // Raises until the worker has read it.
+    const std::shared_ptr<TOutputReading> done = aside->Await(std::make_shared<TPictureReading>(std::move(reading)));
+    return TakePictureReading(static_cast<TPictureReading&>(*done), picture);
+  }
   std::string failure;
   const bool ok = LoadResolvedPicture(reading, thumbnailSettings, thumbnailMode, picture, failure);
   if (!ok) {
@@ -484,7 +498,7 @@ bool TBaseBitmapSlideShowObject::PrepareBitmap(const TRect& targetRect, std::int
   // A metafile is drawn at the size it is placed at, not resampled.
   if ((placed.Width() != bmp->Width() || placed.Height() != bmp->Height()) && placed.Width() > 0 &&
       placed.Height() > 0 && PictureSizeAllowed(placed.Width(), placed.Height()) &&
-      DrawMetafileAgainAt(bmp, placed.Width(), placed.Height()))
+      DrawMetafileForStep(bmp, placed.Width(), placed.Height()))
     SetBitmap32Resampler(bmp.get(), resampler);
   if (placed.Width() != bmp->Width() || placed.Height() != bmp->Height() || FFillBackground) {
     // A stored layout may lie far outside the output; a picture placed larger

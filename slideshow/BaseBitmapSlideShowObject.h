@@ -75,6 +75,8 @@ void ApplyDrawMode(TBitmap32* bitmap, std::uint8_t drawMode);
 class TPictureReading : public TOutputReading {
 public:
   void Read() override;
+  // The same file (or entry of the same container).
+  bool SameAs(const TOutputReading& other) const override;
 
   std::string File;
   // For an entry of a pack container: the container and the entry's place.
@@ -174,6 +176,8 @@ public:
   // Loads fileName into picture (when it is not assigned yet) under the
   // program-wide picture-load lock. A failure leaves picture nil, sets
   // LoadFailed and answers False; an empty picture counts as a failure.
+  // Within a player's step that reads aside (StepReadings.h) the file is
+  // read on a worker: the step waits for it by EStepReadingPending.
   virtual bool LoadPicture(const std::string& fileName, TThumbnailProperties* thumbnailSettings,
                            bool thumbnailMode, TOwnedObject<TPicture>& picture);
   // The reading LoadPicture would do for fileName, resolved now, to run

@@ -6,6 +6,7 @@
 #include "pictures/DrawSection.h"
 #include "pictures/MetafileBitmap32.h"
 #include "slideshow/Benchmark.h"
+#include "slideshow/MetafileRedrawing.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowPlayerInterface.h"
 #include "slideshow/SlideShowProperties.h"
@@ -78,7 +79,7 @@ void DrawMetafileForSection(TOwnedObject<TBitmap32Imp>& bmp, TRect& section, std
   const std::int32_t drawnWidth = ClampInt(std::round(oldWidth * width / section.Width()));
   const std::int32_t drawnHeight = ClampInt(std::round(oldHeight * height / section.Height()));
   if (drawnWidth <= 0 || drawnHeight <= 0 || !PictureSizeAllowed(drawnWidth, drawnHeight) ||
-      !DrawMetafileAgainAt(bmp, drawnWidth, drawnHeight))
+      !DrawMetafileForStep(bmp, drawnWidth, drawnHeight))
     return;
   const double byX = bmp->Width() / oldWidth, byY = bmp->Height() / oldHeight;
   section = Rect(ClampInt(std::round(section.Left * byX)), ClampInt(std::round(section.Top * byY)),

@@ -3,6 +3,7 @@
 #include "framework/vcl/MetafileDrawingSize.h"
 #include "framework/vcl/PictureLimits.h"
 #include "slideshow/BaseBitmapSlideShowObject.h"
+#include "slideshow/StepReadings.h"
 
 #include <cstdlib>
 #include <utility>
@@ -17,7 +18,49 @@ TMetafileBitmap32* MetafileBitmapOf(TBaseBitmapSlideShowObject& object) {
   return metafile->Source() ? metafile : nullptr;
 }
 
+// A step's drawing: pixels only, as DrawMetafileAgainAt makes them.
+class TMetafileStepDrawing : public TOutputReading {
+public:
+  TMetafileStepDrawing(std::shared_ptr<const TMetafileSource> source, std::int32_t width, std::int32_t height)
+      : Source(std::move(source)), Width(width), Height(height) {}
+  void Read() override {
+    try {
+      TOwnedObject<TBitmap32Imp> drawn(NewObject<TBitmap32Imp>());
+      DrawMetafileInto(drawn.get(), Source, Width, Height);
+      Drawing = std::move(drawn);
+    } catch (...) {
+      Drawing.reset();
+    }
+  }
+  bool SameAs(const TOutputReading& other) const override {
+    const auto* drawing = dynamic_cast<const TMetafileStepDrawing*>(&other);
+    return drawing != nullptr && drawing->Source == Source && drawing->Width == Width && drawing->Height == Height;
+  }
+
+  const std::shared_ptr<const TMetafileSource> Source;
+  const std::int32_t Width, Height;
+  // Nil when the metafile could not be drawn at that size.
+  TOwnedObject<TBitmap32Imp> Drawing;
+};
+
 }  // namespace
+
+bool DrawMetafileForStep(TOwnedObject<TBitmap32Imp>& bitmap, std::int32_t width, std::int32_t height) {
+  TStepReadings* aside = CurrentStepReadings();
+  const auto* metafile = bitmap && bitmap->InheritsFrom(ClassOf<TMetafileBitmap32>())
+                             ? static_cast<const TMetafileBitmap32*>(bitmap.get())
+                             : nullptr;
+  if (aside == nullptr || metafile == nullptr || !metafile->Source()) return DrawMetafileAgainAt(bitmap, width, height);
+  // Raises until the worker has drawn it.
+  const std::shared_ptr<TOutputReading> done =
+      aside->Await(std::make_shared<TMetafileStepDrawing>(metafile->Source(), width, height));
+  auto& drawn = static_cast<TMetafileStepDrawing&>(*done);
+  // One that failed: the caller resamples the pixels it has, as after a
+  // drawing here that failed.
+  if (!drawn.Drawing) return false;
+  bitmap = std::move(drawn.Drawing);
+  return true;
+}
 
 void TMetafileRedrawing::Read() {
   try {

@@ -2,7 +2,9 @@
 // A picture object's metafile drawn again for a preview at the size its
 // bitmap shows at there, so that a view zoomed or resized shows it sharp: a
 // reading that touches no object (the preview runs it on a worker), and the
-// object's side of it, in the main thread.
+// object's side of it, in the main thread. Beside it, the drawing at the size
+// a player's preparation step places the picture at, which a player that
+// reads aside has drawn on a worker.
 
 #include "framework/vcl/OwnedObject.h"
 #include "pictures/MetafileBitmap32.h"
@@ -24,6 +26,11 @@ public:
   const std::int32_t Width, Height;
   TOwnedObject<TMetafileBitmap32> Drawing;
 };
+
+// DrawMetafileAgainAt for a preparation step: within a player's step that
+// reads aside (StepReadings.h) the drawing is made on a worker and the step
+// waits for it by EStepReadingPending; elsewhere it is drawn here.
+bool DrawMetafileForStep(TOwnedObject<TBitmap32Imp>& bitmap, std::int32_t width, std::int32_t height);
 
 // The size object's metafile is drawn again at to show in target at the
 // size it is drawn at; false when its bitmap is no metafile's drawing, or

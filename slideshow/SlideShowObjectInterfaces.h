@@ -159,6 +159,9 @@ class TOutputReading {
 public:
   virtual ~TOutputReading() = default;
   virtual void Read() = 0;
+  // Reads the same as other would (the same kind, from the same input):
+  // one may stand for the other. None does by default.
+  virtual bool SameAs(const TOutputReading&) const { return false; }
 };
 
 // Objects whose output preparation reads a file that may take long: a

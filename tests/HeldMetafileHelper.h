@@ -6,7 +6,9 @@
 // helper's time limit) and then takes the mark away and runs the real
 // helper with its arguments and input. A stand-in killed while it waits
 // leaves its mark behind. Drawings pass at once until Hold; the real helper
-// is named again at the end.
+// is named again at the end. For a program of its own that runs the helper
+// lying beside it, the stand-in takes that helper's place instead (the real
+// one moved aside, and back at the end), and may hold drawings longer.
 
 #include "framework/vcl/MetafileHelperProcess.h"
 
@@ -25,23 +27,32 @@ public:
   explicit THeldMetafileHelper(const std::filesystem::path& folder)
       : FFolder(folder / "held-helper"), FRealHelper(MetafileHelperPath()) {
     if (FRealHelper.empty()) return;
-    std::filesystem::create_directories(FFolder);
-    const std::filesystem::path script = FFolder / "brisvue-metafile";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "dir='" << FFolder.string() << "'\n"
-                             ": > \"$dir/waiting.$$\"\n"
-                             "n=0\n"
-                             "while [ ! -e \"$dir/pass\" ] && [ $n -lt 80 ]; do sleep 0.1; n=$((n + 1)); done\n"
-                             "rm -f \"$dir/waiting.$$\"\n"
-                             "exec '" << FRealHelper << "' \"$@\"\n";
-    ::chmod(script.c_str(), 0700);
-    Release();
-    NameMetafileHelper(script.string());
+    WriteStandIn(FFolder / "brisvue-metafile", 8);
+    NameMetafileHelper((FFolder / "brisvue-metafile").string());
+  }
+  // Stands in at helper, the helper a program beside it runs, holding a
+  // drawing at most holdSeconds; marks in folder.
+  THeldMetafileHelper(const std::filesystem::path& folder, const std::filesystem::path& helper, int holdSeconds)
+      : FFolder(folder / "held-helper"), FStandIn(helper) {
+    std::error_code error;
+    if (!std::filesystem::exists(helper, error)) return;
+    FRealHelper = helper.string() + ".real";
+    std::filesystem::rename(helper, FRealHelper, error);
+    if (error) {
+      FRealHelper.clear();
+      return;
+    }
+    WriteStandIn(helper, holdSeconds);
   }
   ~THeldMetafileHelper() {
     if (FRealHelper.empty()) return;
     Release();
-    NameMetafileHelper(FRealHelper);
+    if (FStandIn.empty()) {
+      NameMetafileHelper(FRealHelper);
+    } else {
+      std::error_code error;
+      std::filesystem::rename(FRealHelper, FStandIn, error);
+    }
   }
   THeldMetafileHelper(const THeldMetafileHelper&) = delete;
   THeldMetafileHelper& operator=(const THeldMetafileHelper&) = delete;
@@ -58,6 +69,20 @@ public:
   int Killed() const { return CountMarks(false); }
 
 private:
+  void WriteStandIn(const std::filesystem::path& script, int holdSeconds) {
+    std::filesystem::create_directories(FFolder);
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "dir='" << FFolder.string() << "'\n"
+                             ": > \"$dir/waiting.$$\"\n"
+                             "n=0\n"
+                             "while [ ! -e \"$dir/pass\" ] && [ $n -lt " << holdSeconds * 10
+                          << " ]; do sleep 0.1; n=$((n + 1)); done\n"
+                             "rm -f \"$dir/waiting.$$\"\n"
+                             "exec '" << FRealHelper << "' \"$@\"\n";
+    ::chmod(script.c_str(), 0700);
+    Release();
+  }
+
   // The marks whose stand-in runs, or those whose stand-in is gone.
   int CountMarks(bool running) const {
     int count = 0;
@@ -74,4 +99,6 @@ private:
 
   std::filesystem::path FFolder;
   std::string FRealHelper;
+  // Where the stand-in took a program's helper's place; empty when named.
+  std::filesystem::path FStandIn;
 };

@@ -24,10 +24,14 @@ std::int32_t BrowserPlayerStepWait(bool idlePaused, std::int32_t untilNextWork) 
 void TBrowserSlideShowPlayer::IdleStep() {
   CachedShowTime = -1;
   CachedMusicTime = -1;
+  HoldForReadings();
+  // While the clock stands for a reading the frame does not change (a
+  // delivered reading wakes the loop).
   const bool idlePaused = Paused && !Stepping;
-  PrepareAndLookAhead(idlePaused ? 0 : FrameStep());
+  PrepareAndLookAhead(idlePaused || ClockHeld ? 0 : FrameStep());
   // The same rest as the real-time player's: the next frame of what moves
-  // at the screen's next frame, the end of the show once its time passed.
+  // at the screen's next frame, the end of the show once its time passed,
+  // at once while a reading's object is prepared.
   if (Window) Window->DelayNextIdle(BrowserPlayerStepWait(idlePaused, TimeUntilNextWork()));
 }
 

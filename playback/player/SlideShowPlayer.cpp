@@ -77,7 +77,10 @@ std::int64_t TRealTimeSlideShowPlayerStopWatch::ReadClock() const {
 
 // --- the player ---
 
-TSlideShowPlayer::TSlideShowPlayer() : CreatorThread(std::this_thread::get_id()) {}
+TSlideShowPlayer::TSlideShowPlayer() : CreatorThread(std::this_thread::get_id()) {
+  // A reading done: the step that waits for it runs again.
+  Readings.OnDone = [this] { WakeFrameStep(); };
+}
 
 TSlideShowPlayer::~TSlideShowPlayer() {
   PostedEvents.clear();
@@ -299,7 +302,10 @@ void TSlideShowPlayer::StartClocks(std::int64_t t) {
 
 // --- the frame ---
 
-void TSlideShowPlayer::IdleStep() { PrepareAndLookAhead(FrameStep()); }
+void TSlideShowPlayer::IdleStep() {
+  HoldForReadings();
+  PrepareAndLookAhead(FrameStep());
+}
 
 std::int32_t TSlideShowPlayer::FrameStep() {
   std::int32_t next = 0;
@@ -583,8 +589,11 @@ void TSlideShowPlayer::StartPlayback(bool withLogo, TSlideShowObject* fromObject
 void TSlideShowPlayer::StopPlayback() {
   Resume(false);
   SuspendHighPriorityEvents();
-  // No item's file opens any more: the items close below.
+  // No item's file opens any more: the items close below. Nor is anything
+  // read or drawn for an object (a metafile helper is killed).
   MusicOpener.Stop();
+  Readings.Clear();
+  ClockHeld = false;
   PauseShowClock();
   PauseMusicClock();
   while (!CompositeParts.empty()) DropParts(CompositeParts.back().first);
@@ -670,6 +679,8 @@ void TSlideShowPlayer::PrepareObjects(std::vector<TSlideShowObject*>& list, std:
   TBitmap32* buffer = GetBackBuffer();
   bool dueOnly = false;
   std::vector<TInitListItem> work;
+  // Objects whose step waits for a reading: nothing more of them this time.
+  std::vector<TSlideShowObject*> waiting;
   while (!list.empty()) {
     const std::int64_t now = GetShowTime();
     std::int64_t remaining = std::int64_t(budget) - watch.GetTime();
@@ -680,7 +691,9 @@ void TSlideShowPlayer::PrepareObjects(std::vector<TSlideShowObject*>& list, std:
     if (!limited || remaining >= 0) {
       for (TSlideShowObject* obj : std::vector<TSlideShowObject*>(list)) {
         IPtr<IPlayable> playable = PlayerPlayableOf(obj);
-        if (!playable || playable->IsInitialized()) continue;
+        if (!playable || playable->IsInitialized() || PlayerListHas(waiting, obj) ||
+            Readings.Running(obj->GetSerial()))
+          continue;
         const bool due = playable->GetStartTime() <= now;
         if (dueOnly && limited && !due) continue;
         if (due) someDue = true;
@@ -717,7 +730,7 @@ void TSlideShowPlayer::PrepareObjects(std::vector<TSlideShowObject*>& list, std:
     });
     int ran = 0;
     for (const TInitListItem& item : work) {
-      if (!PlayerListHas(list, item.Obj)) continue;
+      if (!PlayerListHas(list, item.Obj) || PlayerListHas(waiting, item.Obj)) continue;
       IPtr<IPlayable> playable = PlayerPlayableOf(item.Obj);
       if (limited && item.Cost >= budget - watch.GetTime() && item.StartTime > GetShowTime()) break;
       bool ok;
@@ -741,7 +754,12 @@ void TSlideShowPlayer::PrepareObjects(std::vector<TSlideShowObject*>& list, std:
           }
         }
       } else {
-        ok = playable->ExecuteInitializationStep(buffer, this, item.Key);
+        bool stepWaits = false;
+        ok = ExecuteStep(playable.get(), item.Obj, buffer, item.Key, stepWaits);
+        if (stepWaits) {
+          waiting.push_back(item.Obj);
+          continue;
+        }
       }
       ++ran;
       ++PreparedSteps;
@@ -921,6 +939,9 @@ void TSlideShowPlayer::LookAhead(bool dueOnly) {
     TSlideShowObject* obj = PendingObjects[std::size_t(i)];
     IPtr<IPlayable> playable = PlayerPlayableOf(obj);
     if (!playable || playable->GetStartTime() > now) continue;
+    // While the clock stands for an object that waits, what starts with it
+    // waits too: nothing goes on screen over the picture before it.
+    if (ClockHeld && playable->GetStartTime() >= HeldAt) continue;
     // A music object whose file did not open is done as well.
     if (obj->InheritsFrom(ClassOf<TBackgroundMusicSlideShowObject>()) && MusicOpenFailed(obj)) {
       ++musicRetired;

@@ -14,11 +14,16 @@
 // handler, except ProcessHighPriorityEvents (and the clock readings it
 // makes), which the real-time player also runs from its events thread. Locks
 // are taken in the order: high-priority event list, sound lists, play list.
+// A player that reads aside (ReadsAside: the player program's) leaves what a
+// preparation step would wait for (a picture file read, a metafile drawn) to
+// workers (PlayerStepReadings.h), and while an object that is due waits for
+// one of them, its show clock stands (HoldForReadings).
 //
 // The members are defined by concern: SlideShowPlayer.cpp (the core and the
 // frame loop), SlideShowPlayerMusic.cpp (music, fades and the events pass),
-// SlideShowPlayerSeeking.cpp (seeking and slides) and SlideShowPlayerRest.cpp
-// (when the frame loop next has work). The music's events
+// SlideShowPlayerSeeking.cpp (seeking and slides), SlideShowPlayerRest.cpp
+// (when the frame loop next has work) and SlideShowPlayerReadings.cpp (the
+// steps that read aside, and the clock held for them). The music's events
 // are in BackgroundMusicEvents.h, module players in PlayerModuleLoading.h.
 
 #include "framework/FileNameInt.h"
@@ -28,6 +33,7 @@
 #include "framework/vcl/OwnedObject.h"
 #include "playback/player/BackgroundMusicEvents.h"
 #include "playback/player/BackgroundSoundOpener.h"
+#include "playback/player/PlayerStepReadings.h"
 #include "slideshow/Benchmark.h"
 #include "slideshow/HighPriorityEvent.h"
 #include "slideshow/SlideShowPlayerInterface.h"
@@ -194,6 +200,13 @@ public:
   virtual void CollectRunningObjects(std::int64_t t, std::vector<TSlideShowObject*>& cursors);
   virtual bool HandleMessage(const TPlayerMessage& message);
   virtual void IdleStep();
+  // Before a frame step of a player that reads aside: while a pending object
+  // whose time has come waits for its readings, the show clock stands at its
+  // start (or, for one queued later, at the time it was queued), so that the
+  // picture before it stays on screen and it keeps its whole time; once none
+  // waits, the clock goes on (unless the show is paused). Also forgets the
+  // readings of objects no longer pending.
+  void HoldForReadings();
   // The drawing half of IdleStep: a frame unless paused (one while
   // stepping); answers the budget for preparing, in ms (-1 while starting).
   std::int32_t FrameStep();
@@ -296,6 +309,11 @@ public:
   // nothing to do while the show is being taken and started.
   std::atomic<bool> EventsSuspended{true};
   bool Drawn = false;
+  // Preparation steps leave their readings to workers (see above).
+  bool ReadsAside = false;
+  // The show clock stands for a reading; at this time.
+  bool ClockHeld = false;
+  std::int64_t HeldAt = 0;
 
 protected:
   void LoadFonts();
@@ -313,6 +331,9 @@ protected:
   bool IsPart(TSlideShowObject* obj) const;
   // Stops an object and releases what it holds for playing (its parts first).
   void StopAndRelease(TSlideShowObject* obj);
+  // Runs one preparation step; a step that waits for a reading done aside
+  // answers true with waiting set, having done nothing yet.
+  bool ExecuteStep(IPlayable* playable, TSlideShowObject* obj, TBitmap32* buffer, std::int32_t key, bool& waiting);
   void ClearCursors(bool stop);
   void SortByPlayOrder(std::vector<TSlideShowObject*>& list);
   // Runs the window modally with the frame step and the message hook;
@@ -349,6 +370,8 @@ protected:
   std::vector<std::pair<TSlideShowObject*, std::vector<TSlideShowObject*>>> CompositeParts;
   // Opens the play-list items that are web addresses.
   TBackgroundSoundOpener MusicOpener;
+  // What the preparation steps read and draw aside.
+  TPlayerStepReadings Readings;
 
 private:
   void AssignStartTimesOf(TSlideShowObjectList* list, std::int64_t& t, int mode);

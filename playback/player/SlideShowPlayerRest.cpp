@@ -62,6 +62,9 @@ bool TSlideShowPlayer::EndOfShowActs() {
 }
 
 std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
+  // The clock stands for a reading: its delivery wakes the loop; preparing
+  // the object it brought goes on at once.
+  if (ClockHeld) return PreparingOn ? 0 : PlayerIdleUntilWoken;
   const bool running = !Paused || Stepping;
   const std::int64_t now = GetExactShowTime();
   constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();

@@ -47,6 +47,8 @@ bool ReadPlayerShowFrames() {
 }  // namespace
 
 TStandardSlideShowPlayer::TStandardSlideShowPlayer() {
+  // The player program's window never waits for a file or a drawing.
+  ReadsAside = true;
   ShowFrames = ReadPlayerShowFrames();
   const TSoundSystemProperties* sound = GetSoundSystemProperties();
   const bool autoDetect = sound != nullptr ? sound->AutoDetect : true;

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
 #include "slideshow/MovementPath.h"
+#include "slideshow/BaseBitmapSlideShowObject.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/PreviewEditorSlideShowObject.h"
 #include "slideshow/SlideShow.h"
@@ -63,6 +64,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -630,6 +632,37 @@ TEST_F(PreviewWindowViewTest, PicturesAreReadInTheBackgroundAndAChangeDropsTheRe
   Selection->Clear();
   View->SelectionChanged(nullptr);
   Show->Objects()->Remove(picture);
+}
+
+// The drawing never waits for another picture's load: while a metafile's
+// load elsewhere (a thumbnail's, another view's) holds the picture loads'
+// turn, a picture whose file is missing shows its mark at once.
+TEST_F(PreviewWindowViewTest, AMissingPictureDoesNotWaitForAnotherPicturesLoad) {
+  TTempFolder folder;
+  THeldMetafileHelper helper(folder.Path());
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  metafile_writer::TWmfWriter wmf(160, 120);
+  wmf.Pen(metafile_writer::ColorRef(240, 120, 0)).Brush(metafile_writer::ColorRef(240, 120, 0));
+  std::ofstream(folder / "orange.wmf", std::ios::binary) << wmf.Rectangle(0, 0, 160, 120).DeleteObjects().Bytes();
+  helper.Hold();
+  TPictureReading elsewhere;
+  elsewhere.File = folder / "orange.wmf";
+  std::thread loading([&] { elsewhere.Read(); });
+  ASSERT_TRUE(WaitDrainingFor([&] { return helper.Waiting() == 1; }, std::chrono::seconds(60)));
+  auto* missing = NewObject<TPicSlideShowObject>();
+  missing->SetFileName(folder / "fehlt.png");
+  Show->Objects()->Add(missing);
+  View->LayoutPreviewArea();
+  Select({missing});
+  View->RenderPreview();
+  EXPECT_EQ(helper.Waiting(), 1) << "the drawing waited for the other load";
+  EXPECT_TRUE(missing->IsOutputReady());
+  helper.Release();
+  loading.join();
+  EXPECT_TRUE(elsewhere.Loaded);
+  Selection->Clear();
+  View->SelectionChanged(nullptr);
+  Show->Objects()->Remove(missing);
 }
 
 // A metafile shown at another size than it was read at is drawn again at

@@ -10,6 +10,7 @@
 // (what it hands over, what it refuses, odd folders, huge "Autorun.inf"
 // files) need neither.
 #include "framework/TempFolder.h"
+#include "HeldMetafileHelper.h"
 #include "ProgramTestProcess.h"
 
 #include "browser/services/HostServices.h"
@@ -299,6 +300,34 @@ protected:
     EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
   }
 
+  // A show of a red picture (3 s), a magenta metafile (6 s) and a blue
+  // picture, written by the wizard into a folder; the folder.
+  fs::path WriteLateMetafileShow() {
+    TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+    show->SetFileName(Dir / "quelle/Spaet.qelt");
+    show->LogoProperties()->LogoKind = lkNone;
+    const auto add = [&](const std::string& file, std::int32_t duration) {
+      auto* picture = NewObject<TExtPicSlideShowObject>();
+      picture->SetFileName(file);
+      picture->SetDuration(duration);
+      picture->SetTransition(nullptr);
+      show->Objects()->Add(picture);
+    };
+    for (const auto& [name, colour] : {std::pair{"rot.png", 0xFFFF0000u}, std::pair{"blau.png", 0xFF0000FFu}}) {
+      QImage image(400, 300, QImage::Format_RGB32);
+      image.fill(colour);
+      EXPECT_TRUE(image.save(QString::fromStdString(Folder.MakeFolder("quelle") + name), "PNG"));
+    }
+    metafile_writer::TWmfWriter wmf(400, 300);
+    const std::uint32_t magenta = metafile_writer::ColorRef(255, 0, 255);
+    wmf.Pen(magenta).Brush(magenta).Rectangle(0, 0, 400, 300).DeleteObjects();
+    add(Folder.MakeFolder("quelle") + "rot.png", 3000);
+    add(Folder.Write("quelle/Grafik.wmf", wmf.Bytes()), 6000);
+    add(Folder.MakeFolder("quelle") + "blau.png", 60000);
+    RunWizard(show.get(), Dir / "spaet", {});
+    return Dir / "spaet";
+  }
+
   TTempFolder Folder;
   const fs::path Dir{Folder.Path()};
   std::string SavedProgramFolder;
@@ -366,6 +395,73 @@ TEST_F(PlayerProgramScreenTest, ASmallEmfFullScreenHasSharpEdges) {
     return true;
   });
   EXPECT_LE(grey, 2) << "grey pixels across the edge";
+}
+
+// While a metafile's drawing is late (its helper held for two minutes), the
+// program's window answers: the picture before it is on the screen, and
+// Escape ends the program at once, stopping the drawing (its helper killed,
+// not left to run).
+TEST_F(PlayerProgramScreenTest, EscapeWhileAMetafileIsDrawnEndsTheProgramAndTheDrawing) {
+  const fs::path folder = WriteLateMetafileShow();
+  THeldMetafileHelper helper(Dir, folder / "Player/brisvue-metafile", 120);
+  ASSERT_TRUE(helper.IsValid());
+  helper.Hold();
+  const fs::path errors = Dir / "start-errors";
+  TProgramTestProcess player({"./start"}, folder, ProgramChildEnvironment(Dir / "home"), errors);
+  ASSERT_TRUE(player.Started());
+  ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [&](const QImage& shot) {
+    return PlayerShotCentre(shot) == 0xFF0000 && helper.Waiting() == 1;
+  })) << "the first picture while the drawing waits; the program said: " << ReadPlayerTestFile(errors);
+  EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
+  EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
+  EXPECT_EQ(helper.Waiting(), 0) << "the drawing runs on after the program ended";
+  EXPECT_EQ(helper.Killed(), 1);
+}
+
+// A late metafile keeps its time: while its drawing waits, the show waits
+// with the picture before it on the screen (for twice that picture's time);
+// once drawn, the metafile follows, without black in between, and stays its
+// six seconds before the last picture.
+TEST_F(PlayerProgramScreenTest, ALateMetafileKeepsThePictureBeforeItAndItsOwnTime) {
+  const fs::path folder = WriteLateMetafileShow();
+  THeldMetafileHelper helper(Dir, folder / "Player/brisvue-metafile", 120);
+  ASSERT_TRUE(helper.IsValid());
+  helper.Hold();
+  const fs::path errors = Dir / "start-errors";
+  TProgramTestProcess player({"./start"}, folder, ProgramChildEnvironment(Dir / "home"), errors);
+  ASSERT_TRUE(player.Started());
+  ASSERT_TRUE(WaitForPlayerScreen(player, 120s, [&](const QImage& shot) {
+    return PlayerShotCentre(shot) == 0xFF0000 && helper.Waiting() == 1;
+  })) << "the first picture while the drawing waits; the program said: " << ReadPlayerTestFile(errors);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point redSeen = Clock::now();
+  std::vector<QRgb> others;
+  // Ends by the time: the condition only notes what else was shown.
+  WaitForPlayerScreen(player, 7s, [&](const QImage& shot) {
+    if (PlayerShotCentre(shot) != 0xFF0000) others.push_back(PlayerShotCentre(shot));
+    return Clock::now() - redSeen >= 7s;
+  });
+  EXPECT_TRUE(others.empty()) << "not the picture before the late one: " << std::hex << others.front();
+  EXPECT_EQ(helper.Waiting(), 1);
+  helper.Release();
+  Clock::time_point magentaSeen{}, blueSeen{};
+  others.clear();
+  int looks = 0;
+  EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [&](const QImage& shot) {
+    const QRgb centre = PlayerShotCentre(shot);
+    ++looks;
+    if (centre == 0xFF00FF && magentaSeen == Clock::time_point{}) magentaSeen = Clock::now();
+    if (centre == 0x0000FF) blueSeen = Clock::now();
+    if (centre != 0xFF0000 && centre != 0xFF00FF && centre != 0x0000FF) others.push_back(centre);
+    return blueSeen != Clock::time_point{};
+  })) << "the last picture; the program said: " << ReadPlayerTestFile(errors);
+  EXPECT_TRUE(others.empty()) << "between the pictures: " << std::hex << others.front();
+  ASSERT_NE(magentaSeen, Clock::time_point{}) << "the metafile was not shown";
+  // Its six seconds; the screen is looked at a few times a second (on a
+  // busy machine less often).
+  EXPECT_GE(blueSeen - magentaSeen, 5000ms) << looks << " looks at the screen";
+  EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
+  EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
 }
 
 TEST_F(PlayerProgramScreenTest, AFolderUnpackedFromTheWizardsArchivePlaysTheSame) {

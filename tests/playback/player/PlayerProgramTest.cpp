@@ -8,6 +8,7 @@
 // finds a picture by its file name, and choosing the hit plays the show from
 // there. Pictures of the show that are FIFOs are passed over at once.
 #include "framework/TempFolder.h"
+#include "ScopedMainThreadWakeup.h"
 
 #include "browser/services/HostServices.h"
 #include "browser/startup/ParameterParser.h"
@@ -171,6 +172,8 @@ protected:
 
   TTempFolder Folder;
   std::vector<std::string> Messages;
+  // The player's loop takes what its workers read, as in the program.
+  TScopedMainThreadWakeup Wakeup;
 };
 
 TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {

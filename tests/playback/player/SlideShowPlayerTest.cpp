@@ -46,6 +46,9 @@
 #include "slideshow/VisibleSlideShowObject.h"
 
 #include "framework/vcl/WholeFile.h"
+#include "HeldMetafileHelper.h"
+#include "ScopedMainThreadWakeup.h"
+#include "tests/framework/vcl/MetafileWriter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -483,6 +486,156 @@ TEST_F(PlayerTest, WhileNothingIsOnScreenTheNextObjectPreparesAhead) {
   EXPECT_TRUE(next->IsInitialized());
   const std::vector<std::string> log = Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "prepare next 1"), log.end());
+}
+
+namespace {
+
+// Pictures in a folder: a and c, plain colours; b, an orange metafile whose
+// drawing a held helper keeps waiting.
+struct TLateMetafilePictures {
+  explicit TLateMetafilePictures(const TTempFolder& folder) {
+    const auto png = [&](const std::string& name, QRgb colour) {
+      QImage image(40, 30, QImage::Format_RGB32);
+      image.fill(colour);
+      const std::string path = folder / name;
+      image.save(QString::fromStdString(path), "PNG");
+      return path;
+    };
+    A = png("a.png", 0xFFFF0000);
+    C = png("c.png", 0xFF0000FF);
+    metafile_writer::TWmfWriter wmf(160, 120);
+    wmf.Pen(metafile_writer::ColorRef(240, 120, 0)).Brush(metafile_writer::ColorRef(240, 120, 0));
+    B = folder / "b.wmf";
+    std::ofstream(B, std::ios::binary) << wmf.Rectangle(0, 0, 160, 120).DeleteObjects().Bytes();
+  }
+  std::string A, B, C;
+};
+
+TPicSlideShowObject* AddPlayerPicture(TSlideShowObjectList* list, const std::string& file, std::int32_t duration) {
+  auto* picture = NewObject<TPicSlideShowObject>();
+  picture->SetFileName(file);
+  picture->SetDuration(duration);
+  list->Add(picture);
+  return picture;
+}
+
+bool PlayerListHolds(const std::vector<TSlideShowObject*>& list, TSlideShowObject* obj) {
+  return std::find(list.begin(), list.end(), obj) != list.end();
+}
+
+}  // namespace
+
+// A player that reads aside never waits for a picture's file or a metafile's
+// drawing in its steps: they are read and drawn on a worker ahead of their
+// time. While the metafile's drawing is late, the show clock stands at its
+// start: the picture before it stays on screen (however far the clock would
+// have run), and once the drawing is there the metafile gets its whole time.
+TEST_F(PlayerTest, TheNextObjectWaitsForItsDrawingWhileThePictureBeforeItStays) {
+  TTempFolder folder;
+  THeldMetafileHelper helper(folder.Path());
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  const TLateMetafilePictures files(folder);
+  TPicSlideShowObject* a = AddPlayerPicture(Top(), files.A, 1000);
+  TPicSlideShowObject* b = AddPlayerPicture(Top(), files.B, 1000);
+  TPicSlideShowObject* c = AddPlayerPicture(Top(), files.C, 1000);
+  Player->ReadsAside = true;
+  helper.Hold();
+  Start();
+  // Steps until the condition holds: each a frame step at the time the
+  // test sets, the readings' deliveries drained in between.
+  const auto stepUntil = [&](const std::function<bool()>& condition) {
+    return WaitDrainingFor(
+        [&] {
+          Player->IdleStep();
+          return condition();
+        },
+        std::chrono::seconds(60));
+  };
+  ASSERT_TRUE(stepUntil([&] { return PlayerListHolds(Player->PlayingObjects, a) && helper.Waiting() == 1; }));
+  EXPECT_EQ(Player->ShowTime, 0);
+  // The clock runs on past the metafile's start, and then far past it.
+  for (const std::int64_t t : {1001, 1500, 2500, 5000}) {
+    SCOPED_TRACE(t);
+    Player->ShowTime = t;
+    Player->IdleStep();
+    EXPECT_TRUE(Player->ClockHeld);
+    EXPECT_EQ(Player->ShowTime, 1000) << "the clock stands at the metafile's start";
+    EXPECT_EQ(Player->PlayingObjects, std::vector<TSlideShowObject*>{a}) << "the picture before it stays";
+    EXPECT_TRUE(PlayerListHolds(Player->PendingObjects, b));
+    EXPECT_EQ(helper.Waiting(), 1) << "a step waited for the drawing";
+  }
+  helper.Release();
+  // The show goes on once the drawing is there, from the metafile's start,
+  // the picture before it on screen until then.
+  ASSERT_TRUE(stepUntil([&] {
+    if (PlayerListHolds(Player->PlayingObjects, b)) return true;
+    EXPECT_TRUE(PlayerListHolds(Player->PlayingObjects, a));
+    return false;
+  }));
+  EXPECT_EQ(Player->ShowTime, 1000);
+  EXPECT_FALSE(Player->ClockHeld);
+  ASSERT_NE(b->GetBitmap(), nullptr);
+  EXPECT_FALSE(b->GetLoadFailed());
+  EXPECT_EQ(b->GetBitmap()->Pixel(50, 50), 0xFFF07800u) << "the metafile's drawing, placed";
+  // Its whole second, then the next picture.
+  Player->ShowTime = 2000;
+  Player->IdleStep();
+  EXPECT_TRUE(PlayerListHolds(Player->PlayingObjects, b));
+  EXPECT_FALSE(PlayerListHolds(Player->PlayingObjects, a));
+  ASSERT_TRUE(stepUntil([&] {
+    if (!Player->ClockHeld) Player->ShowTime = 2001;
+    return Player->PlayingObjects == std::vector<TSlideShowObject*>{c};
+  }));
+  Player->StopPlayback();
+}
+
+// A drawing nobody waits for any more is stopped, its helper killed: when
+// the show stops, when a seek drops the object, and when the clock is set
+// past it. A seek past the late picture plays on without waiting for it.
+TEST_F(PlayerTest, ADrawingOfADroppedObjectIsStopped) {
+  TTempFolder folder;
+  THeldMetafileHelper helper(folder.Path());
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  const TLateMetafilePictures files(folder);
+  TPicSlideShowObject* a = AddPlayerPicture(Top(), files.A, 1000);
+  AddPlayerPicture(Top(), files.B, 1000);
+  TPicSlideShowObject* c = AddPlayerPicture(Top(), files.C, 60000);
+  Player->ReadsAside = true;
+  const auto stepUntil = [&](const std::function<bool()>& condition) {
+    return WaitDrainingFor(
+        [&] {
+          Player->IdleStep();
+          return condition();
+        },
+        std::chrono::seconds(60));
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Drop;
+    bool PlaysOn;
+  };
+  const Case cases[] = {
+      {"stop", [&] { Player->StopPlayback(); }, false},
+      {"seek past it", [&] { Player->GoToObject(c, false); }, true},
+  };
+  int killed = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.Name);
+    helper.Hold();
+    Start();
+    ASSERT_TRUE(stepUntil([&] { return PlayerListHolds(Player->PlayingObjects, a) && helper.Waiting() == 1; }));
+    test.Drop();
+    ++killed;
+    EXPECT_TRUE(stepUntil([&] { return helper.Killed() == killed && helper.Waiting() == 0; }))
+        << "the drawing ran on";
+    if (test.PlaysOn) {
+      EXPECT_TRUE(stepUntil([&] { return Player->PlayingObjects == std::vector<TSlideShowObject*>{c}; }));
+      EXPECT_FALSE(Player->ClockHeld);
+      EXPECT_EQ(Player->ShowTime, 2000);
+    }
+    Player->StopPlayback();
+    helper.Release();
+  }
 }
 
 TEST_F(PlayerTest, AnObjectAskingForFramesAtOnceLeavesNoTimeForPreparing) {
@@ -1693,6 +1846,8 @@ int ScreenChannel(QRgb pixel, int shift) { return int((pixel >> shift) & 0xFF); 
 TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsMusicAndACaption) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb"))
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  // The player's loop takes what its workers read, as in the program.
+  const TScopedMainThreadWakeup wakeup;
   TTempFolder folder;
   RegisterClass(ClassOf<TScreenTestPlayer>());
   AcquireSoundSystem(false, false, 13, 32, "", 8000, false, true);
@@ -1856,6 +2011,8 @@ double SoundingSeconds(const std::vector<std::int16_t>& samples, int rate) {
 TEST(PlayerScreenTest, AShowWithMidiMusicIsHeard) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb"))
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  // The player's loop takes what its workers read, as in the program.
+  const TScopedMainThreadWakeup wakeup;
   if (GeneralMidiSoundFont().empty()) GTEST_SKIP() << "fluid-soundfont-gm is missing";
   TTempFolder folder;
   const std::string song = folder.Write("song.mid", TinyMidi());
@@ -2457,6 +2614,67 @@ TEST_F(ControlWindowTest, TheBrowsersPlayerRestsUntilTheNextFrameOfTheScreenAndE
   EXPECT_EQ(Log(), std::vector<std::string>{"last still"});
   step();
   EXPECT_EQ(Log(), std::vector<std::string>{"ShowEnded 0"});
+  Control->StopPlayback();
+}
+
+// The browser's player (F9), reading aside: while a metafile's drawing
+// is late, each of its steps returns at once (the drawing still waits), its
+// loop rests as while paused, and the show clock stands at the metafile's
+// start with the object before it on screen; then the metafile gets its
+// whole time.
+TEST_F(ControlWindowTest, TheBrowsersPlayerRestsWhileAMetafileIsDrawnAndGivesItItsTime) {
+  TTempFolder folder;
+  THeldMetafileHelper helper(folder.Path());
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  const TLateMetafilePictures files(folder);
+  TSlideShowObject* a = Top()->Items(0);
+  TPicSlideShowObject* b = AddPlayerPicture(Top(), files.B, 2000);
+  AddPlayerPicture(Top(), files.C, 2000);
+  Open<TBrowserSlideShowPlayerWindowForm>();
+  Control->ReadsAside = true;
+  helper.Hold();
+  Control->StartPlayback(false, nullptr);
+  Control->StartClocks(0);
+  // As the window's idle timer steps, the deliveries drained in between.
+  const auto step = [&] {
+    Control->Window->DelayNextIdle(0);
+    Control->IdleStep();
+  };
+  ASSERT_TRUE(WaitDrainingFor(
+      [&] {
+        step();
+        return helper.Waiting() == 1;
+      },
+      std::chrono::seconds(60)));
+  // "a" shows 0-5000; the clock would run to 8000.
+  for (int i = 0; i < 80; ++i) {
+    AdvanceTestClock(100);
+    step();
+    Drain();
+    ASSERT_EQ(helper.Waiting(), 1) << "a step waited for the drawing";
+  }
+  EXPECT_TRUE(Control->ClockHeld);
+  EXPECT_EQ(Control->GetExactShowTime(), 5000);
+  EXPECT_EQ(Control->PlayingObjects, std::vector<TSlideShowObject*>{a});
+  EXPECT_EQ(Control->Window->NextIdleDelay(), 100) << "the loop rests while the clock stands";
+  helper.Release();
+  ASSERT_TRUE(WaitDrainingFor(
+      [&] {
+        step();
+        return PlayerListHolds(Control->PlayingObjects, b);
+      },
+      std::chrono::seconds(60)));
+  EXPECT_EQ(Control->GetExactShowTime(), 5000);
+  // On until its end at 7000.
+  std::int64_t lastOn = 5000;
+  for (int i = 0; i < 1000 && Control->GetExactShowTime() < 9000; ++i) {
+    AdvanceTestClock(50);
+    step();
+    Drain();
+    if (PlayerListHolds(Control->PlayingObjects, b)) lastOn = Control->GetExactShowTime();
+  }
+  EXPECT_GE(lastOn, 7000);
+  EXPECT_LE(lastOn, 7100);
   Control->StopPlayback();
 }
 

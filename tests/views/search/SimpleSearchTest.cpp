@@ -12,6 +12,8 @@
 #include "views/search/SeparatorSlideShowObject.h"
 #include "views/search/SimpleSearchUnit.h"
 
+#include "ScopedMainThreadWakeup.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -418,16 +420,6 @@ private:
   TShowSearchResultsHandler FBefore;
 };
 
-// As in the program, the event loop (here the dialog's) drains the
-// main-thread queue when a worker queues a call.
-class TScopedSearchWakeup {
-public:
-  TScopedSearchWakeup() {
-    SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
-  }
-  ~TScopedSearchWakeup() { SetMainThreadWakeup({}); }
-};
-
 }  // namespace
 
 TEST(SimpleSearchForm, OptionsHistoryAndTheGivenSlideShow) {
@@ -476,7 +468,8 @@ TEST(SimpleSearchForm, OptionsHistoryAndTheGivenSlideShow) {
 // then closes as not confirmed.
 TEST(SimpleSearchForm, ClosingWaitsForTheFileSearch) {
   TScopedSearchResults results;
-  TScopedSearchWakeup wakeup;
+  // The dialog's loop drains the main-thread queue, as in the program.
+  TScopedMainThreadWakeup wakeup;
   TSearchTempFolder temp;
   for (int i = 0; i < 12; ++i)
     WriteSearchDocument(temp.Path / ("s" + std::to_string(i) + ".qelt"), {{"strand.jpg", "Strand"}});
