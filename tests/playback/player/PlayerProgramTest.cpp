@@ -368,7 +368,7 @@ TEST_F(PlayerProgramTest, PicturesThatAreFifosArePassedOverNotWaitedFor) {
 // A show of two pictures of 2 s through the program's start, on the test
 // clock, which moves on only while the player's window rests (nothing to
 // do until a later time): the end comes in the step after the show's time,
-// 4001 ms after its start, whether it closes the program, starts the show
+// 4001 ms after its clock started, whether it closes the program, starts the show
 // again or asks; not a rest of the loop later.
 TEST_F(PlayerProgramTest, TheShowEndsAtItsEndWhetherItClosesStartsAgainOrAsks) {
   constexpr std::int64_t ClockStepMs = 10;
@@ -402,9 +402,10 @@ TEST_F(PlayerProgramTest, TheShowEndsAtItsEndWhetherItClosesStartsAgainOrAsks) {
       }
       TPlayerWindowForm* window = TPlayerWindowForm::Active();
       if (window == nullptr || window->Player == nullptr || window->FirstIdle) return;
-      // The show's clocks started at the first idle call, at this tick.
-      if (started < 0) started = TickCountMs();
+      // The show's clock stands at 0 until the first picture is read (on a
+      // worker) and then runs: the show's time counts from there.
       const std::int64_t showTime = window->Player->GetExactShowTime();
+      if (started < 0 && showTime > 0) started = TickCountMs() - showTime;
       // The show started again; Escape ends it.
       if (showTime < lastShowTime && ended < 0) {
         ended = TickCountMs();
