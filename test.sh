@@ -14,4 +14,6 @@ cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# A test without a time limit of its own stops after 30 minutes: a hang
+# fails it instead of stopping the run.
+ctest --test-dir "$build" --output-on-failure --timeout 1800 -j "$jobs" "$@"

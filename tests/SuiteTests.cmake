@@ -5,7 +5,9 @@
 #
 # A suite whose tests all skip themselves counts as skipped (the test
 # binary's exit code 77, TestRunExitCode.h); a suite with some skipped tests
-# passes, and its output names them; one with a failure fails.
+# passes, and its output names them; one with a failure fails. Every suite
+# has a time limit (30 minutes, far above its run under a sanitizer on a
+# busy machine), so that a hang fails it instead of stopping CI.
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${TEST_EXECUTABLE}" --gtest_list_tests
   OUTPUT_VARIABLE listing
@@ -27,7 +29,7 @@ foreach(line IN LISTS lines)
       "add_test([=[${suite}]=] [=[${TEST_EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=])\n"
       "set_tests_properties([=[${suite}]=] PROPERTIES"
       " ENVIRONMENT [=[QT_QPA_PLATFORM=offscreen;BRISVUE_METAFILE_HELPER=${METAFILE_HELPER}]=]"
-      " SKIP_RETURN_CODE 77)\n")
+      " SKIP_RETURN_CODE 77 TIMEOUT 1800)\n")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${content}")
