@@ -496,8 +496,8 @@ TSlideShowObject* TBrowserMainApplication::SelectedFocusedObject() {
   return tree->GetFirstSelected();
 }
 
-void TBrowserMainApplication::EnsureSelection() {
-  IPtr<ISlideShowTreeControl> tree = GetActiveTreeControl();
+void TBrowserMainApplication::EnsureSelection(ISlideShowTreeControl* given) {
+  IPtr<ISlideShowTreeControl> tree = given != nullptr ? IPtr<ISlideShowTreeControl>(given) : GetActiveTreeControl();
   TSlideShow* show = GetSlideShow();
   if (!tree || show == nullptr || show->Objects()->GetCount() == 0 || tree->GetSelectedCount() > 0) return;
   TSlideShowObject* obj = tree->GetFocusedObject();
@@ -505,6 +505,12 @@ void TBrowserMainApplication::EnsureSelection() {
   SelectObject(obj, true, false);
   SetFocusedObject(obj, true);
   ScrollToObject(obj, true);
+  // A tree view not (yet) among the connected ones is told itself.
+  if (tree->GetSelectedCount() == 0) {
+    tree->SelectObject(obj, false);
+    tree->SetFocusedObject(obj);
+    tree->ScrollToObject(obj);
+  }
 }
 
 void TBrowserMainApplication::RestorePlace(const TCatalogPlace& before) {

@@ -139,8 +139,9 @@ public:
   // selected (an object the user did not select is never acted on).
   TSlideShowObject* SelectedFocusedObject();
   // A catalog that holds objects has one selected: with nothing selected, its
-  // focused object (else its first) becomes selected and focused.
-  void EnsureSelection();
+  // focused object (else its first) becomes selected and focused. The tree
+  // view asked is the one given, else the active one.
+  void EnsureSelection(ISlideShowTreeControl* given = nullptr);
   // The same objects as before a change that kept them (a new order, new
   // views) selected again, the focused one focused and in view.
   void RestorePlace(const TCatalogPlace& before);

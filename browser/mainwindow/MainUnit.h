@@ -204,6 +204,8 @@ public:
   // active again, the catalog has the keys, and while it holds objects one
   // is selected (the focused one, else the first).
   void CommandDone();
+  // The catalog takes the keys and, while it holds objects, has one selected.
+  void TakeTheKeys();
   // The catalog the keys go to: the active tree view of this window, else
   // the catalog view; nil when there is none.
   QWidget* CatalogWidget() const;

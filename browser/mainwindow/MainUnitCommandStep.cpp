@@ -58,9 +58,22 @@ void TMainForm::CommandDone() {
   // hands the activation to another window of ours): the command came from
   // this window, so it comes back here.
   if (QApplication::activeWindow() != this) activateWindow();
+  TakeTheKeys();
+  // What the command left queued (a new layout's views following the
+  // others, a dialog's focus going back) runs before the catalog is looked
+  // at once more.
+  QTimer::singleShot(0, this, [this] {
+    if (!FClosing && isVisible() && QApplication::activeModalWidget() == nullptr) TakeTheKeys();
+  });
+}
+
+void TMainForm::TakeTheKeys() {
   QWidget* catalog = CatalogWidget();
-  if (catalog == nullptr) return;
+  if (catalog == nullptr || !BrowserApplication) return;
   // Focused first: the tree view the focus enters becomes the active one.
   catalog->setFocus(Qt::OtherFocusReason);
-  BrowserApplication->EnsureSelection();
+  IPtr<ISlideShowTreeControl> tree = BrowserApplication->GetActiveTreeControl();
+  if (!tree)
+    if (auto* view = dynamic_cast<TBrowserCatalogView*>(catalog)) tree = Query<ISlideShowTreeControl>(view->AsIInterface());
+  BrowserApplication->EnsureSelection(tree.get());
 }

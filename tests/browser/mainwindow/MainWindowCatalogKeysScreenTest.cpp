@@ -302,15 +302,21 @@ public:
     FTimer.start();
   }
   TAnswer Answer = TAnswer::Cancel;
-  // The windows answered since the last Reset, by class.
+  // The windows answered since the last Reset, by class, and whether one
+  // was a modal dialog (whose answers the walk tries in turn).
   std::vector<std::string> Seen;
-  void Reset() { Seen.clear(); }
+  bool ModalSeen = false;
+  void Reset() {
+    Seen.clear();
+    ModalSeen = false;
+  }
 
 private:
   void Look() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       if (!modal->isVisible()) return;
       Seen.push_back(modal->metaObject()->className());
+      ModalSeen = true;
       // A dialog that refuses the answer (a name it finds wrong) is
       // cancelled after a few tries.
       FTries = modal == FLastModal ? FTries + 1 : 0;
@@ -583,18 +589,22 @@ TEST_F(MainWindowCatalogKeysScreenTest, EveryCommandFromEverySelectionLeavesTheC
     };
     const auto putState = [&](const TStartState& state) -> bool {
       form.activateWindow();
-      if (!WaitFor([&] { return QApplication::activeWindow() == &form; })) return false;
+      if (!WaitFor([&] { return QApplication::activeWindow() == &form; })) {
+        ADD_FAILURE() << "the window did not become active";
+        return false;
+      }
       TSlideShowCatalog* catalog = catalogView()->Catalog;
       catalog->setFocus();
-      if (!WaitFor([&] { return catalog->hasFocus(); })) return false;
+      if (!WaitFor([&] { return catalog->hasFocus(); })) {
+        ADD_FAILURE() << "the catalog did not take the focus; it is on "
+                      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        return false;
+      }
       catalog->ClearSelection();
       for (const std::string& name : state.Selected) catalog->SetSelected(nodeNamed(name), true);
       catalog->SetFocusedNode(nodeNamed(state.Focused));
       catalog->ScrollIntoView(nodeNamed(state.Focused));
-      return WaitFor([&] {
-        return static_cast<std::size_t>(catalog->SelectedCount()) == state.Selected.size() &&
-               app->GetSelection()->GetCount() == std::max<int>(1, static_cast<int>(state.Selected.size()));
-      });
+      return WaitFor([&] { return static_cast<std::size_t>(catalog->SelectedCount()) == state.Selected.size(); });
     };
 
     // The three rules, once the command is through.
@@ -620,10 +630,13 @@ TEST_F(MainWindowCatalogKeysScreenTest, EveryCommandFromEverySelectionLeavesTheC
         EXPECT_TRUE(fs::exists(Pictures / name) || allowed.count(name)) << name << " went, not selected";
       TRecordingXdgOpen::WaitUntilAllFinished();
       const std::vector<std::string> recorded = xdgOpen.Recorded();
-      if (recorded != recordedBefore)
-        for (const std::string& line : recorded)
-          if (line.starts_with("/") && fs::path(line).parent_path() == Pictures)
-          EXPECT_TRUE(allowed.count(fs::path(line).filename().string())) << "opened " << line << ", not selected";
+      if (recorded != recordedBefore) {
+        for (const std::string& line : recorded) {
+          if (line.starts_with("/") && fs::path(line).parent_path() == Pictures) {
+            EXPECT_TRUE(allowed.count(fs::path(line).filename().string())) << "opened " << line << ", not selected";
+          }
+        }
+      }
     };
 
     ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated() && settled() && fileNames() == pictures; })) << describe();
@@ -693,7 +706,7 @@ TEST_F(MainWindowCatalogKeysScreenTest, EveryCommandFromEverySelectionLeavesTheC
           walked.push_back(what + (answerer.Seen.empty() ? "" : " [" + answerer.Seen.front() + "]"));
           std::cout << "walked: " << walked.back() << std::endl;
           // A command without a dialog is walked once per state.
-          if (answerer.Seen.empty()) break;
+          if (!answerer.ModalSeen) break;
         }
       }
     }
