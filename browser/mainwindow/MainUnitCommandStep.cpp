@@ -45,7 +45,14 @@ QWidget* TMainForm::CatalogWidget() const {
       if (auto* view = dynamic_cast<QWidget*>(tree->ViewObject()); view != nullptr && view->window() == this)
         return view;
   }
-  return ViewManager ? dynamic_cast<TBrowserCatalogView*>(ViewManager->FindView("TBrowserCatalogView")) : nullptr;
+  if (ViewManager == nullptr) return nullptr;
+  // The catalog shown: while a new layout comes in, the old one may still
+  // be listed, hidden, until it goes.
+  TBrowserCatalogView* found = nullptr;
+  for (TView* view : ViewManager->Views().ToVector())
+    if (auto* catalog = dynamic_cast<TBrowserCatalogView*>(view); catalog != nullptr && (found == nullptr || catalog->isVisible()))
+      found = catalog;
+  return found;
 }
 
 void TMainForm::CommandDone() {
