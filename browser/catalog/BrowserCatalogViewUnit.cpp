@@ -97,28 +97,19 @@ void TBrowserCatalogView::BrowserKeyDown(TObject*, int& key, TShiftState) {
     return;
   }
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-  // The catalog's own selection: the shared list stands for the focused
-  // object when nothing is selected, which the user did not choose.
-  TSlideShowObject* first = SelectedObjectForCommand();
+  TSlideShowObjectList* selection = GetSelection();
+  TSlideShowObject* first = selection && selection->GetCount() > 0 ? selection->Items(0) : nullptr;
   if (first == nullptr) return;
   if (first->InheritsFrom(ClassOf<TFolderSlideShowObject>())) {
     // Copied: the folder change frees the object.
     const std::string folder = static_cast<TFolderSlideShowObject*>(first)->FolderPath;
     if (IPtr<IBrowserFolder> browser = BrowserApplicationAs<IBrowserFolder>()) browser->SetFolder(folder, false);
-  } else {
-    TMainProperties* settings = GetMainProperties();
-    TInterfacedPlugin* plugin = settings ? settings->GetDoubleClickPlugin() : nullptr;
-    if (plugin != nullptr && BrowserCommandHooks().RunDoubleClickPlugin)
-      BrowserCommandHooks().RunDoubleClickPlugin(plugin, first);
+    return;
   }
-  if (IPtr<IBrowserFileCommands> commands = BrowserApplicationAs<IBrowserFileCommands>())
-    commands->CatalogCommandDone();
-}
-
-TSlideShowObject* TBrowserCatalogView::SelectedObjectForCommand() {
-  TSlideShowObject* focused = GetFocusedObject();
-  if (focused != nullptr && IsSelected(focused)) return focused;
-  return GetFirstSelected();
+  TMainProperties* settings = GetMainProperties();
+  TInterfacedPlugin* plugin = settings ? settings->GetDoubleClickPlugin() : nullptr;
+  if (plugin != nullptr && BrowserCommandHooks().RunDoubleClickPlugin)
+    BrowserCommandHooks().RunDoubleClickPlugin(plugin, first);
 }
 
 void TBrowserCatalogView::ShowShellContextMenu(TObject*) {
@@ -130,10 +121,7 @@ void TBrowserCatalogView::ShowShellContextMenu(TObject*) {
   manager->FallbackEnabled = true;
   IPtr<IBrowserFolder> browser = BrowserApplicationAs<IBrowserFolder>();
   manager->FallbackPath = browser ? ExtractFilePath(browser->GetLastFolder()) : std::string();
-  // The objects selected in the catalog; with none, the folder's menu (not
-  // the focused object's, which the shared list would name).
-  TOwnedObject<TSlideShowObjectList> selected = GetSelectedObjects();
-  manager->ShowForObjectsAt(selected.get(), this);
+  manager->ShowForObjectsAt(GetSelection(), this);
 }
 
 void TBrowserCatalogView::SetFocus() {
