@@ -35,10 +35,16 @@ void TSlideShowPlayer::HoldForReadings() {
   std::int64_t holdAt = none;
   for (TSlideShowObject* obj : PendingObjects) {
     IPtr<IPlayable> playable = PlayerPlayableOf(obj);
+    if (!playable || playable->IsInitialized()) continue;
     std::int64_t askedAt = 0;
-    if (!playable || playable->IsInitialized() || !Readings.Waits(obj->GetSerial(), askedAt)) continue;
-    // One queued after its start (a seek into it) waits where it was queued.
-    holdAt = std::min(holdAt, std::max<std::int64_t>(playable->GetStartTime(), askedAt));
+    if (Readings.Waits(obj->GetSerial(), askedAt)) {
+      // One queued after its start (a seek into it) waits where it was queued.
+      holdAt = std::min(holdAt, std::max<std::int64_t>(playable->GetStartTime(), askedAt));
+    } else if (ClockHeld && playable->GetStartTime() <= HeldAt) {
+      // Its reading came, the rest of its preparation goes on: the clock
+      // stands until it is ready, so that it has its whole time on screen.
+      holdAt = std::min(holdAt, HeldAt);
+    }
   }
   if (holdAt != none && holdAt <= GetExactShowTime()) {
     // Again at every step: a resume in between set the clock going.

@@ -404,9 +404,10 @@ TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   ASSERT_TRUE(moved);
   EXPECT_LT(answered - right.PressedAt(), kAnswerBound) << "the catalog answered only after the drawing";
   // A view still settling into its dock may start the drawing again at its
-  // new size, killing the first one: each drawing is held or killed.
+  // new size, killing the one before: each drawing is held or killed, and
+  // none runs on once the view wants the next picture.
   EXPECT_GE(unfinished, 1) << "the drawing ended before the catalog answered";
-  EXPECT_TRUE(WaitFor([&] { return helper.Waiting() == 0 && helper.Killed() == unfinished; }))
+  EXPECT_TRUE(WaitFor([&] { return helper.Waiting() == 0 && helper.Killed() >= unfinished; }))
       << "the dropped drawing's helper ran on";
 
   // Picture loads take turns: the green picture follows the dropped drawing

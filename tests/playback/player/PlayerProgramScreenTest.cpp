@@ -444,22 +444,27 @@ TEST_F(PlayerProgramScreenTest, ALateMetafileKeepsThePictureBeforeItAndItsOwnTim
   EXPECT_TRUE(others.empty()) << "not the picture before the late one: " << std::hex << others.front();
   EXPECT_EQ(helper.Waiting(), 1);
   helper.Release();
-  Clock::time_point magentaSeen{}, blueSeen{};
+  Clock::time_point redLastSeen = Clock::now(), magentaSeen{}, magentaLastSeen{}, blueSeen{};
   others.clear();
   int looks = 0;
   EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [&](const QImage& shot) {
     const QRgb centre = PlayerShotCentre(shot);
     ++looks;
+    if (centre == 0xFF0000 && magentaSeen == Clock::time_point{}) redLastSeen = Clock::now();
     if (centre == 0xFF00FF && magentaSeen == Clock::time_point{}) magentaSeen = Clock::now();
+    if (centre == 0xFF00FF) magentaLastSeen = Clock::now();
     if (centre == 0x0000FF) blueSeen = Clock::now();
     if (centre != 0xFF0000 && centre != 0xFF00FF && centre != 0x0000FF) others.push_back(centre);
     return blueSeen != Clock::time_point{};
   })) << "the last picture; the program said: " << ReadPlayerTestFile(errors);
   EXPECT_TRUE(others.empty()) << "between the pictures: " << std::hex << others.front();
   ASSERT_NE(magentaSeen, Clock::time_point{}) << "the metafile was not shown";
-  // Its six seconds; the screen is looked at a few times a second (on a
-  // busy machine less often).
-  EXPECT_GE(blueSeen - magentaSeen, 5000ms) << looks << " looks at the screen";
+  // Its six seconds. The screen is looked at a few times a second, on a
+  // busy machine less often: the metafile was on it for less than the time
+  // from the last look at the red picture to the first at the blue one, and
+  // for more than the time between the first and the last look at it.
+  EXPECT_GE(blueSeen - redLastSeen, 5500ms) << looks << " looks at the screen";
+  EXPECT_GE(magentaLastSeen - magentaSeen, 3000ms) << looks << " looks at the screen";
   EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
   EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
 }
