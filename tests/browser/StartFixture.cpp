@@ -88,6 +88,10 @@ void StartFixture::SetUp() {
     fs::create_directories(Root / folder);
   }
   ResetRegistryCache();
+  // As the program's start: work handed to the main thread (a picture read
+  // or a metafile drawn aside) runs from whatever event loop runs, the
+  // player's too.
+  SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
 
   // The program folder with the layout the program ships.
   SavedProgramFolder = ProgramFolder;
@@ -120,6 +124,7 @@ void StartFixture::SetUp() {
 }
 
 void StartFixture::TearDown() {
+  SetMainThreadWakeup({});
   FinalizeHostServices();
   WaitForAbandonedBrowserThreads(30s);
   if (Caching != nullptr) {
@@ -207,7 +212,6 @@ void StartFixture::RunProgram(const std::function<void(TMainForm&)>& steps) {
   ASSERT_TRUE(CreateMainWindowHook && CreateMainWindowHook());
   QPointer<TMainForm> form = MainForm();
   ASSERT_NE(form, nullptr);
-  SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
   const auto end = [form] {
     if (form && form->isVisible()) form->close();
   };
@@ -223,7 +227,6 @@ void StartFixture::RunProgram(const std::function<void(TMainForm&)>& steps) {
   });
   hangGuard.start(std::chrono::minutes(5));
   QApplication::exec();
-  SetMainThreadWakeup({});
   // The program's loop frees the window when it ends.
   EXPECT_EQ(form, nullptr);
 }
