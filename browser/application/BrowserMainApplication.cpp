@@ -1,5 +1,6 @@
 #include "browser/application/BrowserMainApplication.h"
 
+#include "browser/catalog/CustomVirtualTreeDataViewUnit.h"
 #include "browser/mainwindow/BrowserCommandHooks.h"
 #include "browser/mainwindow/FolderSlideShowContextMenuManager.h"
 #include "browser/scan/BrowserThread.h"
@@ -511,6 +512,12 @@ void TBrowserMainApplication::EnsureSelection(ISlideShowTreeControl* given) {
     tree->SetFocusedObject(obj);
     tree->ScrollToObject(obj);
   }
+  ShareTreeSelection(tree.get());
+}
+
+void TBrowserMainApplication::ShareTreeSelection(ISlideShowTreeControl* tree) {
+  if (tree == nullptr) return;
+  if (auto* view = dynamic_cast<TCustomVirtualTreeDataView*>(tree->ViewObject())) view->ShareSelection();
 }
 
 void TBrowserMainApplication::RestorePlace(const TCatalogPlace& before) {
@@ -538,6 +545,7 @@ void TBrowserMainApplication::KeepFocusAfterRemoval(const TCatalogPlace& before)
   for (int i = lastGone - 1; i >= 0 && neighbour == nullptr; --i)
     neighbour = ObjectInSlideShow(before.Order[static_cast<std::size_t>(i)]);
   KeepFocusAt(neighbour);
+  ShareTreeSelection(GetActiveTreeControl().get());
 }
 
 void TBrowserMainApplication::RemoveObjectsOfVanishedFiles(const std::map<TObjectSerial, std::string>& fileOf) {
@@ -682,6 +690,7 @@ void TBrowserMainApplication::FollowPendingPlace() {
     FPendingPlaceApplied = std::move(serials);
   }
   ScrollToObject(focused, true);
+  ShareTreeSelection(tree.get());
 }
 
 void TBrowserMainApplication::SetFocusedAsWallpaper() {

@@ -203,6 +203,8 @@ private:
   // stands in, so that something is selected; it ends when the user selects
   // otherwise.
   void FollowPendingPlace();
+  // The views follow a selection the program moved, whoever has the keys.
+  static void ShareTreeSelection(ISlideShowTreeControl* tree);
 
   TBrowserThread* FScanThread = nullptr;
   // What FollowPendingPlace looks for (no files: the first object), whether

@@ -219,7 +219,9 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
   ASSERT_NE(view, nullptr);
 
   // Both thumbnails in the catalog (a cell that failed shows no colour of
-  // its picture).
+  // its picture), drawn as they are: the first, selected from the start, is
+  // unselected.
+  form.GetBrowserApplication()->UnselectAll(true);
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   int orangeCount = 0, tealCount = 0;

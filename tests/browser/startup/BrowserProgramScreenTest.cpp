@@ -110,6 +110,11 @@ TEST(BrowserProgramScreenTest, ClosingWhileAProgramOpenedFromTheCatalogRunsEndsN
   QImage image(240, 180, QImage::Format_RGB32);
   image.fill(Magenta);
   ASSERT_TRUE(image.save(QString::fromStdString((pictures / "magenta.png").string()), "PNG"));
+  // The catalog selects its first picture from the start and draws it over
+  // the highlight: the magenta one comes second, drawn as it is, and the
+  // right button selects it.
+  image.fill(Qt::darkGray);
+  ASSERT_TRUE(image.save(QString::fromStdString((pictures / "a-grey.png").string()), "PNG"));
 
   // The opener records its argument and its process, then stays as a viewer
   // does until the user closes it.
