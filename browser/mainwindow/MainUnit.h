@@ -24,6 +24,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -207,6 +208,9 @@ public:
   void CommandDone();
   // The catalog takes the keys and, while it holds objects, has one selected.
   void TakeTheKeys();
+  // For a moment after a command: should the active window become none,
+  // this one is activated again.
+  void WatchComeback();
   // The catalog the keys go to: the active tree view of this window, else
   // the catalog view; nil when there is none.
   QWidget* CatalogWidget() const;
@@ -345,6 +349,11 @@ private:
   std::map<QString, std::set<std::string>> FWatchSnapshots;
   bool FClosing = false;
   bool FWatchCommandsQueued = false;
+  // Until then (a moment after a command), the first change of the active
+  // window decides: to none (a closed window's focus went nowhere, as X
+  // does without a window manager) brings this window back.
+  std::chrono::steady_clock::time_point FComebackUntil{};
+  bool FComebackWatched = false;
   bool FPlaying = false;
   // The interface-factory entry that answers IWorkingIndicator for us.
   IPtr<IInterface> FWorkingIndicator;

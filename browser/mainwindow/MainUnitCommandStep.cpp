@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QTimer>
 
 namespace {
@@ -66,11 +68,30 @@ void TMainForm::CommandDone() {
   // this window, so it comes back here.
   if (QApplication::activeWindow() != this) activateWindow();
   TakeTheKeys();
+  WatchComeback();
   // What the command left queued (a new layout's views following the
   // others, a dialog's focus going back) runs before the catalog is looked
   // at once more.
   QTimer::singleShot(0, this, [this] {
-    if (!FClosing && isVisible() && QApplication::activeModalWidget() == nullptr) TakeTheKeys();
+    if (FClosing || !isVisible() || QApplication::activeModalWidget() != nullptr) return;
+    if (QApplication::activeWindow() == nullptr && !isMinimized()) activateWindow();
+    TakeTheKeys();
+  });
+}
+
+void TMainForm::WatchComeback() {
+  // The window the command closed (a player, a dialog) may hand the focus
+  // back only after this step: then the first change decides.
+  FComebackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  if (FComebackWatched) return;
+  FComebackWatched = true;
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+    if (std::chrono::steady_clock::now() >= FComebackUntil) return;
+    FComebackUntil = {};
+    if (now != nullptr || FClosing || !isVisible() || isMinimized() || QApplication::activeModalWidget() != nullptr)
+      return;
+    activateWindow();
+    TakeTheKeys();
   });
 }
 

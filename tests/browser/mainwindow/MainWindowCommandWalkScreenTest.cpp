@@ -242,7 +242,7 @@ private:
 // window's actions as the program makes them (menus, tool bar, context menu
 // and shortcuts trigger these), so a command added later is walked too, and
 // the catalog's own keys and double click.
-TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionLeavesTheCatalogTheKeys) {
+TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheCatalogTheKeys) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TXTestInput input;
@@ -433,11 +433,25 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
                       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         return false;
       }
+      // A catalog a new layout made learns its nodes' objects as it shows
+      // them.
+      if (!WaitFor([&] {
+            if (nodeNamed(state.Focused) == nullptr) return false;
+            for (const std::string& name : state.Selected)
+              if (nodeNamed(name) == nullptr) return false;
+            return true;
+          })) {
+        ADD_FAILURE() << "the catalog does not show the pictures: " << describe();
+        return false;
+      }
       catalog->ClearSelection();
       for (const std::string& name : state.Selected) catalog->SetSelected(nodeNamed(name), true);
       catalog->SetFocusedNode(nodeNamed(state.Focused));
       catalog->ScrollIntoView(nodeNamed(state.Focused));
-      return WaitFor([&] { return static_cast<std::size_t>(catalog->SelectedCount()) == state.Selected.size(); });
+      if (WaitFor([&] { return static_cast<std::size_t>(catalog->SelectedCount()) == state.Selected.size(); }))
+        return true;
+      ADD_FAILURE() << catalog->SelectedCount() << " selected, not " << state.Selected.size() << ": " << describe();
+      return false;
     };
 
     // The three rules, once the command is through.

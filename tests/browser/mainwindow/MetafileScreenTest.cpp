@@ -541,6 +541,11 @@ TEST_F(MetafileScreenTest, QuittingWhileADrawingLoadsEndsAtOnce) {
       TBrowserCatalogView* catalogView = CatalogOf(form);
       ASSERT_NE(catalogView, nullptr);
       ASSERT_NE(DockPreviewView(form, catalogView), nullptr);
+      // The drawing is selected from the start (the view of a stored layout
+      // may show it already): the green picture comes between, so that the
+      // click on the drawing reads it while the helper holds it.
+      TBrowserMainApplication* app = form.GetBrowserApplication();
+      app->KeepFocusAt(app->GetSlideShow()->Objects()->Items(1));
       helper.Hold();
       ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
       ASSERT_TRUE(WaitFor([&] { return helper.Waiting() == 1; })) << "the view never started reading the drawing";
