@@ -532,6 +532,7 @@ void TBrowserMainApplication::RestorePlace(const TCatalogPlace& before) {
     ScrollToObject(focused, true);
   }
   EnsureSelection();
+  ShareTreeSelection(GetActiveTreeControl().get());
 }
 
 void TBrowserMainApplication::KeepFocusAfterRemoval(const TCatalogPlace& before) {
