@@ -1,5 +1,6 @@
 #include "browser/application/BrowserMainApplication.h"
 
+#include "browser/catalog/CustomVirtualTreeDataViewUnit.h"
 #include "browser/mainwindow/BrowserCommandHooks.h"
 #include "browser/mainwindow/FolderSlideShowContextMenuManager.h"
 #include "browser/scan/BrowserThread.h"
@@ -223,12 +224,20 @@ void TBrowserMainApplication::SetFolder(const std::string& folderIn, bool force)
   // stored as the last.
   if (folder == GetLastFolder() && !force && !FirstOpen) return;
 
+  // A rescan of the folder shown comes back to the files selected now; a
+  // new folder starts on its first object.
+  TCatalogPlace place;
+  if (folder == GetLastFolder() && !FirstOpen) place = TakePlace();
+
   if (MainWindowHooks.SetStatus) MainWindowHooks.SetStatus(0, 0);
   SetFolderWatchActive(false);
   StopScan();
   SaveThumbnailCache();
 
   OpenFolder(folder, FSettings->Recursive, FSettings->ShowFolders, force);
+  FPendingPlace = std::move(place);
+  FPendingPlaceActive = true;
+  FPendingPlaceApplied.clear();
 
   // A folder that is not there (gone since it was listed, or mistyped) is
   // no place to come back to.
@@ -267,7 +276,7 @@ void TBrowserMainApplication::OpenFolder(const std::string& folder, bool recursi
 }
 
 void TBrowserMainApplication::StartScan(const std::string& folder, bool recursive, bool showFolders) {
-  FRenamedFile.clear();
+  FPendingPlaceActive = false;
   TMainProperties* mainProperties = GetMainProperties();
   if (mainProperties) mainProperties->SetPictureObjectClass(ClassOf<TBPSSO>());
   StopScan();
@@ -349,7 +358,7 @@ void TBrowserMainApplication::MergeBatch(TBrowserThread* sender, const std::stri
     show->AddChange(this, obj, &path, ccStructure, ckInserted);
   }
   DispatchChanges();
-  if (!FRenamedFile.empty()) ShowRenamedFile();
+  FollowPendingPlace();
 }
 
 void TBrowserMainApplication::SaveThumbnailCache() {
@@ -424,17 +433,17 @@ void TBrowserMainApplication::DeleteSelectedFiles() {
 
   IPtr<ISlideShowTreeControl> tree = GetActiveTreeControl();
   if (!tree) return;
+  const TCatalogPlace before = TakePlace();
   std::vector<std::string> files;
   std::map<TObjectSerial, std::string> fileOf;
-  int lastIndex = -1;
   {
+    // The objects the user selected, never the focused one in their place.
     TOwnedObject<TSlideShowObjectList> selected = tree->GetSelectionWithChildren();
     if (!selected) return;
     std::set<std::string> seen;
     for (int i = 0; i < selected->GetCount(); ++i) {
       TSlideShowObject* obj = selected->Items(i);
       if (obj == nullptr) continue;
-      lastIndex = obj->GetIndex();
       const std::string name = FileNameOf(obj);
       if (name.empty()) continue;
       fileOf[obj->GetSerial()] = name;
@@ -447,14 +456,97 @@ void TBrowserMainApplication::DeleteSelectedFiles() {
     BrowserCommandHooks().DeleteFiles(files, permanently);
   }
   RemoveObjectsOfVanishedFiles(fileOf);
-
-  if (MainWindowHooks.AfterCommand) MainWindowHooks.AfterCommand();
   UpdateStatusTotals();
+  // The keys go on from the neighbour of what went.
+  KeepFocusAfterRemoval(before);
+  if (MainWindowHooks.AfterCommand) MainWindowHooks.AfterCommand();
+}
 
-  // The keys go on from the object now in the place of the last deleted
-  // one; after the last object of the list, from none.
+void TBrowserMainApplication::CatalogCommandDone() {
+  if (MainWindowHooks.AfterCommand) MainWindowHooks.AfterCommand();
+}
+
+TBrowserMainApplication::TCatalogPlace TBrowserMainApplication::TakePlace() {
+  TCatalogPlace place;
   TSlideShow* show = GetSlideShow();
-  KeepFocusAt(show && lastIndex >= 0 ? show->Objects()->Items(lastIndex) : nullptr);
+  if (show == nullptr) return place;
+  TSlideShowObjectList* list = show->Objects();
+  for (int i = 0; i < list->GetCount(); ++i) place.Order.push_back(list->Items(i)->GetSerial());
+  IPtr<ISlideShowTreeControl> tree = GetActiveTreeControl();
+  if (!tree) return place;
+  if (TOwnedObject<TSlideShowObjectList> selected = tree->GetSelectedObjects()) {
+    for (int i = 0; i < selected->GetCount(); ++i) {
+      TSlideShowObject* obj = selected->Items(i);
+      if (obj == nullptr) continue;
+      place.Selected.push_back(obj->GetSerial());
+      if (const std::string name = FileNameOf(obj); !name.empty()) place.SelectedFiles.insert(name);
+    }
+  }
+  if (TSlideShowObject* focused = tree->GetFocusedObject()) {
+    place.Focused = focused->GetSerial();
+    place.FocusedFile = FileNameOf(focused);
+  }
+  return place;
+}
+
+TSlideShowObject* TBrowserMainApplication::SelectedFocusedObject() {
+  IPtr<ISlideShowTreeControl> tree = GetActiveTreeControl();
+  if (!tree) return nullptr;
+  TSlideShowObject* focused = tree->GetFocusedObject();
+  if (focused != nullptr && tree->IsSelected(focused)) return focused;
+  return tree->GetFirstSelected();
+}
+
+void TBrowserMainApplication::EnsureSelection(ISlideShowTreeControl* given) {
+  IPtr<ISlideShowTreeControl> tree = given != nullptr ? IPtr<ISlideShowTreeControl>(given) : GetActiveTreeControl();
+  TSlideShow* show = GetSlideShow();
+  if (!tree || show == nullptr || show->Objects()->GetCount() == 0 || tree->GetSelectedCount() > 0) return;
+  TSlideShowObject* obj = tree->GetFocusedObject();
+  if (obj == nullptr) obj = show->Objects()->First();
+  SelectObject(obj, true, false);
+  SetFocusedObject(obj, true);
+  ScrollToObject(obj, true);
+  // A tree view not (yet) among the connected ones is told itself.
+  if (tree->GetSelectedCount() == 0) {
+    tree->SelectObject(obj, false);
+    tree->SetFocusedObject(obj);
+    tree->ScrollToObject(obj);
+  }
+  ShareTreeSelection(tree.get());
+}
+
+void TBrowserMainApplication::ShareTreeSelection(ISlideShowTreeControl* tree) {
+  if (tree == nullptr) return;
+  if (auto* view = dynamic_cast<TCustomVirtualTreeDataView*>(tree->ViewObject())) view->ShareSelection();
+}
+
+void TBrowserMainApplication::RestorePlace(const TCatalogPlace& before) {
+  UnselectAll(true);
+  for (TObjectSerial serial : before.Selected)
+    if (TSlideShowObject* obj = ObjectInSlideShow(serial)) SelectObject(obj, true, false);
+  TSlideShowObject* focused = ObjectInSlideShow(before.Focused);
+  if (focused == nullptr)
+    if (IPtr<ISlideShowTreeControl> tree = GetActiveTreeControl()) focused = tree->GetFirstSelected();
+  if (focused != nullptr) {
+    SetFocusedObject(focused, true);
+    ScrollToObject(focused, true);
+  }
+  EnsureSelection();
+  ShareTreeSelection(GetActiveTreeControl().get());
+}
+
+void TBrowserMainApplication::KeepFocusAfterRemoval(const TCatalogPlace& before) {
+  int lastGone = -1;
+  for (int i = 0; i < static_cast<int>(before.Order.size()); ++i)
+    if (ObjectInSlideShow(before.Order[static_cast<std::size_t>(i)]) == nullptr) lastGone = i;
+  if (lastGone < 0) return;
+  TSlideShowObject* neighbour = nullptr;
+  for (int i = lastGone + 1; i < static_cast<int>(before.Order.size()) && neighbour == nullptr; ++i)
+    neighbour = ObjectInSlideShow(before.Order[static_cast<std::size_t>(i)]);
+  for (int i = lastGone - 1; i >= 0 && neighbour == nullptr; --i)
+    neighbour = ObjectInSlideShow(before.Order[static_cast<std::size_t>(i)]);
+  KeepFocusAt(neighbour);
+  ShareTreeSelection(GetActiveTreeControl().get());
 }
 
 void TBrowserMainApplication::RemoveObjectsOfVanishedFiles(const std::map<TObjectSerial, std::string>& fileOf) {
@@ -492,17 +584,18 @@ void TBrowserMainApplication::SetSlideShow(TSlideShow* show) {
 }
 
 void TBrowserMainApplication::ExecuteObject(TObject*) {
-  TSlideShowObject* obj = GetFocusedObject();
+  TSlideShowObject* obj = SelectedFocusedObject();
   if (obj == nullptr) return;
   if (obj->InheritsFrom(ClassOf<TFolderSlideShowObject>())) {
     // Copied: the folder change frees the object.
     const std::string folder = static_cast<TFolderSlideShowObject*>(obj)->FolderPath;
     SetFolder(folder, false);
-    return;
+  } else {
+    TMainProperties* mainProperties = GetMainProperties();
+    TInterfacedPlugin* plugin = mainProperties ? mainProperties->GetDoubleClickPlugin() : nullptr;
+    if (plugin && BrowserCommandHooks().RunDoubleClickPlugin) BrowserCommandHooks().RunDoubleClickPlugin(plugin, obj);
   }
-  TMainProperties* mainProperties = GetMainProperties();
-  TInterfacedPlugin* plugin = mainProperties ? mainProperties->GetDoubleClickPlugin() : nullptr;
-  if (plugin && BrowserCommandHooks().RunDoubleClickPlugin) BrowserCommandHooks().RunDoubleClickPlugin(plugin, obj);
+  if (MainWindowHooks.AfterCommand) MainWindowHooks.AfterCommand();
 }
 
 TSlideShowObject* TBrowserMainApplication::FindFirstThumbnailObject() {
@@ -525,7 +618,7 @@ void TBrowserMainApplication::ShowFullSize() {
   TBrowserCommandHooks& hooks = BrowserCommandHooks();
   if (!hooks.ShowOriginalView) return;
   TSlideShowObject* obj = hooks.FocusedRepositoryObject ? hooks.FocusedRepositoryObject() : nullptr;
-  if (obj == nullptr) obj = GetFocusedObject();
+  if (obj == nullptr) obj = SelectedFocusedObject();
   if (obj) hooks.ShowOriginalView(obj);
 }
 
@@ -535,7 +628,7 @@ void TBrowserMainApplication::OpenInAssociatedApplication() {
 }
 
 void TBrowserMainApplication::RenameFocusedFile() {
-  TSlideShowObject* obj = GetFocusedObject();
+  TSlideShowObject* obj = SelectedFocusedObject();
   if (obj == nullptr || !BrowserCommandHooks().RenameObjectFile) return;
   // The rename changes the folder: one rescan afterwards, not the watch's
   // in the middle of it.
@@ -553,31 +646,56 @@ void TBrowserMainApplication::RenameFocusedFile() {
   // replaced is gone, the order follows the new name), and the renamed file
   // stays selected and in view.
   SetFolder(GetLastFolder(), true);
-  FRenamedFile = after;
-  FRenamedFileSelected = false;
+  FPendingPlace = TCatalogPlace();
+  FPendingPlace.SelectedFiles.insert(after);
+  FPendingPlace.FocusedFile = after;
 }
 
-void TBrowserMainApplication::ShowRenamedFile() {
+void TBrowserMainApplication::FollowPendingPlace() {
   TSlideShow* show = GetSlideShow();
-  if (show == nullptr) return;
-  TSlideShowObjectList* list = show->Objects();
-  TSlideShowObject* renamed = nullptr;
-  for (int i = 0; i < list->GetCount() && renamed == nullptr; ++i)
-    if (FileNameOf(list->Items(i)) == FRenamedFile) renamed = list->Items(i);
-  if (renamed == nullptr) return;
-  if (!FRenamedFileSelected) {
-    FRenamedFileSelected = true;
-    // The catalog has its focus again once the rename's dialog has gone.
-    KeepFocusAt(renamed);
-  } else if (!IsObjectSelected(renamed)) {
-    FRenamedFile.clear();
-    return;
+  IPtr<ISlideShowTreeControl> tree = GetActiveTreeControl();
+  if (!FPendingPlaceActive || show == nullptr || !tree) return;
+  // The user selected otherwise since the last batch.
+  if (!FPendingPlaceApplied.empty()) {
+    std::vector<TObjectSerial> now;
+    if (TOwnedObject<TSlideShowObjectList> selected = tree->GetSelectedObjects())
+      for (int i = 0; i < selected->GetCount(); ++i) now.push_back(selected->Items(i)->GetSerial());
+    if (now != FPendingPlaceApplied) {
+      FPendingPlaceActive = false;
+      return;
+    }
   }
-  ScrollToObject(renamed, true);
+  TSlideShowObjectList* list = show->Objects();
+  if (list->GetCount() == 0) return;
+  std::vector<TSlideShowObject*> found;
+  TSlideShowObject* focused = nullptr;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    TSlideShowObject* obj = list->Items(i);
+    const std::string name = FileNameOf(obj);
+    if (name.empty() || FPendingPlace.SelectedFiles.count(name) == 0) continue;
+    found.push_back(obj);
+    if (name == FPendingPlace.FocusedFile) focused = obj;
+  }
+  if (found.empty()) found.push_back(list->First());
+  if (focused == nullptr) focused = found.front();
+  std::vector<TObjectSerial> serials;
+  for (TSlideShowObject* obj : found) serials.push_back(obj->GetSerial());
+  if (serials != FPendingPlaceApplied || tree->GetFocusedObject() != focused) {
+    UnselectAll(true);
+    for (TSlideShowObject* obj : found) SelectObject(obj, true, false);
+    SetFocusedObject(focused, true);
+    // The tree answers in its own order.
+    serials.clear();
+    if (TOwnedObject<TSlideShowObjectList> selected = tree->GetSelectedObjects())
+      for (int i = 0; i < selected->GetCount(); ++i) serials.push_back(selected->Items(i)->GetSerial());
+    FPendingPlaceApplied = std::move(serials);
+  }
+  ScrollToObject(focused, true);
+  ShareTreeSelection(tree.get());
 }
 
 void TBrowserMainApplication::SetFocusedAsWallpaper() {
-  TSlideShowObject* obj = GetFocusedObject();
+  TSlideShowObject* obj = SelectedFocusedObject();
   if (obj == nullptr || !BrowserCommandHooks().SetObjectAsWallpaper) return;
   if (!BrowserCommandHooks().SetObjectAsWallpaper(obj))
     ShowMessageBox(LoadResString(SWallpaperFailed), mtError, MsgDlgButtons(mbOK));

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,11 @@ class TThumbnailProperties;
 struct IBrowserFileCommands : IInterface {
   BV_GUID(IBrowserFileCommands, "{57CB6BD7-B768-4C83-A5F9-E6F27DD47669}")
   // Deletes the files of the active tree view's selected objects (into the
-  // trash; for good with Shift held).
+  // trash; for good with Shift held). With nothing selected it does nothing.
   virtual void DeleteSelectedFiles() = 0;
+  // A command the catalog carried out itself (a key) is through: the main
+  // window's step after every command runs.
+  virtual void CatalogCommandDone() = 0;
 };
 
 struct IBrowserFolder : IInterface {
@@ -95,6 +99,7 @@ public:
   void SetFolder(const std::string& folder, bool force) override;
   void RefreshFolderViews() override;
   void DeleteSelectedFiles() override;
+  void CatalogCommandDone() override;
 
   // Makes folder current and scans it, unless it is current already and
   // neither force nor the first opening asks for a scan.
@@ -118,6 +123,33 @@ public:
   virtual void UpdateStatusTotals();
   // Every tree view selects every object of the top list.
   virtual void SelectAllObjects();
+
+  // Where the active tree view stands: the top list's objects in order, the
+  // selected ones and the focused one, by serial and by file.
+  struct TCatalogPlace {
+    std::vector<TObjectSerial> Order;
+    std::vector<TObjectSerial> Selected;
+    TObjectSerial Focused = NoObjectSerial;
+    std::set<std::string> SelectedFiles;
+    std::string FocusedFile;
+  };
+  TCatalogPlace TakePlace();
+  // The object a command on "the current object" acts on: the focused one
+  // when it is selected, else the first selected one; nil when nothing is
+  // selected (an object the user did not select is never acted on).
+  TSlideShowObject* SelectedFocusedObject();
+  // A catalog that holds objects has one selected: with nothing selected, its
+  // focused object (else its first) becomes selected and focused. The tree
+  // view asked is the one given, else the active one.
+  void EnsureSelection(ISlideShowTreeControl* given = nullptr);
+  // The same objects as before a change that kept them (a new order, new
+  // views) selected again, the focused one focused and in view.
+  void RestorePlace(const TCatalogPlace& before);
+  // After objects left the top list: the first object still there after the
+  // last one that left (else the last one still there before it) alone
+  // selected, focused and in view, with the keys. When none left, the
+  // selection stays.
+  void KeepFocusAfterRemoval(const TCatalogPlace& before);
 
   // --- overrides ---
   void SetSlideShow(TSlideShow* show) override;
@@ -164,16 +196,22 @@ private:
   // whose file is gone leave the slideshow, with removal records.
   void RemoveObjectsOfVanishedFiles(const std::map<TObjectSerial, std::string>& fileOf);
   void SetFolderWatchActive(bool active);
-  // While a rescan after a rename fills the catalog: the renamed file is
-  // selected and focused once it arrives, and kept in view as later batches
-  // arrive, until the user selects otherwise.
-  void ShowRenamedFile();
+  // While a scan fills the catalog: the files selected before a rescan of
+  // the same folder (after a rename, the renamed file) are selected again
+  // and the focused one focused and in view as they arrive; a new folder
+  // starts on its first object. Until one of them arrives the first object
+  // stands in, so that something is selected; it ends when the user selects
+  // otherwise.
+  void FollowPendingPlace();
+  // The views follow a selection the program moved, whoever has the keys.
+  static void ShareTreeSelection(ISlideShowTreeControl* tree);
 
   TBrowserThread* FScanThread = nullptr;
-  // The renamed file ShowRenamedFile looks for ("" for none), and whether it
-  // was selected already.
-  std::string FRenamedFile;
-  bool FRenamedFileSelected = false;
+  // What FollowPendingPlace looks for (no files: the first object), whether
+  // it is on, and the serials it selected last.
+  TCatalogPlace FPendingPlace;
+  bool FPendingPlaceActive = false;
+  std::vector<TObjectSerial> FPendingPlaceApplied;
   std::uint64_t FScanGeneration = 0;
   TBrowserMainApplicationProperties* FSettings = nullptr;
   // Used only when the program has no settings list to register in.

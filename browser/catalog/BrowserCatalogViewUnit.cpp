@@ -97,19 +97,28 @@ void TBrowserCatalogView::BrowserKeyDown(TObject*, int& key, TShiftState) {
     return;
   }
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-  TSlideShowObjectList* selection = GetSelection();
-  TSlideShowObject* first = selection && selection->GetCount() > 0 ? selection->Items(0) : nullptr;
+  // The catalog's own selection: the shared list stands for the focused
+  // object when nothing is selected, which the user did not choose.
+  TSlideShowObject* first = SelectedObjectForCommand();
   if (first == nullptr) return;
   if (first->InheritsFrom(ClassOf<TFolderSlideShowObject>())) {
     // Copied: the folder change frees the object.
     const std::string folder = static_cast<TFolderSlideShowObject*>(first)->FolderPath;
     if (IPtr<IBrowserFolder> browser = BrowserApplicationAs<IBrowserFolder>()) browser->SetFolder(folder, false);
-    return;
+  } else {
+    TMainProperties* settings = GetMainProperties();
+    TInterfacedPlugin* plugin = settings ? settings->GetDoubleClickPlugin() : nullptr;
+    if (plugin != nullptr && BrowserCommandHooks().RunDoubleClickPlugin)
+      BrowserCommandHooks().RunDoubleClickPlugin(plugin, first);
   }
-  TMainProperties* settings = GetMainProperties();
-  TInterfacedPlugin* plugin = settings ? settings->GetDoubleClickPlugin() : nullptr;
-  if (plugin != nullptr && BrowserCommandHooks().RunDoubleClickPlugin)
-    BrowserCommandHooks().RunDoubleClickPlugin(plugin, first);
+  if (IPtr<IBrowserFileCommands> commands = BrowserApplicationAs<IBrowserFileCommands>())
+    commands->CatalogCommandDone();
+}
+
+TSlideShowObject* TBrowserCatalogView::SelectedObjectForCommand() {
+  TSlideShowObject* focused = GetFocusedObject();
+  if (focused != nullptr && IsSelected(focused)) return focused;
+  return GetFirstSelected();
 }
 
 void TBrowserCatalogView::ShowShellContextMenu(TObject*) {
@@ -121,7 +130,10 @@ void TBrowserCatalogView::ShowShellContextMenu(TObject*) {
   manager->FallbackEnabled = true;
   IPtr<IBrowserFolder> browser = BrowserApplicationAs<IBrowserFolder>();
   manager->FallbackPath = browser ? ExtractFilePath(browser->GetLastFolder()) : std::string();
-  manager->ShowForObjectsAt(GetSelection(), this);
+  // The objects selected in the catalog; with none, the folder's menu (not
+  // the focused object's, which the shared list would name).
+  TOwnedObject<TSlideShowObjectList> selected = GetSelectedObjects();
+  manager->ShowForObjectsAt(selected.get(), this);
 }
 
 void TBrowserCatalogView::SetFocus() {

@@ -26,10 +26,14 @@ public:
   // The object's display name; nothing for a node without object.
   void BrowserGetHint(TObject* sender, TVirtualTreeDataNode* node, std::string& hint);
   // Delete: the browser application deletes the selected files. Enter: a
-  // folder entry first in the shared selection opens that folder; any other
-  // first object runs the double-click plug-in. Other keys do nothing.
+  // selected folder entry opens that folder; any other selected object runs
+  // the double-click plug-in; with nothing selected nothing. Other keys do
+  // nothing.
   void BrowserKeyDown(TObject* sender, int& key, TShiftState shift);
   void BrowserKeyUp(TObject*, int&, TShiftState) {}
+  // The object Enter acts on: the focused one when selected, else the first
+  // selected; nil when nothing is selected.
+  TSlideShowObject* SelectedObjectForCommand();
   // Before the catalog's context menu would pop up: the main application's
   // right-click menu for the selected objects, the program's items merged on
   // top of the desktop's; with nothing selected the browsed folder's.

@@ -215,7 +215,13 @@ bool TCustomVirtualTreeDataView::UpdateSelectionList() {
 }
 
 void TCustomVirtualTreeDataView::DoSelectionChanged() {
-  if (TreeHasFocus()) TSlideShowTreeControlView::DoSelectionChanged();
+  if (FSharing || TreeHasFocus()) TSlideShowTreeControlView::DoSelectionChanged();
+}
+
+void TCustomVirtualTreeDataView::ShareSelection() {
+  if (GetSlideShow() == nullptr) return;
+  TFlagScope sharing(FSharing);
+  if (UpdateSelectionList()) DoTreeChanged();
 }
 
 bool TCustomVirtualTreeDataView::TreeHasFocus() { return FTree != nullptr && FTree->hasFocus(); }

@@ -63,6 +63,10 @@ public:
   // first when selected; the focused object alone when nothing is
   // selected). True when the list changed; then DoSelectionChanged ran.
   virtual bool UpdateSelectionList();
+  // The program moved this tree's selection (a scan's first object, the
+  // neighbour of a deleted one): the shared list and the views follow even
+  // while another control has the keys.
+  void ShareSelection();
 
   // --- the tree's events ---
   virtual void TreeDrop(TObject* sender, TShiftState shift, TVirtualTreeDataNode* targetNode,
@@ -143,5 +147,6 @@ private:
   // Tells whether the tree still exists when this view goes.
   QPointer<TVirtualTreeData> FTreeAlive;
   bool FReentry = false;
+  bool FSharing = false;
   bool FFollowSelection = false;
 };

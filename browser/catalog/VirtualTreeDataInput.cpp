@@ -244,6 +244,17 @@ void TVirtualTreeData::KeyDown(int key, TShiftState shift) {
     default: break;
   }
   QPointer<TVirtualTreeData> self(this);
+  int k = key;
+  // A key that is a command (Delete, Enter, ...) acts on what the user
+  // selected: with nothing selected it sees nothing, never the first node
+  // the key itself would select. The first node is selected after it.
+  if (align == 0) {
+    if (OnKeyDown) OnKeyDown(this, k, shift);
+    if (!self) return;
+    TUpdateGuard guard(this);
+    SelectFirstIfNone();
+    return;
+  }
   {
     TUpdateGuard guard(this);
     if (target != nullptr) {
@@ -257,7 +268,6 @@ void TVirtualTreeData::KeyDown(int key, TShiftState shift) {
     }
   }
   if (!self) return;
-  int k = key;
   if (OnKeyDown) OnKeyDown(this, k, shift);
 }
 

@@ -345,7 +345,7 @@ void TMainForm::ConnectApplicationHooks() {
   hooks.ShowHelp = [this](std::int32_t context, const std::string& keyword, const std::string& file) {
     ShowHelp(context, keyword, file);
   };
-  hooks.AfterCommand = [this] { SetActionsEnabled(); };
+  hooks.AfterCommand = [this] { CommandDone(); };
 }
 
 // --- activation ---
@@ -446,6 +446,10 @@ void TMainForm::FirstActivation() {
   SetExplorerChangeNotifiers(settings->FolderWatch);
   PlaceBanner();
   TakeHeaderBackgrounds();
+  // The catalog has the keys from the start (the scan selects its first
+  // object), not the folder box, the first control in the tab order.
+  WatchCommands();
+  if (QWidget* catalog = CatalogWidget()) catalog->setFocus(Qt::OtherFocusReason);
   ApplicationActivated();
 }
 

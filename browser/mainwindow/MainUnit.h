@@ -24,6 +24,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -197,6 +198,25 @@ public:
   const QList<QAction*>& PluginActions() const { return PluginActionList; }
   const QList<QAction*>& ExternalPluginActions() const { return ExternalPluginActionList; }
 
+  // --- after every command ---
+  // Every action of the window runs CommandDone after its command; actions
+  // made later are taken in when the event loop is next free.
+  void WatchCommands();
+  // After a command (its dialogs answered, accepted or not): the window is
+  // active again, the catalog has the keys, and while it holds objects one
+  // is selected (the focused one, else the first).
+  void CommandDone();
+  // The catalog takes the keys and, while it holds objects, has one selected.
+  void TakeTheKeys();
+  // For a moment after a command: should the active window become none,
+  // this one is activated again.
+  void WatchComeback();
+  // The catalog the keys go to: the active tree view of this window, else
+  // the catalog view; nil when there is none.
+  QWidget* CatalogWidget() const;
+  // A folder-watch notice waits for its rescan.
+  bool IsFolderRescanDue() const { return FolderWatchTimer.isActive(); }
+
   // The actions by object name ("PlayAction", "FirstAnchor", ...); nil for
   // an unknown name.
   QAction* FindAction(const QString& name) const;
@@ -244,6 +264,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void childEvent(QChildEvent* event) override;
 
 private:
   void FormCreate();
@@ -327,6 +348,12 @@ private:
   // program's own cache files, so that writing those is no change.
   std::map<QString, std::set<std::string>> FWatchSnapshots;
   bool FClosing = false;
+  bool FWatchCommandsQueued = false;
+  // Until then (a moment after a command), the first change of the active
+  // window decides: to none (a closed window's focus went nowhere, as X
+  // does without a window manager) brings this window back.
+  std::chrono::steady_clock::time_point FComebackUntil{};
+  bool FComebackWatched = false;
   bool FPlaying = false;
   // The interface-factory entry that answers IWorkingIndicator for us.
   IPtr<IInterface> FWorkingIndicator;

@@ -464,7 +464,8 @@ void TMainForm::Play(bool fromFocused) {
   TSlideShow* current = BrowserApplication->GetSlideShow();
   if (current == nullptr) return;
   TMontraProperties* montra = BrowserApplication->MontraProperties;
-  TSlideShowObject* focused = fromFocused ? BrowserApplication->GetFocusedObject() : nullptr;
+  // From the object the user chose: the focused one when selected.
+  TSlideShowObject* focused = fromFocused ? BrowserApplication->SelectedFocusedObject() : nullptr;
   // One player at a time: the play commands wait until it has closed.
   struct TPlayingGuard {
     TMainForm* Form;
@@ -532,6 +533,8 @@ void TMainForm::Play(bool fromFocused) {
 void TMainForm::SortBy(int mode) {
   if (!BrowserApplication || mode < 0 || mode > 7) return;
   StartWorking();
+  // The new order keeps the objects: the same ones stay selected.
+  const TBrowserMainApplication::TCatalogPlace place = BrowserApplication->TakePlace();
   try {
     BrowserApplication->StopThumbnailThreads();
     TSlideShow* show = BrowserApplication->GetSlideShow();
@@ -548,6 +551,7 @@ void TMainForm::SortBy(int mode) {
     show->EndUpdate();
     BrowserApplication->ReconnectViews();
     BrowserApplication->DispatchChanges();
+    BrowserApplication->RestorePlace(place);
     BrowserApplication->StartThumbnailThreads();
   } catch (...) {
     StopWorking();
@@ -658,6 +662,7 @@ void TMainForm::CopyOrMoveSelection(bool move, const std::string& chosenFolder) 
   }
 
   SetFolderWatchActive(false);
+  const TBrowserMainApplication::TCatalogPlace place = BrowserApplication->TakePlace();
   const TFileOperationOutcomes outcomes = move ? MoveFilesTo(folder, files, 0) : CopyFilesTo(folder, files, 0);
   if (move) {
     // Only the objects whose files went leave the catalog.
@@ -667,10 +672,13 @@ void TMainForm::CopyOrMoveSelection(bool move, const std::string& chosenFolder) 
     TSlideShowObjectList gone(nullptr, false);
     for (const auto& [obj, name] : objects)
       if (moved.count(name)) gone.Add(obj);
-    BrowserApplication->UnselectAll(true);
+    // Nothing moved: the selection stays as the user left it.
     if (gone.GetCount() > 0) {
+      BrowserApplication->UnselectAll(true);
       BrowserApplication->SelectObjects(&gone, true, false);
       RemoveSelectedObjects();
+      // The keys go on from the neighbour, as after a delete.
+      BrowserApplication->KeepFocusAfterRemoval(place);
     }
     BrowserApplication->UpdateStatusTotals();
   }

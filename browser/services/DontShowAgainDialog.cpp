@@ -188,7 +188,9 @@ TModalResult TDontShowAgainDialogProperties::ShowDialog(const std::string& key, 
   if (forceShow) status->Suppressed = false;
   if (status->Suppressed) return status->LastResult;
 
-  QMessageBox box;
+  // Over the window that asked: when it closes, that window has the keys
+  // again (a box of no window leaves none active).
+  QMessageBox box(QApplication::activeWindow());
   BuildMessageBox(box, message, dialogType, buttons, helpContext, checkBoxCaption);
   RunDialog(box);
   TModalResult result = mrCancel;  // closed without a button

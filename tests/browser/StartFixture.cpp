@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QImage>
 #include <QPointer>
 #include <QTest>
@@ -46,15 +47,68 @@ fs::path SourceDir() {
   return corpora.ends_with(suffix) ? fs::path(corpora.substr(0, corpora.size() - suffix.size())) : fs::path();
 }
 
+namespace {
+
+// How deep waits are nested: only the innermost one watches for modal
+// windows (an outer one may be waiting in a dialog's loop on purpose).
+int waitDepth = 0;
+
+// A modal window that opens while a wait runs its events runs a loop of its
+// own inside the wait: the wait never looks at its condition again. A timer
+// fires in that loop too: one that stays open (a test answers its own
+// dialogs at once) fails the test and is closed, so the wait goes on.
+class TModalWatch {
+public:
+  TModalWatch() : FDepth(++waitDepth), FBefore(QApplication::activeModalWidget()) {
+    FTimer.setInterval(200);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Look(); });
+    FTimer.start();
+  }
+  ~TModalWatch() { --waitDepth; }
+  bool Failed() const { return FFailed; }
+
+private:
+  void Look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (FDepth != waitDepth || modal == nullptr || modal == FBefore) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (modal != FSeen) {
+      FSeen = modal;
+      FSince = now;
+      return;
+    }
+    if (now - FSince < 20s) return;
+    ADD_FAILURE() << "a modal window (" << modal->metaObject()->className() << " \""
+                  << modal->windowTitle().toStdString() << "\") opened while the test waited and stayed open";
+    FFailed = true;
+    FSeen = nullptr;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+  }
+
+  const int FDepth;
+  const QPointer<QWidget> FBefore;
+  QPointer<QWidget> FSeen;
+  std::chrono::steady_clock::time_point FSince;
+  bool FFailed = false;
+  QTimer FTimer;
+};
+
+}  // namespace
+
 bool WaitFor(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + 120s;
+  const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+  std::unique_ptr<TModalWatch> watch = gui ? std::make_unique<TModalWatch>() : nullptr;
   while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline || (watch && watch->Failed())) return false;
     WaitDrainingFor([] { return false; }, 5ms);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
-  return true;
+  return !(watch && watch->Failed());
 }
 
 const std::map<std::string, QRgb>& FixtureColours() {
@@ -207,7 +261,7 @@ bool StartFixture::ClickCatalogCell(TMainForm& form, TBrowserCatalogView* catalo
   return false;
 }
 
-void StartFixture::RunProgram(const std::function<void(TMainForm&)>& steps) {
+void StartFixture::RunProgram(const std::function<void(TMainForm&)>& steps, std::chrono::minutes limit) {
   InstallMainWindowHook();
   ASSERT_TRUE(CreateMainWindowHook && CreateMainWindowHook());
   QPointer<TMainForm> form = MainForm();
@@ -225,7 +279,7 @@ void StartFixture::RunProgram(const std::function<void(TMainForm&)>& steps) {
     ADD_FAILURE() << "the program ran on for good";
     end();
   });
-  hangGuard.start(std::chrono::minutes(5));
+  hangGuard.start(limit);
   QApplication::exec();
   // The program's loop frees the window when it ends.
   EXPECT_EQ(form, nullptr);

@@ -10,6 +10,7 @@
 #include <QRgb>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,7 +31,9 @@ namespace start_fixture {
 std::filesystem::path SourceDir();
 
 // Runs the queue and Qt's events until the condition holds (bounded, so a
-// fault fails instead of hanging).
+// fault fails instead of hanging). A modal window that opens meanwhile and
+// stays open (its own loop would hold the wait for good) fails the test
+// and is closed; the wait then answers false.
 bool WaitFor(const std::function<bool()>& condition);
 
 // The pictures of the fixture folder by file name.
@@ -67,8 +70,9 @@ protected:
   // Runs the program's window and event loop as its main does, with the
   // steps started from inside the loop; the loop ends when the program
   // quits (the steps end it, with "Beenden" for one). Steps that fail, or a
-  // loop that runs on for good, close the window instead.
-  static void RunProgram(const std::function<void(TMainForm&)>& steps);
+  // loop that runs on past the limit, close the window instead.
+  static void RunProgram(const std::function<void(TMainForm&)>& steps,
+                         std::chrono::minutes limit = std::chrono::minutes(5));
   // The full-size preview ("Originalansicht ...") shows rows x cols pictures
   // a page, as the user's settings give it.
   void SetPreviewGrid(int rows, int cols);

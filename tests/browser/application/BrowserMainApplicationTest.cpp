@@ -540,19 +540,26 @@ TEST_F(BrowserMainApplicationTest, ExecutingAFolderObjectOpensItsFolder) {
   Quiet->GetSlideShow()->Objects()->Add(parent);
   Quiet->GetSlideShow()->Objects()->Add(sub);
 
+  // Focused but not selected (Ctrl+click took it off): nothing.
   Tree->Focused = parent;
+  Quiet->ExecuteObject(nullptr);
+  EXPECT_TRUE(Quiet->Scans.empty());
+  Tree->Selected = {parent};
   Quiet->ExecuteObject(nullptr);
   EXPECT_EQ(Quiet->GetLastFolder(), "/home/u/");
   EXPECT_EQ(Quiet->Scans, (std::vector<std::string>{"/home/u/"}));
 
-  // Nothing without a focus; a picture runs the double-click plug-in, when
-  // one is chosen, through its hook.
+  // Nothing without a selection; a picture runs the double-click plug-in,
+  // when one is chosen, through its hook. (The folder change freed the
+  // objects the fake tree held.)
+  Tree->Selected.clear();
   Tree->Focused = nullptr;
   Quiet->ExecuteObject(nullptr);
   EXPECT_EQ(Quiet->Scans.size(), 1u);
   auto* picture = Picture("/home/u/a.jpg");
   Quiet->GetSlideShow()->Objects()->Add(picture);
   Tree->Focused = picture;
+  Tree->Selected = {picture};
   int runs = 0;
   BrowserCommandHooks().RunDoubleClickPlugin = [&](TInterfacedPlugin*, TSlideShowObject* obj) {
     EXPECT_EQ(obj, picture);
@@ -625,14 +632,81 @@ TEST_F(BrowserMainApplicationTest, DeletedFilesLeaveTheSlideshow) {
       EXPECT_EQ(top->Items(first), a);
       EXPECT_EQ(top->Items(first + 1), c3);
       ASSERT_EQ(Tree->CountSeen(ckRemoved, ccStructure), 1);
-      EXPECT_EQ(log, (std::vector<std::string>{"watch off", "after", "status 2 200", "watch on"}));
+      EXPECT_EQ(log, (std::vector<std::string>{"watch off", "status 2 200", "after", "watch on"}));
       // The object now at the deleted one's place is selected.
       EXPECT_EQ(Tree->SelectedByApp, (std::vector<TSlideShowObject*>{c3}));
     } else {
       EXPECT_EQ(Names(top), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
       EXPECT_EQ(Tree->CountSeen(ckRemoved, ccStructure), 0);
-      EXPECT_EQ(log, (std::vector<std::string>{"watch off", "after", "status 3 300", "watch on"}));
+      EXPECT_EQ(log, (std::vector<std::string>{"watch off", "status 3 300", "after", "watch on"}));
     }
+    fs::remove_all(folder);
+  }
+}
+
+// After a delete the keys go on from the first object still there after the
+// last one deleted, else from the new last one; nothing selected deletes
+// nothing (not the focused object, not the first).
+TEST_F(BrowserMainApplicationTest, DeletingSelectsTheNeighbourAndNothingSelectedDeletesNothing) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Selected;  // indexes into 0..5
+    int Focused;
+    std::vector<std::string> Left;
+    int Next;  // the index (before) of the object selected afterwards; -1: none chosen
+  };
+  const TCase cases[] = {
+      {"nothing selected, the third focused", {}, 2, {"0", "1", "2", "3", "4", "5"}, -1},
+      {"the last", {5}, 5, {"0", "1", "2", "3", "4"}, 4},
+      {"the second and third", {1, 2}, 2, {"0", "3", "4", "5"}, 3},
+      {"three apart", {0, 2, 4}, 4, {"1", "3", "5"}, 5},
+      {"the last two", {4, 5}, 5, {"0", "1", "2", "3"}, 3},
+      {"all", {0, 1, 2, 3, 4, 5}, 0, {}, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Dir + "/neighbours/";
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+      names.push_back(std::to_string(i) + ".jpg");
+      std::ofstream(folder + names.back(), std::ios::binary) << "x";
+    }
+    MakeQuiet(folder);
+    std::unique_ptr<TBrowserThread> sender = Sender(Quiet->GetScanGeneration());
+    TOwnedObject<TSlideShowObjectList> batch = Batch(names, folder);
+    Quiet->MergeBatch(sender.get(), folder, batch.get());
+    TSlideShowObjectList* top = Quiet->GetSlideShow()->Objects();
+    std::vector<TSlideShowObject*> objects;
+    for (int i = 0; i < top->GetCount(); ++i) objects.push_back(top->Items(i));
+    Tree->Selected.clear();
+    for (int i : c.Selected) Tree->Selected.push_back(objects[static_cast<std::size_t>(i)]);
+    Tree->Focused = objects[static_cast<std::size_t>(c.Focused)];
+    Tree->SelectedByApp.clear();
+    std::vector<std::string> asked;
+    BrowserCommandHooks().DeleteFiles = [&](const std::vector<std::string>& files, bool) {
+      asked.insert(asked.end(), files.begin(), files.end());
+      for (const std::string& file : files) fs::remove(file);
+    };
+    Quiet->ShiftKeyDown = [] { return false; };
+
+    Quiet->DeleteSelectedFiles();
+
+    EXPECT_EQ(asked.size(), c.Selected.size());
+    std::vector<std::string> left;
+    for (int i = 0; i < top->GetCount(); ++i) left.push_back(fs::path(Names(top)[static_cast<std::size_t>(i)]).stem());
+    EXPECT_EQ(left, c.Left);
+    for (int i = 0; i < 6; ++i) {
+      const bool selected = std::count(c.Selected.begin(), c.Selected.end(), i) > 0;
+      EXPECT_EQ(fs::exists(folder + names[static_cast<std::size_t>(i)]), !selected) << names[static_cast<std::size_t>(i)];
+    }
+    if (c.Next >= 0) {
+      EXPECT_EQ(Tree->SelectedByApp, (std::vector<TSlideShowObject*>{objects[static_cast<std::size_t>(c.Next)]}));
+      EXPECT_EQ(Tree->Focused, objects[static_cast<std::size_t>(c.Next)]);
+    } else {
+      EXPECT_TRUE(Tree->SelectedByApp.empty());
+    }
+    Quiet = nullptr;
     fs::remove_all(folder);
   }
 }
@@ -666,6 +740,7 @@ TEST_F(BrowserMainApplicationTest, CommandsWithoutTheirUnitsDoNothing) {
   auto* picture = Picture("/x/a.jpg");
   Quiet->GetSlideShow()->Objects()->Add(picture);
   Tree->Focused = picture;
+  Tree->Selected = {picture};
   int boxes = 0;
   TMessageBoxHandler before =
       SetMessageBoxHandler([&](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
@@ -706,6 +781,30 @@ TEST_F(BrowserMainApplicationTest, CommandsWithoutTheirUnitsDoNothing) {
   repositoryObject = other;
   Quiet->ShowFullSize();
   EXPECT_EQ(fullSize, (std::vector<TSlideShowObject*>{picture, other}));
+
+  // Focused but not selected (Ctrl+click took it off): no command acts on
+  // it; with another object selected, on that one.
+  repositoryObject = nullptr;
+  fullSize.clear();
+  std::vector<TSlideShowObject*> wallpapers, renamed;
+  BrowserCommandHooks().SetObjectAsWallpaper = [&](TSlideShowObject* obj) {
+    wallpapers.push_back(obj);
+    return true;
+  };
+  BrowserCommandHooks().RenameObjectFile = [&](TSlideShowObject* obj, TSlideShow*) { renamed.push_back(obj); };
+  Tree->Selected.clear();
+  Quiet->ShowFullSize();
+  Quiet->SetFocusedAsWallpaper();
+  Quiet->RenameFocusedFile();
+  EXPECT_TRUE(fullSize.empty() && wallpapers.empty() && renamed.empty());
+  Tree->Selected = {other};
+  Quiet->ShowFullSize();
+  Quiet->SetFocusedAsWallpaper();
+  Quiet->RenameFocusedFile();
+  EXPECT_EQ(fullSize, (std::vector<TSlideShowObject*>{other}));
+  EXPECT_EQ(wallpapers, (std::vector<TSlideShowObject*>{other}));
+  EXPECT_EQ(renamed, (std::vector<TSlideShowObject*>{other}));
+  BrowserCommandHooks().RenameObjectFile = nullptr;
 
   // Options closed with OK: the views take the settings and the folder is
   // scanned again.

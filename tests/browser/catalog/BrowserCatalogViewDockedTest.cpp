@@ -124,10 +124,17 @@ TEST_F(BrowserCatalogViewDockedTest, AScannedFolderShowsAsThumbnailsFollowsChang
   TSlideShowCatalog* catalog = view->Catalog;
   EXPECT_EQ(catalog->RootNodeCount(), PictureCount);
   EXPECT_GT(catalog->width(), 400);
+  // The scan selects the first picture (drawn over the highlight); with
+  // nothing selected every picture shows as it is.
+  view->UpdateSelectionList();
+  ASSERT_EQ(app->GetSelection()->GetCount(), 1);
+  EXPECT_EQ(app->GetSelection()->Items(0), top->Items(0));
+  app->UnselectAll(true);
+  QCoreApplication::sendPostedEvents();
   const int redOfTwelve = CountRedPixels(view->grab().toImage());
   EXPECT_GT(redOfTwelve, PictureCount * 1000);
 
-  // The selection made in the grid becomes the application's shared one.
+  // A selection made in the grid becomes the application's shared one.
   TVirtualTreeDataNode* third = catalog->GetNextInitialised(catalog->GetNextInitialised(catalog->GetFirst()));
   ASSERT_NE(third, nullptr);
   TVirtualTreeDataNode* fourth = catalog->GetNextInitialised(third);

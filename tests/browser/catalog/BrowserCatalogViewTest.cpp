@@ -18,10 +18,12 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -37,9 +39,15 @@ public:
     Calls.push_back("folder " + folder + (force ? " forced" : ""));
   }
   void RefreshFolderViews() override {}
-  void DeleteSelectedFiles() override { Calls.push_back("delete"); }
+  void DeleteSelectedFiles() override {
+    Calls.push_back("delete");
+    if (OnDelete) OnDelete();
+  }
+  void CatalogCommandDone() override { ++Done; }
 
   std::vector<std::string> Calls;
+  int Done = 0;
+  std::function<void()> OnDelete;
 };
 
 class BrowserCatalogViewTest : public ::testing::Test {
@@ -170,6 +178,38 @@ TEST_F(BrowserCatalogViewTest, EnterOnAPictureOpensNoFolderAndOtherKeysDoNothing
   EXPECT_TRUE(Browser->Calls.empty());
   Catalog()->KeyUp(Qt::Key_Return, TShiftState());
   EXPECT_TRUE(Browser->Calls.empty());
+  View->SetSlideShow(nullptr, nullptr);
+}
+
+// A key that is a command sees what the user selected: with nothing
+// selected (a node focused, as after Ctrl+click), Delete finds nothing
+// selected and Enter opens no folder; the first node is selected after the
+// key, and the step after a command is asked for.
+TEST_F(BrowserCatalogViewTest, CommandKeysActOnNothingWhenNothingIsSelected) {
+  AddFolder(ClassOf<TFolderSlideShowObject>(), "/pictures/sub/");
+  Show->Objects()->Add(MakeNamed("a"));
+  Show->Objects()->Add(MakeNamed("b"));
+  Connect();
+  Window->activateWindow();
+  Catalog()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Catalog()->hasFocus(); }, 5000)) << "the catalog never had the focus";
+  for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Return)}) {
+    SCOPED_TRACE(key == Qt::Key_Delete ? "Delete" : "Return");
+    Browser->Calls.clear();
+    Catalog()->ClearSelection();
+    Catalog()->SetFocusedNode(TopNode(2));
+    int selectedAtDelete = -1;
+    Browser->OnDelete = [&] { selectedAtDelete = Catalog()->SelectedCount(); };
+    Catalog()->KeyDown(key, TShiftState());
+    if (key == Qt::Key_Delete) {
+      EXPECT_EQ(Browser->Calls, (std::vector<std::string>{"delete"}));
+      EXPECT_EQ(selectedAtDelete, 0) << "Delete saw a node the key itself selected";
+    } else {
+      EXPECT_TRUE(Browser->Calls.empty()) << "Enter acted on a node nobody selected";
+    }
+    EXPECT_EQ(Catalog()->SelectedCount(), 1) << "the key leaves something selected";
+  }
+  EXPECT_EQ(Browser->Done, 0) << "Enter on nothing is no command";
   View->SetSlideShow(nullptr, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "browser/catalog/SlideShowCatalog.h"
 #include "browser/mainwindow/MainUnit.h"
 #include "browser/mainwindow/ShellFileOperations.h"
+#include "browser/scan/BrowserThread.h"
 #include "browser/widgets/VantoSpinEdit.h"
 #include "framework/FileNameInt.h"
 #include "framework/ui/MessageBoxes.h"
@@ -51,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -300,6 +302,74 @@ TEST_F(MainWindowFileCommandsTest, ARenameKeepsTheRenamedFileSelectedAndInView) 
   WaitUpTo(1200ms, [] { return false; });
   EXPECT_EQ(app->GetScanGeneration(), afterRename);
   EXPECT_TRUE(renamedShown());
+  form.close();
+}
+
+// The commands that list the folder anew keep the selected files selected
+// and the focused one focused; a move takes the neighbour after the last
+// file that went (else before it), as a delete does.
+TEST_F(MainWindowFileCommandsTest, ARescanASortOrAMoveKeepsTheSelectionOrTakesTheNeighbour) {
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+  TBrowserMainApplication* app = form.GetBrowserApplication();
+  const fs::path target = Root / "moved";
+  fs::create_directories(target);
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> Selected;
+    std::string Focused;
+    std::function<void()> Command;
+    int CountAfter;
+    std::vector<std::string> SelectedAfter;
+    std::string FocusedAfter;
+  };
+  const TRow rows[] = {
+      {"Aktualisieren (F5)", {"red.jpg", "yellow.jpg"}, "yellow.jpg", [&] { form.RefreshAction->trigger(); }, 4,
+       {"red.jpg", "yellow.jpg"}, "yellow.jpg"},
+      {"sorted by name, descending", {"green.jpg", "red.jpg"}, "green.jpg", [&] { form.SortBy(1); }, 4,
+       {"green.jpg", "red.jpg"}, "green.jpg"},
+      {"sorted back", {"blue.jpg"}, "blue.jpg", [&] { form.SortBy(0); }, 4, {"blue.jpg"}, "blue.jpg"},
+      {"a file added, seen by the folder watch", {"green.jpg"}, "green.jpg",
+       [&] { WritePicture(Pictures / "white.jpg", qRgb(250, 250, 250)); }, 5, {"green.jpg"}, "green.jpg"},
+      // blue, green, red, white, yellow: the last two of three apart go.
+      {"Verschieben nach ...: red and yellow", {"red.jpg", "yellow.jpg"}, "red.jpg",
+       [&] { form.CopyOrMoveSelection(true, target.string()); }, 3, {"white.jpg"}, "white.jpg"},
+      {"Verschieben nach ...: the first", {"blue.jpg"}, "blue.jpg",
+       [&] { form.CopyOrMoveSelection(true, target.string()); }, 2, {"green.jpg"}, "green.jpg"},
+  };
+  const auto selectedNames = [&] {
+    std::vector<std::string> names;
+    TOwnedObject<TSlideShowObjectList> selected = CatalogOf(form)->GetSelectedObjects();
+    for (int i = 0; selected && i < selected->GetCount(); ++i)
+      names.push_back(fs::path(Query<IFilename>(static_cast<ISlideShowObject*>(selected->Items(i)))->GetFileName())
+                          .filename()
+                          .string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto focusedName = [&] {
+    TSlideShowObject* focused = CatalogOf(form)->GetFocusedObject();
+    return focused ? fs::path(Query<IFilename>(static_cast<ISlideShowObject*>(focused))->GetFileName()).filename().string()
+                   : std::string();
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    app->UnselectAll(true);
+    for (const std::string& name : row.Selected) app->SelectObject(ObjectNamed(form, name), true, false);
+    app->SetFocusedObject(ObjectNamed(form, row.Focused), true);
+    ASSERT_EQ(selectedNames(), row.Selected);
+    row.Command();
+    EXPECT_TRUE(WaitFor([&] {
+      TBrowserThread* scan = app->GetScanThread();
+      return (scan == nullptr || scan->Finished()) && AllThumbnailsDone(form, row.CountAfter) &&
+             selectedNames() == row.SelectedAfter && focusedName() == row.FocusedAfter;
+    })) << "selected:" << ::testing::PrintToString(selectedNames()) << ", focused " << focusedName();
+    // The views follow the catalog.
+    ASSERT_GE(app->GetSelection()->GetCount(), 1);
+    EXPECT_EQ(app->GetSelection()->Items(0), ObjectNamed(form, row.FocusedAfter));
+  }
   form.close();
 }
 

@@ -267,10 +267,12 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuFloatAtTheirSizeOneBesideTheO
 // opened empty keeps the size it opened at): either way, once the picture
 // shows, the view shows its content whole.
 TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
-  StartWith({"brisvue", Pictures.string()});
+  // An empty folder first: nothing is focused, the views open empty.
+  const fs::path empty = Root / "leer";
+  fs::create_directories(empty);
+  StartWith({"brisvue", empty.string()});
   TMainForm form;
   ASSERT_TRUE(Start(form));
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
 
   // The widget lies inside the view and is wide enough for its text.
   const auto whole = [](TView* view, QWidget* widget, const QString& text) {
@@ -315,11 +317,13 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
        }},
   };
   const QRect screen = form.screen()->availableGeometry();
-  // First opened empty (nothing is focused at the start), then with the
-  // picture the first round focused.
+  // First opened empty (nothing to focus), then in the pictures' folder
+  // with its first picture, which the scan selects and focuses.
   for (const bool openedEmpty : {true, false}) {
     SCOPED_TRACE(openedEmpty ? "opened before a picture is focused" : "opened with a picture focused");
-    ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), openedEmpty ? 0 : 1);
+    ASSERT_TRUE(WaitFor([&] {
+      return form.GetBrowserApplication()->GetSelection()->GetCount() == (openedEmpty ? 0 : 1);
+    }));
     std::vector<QPointer<TFloatingViewForm>> opened;
     for (const TViewCase& viewCase : cases) {
       TView* view = OpenFromMenu(form, viewCase.Class);
@@ -329,7 +333,8 @@ TEST_F(MainWindowLayoutTest, ViewsOpenedFromTheMenuShowTheirContentWhole) {
       ASSERT_TRUE(WaitFor([&] { return opened.back()->isVisible(); }));
     }
     if (openedEmpty) {
-      ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, CatalogOf(form)));
+      form.GetBrowserApplication()->SetFolder(Pictures.string(), false);
+      ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
       ASSERT_TRUE(WaitFor([&] { return form.GetBrowserApplication()->GetSelection()->GetCount() == 1; }));
     }
     for (const TViewCase& viewCase : cases) {

@@ -134,12 +134,23 @@ private:
 using screen_pixels::Near;
 
 // The fixture colours not found in the area of the image.
+// The catalog draws a selected picture at 180/255 over the highlight colour
+// (the first object is selected from the start): a pixel of it shows the
+// colour either way.
+bool NearShown(QRgb pixel, QRgb colour) {
+  const TColor32 highlight = ColorToColor32(clHighlight);
+  const auto mix = [](int picture, int behind) { return (picture * 180 + behind * 75) / 255; };
+  const QRgb selected = qRgb(mix(qRed(colour), (highlight >> 16) & 0xFF), mix(qGreen(colour), (highlight >> 8) & 0xFF),
+                             mix(qBlue(colour), highlight & 0xFF));
+  return Near(pixel, colour) || Near(pixel, selected);
+}
+
 std::vector<std::string> MissingColours(const QImage& image, const QRect& area) {
   std::vector<std::string> missing;
   for (const auto& [name, colour] : start_fixture::FixtureColours()) {
     bool found = false;
     for (int y = area.top(); y <= area.bottom() && !found; ++y)
-      for (int x = area.left(); x <= area.right() && !found; ++x) found = Near(image.pixel(x, y), colour);
+      for (int x = area.left(); x <= area.right() && !found; ++x) found = NearShown(image.pixel(x, y), colour);
     if (!found) missing.push_back(name);
   }
   return missing;
@@ -286,7 +297,7 @@ TEST_F(MainWindowScreenTest, TheFolderTreeShowsTheStartFolderAndAClickOnASubFold
                            .intersected(shot.rect());
     for (int y = area.top(); y <= area.bottom(); ++y)
       for (int x = area.left(); x <= area.right(); ++x)
-        if (Near(shot.pixel(x, y), purple)) return true;
+        if (NearShown(shot.pixel(x, y), purple)) return true;
     return false;
   });
   EXPECT_TRUE(shown) << "the sub-folder's picture is not on the screen";

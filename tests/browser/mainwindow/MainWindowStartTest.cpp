@@ -135,11 +135,16 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
         << form.StatusPanel(1)->text().toStdString();
     EXPECT_FALSE(form.StatusPanel(2)->text().isEmpty());
 
-    // A cell selected in the grid is the shared selection.
+    // The scan selects and focuses the first picture, and the catalog has
+    // the keys; a cell selected in the grid is the shared selection.
+    ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 1);
+    EXPECT_EQ(form.GetBrowserApplication()->GetSelection()->Items(0), top->Items(0));
+    EXPECT_EQ(catalog->FocusedNode(), catalog->GetFirst());
     TVirtualTreeDataNode* second = catalog->GetNextInitialised(catalog->GetFirst());
     ASSERT_NE(second, nullptr);
+    form.GetBrowserApplication()->UnselectAll(true);
     catalog->SetSelected(second, true);
-    ASSERT_TRUE(view->UpdateSelectionList());
+    view->UpdateSelectionList();
     ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 1);
     EXPECT_EQ(form.GetBrowserApplication()->GetSelection()->Items(0), top->Items(1));
 
@@ -154,10 +159,16 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     EXPECT_NE(hovered.find("green"), std::string::npos) << hovered;
     EXPECT_FALSE(form.StatusPanel(1)->text().isEmpty());
 
-    // Sorting by name descending turns the order round and leaves nothing
-    // selected.
+    // Sorting by name descending turns the order round and keeps the
+    // selected picture selected.
+    TSlideShowObject* selectedBefore = form.GetBrowserApplication()->GetSelection()->Items(0);
+    const std::string selectedFile = Query<IFilename>(static_cast<ISlideShowObject*>(selectedBefore))->GetFileName();
     form.SortBy(1);
-    EXPECT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 0);
+    top = form.GetBrowserApplication()->GetSlideShow()->Objects();
+    ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 1);
+    EXPECT_EQ(Query<IFilename>(static_cast<ISlideShowObject*>(form.GetBrowserApplication()->GetSelection()->Items(0)))
+                  ->GetFileName(),
+              selectedFile);
     EXPECT_NE(Query<IFilename>(static_cast<ISlideShowObject*>(top->Items(0)))->GetFileName().find("yellow"),
               std::string::npos);
     form.SortBy(0);
@@ -220,7 +231,7 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
       ASSERT_NE(node, nullptr) << name;
       catalog->SetSelected(node, true);
     }
-    ASSERT_TRUE(view->UpdateSelectionList());
+    view->UpdateSelectionList();
     ASSERT_EQ(form.GetBrowserApplication()->GetSelection()->GetCount(), 2);
     const TFileQuestionHandler oldHandler =
         SetFileQuestionHandler([](const TFileQuestion&) { return TFileAnswer::No; });
@@ -239,7 +250,7 @@ TEST_F(MainWindowStartTest, OpensTheFolderShowsThumbnailsStoresItsStateAndComesB
     fs::create_directories(chosen);
     form.GetBrowserApplication()->UnselectAll(true);
     catalog->SetSelected(catalog->FindNodeOfObject(objectNamed("yellow.jpg")), true);
-    ASSERT_TRUE(view->UpdateSelectionList());
+    view->UpdateSelectionList();
     std::string preset;
     form.FolderChooserHook = [&](TVETDirectoryBox& box) {
       preset = box.Directory;
@@ -351,6 +362,39 @@ TEST_F(MainWindowStartTest, TheFolderEntrysCommandLineOpensTheFolder) {
   ASSERT_TRUE(ShowMainForm(form));
   EXPECT_EQ(form.GetBrowserApplication()->GetLastFolder(), Pictures.string() + "/");
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, static_cast<int>(FixtureColours.size())); }));
+  form.close();
+}
+
+// A folder opened selects and focuses its first picture, and the views
+// (which show the shared selection) follow, whichever control has the keys
+// when the folder changes: the catalog, or the address box the folder was
+// typed into.
+TEST_F(MainWindowStartTest, ANewFolderSelectsItsFirstPictureWhoeverHasTheKeys) {
+  StartWith({"brisvue", (Pictures / "sub").string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  struct TKeysCase {
+    const char* Name;
+    QWidget* Holder;
+  };
+  const TKeysCase cases[] = {{"the catalog", view->Catalog}, {"the address box", form.GetRecentDirComboBox()}};
+  for (const TKeysCase& keys : cases) {
+    SCOPED_TRACE(keys.Name);
+    keys.Holder->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return keys.Holder->hasFocus(); }));
+    form.GetBrowserApplication()->SetFolder(Pictures.string(), false);
+    ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, static_cast<int>(FixtureColours.size())); }));
+    // A new folder brings a new slideshow and a new shared list.
+    const auto shared = [&] { return form.GetBrowserApplication()->GetSelection(); };
+    ASSERT_TRUE(WaitFor([&] { return shared()->GetCount() == 1; })) << shared()->GetCount() << " shared";
+    EXPECT_EQ(shared()->Items(0), form.GetBrowserApplication()->GetSlideShow()->Objects()->Items(0));
+    EXPECT_EQ(view->Catalog->FocusedNode(), view->Catalog->GetFirst());
+    // Back to the empty folder: nothing to select, nothing shared.
+    form.GetBrowserApplication()->SetFolder((Pictures / "sub").string(), false);
+    EXPECT_TRUE(WaitFor([&] { return shared()->GetCount() == 0; })) << shared()->GetCount() << " shared";
+  }
   form.close();
 }
 

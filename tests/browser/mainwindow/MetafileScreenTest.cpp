@@ -219,7 +219,9 @@ TEST_F(MetafileScreenTest, WmfAndEmfFilesShowTheirThumbnailsAndFullSizePreviews)
   ASSERT_NE(view, nullptr);
 
   // Both thumbnails in the catalog (a cell that failed shows no colour of
-  // its picture).
+  // its picture), drawn as they are: the first, selected from the start, is
+  // unselected.
+  form.GetBrowserApplication()->UnselectAll(true);
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   int orangeCount = 0, tealCount = 0;
@@ -539,6 +541,11 @@ TEST_F(MetafileScreenTest, QuittingWhileADrawingLoadsEndsAtOnce) {
       TBrowserCatalogView* catalogView = CatalogOf(form);
       ASSERT_NE(catalogView, nullptr);
       ASSERT_NE(DockPreviewView(form, catalogView), nullptr);
+      // The drawing is selected from the start (the view of a stored layout
+      // may show it already): the green picture comes between, so that the
+      // click on the drawing reads it while the helper holds it.
+      TBrowserMainApplication* app = form.GetBrowserApplication();
+      app->KeepFocusAt(app->GetSlideShow()->Objects()->Items(1));
       helper.Hold();
       ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
       ASSERT_TRUE(WaitFor([&] { return helper.Waiting() == 1; })) << "the view never started reading the drawing";

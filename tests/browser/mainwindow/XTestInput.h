@@ -6,10 +6,15 @@
 // would send it nowhere (a window left blocked, a grab not let go) or while the
 // program keeps its input queued; these do not.
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QPoint>
+#include <QStyleHints>
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 
 class TXTestInput {
@@ -41,12 +46,35 @@ public:
   bool IsValid() const { return FDisplay != nullptr; }
 
   // A click at the screen position, with the left button (1) or another
-  // (3 the right).
+  // (3 the right). Never half of a double click: a click of the same button
+  // near the last one waits (running the events) until the double-click
+  // interval has passed; a new window at the same place would take the two
+  // as a double click and open what a double click opens.
   void Click(const QPoint& global, unsigned int button = 1) {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const auto interval = std::chrono::milliseconds(hints->mouseDoubleClickInterval() + 100);
+    if (FClicked && button == FLastButton &&
+        (global - FLastClick).manhattanLength() <= hints->mouseDoubleClickDistance() + 4) {
+      while (std::chrono::steady_clock::now() - FLastClickTime < interval)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     FMotion(FDisplay, -1, global.x(), global.y(), 0);
     FButton(FDisplay, button, 1, 0);
     FButton(FDisplay, button, 0, 0);
     FFlush(FDisplay);
+    FClicked = true;
+    FLastButton = button;
+    FLastClick = global;
+    FLastClickTime = std::chrono::steady_clock::now();
+  }
+
+  // A double click of the left button at the screen position.
+  void DoubleClick(const QPoint& global) {
+    Click(global);
+    FButton(FDisplay, 1, 1, 0);
+    FButton(FDisplay, 1, 0, 0);
+    FFlush(FDisplay);
+    FLastClickTime = std::chrono::steady_clock::now();
   }
 
   // A key pressed and let go, by its X key symbol (0x20 space, 0xff53 the
@@ -74,6 +102,10 @@ private:
   using TKey = int (*)(void*, unsigned int, int, unsigned long);
   using TKeycode = unsigned char (*)(void*, unsigned long);
 
+  bool FClicked = false;
+  unsigned int FLastButton = 0;
+  QPoint FLastClick;
+  std::chrono::steady_clock::time_point FLastClickTime;
   void* FX11 = nullptr;
   void* FXTest = nullptr;
   void* FDisplay = nullptr;

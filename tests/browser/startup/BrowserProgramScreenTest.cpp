@@ -77,7 +77,13 @@ std::optional<QPoint> FindColourOnScreen(QRgb colour) {
         ++count;
       }
   if (count < 200) return std::nullopt;
-  return QPoint(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+  // The middle of one patch of the colour, not of two far apart.
+  const QPoint middle(static_cast<int>(sumX / count), static_cast<int>(sumY / count));
+  const QRgb pixel = shot.pixel(middle);
+  if (std::abs(qRed(pixel) - qRed(colour)) > 16 || std::abs(qGreen(pixel) - qGreen(colour)) > 16 ||
+      std::abs(qBlue(pixel) - qBlue(colour)) > 16)
+    return std::nullopt;
+  return middle;
 }
 
 // Waits until condition holds, the program ended or the time ran out.
@@ -110,6 +116,11 @@ TEST(BrowserProgramScreenTest, ClosingWhileAProgramOpenedFromTheCatalogRunsEndsN
   QImage image(240, 180, QImage::Format_RGB32);
   image.fill(Magenta);
   ASSERT_TRUE(image.save(QString::fromStdString((pictures / "magenta.png").string()), "PNG"));
+  // The catalog selects its first picture from the start and draws it over
+  // the highlight: the magenta one comes second, drawn as it is, and the
+  // right button selects it.
+  image.fill(Qt::darkGray);
+  ASSERT_TRUE(image.save(QString::fromStdString((pictures / "a-grey.png").string()), "PNG"));
 
   // The opener records its argument and its process, then stays as a viewer
   // does until the user closes it.
@@ -130,9 +141,16 @@ TEST(BrowserProgramScreenTest, ClosingWhileAProgramOpenedFromTheCatalogRunsEndsN
   // A first start asks for the language first: its dialog takes Return.
   auto lastKey = std::chrono::steady_clock::now();
   const bool shown = WaitForBrowser(program, 120s, [&] {
-    if ((picture = FindColourOnScreen(Magenta)).has_value()) return true;
+    // Found at the same place twice in a row: the catalog has its columns.
+    const std::optional<QPoint> found = FindColourOnScreen(Magenta);
+    if (found.has_value() && picture == found) return true;
+    picture = found;
+    if (found.has_value()) return false;
+    // Only to the language dialog (its title is the product's alone): in
+    // the catalog, which has the keys, Return opens the selected picture.
     if (std::chrono::steady_clock::now() - lastKey > 3s) {
-      RunBrowserTestCommand({"xdotool", "key", "Return"});
+      if (RunBrowserTestCommand({"xdotool", "search", "--onlyvisible", "--name", "^Vantora Brisvue$"}) == 0)
+        RunBrowserTestCommand({"xdotool", "key", "Return"});
       lastKey = std::chrono::steady_clock::now();
     }
     return false;
@@ -145,11 +163,12 @@ TEST(BrowserProgramScreenTest, ClosingWhileAProgramOpenedFromTheCatalogRunsEndsN
             0);
   // Its fifth entry, "Datei in Anwendung öffnen", once the menu covers the
   // picture below and right of the click.
-  ASSERT_TRUE(WaitForBrowser(program, 60s, [&] {
+  const bool menuOpen = WaitForBrowser(program, 60s, [&] {
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, picture->x() + 20, picture->y() + 8, 1, 1)
                             .toImage();
     return !shot.isNull() && std::abs(qGreen(shot.pixel(0, 0)) - qGreen(Magenta)) > 64;
-  }));
+  });
+  ASSERT_TRUE(menuOpen) << picture->x() << "," << picture->y();
   for (int entry = 0; entry < 5; ++entry) ASSERT_EQ(RunBrowserTestCommand({"xdotool", "key", "Down"}), 0);
   ASSERT_EQ(RunBrowserTestCommand({"xdotool", "key", "Return"}), 0);
   EXPECT_TRUE(WaitForBrowser(program, 60s, [&] { return fs::exists(recorded); })) << ReadBrowserTestFile(errors);

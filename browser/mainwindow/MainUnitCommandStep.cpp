@@ -1,0 +1,107 @@
+// The step after every command of the main window and the catalog: the
+// catalog has the keys again and something selected.
+#include "browser/mainwindow/MainUnit.h"
+
+#include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "views/docking/ViewManager.h"
+#include "views/info/SlideShowControlInterfaces.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QChildEvent>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QTimer>
+
+namespace {
+
+// Marks an action whose triggers run the step.
+constexpr const char* StepProperty = "BrisvueCommandStep";
+
+}  // namespace
+
+void TMainForm::WatchCommands() {
+  FWatchCommandsQueued = false;
+  for (QAction* action : findChildren<QAction*>()) {
+    if (action->property(StepProperty).toBool()) continue;
+    action->setProperty(StepProperty, true);
+    // Connected after the command's own slot: it runs when the command,
+    // its dialogs included, is through.
+    QObject::connect(action, &QAction::triggered, this, [this] { CommandDone(); });
+  }
+}
+
+void TMainForm::childEvent(QChildEvent* event) {
+  QMainWindow::childEvent(event);
+  // A new child is not yet an action while it is being made: it is looked
+  // at once the event loop is free.
+  if (event->added() && !FWatchCommandsQueued) {
+    FWatchCommandsQueued = true;
+    QTimer::singleShot(0, this, [this] { WatchCommands(); });
+  }
+}
+
+QWidget* TMainForm::CatalogWidget() const {
+  if (BrowserApplication) {
+    if (IPtr<ISlideShowTreeControl> tree = BrowserApplication->GetActiveTreeControl())
+      if (auto* view = dynamic_cast<QWidget*>(tree->ViewObject()); view != nullptr && view->window() == this)
+        return view;
+  }
+  if (ViewManager == nullptr) return nullptr;
+  // The catalog shown: while a new layout comes in, the old one may still
+  // be listed, hidden, until it goes.
+  TBrowserCatalogView* found = nullptr;
+  for (TView* view : ViewManager->Views().ToVector())
+    if (auto* catalog = dynamic_cast<TBrowserCatalogView*>(view); catalog != nullptr && (found == nullptr || catalog->isVisible()))
+      found = catalog;
+  return found;
+}
+
+void TMainForm::CommandDone() {
+  SetActionsEnabled();
+  // Still inside a dialog (the command ran from one), or the window goes.
+  if (FClosing || FormCreated || !isVisible() || isMinimized() || QApplication::activeModalWidget() != nullptr ||
+      !BrowserApplication)
+    return;
+  // A dialog the command showed may leave no window active (or the desktop
+  // hands the activation to another window of ours): the command came from
+  // this window, so it comes back here.
+  if (QApplication::activeWindow() != this) activateWindow();
+  TakeTheKeys();
+  WatchComeback();
+  // What the command left queued (a new layout's views following the
+  // others, a dialog's focus going back) runs before the catalog is looked
+  // at once more.
+  QTimer::singleShot(0, this, [this] {
+    if (FClosing || !isVisible() || QApplication::activeModalWidget() != nullptr) return;
+    if (QApplication::activeWindow() == nullptr && !isMinimized()) activateWindow();
+    TakeTheKeys();
+  });
+}
+
+void TMainForm::WatchComeback() {
+  // The window the command closed (a player, a dialog) may hand the focus
+  // back only after this step: then the first change decides.
+  FComebackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  if (FComebackWatched) return;
+  FComebackWatched = true;
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+    if (std::chrono::steady_clock::now() >= FComebackUntil) return;
+    FComebackUntil = {};
+    if (now != nullptr || FClosing || !isVisible() || isMinimized() || QApplication::activeModalWidget() != nullptr)
+      return;
+    activateWindow();
+    TakeTheKeys();
+  });
+}
+
+void TMainForm::TakeTheKeys() {
+  QWidget* catalog = CatalogWidget();
+  if (catalog == nullptr || !BrowserApplication) return;
+  // Focused first: the tree view the focus enters becomes the active one.
+  catalog->setFocus(Qt::OtherFocusReason);
+  IPtr<ISlideShowTreeControl> tree = BrowserApplication->GetActiveTreeControl();
+  if (!tree)
+    if (auto* view = dynamic_cast<TBrowserCatalogView*>(catalog)) tree = Query<ISlideShowTreeControl>(view->AsIInterface());
+  BrowserApplication->EnsureSelection(tree.get());
+}
