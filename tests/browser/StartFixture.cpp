@@ -142,10 +142,6 @@ void StartFixture::SetUp() {
     fs::create_directories(Root / folder);
   }
   ResetRegistryCache();
-  // As the program's start: work handed to the main thread (a picture read
-  // or a metafile drawn aside) runs from whatever event loop runs, the
-  // player's too.
-  SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
 
   // The program folder with the layout the program ships.
   SavedProgramFolder = ProgramFolder;
@@ -178,7 +174,6 @@ void StartFixture::SetUp() {
 }
 
 void StartFixture::TearDown() {
-  SetMainThreadWakeup({});
   FinalizeHostServices();
   WaitForAbandonedBrowserThreads(30s);
   if (Caching != nullptr) {
@@ -266,6 +261,7 @@ void StartFixture::RunProgram(const std::function<void(TMainForm&)>& steps, std:
   ASSERT_TRUE(CreateMainWindowHook && CreateMainWindowHook());
   QPointer<TMainForm> form = MainForm();
   ASSERT_NE(form, nullptr);
+  SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
   const auto end = [form] {
     if (form && form->isVisible()) form->close();
   };
@@ -281,6 +277,7 @@ void StartFixture::RunProgram(const std::function<void(TMainForm&)>& steps, std:
   });
   hangGuard.start(limit);
   QApplication::exec();
+  SetMainThreadWakeup({});
   // The program's loop frees the window when it ends.
   EXPECT_EQ(form, nullptr);
 }

@@ -119,7 +119,20 @@ using start_fixture::WaitFor;
 
 namespace {
 
-class MainWindowScreenTest : public StartFixture {};
+// As the program's start: work handed to the main thread (a picture read or
+// a metafile drawn aside for the player) runs from whatever event loop runs,
+// the player window's too.
+class MainWindowScreenTest : public StartFixture {
+protected:
+  void SetUp() override {
+    StartFixture::SetUp();
+    SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
+  }
+  void TearDown() override {
+    SetMainThreadWakeup({});
+    StartFixture::TearDown();
+  }
+};
 
 // A driver in the player's loop waits for what it needs, step by step; this
 // only ends a show that hangs.
