@@ -10,6 +10,8 @@ namespace {
 constexpr std::int32_t PausedStepWaitMs = 100;
 }  // namespace
 
+TBrowserSlideShowPlayer::TBrowserSlideShowPlayer() { ReadsAside = true; }
+
 TPlayerWindowFormClass TBrowserSlideShowPlayer::GetWindowClass() { return &TBrowserSlideShowPlayerWindowForm::CreateForm; }
 
 const TPropertiesClass* TBrowserSlideShowPlayer::GetPropertiesClass() {

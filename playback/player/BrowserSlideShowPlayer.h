@@ -12,7 +12,8 @@
 class TBrowserSlideShowPlayer : public TRealTimeSlideShowPlayer {
   BV_CLASS(TBrowserSlideShowPlayer, TRealTimeSlideShowPlayer)
 public:
-  TBrowserSlideShowPlayer() = default;
+  // Reads aside: the browser's window never waits for a file or a drawing.
+  TBrowserSlideShowPlayer();
 
   static TPlayerWindowFormClass GetWindowClass();
   static const TPropertiesClass* GetPropertiesClass();

@@ -14,10 +14,11 @@
 // handler, except ProcessHighPriorityEvents (and the clock readings it
 // makes), which the real-time player also runs from its events thread. Locks
 // are taken in the order: high-priority event list, sound lists, play list.
-// A player that reads aside (ReadsAside: the player program's) leaves what a
-// preparation step would wait for (a picture file read, a metafile drawn) to
-// workers (PlayerStepReadings.h), and while an object that is due waits for
-// one of them, its show clock stands (HoldForReadings).
+// A player that reads aside (ReadsAside: the player program's and the
+// browser's) leaves what a preparation step would wait for (a picture file
+// read, a metafile drawn) to workers (PlayerStepReadings.h), and while an
+// object that is due waits for one of them, its show clock stands
+// (HoldForReadings).
 //
 // The members are defined by concern: SlideShowPlayer.cpp (the core and the
 // frame loop), SlideShowPlayerMusic.cpp (music, fades and the events pass),

@@ -28,6 +28,7 @@
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/ModalDialogDriver.h"
 #include "framework/ui/PropertyEditorFrame.h"
+#include "framework/vcl/MetafileWriter.h"
 #include "pictures/SystemColors.h"
 #include "pictures/ui/WinPntBx32.h"
 #include "platform/Clock.h"
@@ -46,6 +47,7 @@
 #include "slideshow/SoundSlideShowObject.h"
 #include "slideshow/SoundSystem.h"
 #include "slideshow/TimeToValue.h"
+#include "tests/HeldMetafileHelper.h"
 #include "tests/views/TestHttpServer.h"
 #include "views/docking/ViewManager.h"
 #include "views/docking/ViewPlugin.h"
@@ -117,7 +119,20 @@ using start_fixture::WaitFor;
 
 namespace {
 
-class MainWindowScreenTest : public StartFixture {};
+// As the program's start: work handed to the main thread (a picture read or
+// a metafile drawn aside for the player) runs from whatever event loop runs,
+// the player window's too.
+class MainWindowScreenTest : public StartFixture {
+protected:
+  void SetUp() override {
+    StartFixture::SetUp();
+    SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
+  }
+  void TearDown() override {
+    SetMainThreadWakeup({});
+    StartFixture::TearDown();
+  }
+};
 
 // A driver in the player's loop waits for what it needs, step by step; this
 // only ends a show that hangs.
@@ -1254,8 +1269,16 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
   EXPECT_TRUE(form.isVisible());
   EXPECT_TRUE(form.PlayAction->isEnabled());
 
-  // "Abspielen2" on the focused third picture, with its file name.
+  // "Abspielen2" on the focused third picture, with its file name. Each
+  // picture comes in by a transition picked at random; which one depends on
+  // how many pictures the show above prepared, and some reach the middle of
+  // the screen only at their very end. So each picture stays twice a
+  // transition's length here, and the screen is looked at once the entry is
+  // over.
   montra->ShowFileNames = true;
+  montra->Interval = 4;
+  constexpr std::int64_t transitionLength = 2000;
+  const std::int64_t thirdStart = 2 * montra->Interval * 1000;
   const TRect third =
       catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetNext(catalog->GetNext(catalog->GetFirst()))));
   form.activateWindow();
@@ -1265,7 +1288,8 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
   ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 1; }));
   SetTestClock(0);
   QRgb startColour = 0;
-  int captionPixels = 0, shownTicks = 0;
+  int captionPixels = 0;
+  std::int64_t lookedAt = -1;
   const THangGuard secondGuard;
   QTimer second;
   second.setInterval(20);
@@ -1275,24 +1299,181 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
       if (secondGuard.Over() && window) window->close();
       return;
     }
-    // The focused picture comes first: once its entry is over (the clock
-    // moved past it), it and its caption stand still (the clock stops before
-    // the next picture is due).
+    // The focused picture comes first: once its entry is over, it and its
+    // caption stand still (the clock stops well before the next picture is
+    // due). While the picture is read the show's clock stands at its start.
+    const std::int64_t time = window->Player->GetExactShowTime();
+    if (time < thirdStart + transitionLength + 100 && !secondGuard.Over()) return AdvanceTestClock(100);
     const QImage shot = screen->grabWindow(0).toImage();
     startColour = shot.pixel(shot.width() / 2, shot.height() / 2);
-    if ((++shownTicks > 15 && Near(startColour, red)) || secondGuard.Over()) {
-      captionPixels = OtherPixels(shot, startColour);
-      QTest::keyClick(window, Qt::Key_Escape);
-      return;
-    }
-    if (shownTicks <= 15) AdvanceTestClock(100);
+    captionPixels = OtherPixels(shot, startColour);
+    lookedAt = time;
+    QTest::keyClick(window, Qt::Key_Escape);
   });
   second.start();
   form.PlayAtAction->trigger();
   second.stop();
   ClearTestClock();
+  EXPECT_LT(lookedAt, thirdStart + montra->Interval * 1000) << "looked at before the next picture";
   EXPECT_TRUE(Near(startColour, red)) << std::hex << startColour;
   EXPECT_GT(captionPixels, 20) << "the file name's text";
+  form.close();
+}
+
+// F9 on a picture, a metafile whose drawing the helper holds, and a picture
+// after it. The drawing waits aside: the window answers (the driver's ticks
+// run in its loop), the show's clock stands at the metafile's start with the
+// picture before it on the screen, and Escape ends the show while the
+// drawing is still held. Played again and the drawing let go, the metafile
+// follows the picture before it without anything between and has its whole
+// time before the next picture.
+TEST_F(MainWindowScreenTest, PlayKeepsThePictureBeforeAHeldMetafileAndGivesTheMetafileItsTime) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  THeldMetafileHelper helper(Root);
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  const std::filesystem::path folder = Root / "with-metafile";
+  std::filesystem::create_directories(folder);
+  const std::map<std::string, QRgb>& colours = start_fixture::FixtureColours();
+  const QRgb blue = colours.at("blue.jpg"), green = colours.at("green.jpg"), orange = qRgb(240, 120, 0);
+  for (const auto& [name, colour] : {std::pair{"1.jpg", blue}, std::pair{"3.jpg", green}}) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / name).string()), "JPG"));
+  }
+  metafile_writer::TWmfWriter wmf(160, 120);
+  wmf.Pen(metafile_writer::ColorRef(240, 120, 0)).Brush(metafile_writer::ColorRef(240, 120, 0));
+  std::ofstream(folder / "2.wmf", std::ios::binary) << wmf.Rectangle(0, 0, 160, 120).DeleteObjects().Bytes();
+  StartWith({"brisvue", folder.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 3); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
+  QTest::keyClick(view->Catalog, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return view->GetSelectedCount() == 3; }));
+  TMontraProperties* montra = form.GetBrowserApplication()->MontraProperties;
+  ASSERT_NE(montra, nullptr);
+  montra->Interval = 2;
+  montra->UseTransitions = false;
+  montra->ShowFileNames = false;
+  form.GetBrowserApplication()->GetSlideShow()->LogoProperties()->LogoKind = lkNone;
+  constexpr std::int64_t metafileStart = 2000, metafileEnd = 4000;
+  QScreen* screen = QGuiApplication::primaryScreen();
+
+  struct TPlay {
+    bool BlueSeen = false;
+    // Ticks while the drawing was held and the clock stood for it.
+    int HeldTicks = 0;
+    std::int64_t HeldAt = -1;
+    std::vector<QRgb> HeldColours;
+    bool EscapeWhileHeld = false;
+    bool HeldAtEnd = false;
+    // Show times at which the metafile was seen, first and last, and
+    // colours seen in between that were none of the three.
+    std::int64_t OrangeFrom = -1, OrangeTo = -1;
+    bool GreenSeen = false;
+    std::vector<QRgb> Others;
+  };
+  // Plays from the first picture; with letGo, the drawing goes on after the
+  // held ticks and the show runs to the last picture.
+  const auto play = [&](bool letGo) {
+    TPlay seen;
+    constexpr int heldTicks = 10;
+    // F9 goes to the main window, which has the keys again once a show ended.
+    form.activateWindow();
+    if (!WaitFor([&] { return QApplication::activeWindow() == &form; })) {
+      ADD_FAILURE() << "the main window does not become active";
+      return seen;
+    }
+    SetTestClock(0);
+    helper.Hold();
+    const THangGuard guard;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      TPlayerWindowForm* window = TPlayerWindowForm::Active();
+      if (window == nullptr || !window->isVisible() || window->Player == nullptr) {
+        if (guard.Over() && window) window->close();
+        return;
+      }
+      if (guard.Over()) return QTest::keyClick(window, Qt::Key_Escape);
+      TSlideShowPlayer* player = window->Player;
+      const std::int64_t time = player->GetExactShowTime();
+      const QRgb centre = ScreenCentre(screen);
+      if (!seen.BlueSeen) {
+        seen.BlueSeen = Near(centre, blue);
+        return AdvanceTestClock(100);
+      }
+      if (seen.HeldTicks < heldTicks) {
+        if (!Near(centre, blue)) seen.Others.push_back(centre);
+        // The show went on past the metafile's start: nothing waited aside.
+        if (time > metafileStart) return QTest::keyClick(window, Qt::Key_Escape);
+        if (helper.Waiting() != 1 || !player->ClockHeld) return AdvanceTestClock(100);
+        // The clock goes on; the show's clock stands.
+        seen.HeldAt = time;
+        if (!Near(centre, blue)) seen.HeldColours.push_back(centre);
+        if (++seen.HeldTicks < heldTicks) return AdvanceTestClock(200);
+        if (!letGo) {
+          seen.EscapeWhileHeld = true;
+          return QTest::keyClick(window, Qt::Key_Escape);
+        }
+        helper.Release();
+        return;
+      }
+      if (time > metafileEnd + 1000) return QTest::keyClick(window, Qt::Key_Escape);
+      if (Near(centre, orange)) {
+        if (seen.OrangeFrom < 0) seen.OrangeFrom = time;
+        seen.OrangeTo = time;
+      } else if (Near(centre, green)) {
+        seen.GreenSeen = true;
+        return QTest::keyClick(window, Qt::Key_Escape);
+      } else if (!Near(centre, blue) || seen.OrangeFrom >= 0) {
+        seen.Others.push_back(centre);
+      }
+      // The show's clock stands until the metafile is drawn (the window's
+      // own timers go on), and then at its start until it is on the screen.
+      if (player->ClockHeld || seen.OrangeFrom >= 0) AdvanceTestClock(50);
+    });
+    driver.start();
+    QTest::keyClick(&form, Qt::Key_F9);
+    driver.stop();
+    seen.HeldAtEnd = helper.Waiting() + helper.Killed() >= 1;
+    helper.Release();
+    ClearTestClock();
+    return seen;
+  };
+
+  {
+    SCOPED_TRACE("Escape while the drawing is held");
+    const TPlay seen = play(false);
+    EXPECT_TRUE(seen.BlueSeen) << "the picture before the metafile";
+    EXPECT_EQ(seen.HeldTicks, 10) << "the window answered while the drawing was held";
+    EXPECT_TRUE(seen.HeldColours.empty()) << "the picture before the metafile stays while its drawing is held: "
+                                          << std::hex << seen.HeldColours.front();
+    EXPECT_TRUE(seen.Others.empty()) << "before the metafile: " << std::hex << seen.Others.front();
+    EXPECT_EQ(seen.HeldAt, metafileStart) << "the clock stands at the metafile's start";
+    EXPECT_TRUE(seen.EscapeWhileHeld);
+    EXPECT_TRUE(seen.HeldAtEnd) << "Escape ended the show before the drawing came";
+    EXPECT_EQ(TPlayerWindowForm::Active(), nullptr);
+    EXPECT_TRUE(form.isVisible());
+  }
+  {
+    SCOPED_TRACE("the drawing let go");
+    const TPlay seen = play(true);
+    EXPECT_TRUE(seen.BlueSeen) << "the picture before the metafile";
+    EXPECT_EQ(seen.HeldTicks, 10) << "the window answered while the drawing was held";
+    EXPECT_EQ(seen.HeldAt, metafileStart);
+    EXPECT_TRUE(seen.Others.empty()) << "between the pictures: " << std::hex << seen.Others.front();
+    EXPECT_EQ(seen.OrangeFrom, metafileStart) << "the metafile from its start";
+    EXPECT_GE(seen.OrangeTo, metafileEnd - 100) << "the metafile to its end";
+    // The screen may show a frame one look late.
+    EXPECT_LE(seen.OrangeTo, metafileEnd + 50);
+    EXPECT_TRUE(seen.GreenSeen) << "the picture after the metafile";
+    EXPECT_EQ(TPlayerWindowForm::Active(), nullptr);
+  }
+  EXPECT_TRUE(form.isVisible());
   form.close();
 }
 
