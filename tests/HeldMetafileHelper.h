@@ -24,10 +24,13 @@
 class THeldMetafileHelper {
 public:
   // The script and its marks in folder; the real helper is the one named now.
-  explicit THeldMetafileHelper(const std::filesystem::path& folder)
+  // A drawing is held at most holdSeconds (the helper's own time limit is
+  // a minute); a test that looks at the screen many times while it holds
+  // one takes longer on a loaded machine.
+  explicit THeldMetafileHelper(const std::filesystem::path& folder, int holdSeconds = 8)
       : FFolder(folder / "held-helper"), FRealHelper(MetafileHelperPath()) {
     if (FRealHelper.empty()) return;
-    WriteStandIn(FFolder / "brisvue-metafile", 8);
+    WriteStandIn(FFolder / "brisvue-metafile", holdSeconds);
     NameMetafileHelper((FFolder / "brisvue-metafile").string());
   }
   // Stands in at helper, the helper a program beside it runs, holding a

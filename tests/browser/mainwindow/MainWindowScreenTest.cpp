@@ -1330,7 +1330,9 @@ TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
 TEST_F(MainWindowScreenTest, PlayKeepsThePictureBeforeAHeldMetafileAndGivesTheMetafileItsTime) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
-  THeldMetafileHelper helper(Root);
+  // Ten looks at the screen while the drawing is held take seconds on a
+  // loaded machine: the drawing is held until the test lets it go.
+  THeldMetafileHelper helper(Root, 45);
   if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
   const std::filesystem::path folder = Root / "with-metafile";
   std::filesystem::create_directories(folder);
