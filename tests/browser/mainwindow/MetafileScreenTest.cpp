@@ -297,7 +297,12 @@ TEST_F(MetafileScreenTest, HeadersClaimingTheLargestPicturesCostWhatAPictureDoes
   CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
     const TPeakMemory previewing;
     TFileTreePreviewFrame* frame = preview.Frame;
-    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 3 && frame->LoadIndex() == 3; }));
+    // Two drawings of 16 megapixels: under ThreadSanitizer on a busy
+    // machine they take minutes.
+    bool loaded = false;
+    for (int round = 0; round < kSanitizerFactor && !loaded; ++round)
+      loaded = WaitFor([&] { return frame->Frames().size() == 3 && frame->LoadIndex() == 3; });
+    ASSERT_TRUE(loaded);
     frame->SetZoomAll(1.0);
     int redShown = 0, blueShown = 0;
     EXPECT_TRUE(WaitFor([&] {

@@ -140,7 +140,9 @@ TEST(BrowserProgramScreenTest, ClosingWhileAProgramOpenedFromTheCatalogRunsEndsN
   std::optional<QPoint> picture;
   // A first start asks for the language first: its dialog takes Return.
   auto lastKey = std::chrono::steady_clock::now();
-  const bool shown = WaitForBrowser(program, 120s, [&] {
+  // The limit only guards against a hang: a sanitized program on a busy
+  // machine takes minutes to show its catalog.
+  const bool shown = WaitForBrowser(program, 600s, [&] {
     // Found at the same place twice in a row: the catalog has its columns.
     const std::optional<QPoint> found = FindColourOnScreen(Magenta);
     if (found.has_value() && picture == found) return true;
