@@ -259,7 +259,9 @@ protected:
     TProgramTestProcess player({"./start"}, folder, ProgramChildEnvironment(Dir / "home"), errors);
     ASSERT_TRUE(player.Started());
     // Full screen: the 4 : 3 picture reaches from the left edge to the right.
-    EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [&](const QImage& shot) {
+    // The limit only guards against a hang: a sanitized program on a busy
+    // machine takes minutes to start.
+    EXPECT_TRUE(WaitForPlayerScreen(player, 600s, [&](const QImage& shot) {
       const int middle = shot.height() / 2;
       return PlayerShotCentre(shot) == 0xFF0000 && (shot.pixel(1, middle) & 0xFFFFFF) == 0xFF0000 &&
              (shot.pixel(shot.width() - 2, middle) & 0xFFFFFF) == 0xFF0000;
