@@ -104,9 +104,8 @@ void RunDrawing(const std::shared_ptr<TDrawing>& drawing) {
 // another size. nil when the stop came first.
 std::shared_ptr<TDrawing> WaitFor(std::unique_lock<std::mutex>& lock,
                                   const std::shared_ptr<const TMetafileSource>& source, int width, int height,
-                                  bool exact, const TWorkStop* stop, bool& started) {
+                                  bool exact, const TWorkStop* stop) {
   TDrawings& drawings = Drawings();
-  started = false;
   while (!WorkStopped(stop)) {
     const auto same = std::find_if(drawings.Running.begin(), drawings.Running.end(),
                                    [&](const std::shared_ptr<TDrawing>& d) { return SameMetafile(*d->Source, *source); });
@@ -119,7 +118,6 @@ std::shared_ptr<TDrawing> WaitFor(std::unique_lock<std::mutex>& lock,
       }
       drawing->Waiting = 1;
       drawings.Running.push_back(drawing);
-      started = true;
       return drawing;
     }
     const std::shared_ptr<TDrawing>& running = *same;
@@ -142,8 +140,7 @@ TMetafileDrawingResult DrawMetafileShared(const std::shared_ptr<const TMetafileS
   const TWorkStop* stop = CurrentWorkStop();
   TDrawings& drawings = Drawings();
   std::unique_lock<std::mutex> lock(drawings.Lock);
-  bool started = false;
-  const std::shared_ptr<TDrawing> drawing = WaitFor(lock, source, width, height, exact, stop, started);
+  const std::shared_ptr<TDrawing> drawing = WaitFor(lock, source, width, height, exact, stop);
   if (drawing == nullptr) {
     if (WorkStopped(stop)) {
       result.Outcome = TMetafileHelperOutcome::Stopped;
