@@ -556,13 +556,15 @@ TEST(Metafile, OneMetafileHasOneHelperAtATime) {
   THeldMetafileHelper helper(folder.Path(), 120);
   if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
   const std::string red = RedEmf();
-  const auto asked = [](int count) { return WaitUntil([&] { return MetafileDrawingsAskedFor() == count; }); };
+  // Both loads asked, and the stand-in holds the one drawing they wait for.
+  const auto heldForBoth = [&] {
+    return WaitUntil([] { return MetafileDrawingsAskedFor() == 2; }) && WaitUntil([&] { return helper.Waiting() == 1; });
+  };
   {
     SCOPED_TRACE("the same size, the first one dropped");
     helper.Hold();
     TLoadAside first(red, 0), second(red, 0);
-    ASSERT_TRUE(asked(2));
-    ASSERT_TRUE(WaitUntil([&] { return helper.Waiting() == 1; }));
+    ASSERT_TRUE(heldForBoth());
     first.Drop();
     EXPECT_EQ(first.Error(), SMetafileNotDrawn);
     EXPECT_EQ(MetafileDrawingsAskedFor(), 1);
@@ -577,8 +579,7 @@ TEST(Metafile, OneMetafileHasOneHelperAtATime) {
     SCOPED_TRACE("the same size, both dropped");
     helper.Hold();
     TLoadAside first(red, 0), second(red, 0);
-    ASSERT_TRUE(asked(2));
-    ASSERT_TRUE(WaitUntil([&] { return helper.Waiting() == 1; }));
+    ASSERT_TRUE(heldForBoth());
     second.Drop();
     EXPECT_EQ(second.Error(), SMetafileNotDrawn);
     EXPECT_EQ(helper.Killed(), 0);
@@ -592,8 +593,7 @@ TEST(Metafile, OneMetafileHasOneHelperAtATime) {
     SCOPED_TRACE("another size");
     helper.Hold();
     TLoadAside whole(red, 0), thumbnail(red, 5);
-    ASSERT_TRUE(asked(2));
-    ASSERT_TRUE(WaitUntil([&] { return helper.Waiting() == 1; }));
+    ASSERT_TRUE(heldForBoth());
     helper.Release();
     ASSERT_EQ(whole.Error(), "no exception");
     ASSERT_EQ(thumbnail.Error(), "no exception");
