@@ -71,8 +71,9 @@ public:
   void LoadFromFileScaled(const std::string& fileName, int width, int height);
   // The metafile of source (a loaded picture's Source) drawn again at
   // exactly width × height (MetafileExactSize: smaller, keeping that aspect
-  // ratio, beyond kMaxMetafilePixels). Safe on any thread: each drawing is a
-  // helper process of its own. Raises and leaves the picture as a load does.
+  // ratio, beyond kMaxMetafilePixels). Safe on any thread: the drawing is a
+  // helper process, one at a time for the same bytes (SharedMetafileDrawing.h).
+  // Raises and leaves the picture as a load does.
   void LoadFromSource(std::shared_ptr<const TMetafileSource> source, int width, int height);
   // The bytes the picture was drawn from; nil before the first load.
   const std::shared_ptr<const TMetafileSource>& Source() const { return FSource; }
