@@ -63,7 +63,7 @@ void SizeForRequest(const TMetafileRequest& request, TMetafileDrawing& drawing);
 // A WMF file, with or without the placeable header. Its own size is libwmf's
 // at 96 pixels per inch (the placeable header's frame where there is one);
 // the drawing fills the picture as libwmf places it (the extent of what the
-// records draw, widened to cover the ascent and descent of their texts),
+// records draw, widened to cover the ink of their texts' glyphs),
 // over white. Playing stops as too costly once the helper has used
 // kMetafileProcessorSeconds of processor time.
 TMetafileOutcome DrawWmf(const std::string& bytes, const TMetafileRequest& request, const TMetafilePixels& answer);

@@ -10,14 +10,16 @@
 // The answer is "<own width> <own height> <width> <height>\n" and the
 // drawing's pixels, rows from the top, each B, G, R, A with straight alpha;
 // exit code 0. Exit code 1: no metafile that can be drawn; 3: it would take
-// more memory or time than a picture may; 4: an EMF, but libemf2svg cannot
-// be loaded; 5: an EMF, but librsvg cannot be loaded; 2: wrong usage. No
-// answer then.
-// The process limits its own memory and processor time.
+// more memory or time than a picture may (also when a library aborts or
+// crashes after an allocation was refused); 4: an EMF, but libemf2svg
+// cannot be loaded; 5: an EMF, but librsvg cannot be loaded; 2: wrong
+// usage. No answer then.
+// The process limits its own memory and processor time
+// (MetafileHelperLimits.h).
 
 #include "framework/metafile/MetafileDrawing.h"
+#include "framework/metafile/MetafileHelperLimits.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -25,14 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRISVUE_HELPER_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define BRISVUE_HELPER_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -58,20 +52,8 @@ int ExitCodeOf(TMetafileOutcome outcome) {
     case TMetafileOutcome::Refused:
       break;
   }
-  return kExitRefused;
-}
-
-void LimitHelperResources() {
-  // SIGXCPU at the soft limit tells the program the drawing cost too much;
-  // the hard limit, at which the kernel kills outright, lies beyond it.
-  rlimit cpu{kMetafileProcessorSeconds, kMetafileProcessorSeconds + 2 * kSanitizerSlowdown};
-  setrlimit(RLIMIT_CPU, &cpu);
-#ifndef BRISVUE_HELPER_SANITIZED
-  // AddressSanitizer and ThreadSanitizer reserve far more address space than
-  // this; sanitized builds go without the cap.
-  rlimit memory{std::size_t(2) << 30, std::size_t(2) << 30};
-  setrlimit(RLIMIT_AS, &memory);
-#endif
+  // A library that gave up for want of the memory it asked for.
+  return MetafileHelperMemoryRefused() ? kExitTooCostly : kExitRefused;
 }
 
 bool ReadAllInput(std::string& bytes) {
@@ -108,7 +90,7 @@ bool ParseSide(const char* text, int& side) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  LimitHelperResources();
+  LimitMetafileHelper(kExitTooCostly);
   // _exit: the libraries keep allocations until the end, which a leak
   // check at a normal exit would count against this process.
   TMetafileRequest request;

@@ -104,7 +104,7 @@ int WmfSessionStatus(void* context, float) {
 void DrawWmfText(wmfAPI* API, wmfDrawText_t* text) {
   auto* session = static_cast<TWmfSession*>(API->user_data);
   if (session->TakingTextExtent)
-    ExtendByWmfText(API, text, session->LayerWidth, session->TextExtent);
+    ExtendByWmfText(API, text, session->TextExtent);
   else
     DrawWmfTextInCharset(API, text, session->LayerText);
 }
@@ -116,8 +116,9 @@ float MeasureWmfText(wmfAPI* API, wmfFont* font, char* text) {
 }
 
 // Plays the records once more without drawing, to widen bounds to what
-// their texts draw (their ascent above libwmf's extent): the drawing's
-// extent is fixed before it is drawn. false when the play failed.
+// their texts draw (the ink of their glyphs, which may stand above libwmf's
+// extent): the drawing's extent is fixed before it is drawn. false when the
+// play failed.
 bool WidenByTextExtent(wmfAPI* API, TWmfSession& session, wmfD_Rect& bounds) {
   auto* layer = static_cast<wmfFunctionReference*>(API->function_reference);
   const wmfFunctionReference drawing = *layer;

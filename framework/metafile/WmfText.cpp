@@ -8,6 +8,9 @@
 #include <libwmf/gd/gd.h>
 #include <libwmf/macro.h>
 
+#include <freetype/ftbbox.h>
+#include <freetype/ftoutln.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -304,27 +307,53 @@ void DrawWmfTextInCharset(wmfAPI* API, wmfDrawText_t* text, TWmfTextDrawer layer
   FT_Set_Transform(face, nullptr, nullptr);
 }
 
-void ExtendByWmfText(wmfAPI* API, wmfDrawText_t* text, wmfStringWidth layerWidth, wmfD_Rect& bounds) {
+void ExtendByWmfText(wmfAPI* API, wmfDrawText_t* text, wmfD_Rect& bounds) {
   wmfFont* font = text->dc != nullptr ? WMF_DC_FONT(text->dc) : nullptr;
-  FT_Face face = font != nullptr ? WMF_FONT_FTFACE(font) : nullptr;
-  if (font == nullptr || face == nullptr || face->units_per_EM == 0 || text->str == nullptr || layerWidth == nullptr)
-    return;
-  const double ems = WmfTextWidth(API, font, text->str, layerWidth);
-  const double ascent = std::max(0.0, double(face->ascender) / face->units_per_EM);
-  const double descent = std::max(0.0, -double(face->descender) / face->units_per_EM);
+  if (font == nullptr || text->str == nullptr) return;
+  const std::string bytes = text->str;
+  TTextCharset charset = TTextCharset::Untouched;
+  // The glyphs as they are drawn: ours where we draw the text, else
+  // libwmf's, which leaves out every byte from 0x80 on.
+  FT_Face face = OwnFaceFor(API, font, bytes, charset);
+  const bool drawnByUs = face != nullptr;
+  if (!drawnByUs) {
+    FT_Face theirs = WMF_FONT_FTFACE(font);
+    face = theirs != nullptr ? OwnFaces().FaceFrom(FontFileOf(API, theirs), theirs->face_index) : nullptr;
+    if (face == nullptr || FT_Set_Char_Size(face, 0, kEmPixels * 64, 72, 72) != 0) return;
+  }
   const double angle = WMF_TEXT_ANGLE(font);
   const double height = text->font_height, width = text->font_height * text->font_ratio;
+  const double scale = std::max(std::abs(width), std::abs(height));
+  if (!std::isfinite(angle) || !std::isfinite(scale) || !(scale > 0)) return;
   const double c = std::cos(angle), s = std::sin(angle);
-  if (!std::isfinite(ems) || !std::isfinite(height) || !std::isfinite(width)) return;
-  // An em along the text (u) and up from the baseline (v), device y
-  // growing downward, as the glyphs are placed.
-  for (const double u : {0.0, ems})
-    for (const double v : {ascent, -descent}) {
-      const double x = text->pt.x + c * width * u - s * height * v;
-      const double y = text->pt.y - s * width * u - c * height * v;
-      bounds.TL.x = std::min<float>(bounds.TL.x, float(x));
-      bounds.TL.y = std::min<float>(bounds.TL.y, float(y));
-      bounds.BR.x = std::max<float>(bounds.BR.x, float(x));
-      bounds.BR.y = std::max<float>(bounds.BR.y, float(y));
+  // Ems (y up) along and across the text, at its angle, in units of scale
+  // device units (y up), so that the matrix stays within FreeType's range.
+  const auto fixed = [](double v) { return FT_Fixed(std::lround(v * 65536.0)); };
+  FT_Matrix along = {fixed(c * width / scale), fixed(-s * height / scale), fixed(s * width / scale),
+                     fixed(c * height / scale)};
+  // FreeType's outline units (26.6 at kEmPixels an em) per em.
+  constexpr double kOutlineUnits = 64.0 * kEmPixels;
+  const std::vector<FT_UInt> glyphs = GlyphsOf(face, bytes, charset);
+  FT_Set_Transform(face, nullptr, nullptr);
+  double pen = 0;  // ems along the text
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (!drawnByUs && static_cast<unsigned char>(bytes[i]) >= 0x80) continue;
+    const double ems = LoadGlyph(face, glyphs[i]);
+    FT_Outline& outline = face->glyph->outline;
+    FT_BBox ink{};
+    if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && outline.n_points > 0) {
+      FT_Outline_Transform(&outline, &along);
+      if (FT_Outline_Get_BBox(&outline, &ink) == 0)
+        for (const FT_Pos u : {ink.xMin, ink.xMax})
+          for (const FT_Pos v : {ink.yMin, ink.yMax}) {
+            const double x = text->pt.x + c * width * pen + scale * (double(u) / kOutlineUnits);
+            const double y = text->pt.y - s * width * pen - scale * (double(v) / kOutlineUnits);
+            bounds.TL.x = std::min<float>(bounds.TL.x, float(x));
+            bounds.TL.y = std::min<float>(bounds.TL.y, float(y));
+            bounds.BR.x = std::max<float>(bounds.BR.x, float(x));
+            bounds.BR.y = std::max<float>(bounds.BR.y, float(y));
+          }
     }
+    pen += ems;
+  }
 }

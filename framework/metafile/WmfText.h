@@ -22,8 +22,9 @@ float WmfTextWidth(wmfAPI* API, wmfFont* font, char* text, wmfStringWidth layer)
 // too.
 void DrawWmfTextInCharset(wmfAPI* API, wmfDrawText_t* text, TWmfTextDrawer layer);
 
-// Widens bounds (device coordinates) to what the text draws: from its
-// baseline up by the font's ascent and down by its descent, along its width,
-// at its angle. libwmf's own extent of a text ends about at the capitals'
-// height, which cuts the marks over them ("Ä") on a picture's top line.
-void ExtendByWmfText(wmfAPI* API, wmfDrawText_t* text, wmfStringWidth layerWidth, wmfD_Rect& bounds);
+// Widens bounds (device coordinates) to the ink the text draws: the
+// outlines of its glyphs as they are placed, at its size and angle. libwmf's
+// own extent of a text ends about at the capitals' height, which cuts the
+// marks over them ("Ä") on a picture's top line; the font's whole ascent and
+// descent would widen a picture whose text stays inside its frame.
+void ExtendByWmfText(wmfAPI* API, wmfDrawText_t* text, wmfD_Rect& bounds);

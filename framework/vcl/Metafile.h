@@ -37,6 +37,9 @@ extern const char* const SMetafileTooCostly;
 // library an EMF needs (libemf2svg or librsvg).
 std::string MetafileHelperMissingText();
 std::string MetafileLibraryMissingText(const std::string& library);
+// Why a metafile larger than the program reads (64 MB) is not drawn, in the
+// program's language.
+std::string MetafileTooLargeText();
 
 // True when the bytes begin with an enhanced metafile's header record (type
 // 1, signature " EMF" at offset 40).
@@ -59,8 +62,8 @@ public:
   // drawn at its own size (MetafileDrawingSize without a box): a WMF's as
   // libwmf gives it at 96 pixels per inch, an EMF's frame at 96 pixels per
   // inch. A file that cannot be drawn raises EInvalidGraphic
-  // (SMetafileNotDrawn, SMetafileTooCostly, or the text of what is missing
-  // to draw it) and leaves the picture as it was.
+  // (SMetafileNotDrawn, SMetafileTooCostly, MetafileTooLargeText, or the
+  // text of what is missing to draw it) and leaves the picture as it was.
   void LoadFromStream(TStream* stream) override;
   // The same drawn at MetafileDrawingSize for the box width × height: how a
   // thumbnail asks for a metafile.
@@ -68,8 +71,9 @@ public:
   void LoadFromFileScaled(const std::string& fileName, int width, int height);
   // The metafile of source (a loaded picture's Source) drawn again at
   // exactly width × height (MetafileExactSize: smaller, keeping that aspect
-  // ratio, beyond kMaxMetafilePixels). Safe on any thread: each drawing is a
-  // helper process of its own. Raises and leaves the picture as a load does.
+  // ratio, beyond kMaxMetafilePixels). Safe on any thread: the drawing is a
+  // helper process, one at a time for the same bytes (SharedMetafileDrawing.h).
+  // Raises and leaves the picture as a load does.
   void LoadFromSource(std::shared_ptr<const TMetafileSource> source, int width, int height);
   // The bytes the picture was drawn from; nil before the first load.
   const std::shared_ptr<const TMetafileSource>& Source() const { return FSource; }

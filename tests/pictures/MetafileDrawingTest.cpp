@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -274,7 +275,8 @@ TEST(MetafileDrawing, WhatTheReferenceToolsDrawIsDrawnAlike) {
 // the dots cover where libwmf draws those (they are as wide), and more.
 // A text alone on its top line (no frame around it): its extent is what it
 // draws, the marks over its capitals too, not libwmf's, which ends about at
-// the capitals' height.
+// the capitals' height: its first word (the capitals) begins with the dots
+// in the top row, a clear row below them, then the capitals.
 TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
   const auto textDrawing = [](const std::string& text, const char* face, int charset, bool framed) {
     TWmfWriter writer(160, 80);
@@ -294,15 +296,14 @@ TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
     const char* Face;
     int Charset;
     std::string Letters;  // as wide, without the marks: "" to look for ink alone
-    bool Framed = true;
+    bool Framed = true;  // else alone on the top line
   } cases[] = {
       {"umlauts", "\xC4\xD6\xDC", "Arial", 0, "AOU"},
       {"umlauts in a serif face", "\xE4\xF6\xFC", "Times New Roman", 0, "aou"},
       {"sharp s, low and high quotes, a dash", "\xDF\x84\x96\x93", "Arial", 0, ""},
       {"Symbol's less-or-equal and infinity", "\xA3\xA5", "Symbol", 2, ""},
-      {"umlauts on the top line, without a frame", "\xC4\xD6\xDC \xC4pfel", "Arial", 0, "AOU Apfel", false},
-      {"umlauts in a serif face, without a frame", "\xC4\xD6\xDC \xE4\xF6\xFC", "Times New Roman", 0, "AOU aou",
-       false},
+      {"umlauts on the top line, without a frame", "\xC4\xD6\xDC \xC4pfel", "Arial", 0, "", false},
+      {"umlauts in a serif face, without a frame", "\xC4\xD6\xDC \xE4\xF6\xFC", "Times New Roman", 0, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -317,6 +318,33 @@ TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
     const std::vector<bool> dark = darkPixels(pixels);
     const auto inked = std::count(dark.begin(), dark.end(), true);
     EXPECT_GT(inked, 60) << "dark pixels where the glyphs stand";
+    if (!c.Framed) {
+      // The first word ends where a space's worth of clear columns begins.
+      const auto clearColumn = [&](int x) {
+        for (int y = 0; y < pixels.Height; ++y)
+          if (dark[std::size_t(y) * pixels.Width + x]) return false;
+        return true;
+      };
+      int left = 0;
+      while (left < pixels.Width && clearColumn(left)) ++left;
+      int right = left, clear = 0;
+      while (right < pixels.Width && clear < 6) clear = clearColumn(right++) ? clear + 1 : 0;
+      const auto darkInWord = [&](int y) {
+        int count = 0;
+        for (int x = left; x < right; ++x) count += dark[std::size_t(y) * pixels.Width + x] ? 1 : 0;
+        return count;
+      };
+      int top = 0;
+      while (top < pixels.Height && darkInWord(top) == 0) ++top;
+      EXPECT_LE(top, 1) << "the dots in the top row";
+      int gap = top, dots = 0;
+      while (gap < pixels.Height && darkInWord(gap) > 0) dots += darkInWord(gap++);
+      EXPECT_GT(dots, 10) << "dark pixels above the clear row " << gap;
+      int capitals = 0;
+      for (int y = gap; y < pixels.Height; ++y) capitals += darkInWord(y);
+      EXPECT_GT(capitals, dots * 3) << "the capitals below the dots";
+      continue;
+    }
     if (c.Letters.empty()) continue;
     const std::vector<bool> letters =
         darkPixels(ColorsOf(*LoadMetafile(textDrawing(c.Letters, c.Face, c.Charset, c.Framed))));
@@ -345,6 +373,78 @@ TEST(MetafileDrawing, TextIsDrawnInItsFontsCharacterSet) {
     for (int y = 0; y + 2 < lettersTop; ++y)
       for (int x = 0; x < pixels.Width; ++x) marks += dark[std::size_t(y) * pixels.Width + x] ? 1 : 0;
     EXPECT_GT(marks, 10) << "dark pixels above the letters' top (row " << lettersTop << ")";
+  }
+}
+
+// The rows and columns of a drawing that are not all white: top, bottom,
+// left, right.
+std::array<int, 4> DrawnExtent(const TPixels& pixels) {
+  std::array<int, 4> extent = {pixels.Height, -1, pixels.Width, -1};
+  for (int y = 0; y < pixels.Height; ++y)
+    for (int x = 0; x < pixels.Width; ++x)
+      if ((pixels.At(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+        extent[0] = std::min(extent[0], y), extent[1] = std::max(extent[1], y);
+        extent[2] = std::min(extent[2], x), extent[3] = std::max(extent[3], x);
+      }
+  return extent;
+}
+
+// Pixels that differ by more than 32 in a channel.
+int DifferingPixels(const TPixels& actual, const TPixels& reference) {
+  int differing = 0;
+  for (int y = 0; y < actual.Height; ++y)
+    for (int x = 0; x < actual.Width; ++x)
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(Channel(actual.At(x, y), shift) - Channel(reference.At(x, y), shift)) > 32) {
+          ++differing;
+          break;
+        }
+  return differing;
+}
+
+// A WMF's texts widen its picture only by the ink their glyphs draw, not by
+// their fonts' whole ascent and descent: a picture whose text stays inside
+// its frame (a rectangle that fills it) is placed as wmf2gd places it, to
+// the pixel where libwmf draws the text itself; umlaut capitals, which
+// libwmf leaves out, have their dots inside the frame and the rectangle
+// where wmf2gd draws it.
+TEST(MetafileDrawing, TextWidensAWmfOnlyByTheInkOfItsGlyphs) {
+  const auto framed = [](const std::string& text, int x, int baseline, int height) {
+    TWmfWriter writer(200, 150);
+    writer.Pen(ColorRef(0, 0, 0)).Brush(ColorRef(0, 128, 255)).Rectangle(0, 0, 200, 150).DeleteObjects();
+    if (!text.empty()) writer.Text(x, baseline, text, height, ColorRef(0, 0, 0)).DeleteObjects();
+    return writer.Bytes();
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Umlauts;  // else drawn as wmf2gd draws it
+  } cases[] = {
+      {"no text", framed("", 0, 0, 0), false},
+      {"a word near the top", framed("Wort", 10, 30, 40), false},
+      {"a word whose descenders come near the bottom", framed("gypsy", 20, 146, 20), false},
+      {"umlaut capitals whose dots come near the top", framed("\xC4\xD6\xDC", 20, 20, 20), true},
+  };
+  TTempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TPixels pixels = ColorsOf(*LoadMetafile(c.Bytes));
+    ASSERT_EQ(pixels.Width, 200);
+    ASSERT_EQ(pixels.Height, 150);
+    std::string why;
+    const TPixels reference = ReferenceDrawing(folder.Write("case.wmf", c.Bytes), false, 200, 150, why);
+    if (reference.Colors.empty()) GTEST_SKIP() << why << " (libwmf-bin)";
+    EXPECT_EQ(DrawnExtent(pixels), DrawnExtent(reference)) << "top, bottom, left, right";
+    if (!c.Umlauts) {
+      EXPECT_EQ(DifferingPixels(pixels, reference), 0);
+      continue;
+    }
+    // The dots: dark between the outline's top row and the capitals' top.
+    int dots = 0;
+    for (int y = 1; y < 5; ++y)
+      for (int x = 10; x < 150; ++x)
+        dots += Channel(pixels.At(x, y), 16) < 100 && Channel(pixels.At(x, y), 0) < 100 ? 1 : 0;
+    EXPECT_GT(dots, 6);
   }
 }
 

@@ -17,14 +17,20 @@
 #include "browser/startup/ProgramMain.h"
 #include "framework/vcl/Metafile.h"
 #include "framework/vcl/MetafileWriter.h"
+#include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
+#include "playback/player/PlayerWindow.h"
+#include "playback/player/SlideShowPlayer.h"
 #include "slideshow/BaseBitmapSlideShowObject.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
 #include "views/preview/FileTreePreviewFrameUnit.h"
 #include "views/preview/PicturePreviewFrameUnit.h"
 #include "views/preview/PreviewLoader.h"
+#include "views/settings/MontraProperties.h"
 #include "views/widgets/ScrollerWinPaintBox32.h"
 
 #include "HeldMetafileHelper.h"
@@ -38,6 +44,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -571,9 +578,11 @@ TEST_F(MetafileScreenTest, QuittingWhileADrawingLoadsEndsAtOnce) {
 
 // A metafile that is not shown says why in each view that shows it: the
 // catalog's hint over the cell that shows "Fehler", the full-size preview
-// under "Das Bild kann nicht angezeigt werden", and the "Vorschau" view
-// under the file's name on its crossed box. A drawing too costly to show
-// (a record's bitmap beyond what libwmf is given) is no damaged file.
+// under "Das Bild kann nicht angezeigt werden", the "Vorschau" view under
+// the file's name on its crossed box, and the player (F9) under its name.
+// A drawing too costly to show (a record's bitmap beyond what libwmf is
+// given) is no damaged file, and neither is a file larger than the program
+// reads (sparse here: its size alone decides).
 TEST_F(MetafileScreenTest, AMetafileThatIsNotShownSaysWhyInEachView) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
@@ -589,14 +598,18 @@ TEST_F(MetafileScreenTest, AMetafileThatIsNotShownSaysWhyInEachView) {
     costly.StretchDib(0, 0, 100, 100, 30000, 30000, dib);
     std::ofstream(folder / "a-costly.wmf", std::ios::binary) << costly.Bytes();
     std::ofstream(folder / "b-damaged.emf", std::ios::binary) << "not a metafile";
+    metafile_writer::TWmfWriter large(100, 100);
+    std::ofstream(folder / "c-large.wmf", std::ios::binary) << large.Rectangle(0, 0, 100, 100).Bytes();
+    std::filesystem::resize_file(folder / "c-large.wmf", (std::uintmax_t(64) << 20) + 1);
   }
   const std::map<std::string, std::string> reasons = {{"a-costly.wmf", SMetafileTooCostly},
-                                                      {"b-damaged.emf", SMetafileNotDrawn}};
-  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 2));
+                                                      {"b-damaged.emf", SMetafileNotDrawn},
+                                                      {"c-large.wmf", MetafileTooLargeText()}};
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 3));
   StartWith({"brisvue", folder.string()});
   TMainForm form;
   ASSERT_TRUE(ShowMainForm(form));
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 3); }));
   TBrowserCatalogView* catalogView = CatalogOf(form);
   ASSERT_NE(catalogView, nullptr);
 
@@ -614,7 +627,7 @@ TEST_F(MetafileScreenTest, AMetafileThatIsNotShownSaysWhyInEachView) {
 
   CheckOriginalViewOfFirstCell(form, catalogView, [&](TFileTreePreviewForm& preview) {
     TFileTreePreviewFrame* frame = preview.Frame;
-    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 2 && frame->LoadIndex() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 3 && frame->LoadIndex() == 3; }));
     for (TBaseFilePreviewFrame* shown : frame->Frames()) {
       const std::string name = std::filesystem::path(shown->FileName()).filename().string();
       SCOPED_TRACE("the full-size preview of " + name);
@@ -638,6 +651,43 @@ TEST_F(MetafileScreenTest, AMetafileThatIsNotShownSaysWhyInEachView) {
       failure = picture->GetLoadFailure();
       return failure == reason;
     })) << failure;
+  }
+
+  // The player reads its pictures aside, as from the program's start: what
+  // it hands to the main thread runs from the player's loop too.
+  SetMainThreadWakeup([] { QMetaObject::invokeMethod(qApp, [] { Drain(); }, Qt::QueuedConnection); });
+  QTest::keyClick(catalogView->Catalog, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return catalogView->GetSelectedCount() == 3; }));
+  TMontraProperties* montra = form.GetBrowserApplication()->MontraProperties;
+  ASSERT_NE(montra, nullptr);
+  montra->Interval = 1;
+  montra->UseTransitions = false;
+  form.GetBrowserApplication()->GetSlideShow()->LogoProperties()->LogoKind = lkNone;
+  std::map<std::string, std::string> played;
+  const auto guardEnd = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  SetTestClock(0);
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = TPlayerWindowForm::Active();
+    if (window == nullptr || !window->isVisible() || window->Player == nullptr || window->Player->SlideShow == nullptr)
+      return;
+    TSlideShowObjectList* shown = window->Player->SlideShow->Objects();
+    for (int i = 0; i < shown->GetCount(); ++i)
+      if (auto* picture = dynamic_cast<TBaseBitmapSlideShowObject*>(shown->Items(i)); picture && picture->GetLoadFailed())
+        played[FileNameOfObject(picture)] = picture->GetLoadFailure();
+    if (played.size() == reasons.size() || std::chrono::steady_clock::now() > guardEnd)
+      return QTest::keyClick(window, Qt::Key_Escape);
+    AdvanceTestClock(100);
+  });
+  driver.start();
+  QTest::keyClick(&form, Qt::Key_F9);
+  driver.stop();
+  ClearTestClock();
+  SetMainThreadWakeup({});
+  for (const auto& [name, reason] : reasons) {
+    SCOPED_TRACE("the player's " + name);
+    EXPECT_EQ(played[name], reason);
   }
   form.close();
 }

@@ -6,6 +6,7 @@
 #include "framework/vcl/MemoryStream.h"
 #include "framework/vcl/MetafileHelperProcess.h"
 #include "framework/vcl/Picture.h"
+#include "framework/vcl/SharedMetafileDrawing.h"
 #include "framework/vcl/WholeFile.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "framework/vcl/WorkStop.h"
@@ -17,12 +18,14 @@
 
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -472,3 +475,181 @@ TEST(Metafile, TheHelperSaysWhichLibraryAnEmfLacks) {
   EXPECT_EQ(AskHelper({"emf", "0", "0", "fit"}, red.Bytes()).Outcome, TMetafileHelperOutcome::Answered);
 }
 #endif
+
+namespace {
+
+// A red EMF of 10 × 10 pixels.
+std::string RedEmf() {
+  TEmfWriter red(10, 10);
+  red.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 10, 10);
+  return red.Bytes();
+}
+
+// Names a helper for its lifetime, the one named before again at its end.
+class TNamedMetafileHelper {
+public:
+  explicit TNamedMetafileHelper(const std::string& path) : FBefore(MetafileHelperPath()) { NameMetafileHelper(path); }
+  ~TNamedMetafileHelper() { NameMetafileHelper(FBefore); }
+  TNamedMetafileHelper(const TNamedMetafileHelper&) = delete;
+  TNamedMetafileHelper& operator=(const TNamedMetafileHelper&) = delete;
+
+private:
+  std::string FBefore;
+};
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A metafile load on a thread of its own under a stop of its own.
+class TLoadAside {
+public:
+  TLoadAside(const std::string& bytes, int box) : FThread([this, bytes, box] {
+    const TCurrentWorkStop current(&FStop);
+    FMetafile.reset(NewObject<TMetafile>());
+    auto stream = MetafileStreamOf(bytes);
+    try {
+      FMetafile->LoadFromStreamScaled(stream.get(), box, box);
+      FError = "no exception";
+    } catch (const EInvalidGraphic& e) {
+      FError = e.Message();
+    }
+  }) {}
+  ~TLoadAside() { Join(); }
+  void Drop() { FStop.Stop(); }
+  // How the load ended, once it did.
+  const std::string& Error() {
+    Join();
+    return FError;
+  }
+  TMetafile& Metafile() {
+    Join();
+    return *FMetafile;
+  }
+
+private:
+  void Join() {
+    if (FThread.joinable()) FThread.join();
+  }
+  TWorkStop FStop;
+  std::unique_ptr<TMetafile> FMetafile;
+  std::string FError;
+  std::thread FThread;
+};
+
+}  // namespace
+
+// A drawing can take the helper gigabytes, and one file is often asked for
+// twice at once (its thumbnail and the "Vorschau" view). The same bytes at
+// the same size asked for while they are drawn start no second helper and
+// get the first one's drawing; a drop of one who asked leaves the drawing to
+// the other; a drop of both kills the helper. The same bytes at another
+// size wait until the running drawing ended. The stand-in holds the
+// drawings until the test lets them go.
+TEST(Metafile, OneMetafileHasOneHelperAtATime) {
+  TTempFolder folder;
+  THeldMetafileHelper helper(folder.Path(), 120);
+  if (!helper.IsValid()) GTEST_SKIP() << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  const std::string red = RedEmf();
+  // Both loads asked, and the stand-in holds the one drawing they wait for.
+  const auto heldForBoth = [&] {
+    return WaitUntil([] { return MetafileDrawingsAskedFor() == 2; }) && WaitUntil([&] { return helper.Waiting() == 1; });
+  };
+  {
+    SCOPED_TRACE("the same size, the first one dropped");
+    helper.Hold();
+    TLoadAside first(red, 0), second(red, 0);
+    ASSERT_TRUE(heldForBoth());
+    first.Drop();
+    EXPECT_EQ(first.Error(), SMetafileNotDrawn);
+    EXPECT_EQ(MetafileDrawingsAskedFor(), 1);
+    EXPECT_EQ(helper.Waiting(), 1);
+    helper.Release();
+    ASSERT_EQ(second.Error(), "no exception");
+    EXPECT_EQ(second.Metafile().Width(), 10);
+    EXPECT_EQ(second.Metafile().GetPixel(5, 5), clRed);
+    EXPECT_EQ(helper.Killed(), 0) << "the drawing the second one waited for was killed";
+  }
+  {
+    SCOPED_TRACE("the same size, both dropped");
+    helper.Hold();
+    TLoadAside first(red, 0), second(red, 0);
+    ASSERT_TRUE(heldForBoth());
+    second.Drop();
+    EXPECT_EQ(second.Error(), SMetafileNotDrawn);
+    EXPECT_EQ(helper.Killed(), 0);
+    first.Drop();
+    EXPECT_EQ(first.Error(), SMetafileNotDrawn);
+    // Gone by the time the last one returned.
+    EXPECT_EQ(helper.Killed(), 1);
+    EXPECT_EQ(helper.Waiting(), 0);
+  }
+  {
+    SCOPED_TRACE("another size");
+    helper.Hold();
+    TLoadAside whole(red, 0), thumbnail(red, 5);
+    ASSERT_TRUE(heldForBoth());
+    helper.Release();
+    ASSERT_EQ(whole.Error(), "no exception");
+    ASSERT_EQ(thumbnail.Error(), "no exception");
+    EXPECT_EQ(whole.Metafile().Width(), 10);
+    EXPECT_EQ(thumbnail.Metafile().Width(), 5);
+    EXPECT_EQ(thumbnail.Metafile().GetPixel(2, 2), clRed);
+  }
+  EXPECT_EQ(helper.Killed(), 1);
+  EXPECT_EQ(MetafileDrawingsAskedFor(), 0);
+}
+
+// A drawing that reaches the helper's memory cap is too costly to show, not
+// damaged, however the library that asked for the memory then ends (librsvg
+// aborts, GLib breaks when it cannot start a thread). The cap here is
+// 128 MB of address space, which the helper keeps (it never raises a limit
+// it was started with); an EMF of 50,000 rectangles needs more. The
+// helper's own build without the sanitizers, which have no memory cap.
+TEST(Metafile, ADrawingThatReachesTheHelpersMemoryCapIsTooCostly) {
+  const std::string unsanitized = BRISVUE_UNSANITIZED_METAFILE_HELPER;
+  if (::access(unsanitized.c_str(), X_OK) != 0) GTEST_SKIP() << unsanitized << " is missing";
+  TTempFolder folder;
+  const std::string capped = folder.Path() + "/capped-helper";
+  std::ofstream(capped) << "#!/bin/sh\nulimit -v 131072\nexec '" << unsanitized << "' \"$@\"\n";
+  ::chmod(capped.c_str(), 0700);
+  const TNamedMetafileHelper named(capped);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Error;
+  } cases[] = {
+      {"a small EMF", RedEmf(), "no exception"},
+      {"an EMF of 50,000 rectangles", metafile_writer::BusyDrawing<TEmfWriter>(50000), SMetafileTooCostly},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+    EXPECT_EQ(MetafileLoadError(metafile.get(), c.Bytes), c.Error);
+  }
+}
+
+// A file larger than the program reads (64 MB) may well be a metafile: it
+// is too large, not damaged. Its size alone decides (the file here is
+// sparse), and the picture stays as it was.
+TEST(Metafile, AFileLargerThanTheProgramReadsIsTooLarge) {
+  TTempFolder folder;
+  const std::string file = folder.Write("large.wmf", TWmfWriter(40, 30).Rectangle(0, 0, 40, 30).Bytes());
+  ASSERT_EQ(::truncate(file.c_str(), (off_t(64) << 20) + 1), 0);
+  std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+  metafile->SetPixelFormat(pf24bit);
+  metafile->SetSize(3, 2);
+  try {
+    metafile->LoadFromFileScaled(file, 0, 0);
+    FAIL() << "no exception";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), MetafileTooLargeText());
+  }
+  EXPECT_NE(MetafileTooLargeText().find("64 MB"), std::string::npos) << MetafileTooLargeText();
+  EXPECT_EQ(metafile->Width(), 3);
+}
