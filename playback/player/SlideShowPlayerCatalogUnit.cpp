@@ -8,11 +8,13 @@
 #include "framework/Plugins.h"
 #include "framework/SetApplication.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/WindowPlacement.h"
 #include "framework/vcl/MemoryStream.h"
 #include "playback/player/PlayerStoryboardChooser.h"
 #include "playback/player/StoryboardThumbnails.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
 #include "views/docking/ViewPlugin.h"
 
@@ -132,10 +134,16 @@ TComponent* TSlideShowPlayerCatalogApplication::ShowViewOfClass(const TClass* vi
   if (view == nullptr) return nullptr;
   manager->Views().Add(view);
   ReparentView(view, manager);
+  // Centred over the storyboard, fitted onto the screen as every floating
+  // view is; once more when the window manager has framed it.
   const QRect form = Form->frameGeometry();
-  const int left = form.left() + (form.width() - view->width()) / 2;
-  const int top = form.top() + (form.height() - view->height()) / 2;
-  view->ManualFloat(Rect(left, top, left + view->width(), top + view->height()));
+  const QRect placed = FittedFloatingViewRect(QRect(form.left() + (form.width() - view->width()) / 2,
+                                                    form.top() + (form.height() - view->height()) / 2,
+                                                    view->width(), view->height()),
+                                              Form);
+  if (view->ManualFloat(Rect(placed.left(), placed.top(), placed.left() + placed.width(),
+                             placed.top() + placed.height())))
+    if (TFloatingViewForm* floating = view->FloatingForm()) FitIntoAreaWhenFramed(floating);
   Form->WireView(view);
   return view;
 }

@@ -1,5 +1,6 @@
 #include "views/docking/FloatingViewForm.h"
 
+#include "framework/ui/WindowPlacement.h"
 #include "views/docking/DropZone.h"
 #include "views/docking/ViewDragController.h"
 #include "views/docking/ViewDrop.h"
@@ -8,6 +9,8 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +40,15 @@ QSize FloatingViewSize(const TView* view, const QSize& room) {
   return size.boundedTo(QSize(room.width(), room.height() - TFloatingViewForm::StripHeight)).expandedTo(QSize(1, 1));
 }
 
+QRect FittedFloatingViewRect(const QRect& rect, const QWidget* owner) {
+  // Framed as the owner's window is: the window manager frames both alike.
+  const QMargins frame = AssumedFrameMargins(owner != nullptr ? owner->window() : nullptr);
+  const QRect window = rect.adjusted(0, -TFloatingViewForm::StripHeight, 0, 0);
+  const QScreen* screen = ScreenForPlacement(window.marginsAdded(frame));
+  if (screen == nullptr || !window.isValid()) return rect;
+  return FitPlacementIntoArea(window, frame, screen->availableGeometry()).adjusted(0, TFloatingViewForm::StripHeight, 0, 0);
+}
+
 TFloatingViewForm::TFloatingViewForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -48,6 +60,21 @@ TFloatingViewForm::~TFloatingViewForm() {
   const std::vector<QPointer<TView>> views = FViews;
   for (auto it = views.rbegin(); it != views.rend(); ++it)
     if (TView* view = *it) delete view;
+}
+
+void TFloatingViewForm::setVisible(bool visible) {
+  // Qt names the owner to the window manager only if the owner's window
+  // exists when this one is made: a form made while its owner was not yet
+  // shown (a layout read at the start) would belong to no window of ours and
+  // could go under the owner. The owner is named before the form is mapped.
+  if (visible && parentWidget() != nullptr) {
+    QWidget* owner = parentWidget()->window();
+    owner->winId();
+    create();
+    if (windowHandle() != nullptr && owner->windowHandle() != nullptr)
+      windowHandle()->setTransientParent(owner->windowHandle());
+  }
+  QWidget::setVisible(visible);
 }
 
 std::string TFloatingViewForm::FormCaption() const {

@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -27,6 +28,11 @@ QPoint CascadedFloatPosition(const TViewManager* manager, QPoint wanted);
 // content asks (its size hint) and to its caption in the drag strip, no
 // larger than fits into room (a screen's area) with the strip above.
 QSize FloatingViewSize(const TView* view, const QSize& room);
+
+// Where a view opened floating over owner's window at rect (its views' area
+// on the screen) goes: its window, drag strip and the frame round it, fitted
+// into the available area of the screen it meets, as every stored window is.
+QRect FittedFloatingViewRect(const QRect& rect, const QWidget* owner);
 
 class TFloatingViewForm : public QWidget, public TViewDockSite {
 public:
@@ -59,6 +65,10 @@ public:
   void RemoveDockClient(TView* view) override;
   bool CanUndock(TView* view, TViewDockSite* newTarget) override;
   std::vector<TView*> DockClientViews() const override;
+
+  // Shown as a window that belongs to its owner's window (transient for it),
+  // which the window manager keeps it above.
+  void setVisible(bool visible) override;
 
 protected:
   bool event(QEvent* event) override;

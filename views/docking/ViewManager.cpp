@@ -202,14 +202,24 @@ bool TView::ManualDock(TViewDockSite* target, TView* dropOn, TAlign side) {
   return true;
 }
 
+QWidget* TView::OwnerWindow() const {
+  if (FManager) return FManager->window();
+  // Not listed yet (a layout being read floats its views before it lists
+  // them): the window of the manager it was placed in; a floating form
+  // belongs to the window that owns it.
+  QWidget* parent = parentWidget();
+  if (auto* form = dynamic_cast<TFloatingViewForm*>(parent)) parent = form->parentWidget();
+  return parent != nullptr ? parent->window() : nullptr;
+}
+
 bool TView::ManualFloat(const TRect& screenRect) {
   TViewDockSite* old = HostDockSite();
   if (old && !old->CanUndock(this, nullptr)) return false;
+  QWidget* owner = OwnerWindow();
   QPointer<TView> self(this);
   TViewMoveGuard moving(this);
   if (old) old->RemoveDockClient(this);
   if (!self) return false;
-  QWidget* owner = FManager ? FManager->window() : nullptr;
   auto* form = new TFloatingViewForm(owner);
   UndockWidth = screenRect.Width();
   UndockHeight = screenRect.Height();

@@ -151,6 +151,9 @@ public:
   // Leaves the old host (when it lets go) into a new floating form at that
   // screen rectangle.
   bool ManualFloat(const TRect& screenRect);
+  // The window its floating form belongs to: its manager's; nullptr when it
+  // is in no window.
+  QWidget* OwnerWindow() const;
 
   // Designed content.
   QMenu* ViewActionListPopupMenu = nullptr;

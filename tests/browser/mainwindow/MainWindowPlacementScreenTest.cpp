@@ -6,7 +6,9 @@
 // a smaller one, under openbox's own title bars and under lower ones; a
 // floating view open when the program ends floats where it was at the next
 // start. On a screen of 1280 x 1024 a placement a larger screen stored comes
-// back whole. Runs only on the xcb platform; CTest starts each suite through
+// back whole; a floating view a layout restores belongs to the main window
+// and lies above it; the storyboard's floating views open within the
+// screen. Runs only on the xcb platform; CTest starts each suite through
 // xvfb-run with its screen (see tests/CMakeLists.txt) and skips it where
 // xvfb-run is missing; without openbox (tools/install-deps.sh) it skips
 // itself.
@@ -20,8 +22,14 @@
 #include "platform/MainThread.h"
 #include "platform/Registry.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
+#include "playback/player/SlideShowPlayerCatalogUnit.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectList.h"
 #include "views/info/FileInfoViewUnit.h"
 #include "views/preview/FileTreePreviewFormUnit.h"
+#include "views/search/SimpleSearchUnit.h"
+#include "views/docking/EditViewsUnit.h"
 #include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
 #include "views/docking/ViewPlugin.h"
@@ -41,6 +49,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -532,4 +541,144 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
     });
     if (HasFatalFailure()) return;
   }
+}
+
+// Floating views a layout brings back ("Datei - Informationen" and
+// "Vorschau", opened from "Ansicht > Steuerelemente" over the main window),
+// at the program's start after "Beenden" and from "Ansicht > Meine Ansicht"
+// (saved while they floated), under openbox: each window belongs to the main
+// window (WM_TRANSIENT_FOR names it, as for a view opened from the menu) and
+// lies above it, also once the main window is activated again.
+TEST_F(StoredPlacementScreenTest, ARestoredFloatingViewBelongsToTheMainWindowAndLiesAboveIt) {
+  if (const std::string unmet = Unmet(QSize(1280, 1024)); !unmet.empty()) GTEST_SKIP() << unmet;
+  ASSERT_TRUE(Server.Connected());
+  ASSERT_TRUE(WindowManager.Start(Server)) << "openbox did not come up";
+  StartWith({"brisvue", Pictures.string()});
+  const std::vector<std::pair<const TClass*, const char*>> views{{ClassOf<TFileInfoView>(), "Datei - Informationen"},
+                                                                 {ClassOf<TPreviewWindowView>(), "Vorschau"}};
+
+  RunProgram([&](TMainForm& form) {
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+    // "Ansicht speichern" as "Meine Ansicht", in the user's folder of layouts.
+    ASSERT_FALSE(UserViewsFolder().empty());
+    const std::string myLayout = UserViewsFolder() + "Meine Ansicht.view";
+    form.setWindowState(Qt::WindowNoState);
+    form.setGeometry(QRect(101, 120, 1000, 720));
+    for (const auto& [viewClass, name] : views) {
+      QAction* action = ViewActionOf(form, viewClass);
+      ASSERT_NE(action, nullptr) << name;
+      ASSERT_EQ(form.GetViewManager()->FindView(viewClass), nullptr) << name << " is open at the first start";
+      action->trigger();
+      TView* view = form.GetViewManager()->FindView(viewClass);
+      ASSERT_TRUE(view != nullptr && view->IsFloating()) << name << " did not open floating";
+    }
+    std::filesystem::create_directories(UserViewsFolder());
+    ASSERT_TRUE(form.GetViewManager()->SaveToFile(myLayout));
+  });
+  if (HasFatalFailure()) return;
+
+  const auto belongsAndLiesAbove = [&](TMainForm& form) {
+    for (const auto& [viewClass, name] : views) {
+      SCOPED_TRACE(name);
+      QPointer<TFloatingViewForm> floating;
+      ASSERT_TRUE(WaitFor([&] {
+        TView* view = form.GetViewManager()->FindView(viewClass);
+        floating = view != nullptr ? view->FloatingForm() : nullptr;
+        return floating && floating->isVisible() && !Server.FrameExtents(floating->winId()).isNull();
+      })) << "the view did not come back floating";
+      EXPECT_EQ(Server.TransientFor(floating->winId()), xcb_window_t(form.winId()))
+          << "its window belongs to another window than the main window";
+      // The user brings the main window up: the view stays above it.
+      ASSERT_TRUE(ActivateMainForm(form));
+      const bool above = WaitFor([&] { return floating && Server.StackedAbove(floating->winId(), form.winId()); });
+      EXPECT_TRUE(above) << "the view lies below the main window";
+    }
+  };
+  RunProgram([&](TMainForm& form) {
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+    {
+      SCOPED_TRACE("restored at the start");
+      belongsAndLiesAbove(form);
+    }
+    if (HasFatalFailure()) return;
+    SCOPED_TRACE("Ansicht > Meine Ansicht");
+    QAction* mine = nullptr;
+    for (QAction* action : form.UserViewsActions())
+      if (action->text() == "Meine Ansicht") mine = action;
+    ASSERT_NE(mine, nullptr) << "no entry for the saved layout";
+    mine->trigger();
+    belongsAndLiesAbove(form);
+  });
+  WindowManager.Stop();
+}
+
+// The storyboard (the player's "Montra" catalog) near each edge of the
+// screen and in its corners, under openbox: "nach Objekten Suchen" finds a
+// picture, and the floating view "Suchergebnisse" it opens, centred on the
+// storyboard, comes with its frame within the screen, as every stored
+// window does.
+TEST_F(StoredPlacementScreenTest, TheStoryboardsFloatingViewsOpenWithinTheScreen) {
+  const QRect screen(0, 0, 1280, 1024);
+  if (const std::string unmet = Unmet(screen.size()); !unmet.empty()) GTEST_SKIP() << unmet;
+  ASSERT_TRUE(Server.Connected());
+  ASSERT_TRUE(WindowManager.Start(Server)) << "openbox did not come up";
+  const QMargins frame = FrameOfAFirstWindow();
+  ASSERT_FALSE(frame.isNull());
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  for (const auto& [name, colour] : start_fixture::FixtureColours()) {
+    auto* picture = NewObject<TExtPicSlideShowObject>();
+    picture->SetFileName((Pictures / name).string());
+    show->Objects()->Add(picture);
+  }
+  // A small storyboard: the view is wider and higher than it.
+  const QSize size(300, 200);
+  const struct {
+    const char* Name;
+    QPoint At;  // the storyboard's client area
+  } edges[] = {
+      {"at the left edge", {frame.left(), 400}},
+      {"at the right edge", {screen.right() - frame.right() - size.width() + 1, 400}},
+      {"at the top left", {frame.left(), frame.top()}},
+      {"at the bottom right",
+       {screen.right() - frame.right() - size.width() + 1, screen.bottom() - frame.bottom() - size.height() + 1}},
+  };
+  for (const auto& edge : edges) {
+    SCOPED_TRACE(std::string("the storyboard ") + edge.Name);
+    auto storyboard = std::make_unique<TSlideShowPlayerCatalogForm>(nullptr);
+    storyboard->SlideShow = show.get();
+    storyboard->show();
+    ASSERT_TRUE(WaitFor([&] { return !Server.FrameExtents(storyboard->winId()).isNull(); }));
+    const QRect placed(edge.At, size);
+    storyboard->setGeometry(placed);
+    ASSERT_TRUE(SettlesAt([&] { return Server.ClientArea(storyboard->winId()); }, placed))
+        << "the storyboard is at " << PlacementText(Server.ClientArea(storyboard->winId()));
+    ASSERT_TRUE(storyboard->SearchAction->isVisible());
+    // The search dialog is modal: it is answered from inside its loop.
+    bool searched = false;
+    QTimer::singleShot(0, storyboard.get(), [&] {
+      WaitFor([&] { return dynamic_cast<TSimpleSearchForm*>(QApplication::activeModalWidget()) != nullptr; });
+      if (auto* search = dynamic_cast<TSimpleSearchForm*>(QApplication::activeModalWidget())) {
+        searched = true;
+        search->SearchWordEdit->setCurrentText("green");
+        search->OkClicked();
+      }
+    });
+    storyboard->SearchAction->trigger();
+    ASSERT_TRUE(searched) << "no search dialog opened";
+    TView* results = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      results = storyboard->ViewManager->FindView("TSearchResultsView");
+      return results != nullptr && results->IsFloating() && !Server.FrameExtents(results->FloatingForm()->winId()).isNull();
+    })) << "\"Suchergebnisse\" did not open floating";
+    QPointer<TFloatingViewForm> floating = results->FloatingForm();
+    const auto outer = [&] {
+      return floating ? Server.ClientArea(floating->winId()).marginsAdded(Server.FrameExtents(floating->winId()))
+                      : QRect();
+    };
+    const bool within = SettlesWhere(outer, [&](const QRect& area) { return screen.contains(area); });
+    EXPECT_TRUE(within) << "\"Suchergebnisse\" opened with its frame at " << PlacementText(outer());
+    storyboard->close();
+    storyboard.reset();
+  }
+  WindowManager.Stop();
 }

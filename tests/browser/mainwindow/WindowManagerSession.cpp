@@ -62,6 +62,28 @@ QRect TWindowServerView::ClientArea(xcb_window_t window) {
   return area;
 }
 
+xcb_window_t TWindowServerView::TransientFor(xcb_window_t window) {
+  return WindowProperty(window, XCB_ATOM_WM_TRANSIENT_FOR);
+}
+
+bool TWindowServerView::StackedAbove(xcb_window_t upper, xcb_window_t lower) {
+  const xcb_atom_t stacking = Atom("_NET_CLIENT_LIST_STACKING");
+  if (stacking == XCB_ATOM_NONE) return false;
+  xcb_get_property_reply_t* property = xcb_get_property_reply(
+      FConnection, xcb_get_property(FConnection, 0, FRoot, stacking, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+  if (property == nullptr) return false;
+  const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(property));
+  const int count = xcb_get_property_value_length(property) / int(sizeof(xcb_window_t));
+  int upperAt = -1;
+  int lowerAt = -1;
+  for (int i = 0; i < count; ++i) {
+    if (windows[i] == upper) upperAt = i;
+    if (windows[i] == lower) lowerAt = i;
+  }
+  std::free(property);
+  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 xcb_window_t TWindowServerView::WindowProperty(xcb_window_t window, xcb_atom_t name) {
   xcb_get_property_reply_t* property = xcb_get_property_reply(
       FConnection, xcb_get_property(FConnection, 0, window, name, XCB_ATOM_WINDOW, 0, 1), nullptr);

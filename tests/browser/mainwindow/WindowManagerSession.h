@@ -39,6 +39,15 @@ public:
   // know the window.
   QRect ClientArea(xcb_window_t window);
 
+  // The window the window is transient for (WM_TRANSIENT_FOR: the window
+  // it belongs to); none without one.
+  xcb_window_t TransientFor(xcb_window_t window);
+
+  // Whether the window manager stacks upper above lower (its list of the
+  // windows it manages, bottom to top, _NET_CLIENT_LIST_STACKING); false
+  // when it manages either not.
+  bool StackedAbove(xcb_window_t upper, xcb_window_t lower);
+
 private:
   // The window a property of type WINDOW names; none without it.
   xcb_window_t WindowProperty(xcb_window_t window, xcb_atom_t name);
