@@ -89,6 +89,8 @@ TBackgroundMusicHighPriorityEvent::TBackgroundMusicHighPriorityEvent(TSlideShowP
 }
 
 bool TBackgroundMusicHighPriorityEvent::Execute() {
+  // The music stands with the show's clock: nothing starts meanwhile.
+  if (FOwner && FOwner->MusicHeld) return false;
   FMusic = FOwner ? FOwner->Music() : nullptr;
   TSoundSystem* system = FOwner ? FOwner->GetSoundSystem() : nullptr;
   if (FMusic == nullptr || system == nullptr) return true;
