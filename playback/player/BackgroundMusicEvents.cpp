@@ -33,7 +33,7 @@ bool TFadeBackgroundMusicHighPriorityEvent::Execute() {
   Duration = std::max(Duration, 1);
   const std::int64_t now = FOwner->GetMusicTime();
   if (FadeStart < 0) {
-    FadeStart = now;
+    FadeStart = AskedAt >= 0 && AskedAt <= now ? AskedAt : now;
     switch (Target) {
       case fkObjectSound: StartVolume = std::uint8_t(std::clamp(Sound->Volume, 0, 255)); break;
       case fkSoundList: StartVolume = std::uint8_t(std::clamp(lock->GetSoundList()->Volume, 0, 255)); break;

@@ -1323,8 +1323,10 @@ TEST_F(RealTimePlayerTest, TheEventsThreadRunsOnTheTestClock) {
 
 // A fade run by the events thread moves with the clock while no frame step
 // runs (the window's loop rests while nothing moves on screen): over its
-// two seconds the level lags the clock by no more than an events pass, and
-// it is 0 at the end. With the music on the show's clock and on its own.
+// two seconds the level falls at every pass of the thread (each 50 ms), and
+// it is 0 once the two seconds from the fade's request have passed, as the
+// show's closing fade is when its last object ends and the window closes.
+// With the music on the show's clock and on its own.
 TEST_F(RealTimePlayerTest, AFadeFollowsTheClockWhileNoFrameStepRuns) {
   PullSystem();
   PlayerItem(Top(), "a", 60000);
@@ -1335,26 +1337,28 @@ TEST_F(RealTimePlayerTest, AFadeFollowsTheClockWhileNoFrameStepRuns) {
     RealTime->StartPlayback(false, nullptr);
     RealTime->StartClocks(0);
     ASSERT_TRUE(RealTime->EventsThreadRunning());
-    // The last frame step before the rest reads the clocks.
+    // The last frame step before the rest reads the clocks and asks for the
+    // fade, as the closing object's first frame does.
     RealTime->IdleStep();
     RealTime->FadeAll(0, 2000);
     const auto musicLevel = [] {
       IPtr<ISoundListLock> lock = GetSoundSystem()->LockSoundLists();
       return lock->GetMusicList()->Volume;
     };
-    for (int t = 25; t <= 2050; t += 25) {
+    int last = 255;
+    for (int t = 50; t <= 2000; t += 50) {
       SCOPED_TRACE(t);
-      // A whole pass after the clock moved.
+      // The thread's next pass is due with the clock's move.
       const std::int64_t passes = RealTime->GetEventsThread()->Passes();
-      AdvanceTestClock(25);
-      for (int wait = 0; wait < 20000 && RealTime->GetEventsThread()->Passes() < passes + 2; ++wait)
+      AdvanceTestClock(50);
+      for (int wait = 0; wait < 50000 && RealTime->GetEventsThread()->Passes() <= passes; ++wait)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       const int level = musicLevel();
-      // Where the fade stood 50 ms ago, or further down.
-      const double behind = 255.0 * (2000 - std::clamp(t - 50, 0, 2000)) / 2000;
-      EXPECT_LE(level, int(std::ceil(behind)) + 1);
-      if (t >= 2000) EXPECT_EQ(level, 0);
+      EXPECT_LT(level, last) << "the level stood for a pass";
+      EXPECT_NEAR(level, 255.0 * (2000 - t) / 2000, 1.0);
+      last = level;
     }
+    EXPECT_EQ(musicLevel(), 0);
     RealTime->StopPlayback();
   }
 }
