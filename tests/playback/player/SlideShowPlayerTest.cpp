@@ -1345,17 +1345,29 @@ TEST_F(RealTimePlayerTest, AFadeFollowsTheClockWhileNoFrameStepRuns) {
       IPtr<ISoundListLock> lock = GetSoundSystem()->LockSoundLists();
       return lock->GetMusicList()->Volume;
     };
+    const auto passAfter = [&](std::int64_t passes) {
+      for (int wait = 0; wait < 20000; ++wait) {
+        if (RealTime->GetEventsThread()->Passes() > passes) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      return false;
+    };
     int last = 255;
-    for (int t = 50; t <= 2000; t += 50) {
-      SCOPED_TRACE(t);
-      // The thread's next pass is due with the clock's move.
+    std::int64_t t = 0;
+    while (t < 2000) {
+      // The thread's next pass is due 50 ms after its last; should the clock
+      // have moved before that pass went to sleep, 10 ms more.
       const std::int64_t passes = RealTime->GetEventsThread()->Passes();
       AdvanceTestClock(50);
-      for (int wait = 0; wait < 50000 && RealTime->GetEventsThread()->Passes() <= passes; ++wait)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      t += 50;
+      for (int more = 0; more < 5 && !passAfter(passes); ++more) {
+        AdvanceTestClock(10);
+        t += 10;
+      }
+      SCOPED_TRACE(t);
       const int level = musicLevel();
       EXPECT_LT(level, last) << "the level stood for a pass";
-      EXPECT_NEAR(level, 255.0 * (2000 - t) / 2000, 1.0);
+      EXPECT_NEAR(level, 255.0 * (2000 - std::min<std::int64_t>(t, 2000)) / 2000, 1.0);
       last = level;
     }
     EXPECT_EQ(musicLevel(), 0);
