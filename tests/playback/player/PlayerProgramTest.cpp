@@ -300,6 +300,8 @@ TEST_F(PlayerProgramTest, TheStoryboardsSearchChoosesWhereTheShowGoesOn) {
         if (!storyboard || !storyboard->isVisible() || !storyboard->TreeControl) return;
         EXPECT_TRUE(TPlayerWindowForm::Active()->Player->Paused) << "the show waits while the storyboard is open";
         EXPECT_EQ(storyboard->SearchAction->text().toStdString(), "nach Objekten Suchen");
+        // The first picture selected before the search, as after a click on it.
+        storyboard->TreeControl->SelectObject(storyboard->SlideShow->Objects()->Items(0), false);
         stage = Searching;
         QMetaObject::invokeMethod(storyboard->SearchAction, &QAction::trigger, Qt::QueuedConnection);
         return;
