@@ -351,7 +351,8 @@ TEST_F(PlayerProgramTest, TheStoryboardsSearchChoosesWhereTheShowGoesOn) {
 // themselves): for a show that names no player and one that names the
 // standard player.
 TEST_F(PlayerProgramTest, TheProgramsPlayerReadsItsPicturesAside) {
-  for (const TClass* playerClass : {static_cast<const TClass*>(nullptr), ClassOf<TStandardSlideShowPlayer>()}) {
+  const TClass* const playerClasses[] = {nullptr, ClassOf<TStandardSlideShowPlayer>()};
+  for (const TClass* playerClass : playerClasses) {
     SCOPED_TRACE(playerClass ? "the standard player" : "no player named");
     const std::string show =
         WritePlayerProgramShow(Folder, "aside.qelt", {{"rot.png", 0xFF0000}}, playerClass, 60000, 1);

@@ -22,6 +22,7 @@
 #include "playback/player/AskSlideShowEndFormUnit.h"
 #include "playback/player/BrowserSlideShowPlayer.h"
 #include "playback/player/BrowserSlideShowPlayerWindow.h"
+#include "playback/player/MusicTimeline.h"
 #include "playback/player/PlayerStoryboardChooser.h"
 #include "playback/player/PlayerModuleLoading.h"
 #include "playback/player/PlayerWindow.h"
