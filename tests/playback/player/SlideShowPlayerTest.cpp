@@ -2747,7 +2747,9 @@ TEST_F(ControlWindowTest, APictureReadAsideIsDrawnOnceDeliveredAndTheMusicWaitsW
   TTempFolder folder;
   const TLateMetafilePictures files(folder);
   Top()->Delete(0);
-  TPicSlideShowObject* a = AddPlayerPicture(Top(), files.A, 2000);
+  // Beyond each other's look-ahead: the second is not read while the first
+  // plays.
+  TPicSlideShowObject* a = AddPlayerPicture(Top(), files.A, 60000);
   TPicSlideShowObject* c = AddPlayerPicture(Top(), files.C, 60000);
   TSoundSystem* system = PullSystem();
   TMusicProperties* music = Control->SlideShow->MusicProperties();
@@ -2823,7 +2825,7 @@ TEST_F(ControlWindowTest, APictureReadAsideIsDrawnOnceDeliveredAndTheMusicWaitsW
   }
   ASSERT_TRUE(sounding());
 
-  Control->GoToTime(2000, false);
+  Control->GoToTime(60000, false);
   heldFor(c);
   EXPECT_FALSE(sounding()) << "the song plays on while the show stands";
   drawnOnceDelivered(c);
