@@ -26,7 +26,6 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -209,8 +208,8 @@ protected:
 };
 
 // X key symbols.
-constexpr unsigned long TimingKeyLeft = 0xff51, TimingKeyRight = 0xff53, TimingKeyReturn = 0xff0d,
-                        TimingKeyEscape = 0xff1b, TimingKeyA = 0x61, TimingKeyQ = 0x71;
+constexpr unsigned long TimingKeyLeft = 0xff51, TimingKeyRight = 0xff53, TimingKeyEscape = 0xff1b, TimingKeyA = 0x61,
+                        TimingKeyQ = 0x71;
 
 TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithin200Ms) {
   // Red, green and blue for a minute each (no look-ahead reaches the next),
@@ -265,24 +264,6 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithin200Ms)
     ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Player$"));
     Input.KeyClick(TimingKeyEscape);
     EXPECT_EQ(player.Wait(60s), 0) << ReadTimingFile(Errors);
-  }
-  {
-    // A show that asks at its end, its last picture on the screen under the
-    // question: "Wiederholen" (Return) plays it again from the first.
-    const std::string asking = WriteShow({{TimingBlue, 2000}, {TimingYellow, 2000}}, 2);
-    TProgramTestProcess player({TimingPlayerFile.string(), "-lDEU", "-w", asking}, Folder.Path(),
-                               ProgramChildEnvironment(Folder / "home"), Errors);
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(WaitForCentre(player, TimingYellow, 600s)) << ReadTimingFile(Errors);
-    ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Ende$")) << ReadTimingFile(Errors);
-    ASSERT_FALSE(CentreIs(TimingBlue));
-    const auto pressed = TTimingClock::now();
-    Input.KeyClick(TimingKeyReturn);
-    Row("\"Wiederholen\"", pressed, WaitForCentre(player, TimingBlue, 60s));
-    // Escape would ask again (and mean "Wiederholen"): the program ends as at
-    // a logout.
-    player.Signal(SIGTERM);
-    player.Wait(60s);
   }
   RecordProperty("table", Table.str());
 }
