@@ -1,15 +1,9 @@
 #include "slideshow/StepReadings.h"
 
-namespace {
-thread_local TStepReadings* ThisThreadsStepReadings = nullptr;
-}  // namespace
-
 EStepReadingPending::EStepReadingPending() : Exception("The step waits for a reading") {}
 
-TStepReadings* CurrentStepReadings() { return ThisThreadsStepReadings; }
-
-TCurrentStepReadings::TCurrentStepReadings(TStepReadings* readings) : FPrevious(ThisThreadsStepReadings) {
-  ThisThreadsStepReadings = readings;
+template <>
+TStepReadings*& TThreadCurrent<TStepReadings>::Slot() {
+  thread_local TStepReadings* current = nullptr;
+  return current;
 }
-
-TCurrentStepReadings::~TCurrentStepReadings() { ThisThreadsStepReadings = FPrevious; }

@@ -13,6 +13,7 @@
 // Main thread: the readings touch no object (TOutputReading), so they run on
 // any thread; their results are handed over through the main-thread queue.
 
+#include "framework/vcl/ThreadCurrent.h"
 #include "platform/Exception.h"
 #include "slideshow/SlideShowObjectInterfaces.h"
 
@@ -33,18 +34,11 @@ public:
   virtual std::shared_ptr<TOutputReading> Await(std::shared_ptr<TOutputReading> wanted) = 0;
 };
 
-// The readings of the step this thread runs now; nil for none.
-TStepReadings* CurrentStepReadings();
-
 // Names readings (nil: none) the current thread's for its lifetime, then the
 // ones before.
-class TCurrentStepReadings {
-public:
-  explicit TCurrentStepReadings(TStepReadings* readings);
-  ~TCurrentStepReadings();
-  TCurrentStepReadings(const TCurrentStepReadings&) = delete;
-  TCurrentStepReadings& operator=(const TCurrentStepReadings&) = delete;
+using TCurrentStepReadings = TThreadCurrent<TStepReadings>;
+template <>
+TStepReadings*& TThreadCurrent<TStepReadings>::Slot();
 
-private:
-  TStepReadings* FPrevious;
-};
+// The readings of the step this thread runs now; nil for none.
+inline TStepReadings* CurrentStepReadings() { return TCurrentStepReadings::Get(); }

@@ -5,12 +5,6 @@
 
 #include <cstdint>
 
-namespace {
-
-thread_local TWorkStop* ThisThreadsWorkStop = nullptr;
-
-}  // namespace
-
 TWorkStop::TWorkStop() : FDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 TWorkStop::~TWorkStop() {
@@ -24,8 +18,8 @@ void TWorkStop::Stop() {
   [[maybe_unused]] const ssize_t written = ::write(FDescriptor, &one, sizeof one);
 }
 
-TWorkStop* CurrentWorkStop() { return ThisThreadsWorkStop; }
-
-TCurrentWorkStop::TCurrentWorkStop(TWorkStop* stop) : FPrevious(ThisThreadsWorkStop) { ThisThreadsWorkStop = stop; }
-
-TCurrentWorkStop::~TCurrentWorkStop() { ThisThreadsWorkStop = FPrevious; }
+template <>
+TWorkStop*& TThreadCurrent<TWorkStop>::Slot() {
+  thread_local TWorkStop* current = nullptr;
+  return current;
+}

@@ -6,6 +6,8 @@
 // metafile helper's answer) finds it without every layer in between handing
 // it down, and ends early. A thread that names none is never stopped.
 
+#include "framework/vcl/ThreadCurrent.h"
+
 #include <atomic>
 
 class TWorkStop {
@@ -27,17 +29,10 @@ private:
   int FDescriptor = -1;
 };
 
+// Names a stop the current thread's for its lifetime, then the one before.
+using TCurrentWorkStop = TThreadCurrent<TWorkStop>;
+template <>
+TWorkStop*& TThreadCurrent<TWorkStop>::Slot();
+
 // The stop of the work this thread does now; nil for none.
-TWorkStop* CurrentWorkStop();
-
-// Names stop as the current thread's for its lifetime, then the one before.
-class TCurrentWorkStop {
-public:
-  explicit TCurrentWorkStop(TWorkStop* stop);
-  ~TCurrentWorkStop();
-  TCurrentWorkStop(const TCurrentWorkStop&) = delete;
-  TCurrentWorkStop& operator=(const TCurrentWorkStop&) = delete;
-
-private:
-  TWorkStop* FPrevious;
-};
+inline TWorkStop* CurrentWorkStop() { return TCurrentWorkStop::Get(); }

@@ -33,7 +33,7 @@ bool TFadeBackgroundMusicHighPriorityEvent::Execute() {
   Duration = std::max(Duration, 1);
   const std::int64_t now = FOwner->GetMusicTime();
   if (FadeStart < 0) {
-    FadeStart = now;
+    FadeStart = AskedAt >= 0 && AskedAt <= now ? AskedAt : now;
     switch (Target) {
       case fkObjectSound: StartVolume = std::uint8_t(std::clamp(Sound->Volume, 0, 255)); break;
       case fkSoundList: StartVolume = std::uint8_t(std::clamp(lock->GetSoundList()->Volume, 0, 255)); break;
@@ -89,6 +89,8 @@ TBackgroundMusicHighPriorityEvent::TBackgroundMusicHighPriorityEvent(TSlideShowP
 }
 
 bool TBackgroundMusicHighPriorityEvent::Execute() {
+  // The music stands with the show's clock: nothing starts meanwhile.
+  if (FOwner && FOwner->MusicHeld) return false;
   FMusic = FOwner ? FOwner->Music() : nullptr;
   TSoundSystem* system = FOwner ? FOwner->GetSoundSystem() : nullptr;
   if (FMusic == nullptr || system == nullptr) return true;

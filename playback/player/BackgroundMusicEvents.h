@@ -31,6 +31,10 @@ public:
   std::uint8_t StartMusicVolume = 0;
   std::uint8_t TargetVolume = 0;
   std::int64_t FadeStart = -1;
+  // The music time at which the fade was asked for while the events run
+  // (-1: none): it counts from there, not from the events pass after it, so
+  // that a fade as long as the show's last object is done with it.
+  std::int64_t AskedAt = -1;
   TSlideShowSound* Sound = nullptr;
   std::uint8_t Target = fkObjectSound;
 

@@ -73,6 +73,9 @@ void TRealTimeSlideShowPlayer::SetShowClock(std::int64_t t) {
 }
 
 std::int64_t TRealTimeSlideShowPlayer::GetShowTime() {
+  // The cache holds for one frame step of the window's thread; another
+  // thread (the events) runs between steps, which may rest for long.
+  if (std::this_thread::get_id() != CreatorThread) return GetExactShowTime();
   std::int64_t cached = CachedShowTime.load();
   if (cached != -1) return cached;
   const std::int64_t now = GetExactShowTime();
@@ -109,13 +112,15 @@ void TRealTimeSlideShowPlayer::SetMusicClock(std::int64_t t) {
 }
 
 std::int64_t TRealTimeSlideShowPlayer::GetOwnMusicTime() {
+  const bool stepThread = std::this_thread::get_id() == CreatorThread;
   std::int64_t cached = CachedMusicTime.load();
-  if (cached != -1) return cached;
+  if (stepThread && cached != -1) return cached;
   std::int64_t now;
   {
     std::lock_guard<std::mutex> hold(FClockLock);
     now = MusicWatch.GetTime();
   }
+  if (!stepThread) return now;
   CachedMusicTime.compare_exchange_strong(cached, now);
   return CachedMusicTime.load();
 }

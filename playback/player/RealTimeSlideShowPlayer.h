@@ -4,8 +4,9 @@
 // that runs the high-priority events every 50 ms, so that music starts and
 // fades stay on time while frames are slow.
 //
-// The show time is read once per frame step and kept for the rest of it;
-// both threads may fill that cache, so it is atomic. The events thread runs
+// The show time is read once per frame step and kept for the rest of it, in
+// the window's thread; any other thread (the events: fades, the music) reads
+// the clock itself, as the window's loop may rest for long between steps. The events thread runs
 // from the start of a play to its end, except while the events are
 // suspended; it is stopped before the lists it uses are cleared and never
 // while the caller holds the sound-list or the play-list lock.

@@ -572,8 +572,12 @@ void TSlideShowPlayer::StartPlayback(bool withLogo, TSlideShowObject* fromObject
     Paused = true;
     NextSlide(true);
   }
-  auto* scheduler = NewObject<TBackgroundMusicHighPriorityEvent>(this);
-  HighPriorityEvents.Add(scheduler);
+  // A player that reads aside has its first object read yet: the music
+  // starts with it (HoldForReadings).
+  if (ReadsAside)
+    MusicWaitsForStart = true;
+  else
+    HighPriorityEvents.Add(NewObject<TBackgroundMusicHighPriorityEvent>(this));
   if (TSoundSystem* system = GetSoundSystem()) {
     try {
       IPtr<ISoundListLock> lock = system->LockSoundLists();
@@ -594,6 +598,8 @@ void TSlideShowPlayer::StopPlayback() {
   MusicOpener.Stop();
   Readings.Clear();
   ClockHeld = false;
+  MusicHeld = false;
+  MusicWaitsForStart = false;
   PauseShowClock();
   PauseMusicClock();
   while (!CompositeParts.empty()) DropParts(CompositeParts.back().first);
@@ -705,7 +711,12 @@ void TSlideShowPlayer::PrepareObjects(std::vector<TSlideShowObject*>& list, std:
           playable->BeginInitializationStage(this, steps->GetStage());
           steps = playable->GetInitializationList();
         }
-        if (steps == nullptr || steps->GetStage() == isDone) continue;
+        if (steps == nullptr || steps->GetStage() == isDone) {
+          // Ready here, without a step left to run: the rest after this
+          // frame step must know it (a clock held for the object goes on).
+          if (steps != nullptr) ++PreparedSteps;
+          continue;
+        }
         bool exhausted = false;
         for (int s = 0; s < steps->GetCount(); ++s) {
           TSlideShowObjectInitialization* step = steps->GetItem(s);

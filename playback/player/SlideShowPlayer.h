@@ -206,8 +206,12 @@ public:
   // start (or, for one queued later, at the time it was queued), so that the
   // picture before it stays on screen and it keeps its whole time; once none
   // waits, the clock goes on (unless the show is paused). Also forgets the
-  // readings of objects no longer pending.
+  // readings of objects no longer pending, and starts the music once the
+  // first object is ready.
   void HoldForReadings();
+  // The music and its clock stand while the show clock stands for a reading,
+  // and go on with it.
+  void HoldMusicWithClock();
   // The drawing half of IdleStep: a frame unless paused (one while
   // stepping); answers the budget for preparing, in ms (-1 while starting).
   std::int32_t FrameStep();
@@ -315,6 +319,11 @@ public:
   // The show clock stands for a reading; at this time.
   bool ClockHeld = false;
   std::int64_t HeldAt = 0;
+  // The music stands with the held clock (the events thread starts nothing
+  // meanwhile).
+  std::atomic<bool> MusicHeld{false};
+  // The music's scheduler comes once the show's first object is ready.
+  bool MusicWaitsForStart = false;
 
 protected:
   void LoadFonts();

@@ -173,6 +173,14 @@ void TSlideShowPlayerCatalogApplication::SelectObjects(TSlideShowObjectList* lis
   Form->UpdateActions();
 }
 
+// A hit chosen in the search results is the one object the show goes on
+// from: nothing selected before stays beside it.
+void TSlideShowPlayerCatalogApplication::UnselectAll(bool) {
+  if (!Form || !Form->TreeControl) return;
+  Form->TreeControl->UnselectAll();
+  Form->UpdateActions();
+}
+
 bool TSlideShowPlayerCatalogApplication::IsObjectSelected(TSlideShowObject* obj) {
   return Form && Form->TreeControl && Form->TreeControl->IsSelected(obj);
 }

@@ -76,7 +76,7 @@ public:
   bool IsObjectSelected(TSlideShowObject* obj) override;
   void ScrollToObject(TSlideShowObject* obj, bool allViews) override;
   TSlideShowObject* ScrollToPath(const TPath* path, bool allViews) override;
-  void UnselectAll(bool) override {}
+  void UnselectAll(bool allViews) override;
   void SetFocusedObject(TSlideShowObject* obj, bool allViews) override;
   TSlideShowObject* GetFocusedObject() override;
   TSlideShow* GetSlideShow() override;

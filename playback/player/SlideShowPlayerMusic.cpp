@@ -84,6 +84,7 @@ TFadeBackgroundMusicHighPriorityEvent* TSlideShowPlayer::NewListFade(std::uint8_
   fade->Target = target;
   fade->TargetVolume = std::uint8_t(std::clamp(volume, 0, 255));
   fade->Duration = duration;
+  if (!EventsSuspended) fade->AskedAt = GetMusicTime();
   HighPriorityEvents.Add(fade);
   return fade;
 }

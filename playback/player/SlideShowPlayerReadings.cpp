@@ -1,10 +1,13 @@
 // The preparation steps that read aside, and the show clock that stands
 // while an object whose time has come waits for what is read or drawn for it:
 // no window of the player waits for a picture file or a metafile helper, and
-// a late picture still gets its whole time.
+// a late picture still gets its whole time. The music stands with that
+// clock, so that pictures and music stay together as the show was made.
 #include "playback/player/SlideShowPlayer.h"
 
 #include "playback/player/PlayerObjectQueries.h"
+#include "slideshow/SoundLists.h"
+#include "slideshow/SoundSystem.h"
 
 #include <algorithm>
 #include <limits>
@@ -55,5 +58,26 @@ void TSlideShowPlayer::HoldForReadings() {
   } else if (ClockHeld) {
     ClockHeld = false;
     if (!Paused || Stepping) ResumeShowClock();
+  }
+  HoldMusicWithClock();
+  // The music begins with the first picture, not under a black screen.
+  if (MusicWaitsForStart && !ClockHeld) {
+    MusicWaitsForStart = false;
+    HighPriorityEvents.Add(NewObject<TBackgroundMusicHighPriorityEvent>(this));
+  }
+}
+
+void TSlideShowPlayer::HoldMusicWithClock() {
+  const bool hold = ClockHeld;
+  if (!hold && !MusicHeld) return;
+  if (hold && !MusicHeld) PauseMusicClock();
+  if (!hold) ResumeMusicClock();
+  MusicHeld = hold;
+  // A show paused by the user keeps the music that follows it paused.
+  if (!hold && Paused && !Stepping && MusicFollowsShow()) return;
+  // Again at every step while held: a resume in between set it going.
+  if (TSoundSystem* system = GetSoundSystem()) {
+    IPtr<ISoundListLock> lock = system->LockSoundLists();
+    lock->GetMusicList()->PauseAll(hold);
   }
 }

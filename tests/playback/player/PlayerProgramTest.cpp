@@ -23,6 +23,7 @@
 #include "playback/player/PlayerWindow.h"
 #include "playback/player/SlideShowPlayer.h"
 #include "playback/player/SlideShowPlayerCatalogUnit.h"
+#include "playback/player/StandardSlideShowPlayer.h"
 #include "playback/player/StandardSlideShowPlayerWindow.h"
 #include "slideshow/OldSlideShowWriter.h"
 #include "slideshow/PicSlideShowObject.h"
@@ -299,6 +300,8 @@ TEST_F(PlayerProgramTest, TheStoryboardsSearchChoosesWhereTheShowGoesOn) {
         if (!storyboard || !storyboard->isVisible() || !storyboard->TreeControl) return;
         EXPECT_TRUE(TPlayerWindowForm::Active()->Player->Paused) << "the show waits while the storyboard is open";
         EXPECT_EQ(storyboard->SearchAction->text().toStdString(), "nach Objekten Suchen");
+        // The first picture selected before the search, as after a click on it.
+        storyboard->TreeControl->SelectObject(storyboard->SlideShow->Objects()->Items(0), false);
         stage = Searching;
         QMetaObject::invokeMethod(storyboard->SearchAction, &QAction::trigger, Qt::QueuedConnection);
         return;
@@ -321,6 +324,10 @@ TEST_F(PlayerProgramTest, TheStoryboardsSearchChoosesWhereTheShowGoesOn) {
                                                               QItemSelectionModel::Rows);
         stage = Chosen;
         EXPECT_TRUE(storyboard->PlayAtAction->isEnabled()) << "the hit is selected in the storyboard";
+        // The hit alone: whatever was selected before (the picture playing
+        // when the storyboard opened) is not chosen with it.
+        EXPECT_EQ(storyboard->TreeControl->GetSelectedCount(), 1);
+        EXPECT_EQ(storyboard->TreeControl->GetFirstSelected(), storyboard->TreeControl->GetFocusedObject());
         QMetaObject::invokeMethod(storyboard->PlayAtAction, &QAction::trigger, Qt::QueuedConnection);
         return;
       }
@@ -337,6 +344,31 @@ TEST_F(PlayerProgramTest, TheStoryboardsSearchChoosesWhereTheShowGoesOn) {
   EXPECT_EQ(stage, Done);
   EXPECT_EQ(status, PlayerProgramPlayed);
   EXPECT_TRUE(Messages.empty()) << testing::PrintToString(Messages);
+}
+
+// The program's own player reads its pictures and drawings aside, as the
+// program's start sets it up (the player's own tests switch that on
+// themselves): for a show that names no player and one that names the
+// standard player.
+TEST_F(PlayerProgramTest, TheProgramsPlayerReadsItsPicturesAside) {
+  const TClass* const playerClasses[] = {nullptr, ClassOf<TStandardSlideShowPlayer>()};
+  for (const TClass* playerClass : playerClasses) {
+    SCOPED_TRACE(playerClass ? "the standard player" : "no player named");
+    const std::string show =
+        WritePlayerProgramShow(Folder, "aside.qelt", {{"rot.png", 0xFF0000}}, playerClass, 60000, 1);
+    StartPlayerProgramWith({show, "-w"});
+    bool seen = false;
+    const int status = Play([&] {
+      TPlayerWindowForm* window = TPlayerWindowForm::Active();
+      if (seen || window == nullptr || window->Player == nullptr || !window->isVisible()) return;
+      seen = true;
+      EXPECT_TRUE(window->Player->ReadsAside);
+      PostPlayerProgramKey(window, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(seen) << "no player window";
+    EXPECT_EQ(status, PlayerProgramPlayed);
+    EXPECT_TRUE(Messages.empty()) << testing::PrintToString(Messages);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "playback/player/AskSlideShowEndFormUnit.h"
 #include "playback/player/BrowserSlideShowPlayer.h"
 #include "playback/player/BrowserSlideShowPlayerWindow.h"
+#include "playback/player/MusicTimeline.h"
 #include "playback/player/PlayerStoryboardChooser.h"
 #include "playback/player/PlayerModuleLoading.h"
 #include "playback/player/PlayerWindow.h"
@@ -590,8 +591,9 @@ TEST_F(PlayerTest, TheNextObjectWaitsForItsDrawingWhileThePictureBeforeItStays) 
 }
 
 // A drawing nobody waits for any more is stopped, its helper killed: when
-// the show stops, when a seek drops the object, and when the clock is set
-// past it. A seek past the late picture plays on without waiting for it.
+// the show stops and when a seek past the object drops it. The seek plays
+// on without waiting for it. (The show clock itself never runs past a late
+// object: it stands at the object's start.)
 TEST_F(PlayerTest, ADrawingOfADroppedObjectIsStopped) {
   TTempFolder folder;
   THeldMetafileHelper helper(folder.Path());
@@ -1318,6 +1320,60 @@ TEST_F(RealTimePlayerTest, TheEventsThreadRunsOnTheTestClock) {
   EXPECT_FALSE(RealTime->HighPriorityEvents.Contains(RealTime->MusicFadeEvent));
   EXPECT_EQ(GetSoundSystem()->MusicList->Volume, 0);
   RealTime->StopPlayback();
+}
+
+// A fade run by the events thread moves with the clock while no frame step
+// runs (the window's loop rests while nothing moves on screen): over its
+// two seconds the level falls at every pass of the thread (each 50 ms), and
+// it is 0 once the two seconds from the fade's request have passed, as the
+// show's closing fade is when its last object ends and the window closes.
+// With the music on the show's clock and on its own.
+TEST_F(RealTimePlayerTest, AFadeFollowsTheClockWhileNoFrameStepRuns) {
+  PullSystem();
+  PlayerItem(Top(), "a", 60000);
+  for (bool follows : {true, false}) {
+    SCOPED_TRACE(follows ? "the show's clock" : "the music's own clock");
+    Show->MusicProperties()->MusicClock = follows;
+    RealTime->SetSlideShow(Show.get(), false);
+    RealTime->StartPlayback(false, nullptr);
+    RealTime->StartClocks(0);
+    ASSERT_TRUE(RealTime->EventsThreadRunning());
+    // The last frame step before the rest reads the clocks and asks for the
+    // fade, as the closing object's first frame does.
+    RealTime->IdleStep();
+    RealTime->FadeAll(0, 2000);
+    const auto musicLevel = [] {
+      IPtr<ISoundListLock> lock = GetSoundSystem()->LockSoundLists();
+      return lock->GetMusicList()->Volume;
+    };
+    const auto passAfter = [&](std::int64_t passes) {
+      for (int wait = 0; wait < 20000; ++wait) {
+        if (RealTime->GetEventsThread()->Passes() > passes) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      return false;
+    };
+    int last = 255;
+    std::int64_t t = 0;
+    while (t < 2000) {
+      // The thread's next pass is due 50 ms after its last; should the clock
+      // have moved before that pass went to sleep, 10 ms more.
+      const std::int64_t passes = RealTime->GetEventsThread()->Passes();
+      AdvanceTestClock(50);
+      t += 50;
+      for (int more = 0; more < 5 && !passAfter(passes); ++more) {
+        AdvanceTestClock(10);
+        t += 10;
+      }
+      SCOPED_TRACE(t);
+      const int level = musicLevel();
+      EXPECT_LT(level, last) << "the level stood for a pass";
+      EXPECT_NEAR(level, 255.0 * (2000 - std::min<std::int64_t>(t, 2000)) / 2000, 1.0);
+      last = level;
+    }
+    EXPECT_EQ(musicLevel(), 0);
+    RealTime->StopPlayback();
+  }
 }
 
 // --- the player window, without its modal run ---
@@ -2115,6 +2171,8 @@ public:
     PlayerTestLog.push_back("Resume");
     Inherited::Resume(step);
   }
+  // A reading of the object is still to be done.
+  bool ReadingRuns(TSlideShowObject* obj) const { return Readings.Running(obj->GetSerial()); }
 };
 
 // An info dialog that logs its run and may fail.
@@ -2675,6 +2733,109 @@ TEST_F(ControlWindowTest, TheBrowsersPlayerRestsWhileAMetafileIsDrawnAndGivesItI
   }
   EXPECT_GE(lastOn, 7000);
   EXPECT_LE(lastOn, 7100);
+  Control->StopPlayback();
+}
+
+// A picture read aside is on the screen once its reading is delivered,
+// while nothing else moves: from the delivery on, no frame step rests
+// longer than a frame of the screen (nor until woken) before the picture is
+// drawn; at the start, after a seek onto a picture not read yet, and after a
+// restart. The music goes with the pictures: its scheduler comes once the
+// first picture is ready, and while the show clock stands for a picture the
+// music's own clock stands too.
+TEST_F(ControlWindowTest, APictureReadAsideIsDrawnOnceDeliveredAndTheMusicWaitsWithIt) {
+  TTempFolder folder;
+  const TLateMetafilePictures files(folder);
+  Top()->Delete(0);
+  // Beyond each other's look-ahead: the second is not read while the first
+  // plays.
+  TPicSlideShowObject* a = AddPlayerPicture(Top(), files.A, 60000);
+  TPicSlideShowObject* c = AddPlayerPicture(Top(), files.C, 60000);
+  TSoundSystem* system = PullSystem();
+  TMusicProperties* music = Control->SlideShow->MusicProperties();
+  music->MusicClock = false;
+  auto* song = NewObject<TMusicPlayListItem>();
+  song->FileName = WriteToneWav(folder, "tone.wav", 8000, 1, 20000);
+  music->PlayList->Add(song);
+  Open<TBrowserSlideShowPlayerWindowForm>();
+  // The song sounds (playing, not paused).
+  const auto sounding = [&] {
+    IPtr<ISoundListLock> lock = system->LockSoundLists();
+    TPlayListLock listLock(music->PlayList.get());
+    return song->Sound && song->Sound->IsPlaying() && !song->Sound->IsPaused();
+  };
+  const auto musicScheduled = [&] {
+    const std::vector<THighPriorityEvent*> events = Control->HighPriorityEvents.Snapshot();
+    return std::any_of(events.begin(), events.end(), [](THighPriorityEvent* event) {
+      return dynamic_cast<TBackgroundMusicHighPriorityEvent*>(event) != nullptr;
+    });
+  };
+  // As the window's idle timer steps.
+  const auto step = [&] {
+    Control->Window->DelayNextIdle(0);
+    Control->IdleStep();
+  };
+  const auto onScreen = [&](TPicSlideShowObject* picture) {
+    return PlayerListHolds(Control->PlayingObjects, picture) && picture->GetPlayState() == psPlaying;
+  };
+  // The first step after the start or seek holds the clock for the picture;
+  // the test clock moves, the show's and the music's clocks stand.
+  const auto heldFor = [&](TPicSlideShowObject* picture) {
+    step();
+    ASSERT_TRUE(Control->ClockHeld);
+    ASSERT_TRUE(Control->ReadingRuns(picture));
+    const std::int64_t show = Control->GetExactShowTime(), music = Control->GetOwnMusicTime();
+    AdvanceTestClock(700);
+    step();
+    EXPECT_EQ(Control->GetExactShowTime(), show);
+    EXPECT_EQ(Control->GetOwnMusicTime(), music) << "the music ran on while the show stood";
+  };
+  const auto drawnOnceDelivered = [&](TPicSlideShowObject* picture) {
+    const bool shown = WaitDrainingFor(
+        [&] {
+          step();
+          if (onScreen(picture)) return true;
+          if (!Control->ReadingRuns(picture)) {
+            const std::int32_t rest = Control->TimeUntilNextWork();
+            EXPECT_NE(rest, PlayerIdleUntilWoken) << "delivered, but the loop waits to be woken";
+            EXPECT_LE(rest, std::int32_t(std::ceil(Control->FrameInterval())));
+          }
+          return false;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(Control->ClockHeld);
+  };
+  Control->StartPlayback(false, nullptr);
+  Control->StartClocks(0);
+  heldFor(a);
+  EXPECT_FALSE(musicScheduled()) << "the music began under a black screen";
+  drawnOnceDelivered(a);
+  EXPECT_TRUE(musicScheduled());
+  // The music's clock goes on with the show's.
+  const std::int64_t musicTime = Control->GetOwnMusicTime();
+  AdvanceTestClock(100);
+  step();
+  EXPECT_EQ(Control->GetOwnMusicTime(), musicTime + 100);
+  // Each move of the clock wakes the events thread, which starts the song.
+  for (int i = 0; i < 2000 && !sounding(); ++i) {
+    AdvanceTestClock(10);
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(sounding());
+
+  Control->GoToTime(60000, false);
+  heldFor(c);
+  EXPECT_FALSE(sounding()) << "the song plays on while the show stands";
+  drawnOnceDelivered(c);
+  EXPECT_TRUE(sounding());
+
+  Control->Restart();
+  heldFor(a);
+  EXPECT_FALSE(musicScheduled());
+  drawnOnceDelivered(a);
+  EXPECT_TRUE(musicScheduled());
   Control->StopPlayback();
 }
 

@@ -1,0 +1,271 @@
+// The player program reads its pictures aside, and a picture it has read is
+// on the screen at once, also while nothing moves: one table, through the
+// program's own start under Xvfb, of the time from a key or click (or the
+// window's first appearance, or the end of the last picture) to the picture
+// on the screen. Each picture is one not read before, so that its reading
+// is what the time waits for. The keys go in through the X server (XTest),
+// the screen is looked at from a connection of the test's own; the
+// program's start itself is waited for without limit but a hang's.
+#include "ProgramTestProcess.h"
+#include "browser/mainwindow/OutsideScreenGrab.h"
+#include "browser/mainwindow/XTestInput.h"
+#include "framework/TempFolder.h"
+
+#include "browser/services/HostServices.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowProperties.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TTimingClock = std::chrono::steady_clock;
+
+const fs::path TimingPlayerFile = BRISVUE_PLAYER_FILE;
+
+// The bound of every row. A program built with the sanitizers, on a machine
+// busy with other builds, reads and draws two to three times slower (rows
+// of 208 to 285 ms were seen there); it is still far from the second a
+// picture waited for when its delivery woke no frame step.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto TimingBound = 500ms;
+#else
+constexpr auto TimingBound = 200ms;
+#endif
+
+constexpr QRgb TimingGrey = 0x808080;
+constexpr QRgb TimingRed = 0xFF0000, TimingGreen = 0x00FF00, TimingBlue = 0x0000FF, TimingYellow = 0xFFFF00;
+
+std::string ReadTimingFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> TimingOwnEnvironment() {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
+  return result;
+}
+
+int RunTimingCommand(const std::vector<std::string>& arguments) {
+  TTempFolder scratch;
+  TProgramTestProcess process(arguments, fs::current_path(), TimingOwnEnvironment(), scratch / "errors");
+  return process.Started() ? process.Wait(60s) : -1;
+}
+
+// The root window grey, so that the player's black window is seen when it
+// comes (a window of the program covers the root's grey).
+bool PaintTimingRootGrey() {
+  int screenNumber = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+  if (connection == nullptr || xcb_connection_has_error(connection)) {
+    if (connection) xcb_disconnect(connection);
+    return false;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+  if (!screens.rem) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  const std::uint32_t grey = TimingGrey;
+  xcb_change_window_attributes(connection, screens.data->root, XCB_CW_BACK_PIXEL, &grey);
+  xcb_clear_area(connection, 0, screens.data->root, 0, 0, 0, 0);
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  xcb_disconnect(connection);
+  return true;
+}
+
+// The keyboard's focus on the program's window of the title (a regular
+// expression) once it is mapped; False when none came.
+bool FocusTimingWindow(const TProgramTestProcess& process, const std::string& title) {
+  return RunTimingCommand({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(process.Pid()),
+                           "--name", title, "windowfocus", "--sync"}) == 0;
+}
+
+class PlayerProgramTimingScreenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+      GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+    if (RunTimingCommand({"/bin/sh", "-c", "command -v xdotool >/dev/null"}) != 0)
+      GTEST_SKIP() << "xdotool is missing (tools/install-deps.sh)";
+    if (!Input.IsValid()) GTEST_SKIP() << "no XTest (libxtst6)";
+    ASSERT_TRUE(Grab.Connected());
+    ASSERT_TRUE(fs::exists(TimingPlayerFile)) << TimingPlayerFile;
+    ASSERT_TRUE(PaintTimingRootGrey());
+    InitializeHostServices();
+    HostServicesStarted = true;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    Centre = QRect(screen.center() - QPoint(2, 2), QSize(4, 4));
+  }
+  void TearDown() override {
+    if (HostServicesStarted) FinalizeHostServices();
+  }
+
+  // A show of small pictures in these colours, each on for its time, ending
+  // by the end action (0 starts again, 2 asks), saved beside them.
+  std::string WriteShow(const std::vector<std::pair<QRgb, std::int32_t>>& pictures, std::uint8_t endAction) {
+    TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+    show->LogoProperties()->LogoKind = lkNone;
+    show->SlideShowProperties()->EndAction = endAction;
+    int n = 0;
+    for (const auto& [colour, duration] : pictures) {
+      QImage image(160, 120, QImage::Format_RGB32);
+      image.fill(0xFF000000 | colour);
+      const std::string path = Folder / ("p" + std::to_string(++n) + ".png");
+      EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+      auto* picture = NewObject<TExtPicSlideShowObject>();
+      picture->SetFileName(path);
+      picture->SetDuration(duration);
+      picture->SetTransition(nullptr);
+      show->Objects()->Add(picture);
+    }
+    const std::string file = Folder / "zeit.qelt";
+    EXPECT_TRUE(show->SaveSlideShowToFile(file));
+    return file;
+  }
+
+  bool CentreIs(QRgb colour) { return Grab.CountNear(Centre, colour) == Centre.width() * Centre.height(); }
+
+  // When the centre of the screen first holds the colour (looked at every
+  // millisecond); none when the program ended or the limit passed.
+  std::optional<TTimingClock::time_point> WaitForCentre(TProgramTestProcess& player, QRgb colour,
+                                                        std::chrono::seconds limit) {
+    const auto deadline = TTimingClock::now() + limit;
+    while (TTimingClock::now() < deadline && player.Running()) {
+      if (CentreIs(colour)) return TTimingClock::now();
+      std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+  }
+
+  // The centre of the colour's pixels on the screen (the storyboard's
+  // thumbnail of a picture); none when there are none.
+  std::optional<QPoint> FindColour(QRgb colour) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    long long x = 0, y = 0, count = 0;
+    for (int row = 0; row < shot.height(); row += 2)
+      for (int column = 0; column < shot.width(); column += 2) {
+        const QRgb pixel = shot.pixel(column, row);
+        if (std::abs(qRed(pixel) - qRed(colour)) < 24 && std::abs(qGreen(pixel) - qGreen(colour)) < 24 &&
+            std::abs(qBlue(pixel) - qBlue(colour)) < 24) {
+          x += column;
+          y += row;
+          ++count;
+        }
+      }
+    if (count < 50) return std::nullopt;
+    return QPoint(int(x / count), int(y / count));
+  }
+
+  // One row of the table: the time from from to the picture on the screen.
+  void Row(const std::string& name, std::optional<TTimingClock::time_point> from,
+           std::optional<TTimingClock::time_point> shown, std::chrono::milliseconds extra = 0ms) {
+    if (!from || !shown) {
+      ADD_FAILURE() << name << ": the picture did not come; the program said: " << ReadTimingFile(Errors);
+      Table << name << ": -\n";
+      return;
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(*shown - *from) - extra;
+    Table << name << ": " << took.count() << " ms\n";
+    std::printf("%s: %lld ms\n", name.c_str(), static_cast<long long>(took.count()));
+    EXPECT_LE(took, TimingBound) << name;
+  }
+
+  TTempFolder Folder;
+  const fs::path Errors{Folder / "errors"};
+  TOutsideScreenGrab Grab;
+  TXTestInput Input;
+  QRect Centre;
+  std::ostringstream Table;
+  bool HostServicesStarted = false;
+};
+
+// X key symbols.
+constexpr unsigned long TimingKeyLeft = 0xff51, TimingKeyRight = 0xff53, TimingKeyEscape = 0xff1b, TimingKeyA = 0x61,
+                        TimingKeyQ = 0x71;
+
+TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithin200Ms) {
+  // Red, green and blue for a minute each (no look-ahead reaches the next),
+  // then yellow for three seconds; the show starts again.
+  const std::string show =
+      WriteShow({{TimingRed, 60000}, {TimingGreen, 60000}, {TimingBlue, 60000}, {TimingYellow, 3000}}, 0);
+  {
+    TProgramTestProcess player({TimingPlayerFile.string(), "-lDEU", "-w", show}, Folder.Path(),
+                               ProgramChildEnvironment(Folder / "home"), Errors);
+    ASSERT_TRUE(player.Started());
+    // The start: from the window's first appearance (the root's grey gone
+    // from the centre) to the first picture. The limit only guards against a
+    // hang: a sanitized program on a busy machine takes minutes to start.
+    std::optional<TTimingClock::time_point> window;
+    for (const auto deadline = TTimingClock::now() + 600s; !window && TTimingClock::now() < deadline &&
+                                                           player.Running();
+         std::this_thread::sleep_for(1ms))
+      if (Grab.CountNear(Centre, TimingGrey) == 0) window = TTimingClock::now();
+    Row("the first picture", window, WaitForCentre(player, TimingRed, 120s));
+    ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Player$"));
+
+    const auto key = [&](unsigned long symbol) {
+      const auto at = TTimingClock::now();
+      Input.KeyClick(symbol);
+      return at;
+    };
+    ASSERT_TRUE(CentreIs(TimingRed));
+    auto pressed = key(TimingKeyRight);
+    Row("Right onto a picture not read", pressed, WaitForCentre(player, TimingGreen, 60s));
+    pressed = key(TimingKeyLeft);
+    Row("Left", pressed, WaitForCentre(player, TimingRed, 60s));
+
+    // The storyboard: its thumbnail of the yellow picture clicked, then
+    // "Montra ab ausgewähltem Objekt starten" (Ctrl+Q).
+    Input.KeyClick(TimingKeyA);
+    std::optional<QPoint> thumbnail;
+    for (const auto deadline = TTimingClock::now() + 120s; !thumbnail && TTimingClock::now() < deadline &&
+                                                              player.Running();
+         std::this_thread::sleep_for(100ms))
+      thumbnail = FindColour(TimingYellow);
+    ASSERT_TRUE(thumbnail) << "the storyboard's thumbnails; the program said: " << ReadTimingFile(Errors);
+    Input.Click(*thumbnail);
+    ASSERT_TRUE(FocusTimingWindow(player, "Storyboard$"));
+    ASSERT_EQ(RunTimingCommand({"xdotool", "keydown", "ctrl"}), 0);
+    pressed = key(TimingKeyQ);
+    const std::optional<TTimingClock::time_point> yellow = WaitForCentre(player, TimingYellow, 60s);
+    RunTimingCommand({"xdotool", "keyup", "ctrl"});
+    Row("the storyboard's start", pressed, yellow);
+    // Its three seconds, then the show starts again with the red picture.
+    Row("a loop's restart", yellow, WaitForCentre(player, TimingRed, 60s), 3000ms);
+
+    ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Player$"));
+    Input.KeyClick(TimingKeyEscape);
+    EXPECT_EQ(player.Wait(60s), 0) << ReadTimingFile(Errors);
+  }
+  RecordProperty("table", Table.str());
+}
+
+}  // namespace
