@@ -729,6 +729,8 @@ bool TCDWizard::CopyFonts() {
       result = false;
       continue;
     }
+    // fontconfig answers full paths; a bare name would be in the system's fonts.
+    if (!IsAbsolutePath(file)) file = "/usr/share/fonts/" + file;
     if (seen.insert(file).second) fontFiles.Add(file);
   }
   // No source base: every font lands in the fonts folder itself, where the
