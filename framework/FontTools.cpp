@@ -53,7 +53,7 @@ namespace {
 struct FontCandidate {
   std::string File;
   int Index = 0;
-  bool TrueType = false;
+  bool OpenType = false;  // TrueType or OpenType: a file the player can carry along
   double Weight = 400;  // OpenType scale: 400 regular, 700 bold
   bool Italic = false;
   double Width = FC_WIDTH_NORMAL;
@@ -155,9 +155,13 @@ std::vector<FontCandidate> ListFamily(const std::string& family) {
       FontCandidate c;
       c.File = reinterpret_cast<const char*>(file);
       FcPatternGetInteger(font, FC_INDEX, 0, &c.Index);
+      // OpenType fonts with PostScript outlines are "CFF" to fontconfig.
       FcChar8* format = nullptr;
-      c.TrueType = FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch && format != nullptr &&
-                   std::string_view(reinterpret_cast<const char*>(format)) == "TrueType";
+      const std::string_view formatName =
+          FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch && format != nullptr
+              ? std::string_view(reinterpret_cast<const char*>(format))
+              : std::string_view();
+      c.OpenType = formatName == "TrueType" || formatName == "CFF";
       c.Weight = FcWeightToOpenTypeDouble(NumberOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR));
       c.Italic = NumberOf(font, FC_SLANT, FC_SLANT_ROMAN) > FC_SLANT_ROMAN;
       c.Width = NumberOf(font, FC_WIDTH, FC_WIDTH_NORMAL);
@@ -198,10 +202,8 @@ void GetFontFileName(const std::string& faceName, std::uint8_t style, std::strin
   const bool bold = (style & 1) != 0;
   const bool italic = (style & 2) != 0;
   for (const FontCandidate& font : ListFamily(faceName)) {
-    if (!font.TrueType) {
-      fileName.clear();
-      return;
-    }
+    // A family may come as Type 1 and as OpenType files alike.
+    if (!font.OpenType) continue;
     fileName = font.File;
     if (StyleMatches(font, bold, italic)) return;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // Fonts as byte blocks (the form documents and settings store them in), and
-// the file of an installed TrueType font.
+// the file of an installed TrueType or OpenType font.
 //
 // Block layout, little-endian, packed:
 //   0       int32   block size = 17 + n (not relied on when reading)
@@ -32,12 +32,13 @@ std::int32_t FontToBlock(const TFont* font, std::vector<std::uint8_t>& block);
 // lengths it declares.
 TFont BlockToFont(std::span<const std::uint8_t> block);
 
-// The full path of the TrueType font file of family faceName whose style
-// matches style (bit 0 bold, bit 1 italic): bold means a weight of at least
-// 700, italic includes oblique. The family's fonts are tried regular width
-// first and nearest to normal weight first; the first non-TrueType font ends
-// the search with "". Without a match the last TrueType font tried is
-// answered; for an unknown family "". Safe to call from any thread.
+// The full path of the TrueType or OpenType font file of family faceName
+// whose style matches style (bit 0 bold, bit 1 italic): bold means a weight
+// of at least 700, italic includes oblique. The family's fonts are tried
+// regular width first and nearest to normal weight first; fonts of other
+// formats (Type 1, bitmap fonts) are passed over. Without a match the last
+// font tried is answered; for an unknown family, or one without a TrueType or
+// OpenType font, "". Safe to call from any thread.
 void GetFontFileName(const std::string& faceName, std::uint8_t style, std::string& fileName);
 
 // The family of the installed font that fontconfig matches best for

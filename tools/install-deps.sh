@@ -14,7 +14,7 @@ packages=(
   libfontconfig-dev libjpeg62-turbo-dev zlib1g-dev libtiff-dev
   libopenjp2-7-dev  # OpenJPEG: JPEG 2000 pictures
   libwmf-dev libemf2svg-dev librsvg2-dev  # Windows metafiles: WMF drawn by libwmf, EMF turned into SVG by libemf2svg and drawn by librsvg
-  fonts-urw-base35  # run: the fonts libwmf lays out a metafile's text with
+  fonts-urw-base35  # run: the fonts libwmf lays out a metafile's text with; tests: OpenType (CFF) fonts
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # first frames of movies
   libswresample-dev  # sound: decoded streams converted to the mix rate
   libsdl2-dev  # sound output (SDL2's dummy driver where there is no device)

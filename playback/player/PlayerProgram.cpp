@@ -9,6 +9,7 @@
 #include "framework/Localizer.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/OwnedObject.h"
+#include "playback/player/MissingShowFiles.h"
 #include "playback/player/SlideShowPlayer.h"
 #include "playback/player/StandardSlideShowPlayer.h"
 #include "slideshow/FileKinds.h"
@@ -28,6 +29,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,14 @@ constexpr TResourceString SPlayerShowUnreadable{
 constexpr TResourceString SPlayerShowUnplayable{"PlayerProgram.SPlayerShowUnplayable",
                                                 "Die Montra \"%s\" kann nicht abgespielt werden."};
 
+constexpr TResourceString SPlayerShowFilesMissing{"PlayerProgram.SPlayerShowFilesMissing",
+                                                  "Diese Dateien der Montra \"%s\" wurden nicht gefunden:"};
+constexpr TResourceString SPlayerShowMoreFilesMissing{"PlayerProgram.SPlayerShowMoreFilesMissing",
+                                                      "und %s weitere"};
+
+// A box of a thousand names would reach past any screen.
+constexpr std::size_t PlayerMissingFilesListed = 20;
+
 constexpr char PlayerWindowedOption = 'w';
 constexpr char PlayerLanguageOption = 'l';
 
@@ -59,6 +69,18 @@ void TellPlayerUser(const std::string& text, TMsgDlgType type) {
   std::fprintf(stderr, "brisvue-player: %s\n", text.c_str());
   std::fflush(stderr);
   ShowMessageBox(text, type, MsgDlgButtons(mbOK));
+}
+
+// Said once, before the show: while it plays, nothing on screen tells that
+// a file is missing.
+void TellPlayerMissingFiles(const std::string& showName, TSlideShow* show) {
+  const std::vector<std::string> missing = FindMissingObjectFiles(show);
+  if (missing.empty()) return;
+  std::string text = LoadResString(SPlayerShowFilesMissing, showName) + "\n";
+  for (std::size_t i = 0; i < missing.size() && i < PlayerMissingFilesListed; ++i) text += "\n" + missing[i];
+  if (missing.size() > PlayerMissingFilesListed)
+    text += "\n" + LoadResString(SPlayerShowMoreFilesMissing, std::to_string(missing.size() - PlayerMissingFilesListed));
+  TellPlayerUser(text, mtWarning);
 }
 
 int PlayerUsage() {
@@ -154,6 +176,7 @@ int PlayShowOfCommandLine() {
   const std::string unplayable = LoadResString(SPlayerShowUnplayable, parameter);
   // Nothing to show: no black screen that only Escape ends.
   if (show->Objects()->GetCount() == 0) return PlayerShowFailed(unplayable);
+  TellPlayerMissingFiles(parameter, show.get());
   try {
     TOwnedObject<TSlideShowPlayer> player = MakePlayerForShow(show.get());
     // A player without a window would return at once, having played nothing.

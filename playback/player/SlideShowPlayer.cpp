@@ -18,6 +18,7 @@
 #include "playback/player/PlayerLogoUnit.h"
 #include "playback/player/PlayerObjectQueries.h"
 #include "playback/player/PlayerWindow.h"
+#include "playback/player/ShowFontFiles.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/PlayableSlideShowObject.h"
 #include "slideshow/SlideShow.h"
@@ -28,8 +29,6 @@
 #include "slideshow/SoundSystem.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
 
@@ -482,24 +481,15 @@ void TSlideShowPlayer::RemoveFonts() {
 
 void TSlideShowPlayer::LoadFonts() {
   RemoveFonts();
-  // Only beside a show with a file name: a show without one would read the
-  // working folder.
-  if (SlideShow == nullptr || SlideShow->GetFileName().empty()) return;
-  // A show opened through a symbolic link has its fonts beside the link, or
-  // else beside the file the chain of links ends in, as its other files.
-  const QFileInfo show(QString::fromStdString(SlideShow->GetFileName()));
-  QDir folder(show.absolutePath() + QStringLiteral("/Fonts"));
-  if (!folder.exists() && show.isSymLink())
-    folder.setPath(QFileInfo(show.canonicalFilePath()).absolutePath() + QStringLiteral("/Fonts"));
-  if (!folder.exists()) return;
-  for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Readable, QDir::Name)) {
+  if (SlideShow == nullptr) return;
+  for (const std::string& file : ListShowFontFiles(SlideShow->GetFileName())) {
     // The font database takes only what it can read as a font.
-    const int id = QFontDatabase::addApplicationFont(file.absoluteFilePath());
+    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file));
     if (id < 0) continue;
     Fonts.push_back(id);
     // The text objects ask fontconfig which family to draw with: without it
     // the show's own family would match the default one.
-    FontFiles.push_back(file.absoluteFilePath().toStdString());
+    FontFiles.push_back(file);
     AddPrivateFontFile(FontFiles.back());
   }
 }

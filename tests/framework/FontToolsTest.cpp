@@ -129,6 +129,18 @@ TEST(FontToolsTest, GetFontFileNameWithoutAMatchAnswersTheLastFontTried) {
             hasOblique ? "DejaVuSans-BoldOblique.ttf" : "DejaVuSans-Bold.ttf");
 }
 
+// fonts-urw-base35 brings each family as OpenType (CFF outlines) and as
+// Type 1 files: the answer is the OpenType file, in each style.
+TEST(FontToolsTest, GetFontFileNameFindsOpenTypeFontsBesideType1Ones) {
+  if (!std::filesystem::exists("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"))
+    GTEST_SKIP() << "needs the OpenType fonts of fonts-urw-base35";
+  const char* expected[] = {"NimbusSans-Regular.otf", "NimbusSans-Bold.otf", "NimbusSans-Italic.otf",
+                            "NimbusSans-BoldItalic.otf"};
+  for (std::uint8_t style = 0; style < 4; ++style)
+    EXPECT_EQ(std::filesystem::path(FontFileName("Nimbus Sans", style)).filename(), expected[style])
+        << "style " << int(style);
+}
+
 TEST(FontToolsTest, GetFontFileNameOfAnUnknownFamilyIsEmpty) {
   std::string file = "left over";
   GetFontFileName("No Such Family Brisvue 8472", 0, file);

@@ -18,6 +18,7 @@
 #include "framework/vcl/FileStream.h"
 #include "framework/vcl/SafeFileStream.h"
 #include "platform/LockedTempFile.h"
+#include "playback/player/ShowFontFiles.h"
 #include "playback/player/SlideShowPlayer.h"
 #include "playback/player/StandardSlideShowPlayer.h"
 #include "slideshow/FileDecrypter.h"
@@ -81,6 +82,8 @@ constexpr TResourceString SPlayerMissing{"CDWizardUnit.SPlayerMissing",
                                          "Der in der Montra verwendete Player steht nicht zur Verfügung."};
 constexpr TResourceString SNoBurner{"CDWizardUnit.SNoBurner", "Kein CD/DVD-Brenner gefunden."};
 constexpr TResourceString SUnknownMode{"CDWizardUnit.SUnknownMode", "Unbekannte Betriebsart %s."};
+constexpr TResourceString SFontNotFound{"CDWizardUnit.SFontNotFound",
+                                        "Die Schriftart \"%s\" wurde nicht gefunden und wird nicht mitkopiert."};
 
 constexpr const char* kAutorunName = "Autorun.inf";
 // The start script of a show's folder (the Windows program's "start.exe"):
@@ -702,10 +705,14 @@ bool TCDWizard::CopySettingsFiles() {
 
 bool TCDWizard::CopyFonts() {
   if (!FShow) return false;
+  // The show's own fonts are found as the player finds them when it plays.
+  const TRegisteredShowFonts ownFonts(ListShowFontFiles(FSlideShowFileName));
   TOwnedObject<TSlideShowObjectList> objects = FShow->GetFlatList();
   IPtr<TIFilenameContainer> container = MakeRef<TIFilenameContainer>();
   TStringList& fontFiles = container->FileNames();
   std::set<std::string> seen;
+  std::set<std::pair<std::string, std::uint8_t>> asked;
+  bool result = true;
   for (int i = 0; i < objects->GetCount(); ++i) {
     IPtr<IFontObject> text = Query<IFontObject>(static_cast<ISlideShowObject*>(objects->Items(i)));
     if (!text || !text->HasText() || text->GetFont() == nullptr) continue;
@@ -713,14 +720,24 @@ bool TCDWizard::CopyFonts() {
     std::uint8_t style = 0;
     if (font->Style.Contains(fsBold)) style |= 1;
     if (font->Style.Contains(fsItalic)) style |= 2;
+    if (!asked.insert({font->Name, style}).second) continue;
     std::string file;
     GetFontFileName(font->Name, style, file);
-    if (file.empty()) continue;
+    if (file.empty()) {
+      // The copy then draws its texts in whatever font the machine it plays on substitutes.
+      Report(CDWizardText(SFontNotFound, {font->Name}), CDWizardCannotCopy, false);
+      result = false;
+      continue;
+    }
     // fontconfig answers full paths; a bare name would be in the system's fonts.
     if (!IsAbsolutePath(file)) file = "/usr/share/fonts/" + file;
     if (seen.insert(file).second) fontFiles.Add(file);
   }
-  return CopyFiles(static_cast<IFilename*>(container.get()), true, false, true, true, "", CDWizardFontFolder);
+  // No source base: every font lands in the fonts folder itself, where the
+  // player looks, also one from the show's own "Fonts" folder.
+  return HandleFiles(static_cast<IFilename*>(container.get()), nullptr, true, false, true, true, "",
+                     CDWizardFontFolder, "") &&
+         result;
 }
 
 bool TCDWizard::SaveShow() {

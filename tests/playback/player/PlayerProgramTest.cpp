@@ -371,6 +371,40 @@ TEST_F(PlayerProgramTest, TheProgramsPlayerReadsItsPicturesAside) {
   }
 }
 
+// Pictures a show names that are gone: the program says which, once, before
+// the show plays (the first twenty names and how many more), and the show
+// plays what it finds, also when it starts again.
+TEST_F(PlayerProgramTest, TheFilesAShowCannotFindAreNamedOnce) {
+  std::vector<std::pair<std::string, QRgb>> pictures{{"rot.png", 0xFF0000}};
+  std::vector<std::string> gone;
+  for (int i = 1; i <= 22; ++i) {
+    const std::string name = "fehlt" + std::to_string(i) + ".png";
+    pictures.push_back({name, 0x808080});
+    gone.push_back(Folder / name);
+    if (i == 11) pictures.push_back({"gruen.png", 0x00FF00});
+  }
+  const std::string show = WritePlayerProgramShow(Folder, "luecken.qelt", pictures, nullptr, 1000, 0);
+  for (const std::string& file : gone) fs::remove(file);
+  StartPlayerProgramWith({"-w", show});
+  std::vector<QRgb> shown;
+  const int status = Play([&] {
+    // Whatever stands in for a missing picture is not looked at.
+    const QRgb centre = PlayerProgramCentre();
+    if ((centre != 0xFF0000 && centre != 0x00FF00) || (!shown.empty() && shown.back() == centre)) return;
+    shown.push_back(centre);
+    // Red, green, and red again: the show started over.
+    if (shown.size() >= 3 && shown[shown.size() - 1] == 0xFF0000 && shown[shown.size() - 2] == 0x00FF00)
+      PostPlayerProgramKey(TPlayerWindowForm::Active(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(status, PlayerProgramPlayed);
+  ASSERT_GE(shown.size(), 3u) << "the show did not start over";
+  EXPECT_EQ(std::vector<QRgb>(shown.end() - 3, shown.end()), (std::vector<QRgb>{0xFF0000, 0x00FF00, 0xFF0000}));
+  std::string expected = "Diese Dateien der Montra \"" + show + "\" wurden nicht gefunden:\n";
+  for (std::size_t i = 0; i < 20; ++i) expected += "\n" + gone[i];
+  expected += "\nund 2 weitere";
+  EXPECT_EQ(Messages, std::vector<std::string>{expected});
+}
+
 }  // namespace
 
 // Pictures of a show that are FIFOs (a name in a show can point anywhere):

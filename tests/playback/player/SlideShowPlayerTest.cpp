@@ -805,33 +805,49 @@ std::vector<TColor32> TextDrawing(const std::string& family) {
 // A text in a family that only the show's "Fonts" folder holds matches that
 // family and draws with it, for a show opened directly and through a
 // symbolic link from elsewhere; at the player's end the family is gone from
-// the match again.
+// the match again. Through the link the fonts come font by font, as its
+// pictures do: those of the "Fonts" folder beside the link, and those beside
+// the show it points to that the link's folder lacks (a file of the same
+// name beside the link stands in for the one at the target).
 TEST_F(PlayerTest, TheShowsOwnFontIsTheOneItsTextsDrawWith) {
   if (!std::filesystem::exists("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf") ||
       MatchFontFamily("DejaVu Serif", 0) != "DejaVu Serif")
     GTEST_SKIP() << "needs fonts-dejavu-core";
   const std::string family = "Brisvue Show";
-  const std::string fontBytes = RenamedSerifFont(family, "BrisvueShow");
-  ASSERT_NE(MatchFontFamily(family, 0), family) << "the family is installed";
+  const std::string besideLink = "Brisvue Link";
+  const std::string sameNameNear = "Brisvue Near";
+  const std::string sameNameAway = "Brisvue Away";
   const std::vector<TColor32> serif = TextDrawing("DejaVu Serif");
-  ASSERT_NE(TextDrawing(family), serif);
+  for (const std::string& name : {family, besideLink, sameNameNear, sameNameAway}) {
+    ASSERT_NE(MatchFontFamily(name, 0), name) << "the family is installed: " << name;
+    ASSERT_NE(TextDrawing(name), serif) << name;
+  }
 
   for (const bool throughLink : {false, true}) {
     SCOPED_TRACE(throughLink ? "through a symbolic link" : "directly");
     TTempFolder folder;
     TTempFolder elsewhere;
     std::filesystem::create_directory(folder.Path() + "Fonts");
-    std::ofstream(folder.Path() + "Fonts/Show.ttf", std::ios::binary) << fontBytes;
+    std::ofstream(folder.Path() + "Fonts/Show.ttf", std::ios::binary) << RenamedSerifFont(family, "BrisvueShow");
+    std::ofstream(folder.Path() + "Fonts/Same.ttf", std::ios::binary) << RenamedSerifFont(sameNameAway, "BrisvueAway");
     std::ofstream(folder.Path() + "show.bvs") << "";
+    std::filesystem::create_directory(elsewhere.Path() + "Fonts");
+    std::ofstream(elsewhere.Path() + "Fonts/Link.ttf", std::ios::binary) << RenamedSerifFont(besideLink, "BrisvueLink");
+    std::ofstream(elsewhere.Path() + "Fonts/Same.ttf", std::ios::binary) << RenamedSerifFont(sameNameNear, "BrisvueNear");
     std::filesystem::create_symlink(folder.Path() + "show.bvs", elsewhere.Path() + "link.bvs");
     Show->SetFileName(throughLink ? elsewhere.Path() + "link.bvs" : folder.Path() + "show.bvs");
     PlayerItem(Top(), "a", 1000);
     Start();
-    EXPECT_EQ(MatchFontFamily(family, 0), family);
-    EXPECT_EQ(TextDrawing(family), serif);
+    const std::vector<std::pair<std::string, bool>> drawn = {
+        {family, true}, {besideLink, throughLink}, {sameNameNear, throughLink}, {sameNameAway, !throughLink}};
+    for (const auto& [name, own] : drawn) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(MatchFontFamily(name, 0) == name, own);
+      EXPECT_EQ(TextDrawing(name) == serif, own);
+    }
     Player->StopPlayback();
     Player.reset(NewObject<TTestPlayer>());
-    EXPECT_NE(MatchFontFamily(family, 0), family);
+    for (const auto& [name, own] : drawn) EXPECT_NE(MatchFontFamily(name, 0), name) << name;
   }
 }
 

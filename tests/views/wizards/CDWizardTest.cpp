@@ -9,6 +9,7 @@
 
 #include "framework/CDWizardInt.h"
 #include "framework/ErrorCounterImp.h"
+#include "framework/FontTools.h"
 #include "framework/GlobalPaths.h"
 #include "framework/InterfaceFactoryTools.h"
 #include "framework/LanguageAccess.h"
@@ -21,6 +22,7 @@
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/MemoryStream.h"
 #include "platform/LockedTempFile.h"
+#include "pictures/Bitmap32.h"
 #include "playback/player/PlayerModuleLoading.h"
 #include "playback/player/SlideShowPlayer.h"
 #include "slideshow/FileDecrypter.h"
@@ -28,6 +30,7 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowProperties.h"
 #include "slideshow/TextSlideShowObject.h"
+#include "slideshow/VectorText.h"
 #include "views/wizards/CDWizardUnit.h"
 #include "views/wizards/EncryptFiles.h"
 
@@ -46,6 +49,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <utility>
+#include <vector>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -107,6 +112,52 @@ class TCDWizardMissingModulePlayer : public TDummySlideShowPlayer {
 public:
   std::string PlayerFilename() override { return "MissingPlayerModule.so"; }
   std::string RealPlayerClassName() override { return "TMissingPlayer"; }
+};
+
+// A font file of another family: the font's bytes with its names replaced
+// by ones of the same lengths (in the name table's single-byte and UTF-16
+// records alike), so nothing moves.
+std::string CDWizardRenamedFont(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& names) {
+  std::string bytes = ReadCDWizardTestFile(file);
+  const auto replaceAll = [&bytes](const std::string& from, const std::string& to) {
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+      bytes.replace(at, from.size(), to);
+  };
+  const auto utf16 = [](const std::string& text) {
+    std::string wide;
+    for (char c : text) wide += std::string{'\0', c};
+    return wide;
+  };
+  for (const auto& [from, to] : names) {
+    replaceAll(from, to);
+    replaceAll(utf16(from), utf16(to));
+  }
+  return bytes;
+}
+
+// The pixels of a word drawn in the family, as a text object draws it.
+std::vector<TColor32> CDWizardTextPixels(const std::string& family) {
+  TVectorText text;
+  text.SetFontName(family);
+  text.GetFont().SetHeight(-40);
+  text.SetText("Hamburgefonstiv");
+  TBitmap32 canvas;
+  canvas.SetSize(420, 60);
+  canvas.Clear(clBlack32);
+  text.Draw(0, 0, false, 0, &canvas);
+  std::vector<TColor32> pixels;
+  for (int y = 0; y < canvas.Height(); ++y)
+    for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(canvas.Pixel(x, y));
+  return pixels;
+}
+
+// A player that takes a show's fonts as its start does, and keeps them until
+// its end.
+class TCDWizardFontPlayer : public TSlideShowPlayer {
+  BV_CLASS(TCDWizardFontPlayer, TSlideShowPlayer)
+public:
+  TCDWizardFontPlayer() = default;
+  using TSlideShowPlayer::LoadFonts;
 };
 
 class PackWriterTest : public ::testing::Test {
@@ -443,6 +494,92 @@ TEST_F(CDWizardTest, FolderHoldsTheShowItsFilesThePlayerAndAutorun) {
   IPtr<IStringList> map = Query<ICDWizardFileMap>(wizard)->GetFileMap();
   EXPECT_NE(map->IndexOf((Dir / "b" / "bild.jpg").string() + "=" + (Output / "Montra/Data/bild0002.jpg").string()), -1)
       << map->GetText();
+}
+
+// Each font the show's texts use comes along from where the player finds
+// it, TrueType and OpenType alike: from the show's own "Fonts" folder and
+// from the system's fonts. The player on the copy draws the texts with them
+// once the source is gone. A font that cannot come along, because it is
+// nowhere or its folder cannot be made, is a warning.
+TEST_F(CDWizardTest, TheShowsFontsComeAlongFromWhereverThePlayerFindsThem) {
+  const fs::path serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  const fs::path nimbus = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  if (!fs::exists(serif) || MatchFontFamily("DejaVu Serif", 0) != "DejaVu Serif" ||
+      MatchFontFamily("DejaVu Sans", 0) != "DejaVu Sans")
+    GTEST_SKIP() << "needs fonts-dejavu-core";
+  if (!fs::exists(nimbus) || MatchFontFamily("Nimbus Sans", 0) != "Nimbus Sans")
+    GTEST_SKIP() << "needs the OpenType fonts of fonts-urw-base35";
+  const std::string ownTrueType =
+      CDWizardRenamedFont(serif, {{"DejaVu Serif", "Brisvue Show"}, {"DejaVuSerif", "BrisvueShow"}});
+  const std::string ownOpenType =
+      CDWizardRenamedFont(nimbus, {{"Nimbus Sans", "Brisvue Otf"}, {"NimbusSans", "BrisvueOtf"}});
+  WriteCDWizardTestFile(Source / "Fonts" / "Eigen.ttf", ownTrueType);
+  WriteCDWizardTestFile(Source / "Fonts" / "Eigen.otf", ownOpenType);
+  for (const char* family : {"Brisvue Show", "Brisvue Otf"}) {
+    ASSERT_NE(MatchFontFamily(family, 0), family) << "installed: " << family;
+    ASSERT_NE(CDWizardTextPixels(family), CDWizardTextPixels("DejaVu Serif")) << family;
+  }
+  ASSERT_NE(CDWizardTextPixels("Brisvue Otf"), CDWizardTextPixels("Nimbus Sans"));
+
+  const auto makeShow = [&](std::initializer_list<const char*> families) {
+    TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {});
+    for (const char* family : families) {
+      auto* text = NewObject<TTextSlideShowObject>();
+      show->Objects()->Add(text);
+      TFont font;
+      font.Name = family;
+      text->SetFont(font);
+    }
+    return show;
+  };
+  const auto runWizard = [&](TSlideShow* show) {
+    IPtr<ICDWizard> wizard = MakeWizard();
+    ASSERT_TRUE(wizard);
+    Query<ICDWizardSettings>(wizard)->SetCopyFonts(true);
+    wizard->SetCopyPlayer(false);
+    wizard->SetSlideShow(AsInterface(show));
+    wizard->Execute();
+  };
+
+  // Blocked: a file stands where the fonts' folder goes. The rest is written.
+  WriteCDWizardTestFile(Output / "Montra" / "Fonts", "no folder");
+  runWizard(makeShow({"DejaVu Sans"}).get());
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  EXPECT_EQ(Reports(etWarning), std::vector<std::string>{"202 Das Verzeichnis \"" + (Output / "Montra/Fonts/").string() +
+                                                         "\" kann nicht erstellt werden."});
+  EXPECT_TRUE(fs::exists(Output / "Montra" / "Urlaub.qelt"));
+  fs::remove_all(Output);
+
+  runWizard(makeShow({"Brisvue Show", "Brisvue Otf", "Nimbus Sans", "DejaVu Sans", "Brisvue Nirgends",
+                      "Brisvue Show"})
+                .get());
+  EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
+  EXPECT_EQ(Reports(etWarning),
+            std::vector<std::string>{
+                "108 Die Schriftart \"Brisvue Nirgends\" wurde nicht gefunden und wird nicht mitkopiert."});
+  const std::map<std::string, std::string> fonts = CDWizardTestTree(Output / "Montra" / "Fonts");
+  std::vector<std::string> names;
+  for (const auto& entry : fonts) names.push_back(entry.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"DejaVuSans.ttf", "Eigen.otf", "Eigen.ttf", "NimbusSans-Regular.otf"}));
+  EXPECT_EQ(fonts.count("Eigen.ttf") != 0 ? fonts.at("Eigen.ttf") : "", ownTrueType);
+  EXPECT_EQ(fonts.count("Eigen.otf") != 0 ? fonts.at("Eigen.otf") : "", ownOpenType);
+
+  // The copy plays with its own fonts, wherever the source went.
+  fs::remove_all(Source);
+  const fs::path copyFile = Output / "Montra" / "Urlaub.qelt";
+  TOwnedObject<TSlideShow> copy = LoadShow(copyFile);
+  copy->SetFileName(copyFile.string());
+  {
+    TOwnedObject<TCDWizardFontPlayer> player(NewObject<TCDWizardFontPlayer>());
+    player->SetSlideShow(copy.get(), false);
+    player->LoadFonts();
+    EXPECT_EQ(MatchFontFamily("Brisvue Show", 0), "Brisvue Show");
+    EXPECT_EQ(CDWizardTextPixels("Brisvue Show"), CDWizardTextPixels("DejaVu Serif"));
+    EXPECT_EQ(MatchFontFamily("Brisvue Otf", 0), "Brisvue Otf");
+    EXPECT_EQ(CDWizardTextPixels("Brisvue Otf"), CDWizardTextPixels("Nimbus Sans"));
+    player->SetSlideShow(nullptr, false);
+  }
+  EXPECT_NE(MatchFontFamily("Brisvue Show", 0), "Brisvue Show");
 }
 
 TEST_F(CDWizardTest, PackedPicturesLoadBackThroughThePackReader) {
