@@ -37,6 +37,7 @@ void PostSettingsNotSaved(const std::string& hivePath) {
 
 void WatchSettingsSaving(QWidget* window, bool sayAtOnce) {
   NoticeWindow = window;
+  NoticeShown = false;
   SetRegistrySaveFailureHandler(PostSettingsNotSaved);
   std::string hivePath;
   if (CanSaveUserRegistry(hivePath)) return;

@@ -1,5 +1,5 @@
 #pragma once
-// Tells the user, once per run of the program, that the settings cannot be
+// Tells the user, once per watch (one a run of the program), that the settings cannot be
 // kept: the stored settings file (the user's hive) cannot be written, so
 // every change made now is lost at the end. Otherwise only the error output
 // would say so, which nobody reads.
