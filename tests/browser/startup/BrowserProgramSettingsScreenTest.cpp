@@ -34,6 +34,8 @@ namespace {
 
 const fs::path SettingsBrowserFile = BRISVUE_BROWSER_FILE;
 constexpr QRgb SettingsTestMagenta = 0xFFFF00FF;
+// A warning box's title; the platform may add the program's name to it.
+const char* const WarningTitle = "^Warnung";
 
 std::string ReadSettingsTestFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,11 +56,11 @@ int RunSettingsTestShell(const std::string& line) {
   return process.Started() ? process.Wait(60s) : -1;
 }
 
-// How many visible windows carry exactly this title.
-int VisibleWindowsTitled(const std::string& title) {
+// How many visible windows have a title that matches the pattern.
+int VisibleWindowsTitled(const std::string& pattern) {
   TTempFolder scratch;
   const std::string found = scratch / "found";
-  RunSettingsTestShell("xdotool search --onlyvisible --name '^" + title + "$' > '" + found + "'");
+  RunSettingsTestShell("xdotool search --onlyvisible --name '" + pattern + "' > '" + found + "'");
   const std::string list = ReadSettingsTestFile(found);
   return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
 }
@@ -118,12 +120,12 @@ protected:
     const bool shown = WaitForSettingsBrowser(program, 600s, [&] {
       if (std::chrono::steady_clock::now() - lastKey < 2s) return false;
       lastKey = std::chrono::steady_clock::now();
-      if (VisibleWindowsTitled("Warnung") > 0) {
+      if (VisibleWindowsTitled(WarningTitle) > 0) {
         ++warnings;
-        RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung$' windowactivate --sync key Return");
+        RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
         return false;
       }
-      if (VisibleWindowsTitled("Vantora Brisvue") > 0) {
+      if (VisibleWindowsTitled("^Vantora Brisvue$") > 0) {
         RunSettingsTestShell("xdotool key Return");
         return false;
       }
@@ -183,11 +185,11 @@ TEST_F(BrowserProgramSettingsScreenTest, SettingsThatCannotBeKeptAreSaidOnce) {
   ASSERT_TRUE(program.Started());
   int warnings = StartUntilTheCatalogShows(program);
   // The box may come just after the catalog: give it the time to.
-  WaitForSettingsBrowser(program, 20s, [] { return VisibleWindowsTitled("Warnung") > 0; });
-  if (VisibleWindowsTitled("Warnung") > 0) {
+  WaitForSettingsBrowser(program, 20s, [] { return VisibleWindowsTitled(WarningTitle) > 0; });
+  if (VisibleWindowsTitled(WarningTitle) > 0) {
     ++warnings;
-    RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung$' windowactivate --sync key Return");
-    WaitForSettingsBrowser(program, 20s, [] { return VisibleWindowsTitled("Warnung") == 0; });
+    RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
+    WaitForSettingsBrowser(program, 20s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
   }
   EXPECT_EQ(warnings, 1);
   // The saves at the end fail again; a second box would hold the end up.
