@@ -52,7 +52,7 @@ protected:
     TRegistry reg;
     for (int i = 0; i < 3; ++i) {
       try {
-        if (reg.OpenKey("Settings", true)) reg.WriteInteger("Value", i);
+        if (reg.OpenKey("\\Settings", true)) reg.WriteInteger("Value", i);
       } catch (const ERegistryException&) {
       }
       QCoreApplication::processEvents();
