@@ -104,6 +104,10 @@ protected:
     QImage image(240, 180, QImage::Format_RGB32);
     image.fill(SettingsTestMagenta);
     ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "magenta.png").string()), "PNG"));
+    // The catalog selects its first picture and draws it over the highlight:
+    // the magenta one comes second, drawn as it is.
+    image.fill(Qt::darkGray);
+    ASSERT_TRUE(image.save(QString::fromStdString((Pictures / "a-grey.png").string()), "PNG"));
     Environment = ProgramChildEnvironment(Home);
     Registry = Home / "registry";
   }

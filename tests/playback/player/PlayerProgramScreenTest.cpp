@@ -521,7 +521,8 @@ TEST_F(PlayerProgramScreenTest, SettingsThatCannotBeKeptAreSaidOnceBeforeTheShow
       << ReadPlayerTestFile(errors);
   EXPECT_EQ(RunPlayerTestCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(player.Pid()),
                                   "--name", "^Warnung"}),
-            1);  // found none
+            1)  // found none
+      << ReadPlayerTestFile(errors);
   EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
   EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
 }
