@@ -519,10 +519,16 @@ TEST_F(PlayerProgramScreenTest, SettingsThatCannotBeKeptAreSaidOnceBeforeTheShow
   EXPECT_EQ(TypeIntoPlayerWindow(player, "^Warnung", "Return"), 0) << ReadPlayerTestFile(errors);
   EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return PlayerShotCentre(shot) == 0xFF0000; }))
       << ReadPlayerTestFile(errors);
-  EXPECT_EQ(RunPlayerTestCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(player.Pid()),
-                                  "--name", "^Warnung"}),
-            1)  // found none
+  const auto noBox = [&] {
+    return RunPlayerTestCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(player.Pid()),
+                                 "--name", "^Warnung"}) == 1;  // found none
+  };
+  // The box's window may go a moment after the show's first picture came.
+  EXPECT_TRUE(WaitForPlayerScreen(player, 60s, [&](const QImage&) { return noBox(); }));
+  // None again while the show goes on to its text.
+  EXPECT_TRUE(WaitForPlayerScreen(player, 60s, [](const QImage& shot) { return CountWhiteInMiddle(shot) > 300; }))
       << ReadPlayerTestFile(errors);
+  EXPECT_TRUE(noBox()) << ReadPlayerTestFile(errors);
   EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
   EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
 }
