@@ -188,16 +188,28 @@ TEST_F(BrowserProgramSettingsScreenTest, SettingsThatCannotBeKeptAreSaidOnce) {
                               Errors());
   ASSERT_TRUE(program.Started());
   int warnings = StartUntilTheCatalogShows(program);
-  // The box may come just after the catalog: give it the time to.
-  WaitForSettingsBrowser(program, 20s, [] { return VisibleWindowsTitled(WarningTitle) > 0; });
-  if (VisibleWindowsTitled(WarningTitle) > 0) {
+  const auto answerBox = [&] {
+    if (VisibleWindowsTitled(WarningTitle) == 0) return false;
     ++warnings;
     RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
-    WaitForSettingsBrowser(program, 20s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
-  }
+    WaitForSettingsBrowser(program, 60s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
+    return true;
+  };
+  // The box must come (the check at the window's first activation); on a
+  // busy machine it may come just after the catalog.
+  if (warnings == 0) WaitForSettingsBrowser(program, 300s, answerBox);
   EXPECT_EQ(warnings, 1);
-  // The saves at the end fail again; a second box would hold the end up.
-  CloseWithAltF4(program);
+  // The saves at the end fail again: a second box would hold the end up,
+  // and is counted and answered.
+  ASSERT_EQ(RunSettingsTestShell("xdotool key alt+F4"), 0);
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
+  while (program.Running() && std::chrono::steady_clock::now() < deadline) {
+    WaitForSettingsBrowser(program, 10s, [] { return false; });
+    if (program.Running() && !answerBox() && VisibleWindowsTitled("^Vantora Brisvue$") == 0)
+      RunSettingsTestShell("xdotool key alt+F4");  // the key went elsewhere, e.g. to a box just gone
+  }
+  EXPECT_EQ(program.Wait(10s), 0) << "signal " << program.EndingSignal() << "\n" << ReadSettingsTestFile(Errors());
+  EXPECT_EQ(warnings, 1);
 }
 
 }  // namespace
