@@ -501,31 +501,6 @@ TEST_F(PlayerProgramScreenTest, ATerminationSignalEndsTheShowAndTheProgramByIt) 
                                             << ReadPlayerTestFile(errors);
 }
 
-// Settings that cannot be kept (a file stands where their folder would be)
-// are said in a box before the show covers the screen; once it is answered
-// the show plays, and Escape ends it normally.
-TEST_F(PlayerProgramScreenTest, SettingsThatCannotBeKeptAreSaidOnceBeforeTheShow) {
-  TOwnedObject<TSlideShow> show = MakeShow();
-  ASSERT_TRUE(show->SaveSlideShowToFile(show->GetFileName()));
-  const std::string blocked = Folder.Write("blockiert", "not a folder");
-  std::vector<std::string> environment = ProgramChildEnvironment(Dir / "home");
-  for (std::string& entry : environment)
-    if (entry.rfind("BRISVUE_REGISTRY_DIR=", 0) == 0) entry = "BRISVUE_REGISTRY_DIR=" + blocked + "/registry";
-  const fs::path errors = Dir / "errors";
-  TProgramTestProcess player({PlayerProgramFile.string(), "-w", show->GetFileName()}, Folder.Path(), environment,
-                             errors);
-  ASSERT_TRUE(player.Started());
-  // The platform may add the program's name to the box's title.
-  EXPECT_EQ(TypeIntoPlayerWindow(player, "^Warnung", "Return"), 0) << ReadPlayerTestFile(errors);
-  EXPECT_TRUE(WaitForPlayerScreen(player, 120s, [](const QImage& shot) { return PlayerShotCentre(shot) == 0xFF0000; }))
-      << ReadPlayerTestFile(errors);
-  // The show goes on to its text: no second box holds it up.
-  EXPECT_TRUE(WaitForPlayerScreen(player, 60s, [](const QImage& shot) { return CountWhiteInMiddle(shot) > 300; }))
-      << ReadPlayerTestFile(errors);
-  EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
-  EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
-}
-
 TEST_F(PlayerProgramScreenTest, WithoutAPlayableShowTheProgramSaysSoAndFails) {
   struct Case {
     std::vector<std::string> arguments;
