@@ -14,6 +14,7 @@
 #include "pictures/JPEG2000.h"
 #include "pictures/JPEGSavePlugin.h"
 #include "pictures/MetaDataStreamTools.h"
+#include "pictures/ShrunkBitmap.h"
 #include "pictures/SoundWaveData.h"
 #include "platform/Clock.h"
 #include "platform/StringConv.h"
@@ -27,8 +28,7 @@
 
 namespace {
 
-// Resampler indexes of SetBitmap32Resampler.
-constexpr std::int32_t kNearestResampler = 0;
+// Resampler index of SetBitmap32Resampler.
 constexpr std::int32_t kLanczosResampler = 5;
 
 // The checkerboard shown where a thumbnail is transparent.
@@ -205,8 +205,10 @@ TOwnedObject<TBitmap32Imp> ResampleThumbnail(TBitmap* Bitmap, std::int32_t Width
 
   b->SetSize(static_cast<std::int32_t>(std::min(2 * std::int64_t{w}, sourceWidth)),
              static_cast<std::int32_t>(std::min(2 * std::int64_t{h}, sourceHeight)));
-  SetResamplers(*a, *b, kNearestResampler);
-  StretchInto(*a, *b);
+  // Averaged as the preview shrinks, not the nearest pixel: a fine pattern
+  // (a grid of thin lines) would alias into bands. A JPEG decoded at reduced
+  // scale is averaged by its decoder already; every other format comes here.
+  DrawShrunkCopy(a.get(), b.get());
   a->SetSize(w, h);
   SetResamplers(*a, *b, kLanczosResampler);
   if (mayHaveAlpha) {

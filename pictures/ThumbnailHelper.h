@@ -66,9 +66,9 @@ bool LoadThumbnailMetafile(const std::string& FileName, std::unique_ptr<TMetafil
 
 // The picture CreateThumbnail compresses: Bitmap fitted into Width × Height
 // keeping its aspect ratio (at least 1 × 1), reduced by Lanczos; a source
-// more than twice the target in some direction is first reduced by nearest
-// neighbour to at most twice the target, which is fast and keeps detail for
-// the Lanczos step. A 32-bit source (it may carry alpha) is drawn over the
+// more than twice the target in some direction is first reduced to at most
+// twice the target by averaging the pixels under each target pixel (as the
+// preview shrinks), so fine patterns turn grey instead of aliasing. A 32-bit source (it may carry alpha) is drawn over the
 // grey and white checkerboard. Resampling errors raise.
 TOwnedObject<TBitmap32Imp> ResampleThumbnail(TBitmap* Bitmap, std::int32_t Width, std::int32_t Height);
 

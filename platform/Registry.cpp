@@ -80,6 +80,7 @@ struct Hive {
   std::string Path;  // empty until resolved
   bool Loaded = false;
   bool Readable = true;  // false when the file exists but could not be read: never overwrite it then
+  bool LockTroubleSaid = false;  // saving without the lock file is said once per hive and folder
   FileIdentity Identity;
   RegistryKeyNode Root;
 
@@ -143,22 +144,27 @@ Hive* SelectHive(RegistryStore& store, HKEY root) {
   if (path != hive->Path) {
     hive->Forget();
     hive->Path = path;
+    hive->LockTroubleSaid = false;
   }
   return hive;
 }
 
-// Removes what stands under the lock file's name when it is no regular file
-// and no folder (a FIFO, a device, a link to one), said once in the log;
-// the caller then creates the lock file. False when nothing was removed.
-bool ReplaceByLockFile(const std::string& lockPath) {
+// Removes what stands under the lock file's name when it is no regular file:
+// the name is the program's own, so a FIFO, a device, a link (to anything,
+// dangling or not) or an empty folder gives way, said once in the log; the
+// caller then creates the lock file. A folder with entries is never emptied:
+// they may be the user's. False with why in problem when nothing was removed.
+bool ReplaceByLockFile(const std::string& lockPath, std::string& problem) {
   struct stat st {};
   if (lstat(lockPath.c_str(), &st) != 0) return errno == ENOENT;  // gone meanwhile: created now
-  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return S_ISREG(st.st_mode);
-  if (unlink(lockPath.c_str()) != 0 && errno != ENOENT) {
-    Log("cannot replace " + lockPath + ", which is not a regular file: " + ErrnoText(errno));
+  if (S_ISREG(st.st_mode)) return false;
+  const bool folder = S_ISDIR(st.st_mode);
+  if ((folder ? rmdir(lockPath.c_str()) : unlink(lockPath.c_str())) != 0 && errno != ENOENT) {
+    problem = "cannot replace " + lockPath + ", which is " + (folder ? "a folder" : "not a regular file") + ": " +
+              ErrnoText(errno);
     return false;
   }
-  Log(lockPath + " was not a regular file; replaced by a lock file");
+  Log(lockPath + " was " + (folder ? "an empty folder" : "not a regular file") + "; replaced by a lock file");
   return true;
 }
 
@@ -172,40 +178,55 @@ public:
     if (FFd >= 0) close(FFd);
   }
 
+  // False with why in Problem() when the lock cannot be had.
   bool Acquire(const std::string& hivePath) {
     const std::string lockPath = hivePath + ".lock";
     // A lock file replaced by another process after we opened it is no lock
     // any more: the lock taken must be on the file the name holds.
     for (int attempt = 0; attempt < 10; ++attempt) {
-      // Something else in its place (a device could hold open() up) is no
-      // lock; the name is ours, so it gets a lock file.
-      FFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT, 0600);
-      if (FFd < 0 && errno == NotRegularFileError && ReplaceByLockFile(lockPath))
-        FFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT, 0600);
+      // Something else in its place (a device could hold open() up, a link
+      // leads out of the folder or nowhere) is no lock; the name is ours, so
+      // it gets a lock file.
+      FFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+      if (FFd < 0 && (errno == NotRegularFileError || errno == EISDIR || errno == ELOOP) &&
+          ReplaceByLockFile(lockPath, FProblem))
+        FFd = OpenRegularFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
       if (FFd < 0) {
-        Log("cannot open " + lockPath + ": " + ErrnoText(errno));
+        if (FProblem.empty()) FProblem = "cannot open " + lockPath + ": " + ErrnoText(errno);
         return false;
       }
       while (flock(FFd, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
-        Log("cannot lock " + lockPath + ": " + ErrnoText(errno));
+        FProblem = "cannot lock " + lockPath + ": " + ErrnoText(errno);
         return false;
       }
       struct stat held {};
       struct stat named {};
-      if (fstat(FFd, &held) == 0 && stat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+      if (fstat(FFd, &held) == 0 && lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
           held.st_ino == named.st_ino)
         return true;
       close(FFd);
       FFd = -1;
     }
-    Log("cannot lock " + lockPath + ": it keeps being replaced");
+    FProblem = "cannot lock " + lockPath + ": it keeps being replaced";
     return false;
   }
 
+  const std::string& Problem() const { return FProblem; }
+
 private:
   int FFd = -1;
+  std::string FProblem;
 };
+
+// A lock that cannot be had is said once per hive: the hive is then saved
+// without it (the rename still keeps every save whole; only writes of two
+// processes at the same moment may lose one of them).
+void SayLockTrouble(Hive& hive, const HiveFileLock& fileLock, const char* consequence) {
+  if (hive.LockTroubleSaid) return;
+  hive.LockTroubleSaid = true;
+  Log(fileLock.Problem() + "; " + consequence);
+}
 
 bool ReadWholeFile(int fd, off_t size, std::string& out) {
   out.resize(static_cast<std::size_t>(size));
@@ -234,7 +255,9 @@ void HandleDamagedHive(Hive& hive, bool haveFileLock, const FileIdentity& damage
       hive.Loaded = false;  // read it again under the lock: another writer may have replaced it
       return LoadHive(hive, true);
     }
-    Log(hive.Path + " is damaged (" + error + "); it is ignored");
+    SayLockTrouble(hive, fileLock, "a damaged hive is not moved aside without it");
+    Log(hive.Path + " is damaged (" + error + "); it is ignored and kept");
+    hive.Readable = false;  // kept for the user to rescue rather than overwritten
   } else if (IdentityOfPath(hive.Path) == damaged) {
     const std::string badPath = hive.Path + ".bad";
     if (std::rename(hive.Path.c_str(), badPath.c_str()) == 0) {
@@ -360,14 +383,26 @@ bool SaveHive(Hive& hive, bool failForTest) {
 
 enum class WriteResult { Unchanged, Saved, Failed };
 
+struct SaveFailureReport {
+  std::mutex Lock;
+  TRegistrySaveFailureHandler Handler;
+};
+
+SaveFailureReport& SaveFailures() {
+  static SaveFailureReport report;
+  return report;
+}
+
 // Applies one change to the hive of root as the freshest state on disk has it,
-// and saves it. change answers whether it changed anything.
+// and saves it. change answers whether it changed anything. failedPath gets
+// the hive's path when a writable hive could not be saved.
 template <class Change>
-WriteResult ModifyHive(HKEY root, Change change) {
+WriteResult ModifyHiveUnderStoreLock(HKEY root, Change change, std::string& failedPath) {
   RegistryStore& store = Store();
   std::lock_guard guard(store.Lock);
   Hive* hive = SelectHive(store, root);
   if (!hive || hive->ReadOnly) return WriteResult::Failed;
+  failedPath = hive->Path;
   std::error_code ec;
   std::filesystem::create_directories(hive->Folder(), ec);
   if (ec) {
@@ -375,17 +410,41 @@ WriteResult ModifyHive(HKEY root, Change change) {
     return WriteResult::Failed;
   }
   HiveFileLock fileLock;
-  if (!fileLock.Acquire(hive->Path)) return WriteResult::Failed;
-  RemoveLeftoverTemporaries(*hive);
-  LoadHive(*hive, true);
+  const bool locked = fileLock.Acquire(hive->Path);
+  if (locked) {
+    RemoveLeftoverTemporaries(*hive);  // only under the lock: another writer's may be live
+  } else {
+    SayLockTrouble(*hive, fileLock, "saving without it");
+  }
+  LoadHive(*hive, locked);
   if (!hive->Readable) return WriteResult::Failed;
-  if (!change(hive->Root)) return WriteResult::Unchanged;
+  if (!change(hive->Root)) {
+    failedPath.clear();
+    return WriteResult::Unchanged;
+  }
   if (!SaveHive(*hive, store.FailSaves)) {
     hive->Forget();  // the tree holds the unsaved change: read the file again next time
     hive->Path.clear();
     return WriteResult::Failed;
   }
+  failedPath.clear();
   return WriteResult::Saved;
+}
+
+// As above; a failed save is told to the handler once the registry's lock is let go.
+template <class Change>
+WriteResult ModifyHive(HKEY root, Change change) {
+  std::string failedPath;
+  const WriteResult result = ModifyHiveUnderStoreLock(root, change, failedPath);
+  if (result == WriteResult::Failed && !failedPath.empty()) {
+    TRegistrySaveFailureHandler handler;
+    {
+      std::lock_guard guard(SaveFailures().Lock);
+      handler = SaveFailures().Handler;
+    }
+    if (handler) handler(failedPath);
+  }
+  return result;
 }
 
 // Calls read with the key at path in the hive of root, or with nullptr.
@@ -653,4 +712,27 @@ void SetRegistrySaveFailureForTest(bool fail) {
   RegistryStore& store = Store();
   std::lock_guard guard(store.Lock);
   store.FailSaves = fail;
+}
+
+TRegistrySaveFailureHandler SetRegistrySaveFailureHandler(TRegistrySaveFailureHandler handler) {
+  std::lock_guard guard(SaveFailures().Lock);
+  std::swap(handler, SaveFailures().Handler);
+  return handler;
+}
+
+bool CanSaveUserRegistry(std::string& hivePath) {
+  RegistryStore& store = Store();
+  std::lock_guard guard(store.Lock);
+  Hive* hive = SelectHive(store, HKEY_CURRENT_USER);
+  hivePath = hive->Path;
+  std::error_code ec;
+  std::filesystem::create_directories(hive->Folder(), ec);
+  if (ec) return false;
+  // A file that could take the hive's place: what every save makes first.
+  std::string tempPath;
+  const int fd = CreateLockedTempFile(hive->Path + ".tmp", kTempNameRandomChars, "", 0600, tempPath);
+  if (fd < 0) return false;
+  unlink(tempPath.c_str());
+  close(fd);
+  return true;
 }

@@ -14,7 +14,10 @@
 // hive is re-read when it changed on disk, the one change is applied, and the
 // hive is written to a temporary file, synced and renamed over the old one. So
 // no process and no module loses another's writes, and a crash never leaves a
-// half-written hive. Reads re-read a hive that changed on disk. A hive that does
+// half-written hive. The lock's name is the program's own: whatever else stands
+// there (a FIFO, a device, a link, an empty folder) is replaced by a lock file;
+// where nothing can be (a folder with entries), the hive is saved without the
+// lock, said once on stderr. Reads re-read a hive that changed on disk. A hive that does
 // not parse is renamed to "<hive>.bad", the error goes to stderr, and the hive
 // starts empty. The state is per process and guarded by one mutex; a TRegistry
 // object itself belongs to one thread at a time, like the class library's.
@@ -23,6 +26,7 @@
 #include "platform/RegistryHive.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,3 +119,14 @@ void ResetRegistryCache();
 // Tests: while set, saving a hive fails halfway through writing the temporary
 // file, as a full disk would.
 void SetRegistrySaveFailureForTest(bool fail);
+
+// Told of every save of a writable hive that failed (the settings are then
+// not kept), with the hive's path; called on the thread that saved, outside
+// the registry's lock. An empty handler tells nobody. Answers the handler before.
+using TRegistrySaveFailureHandler = std::function<void(const std::string& hivePath)>;
+TRegistrySaveFailureHandler SetRegistrySaveFailureHandler(TRegistrySaveFailureHandler handler);
+
+// Whether the current user's hive can be saved: its folder exists or can be
+// made, and takes a new file (which is removed again). The hive is not
+// touched. hivePath gets the hive's path either way.
+bool CanSaveUserRegistry(std::string& hivePath);

@@ -34,6 +34,7 @@
 #include "framework/XdgOpen.h"
 #include "framework/ui/ClipboardFormatRegistration.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/SettingsNotSavedNotice.h"
 #include "framework/ui/WindowPlacement.h"
 #include "framework/vcl/StringList.h"
 #include "platform/Registry.h"
@@ -374,6 +375,8 @@ void TMainForm::FirstActivation() {
   UpdateAvailable = false;
   // Drags and the clipboard carry the program's own formats from now on.
   RegisterClipboardFormats();
+  // Settings that cannot be kept are said here, once, not only on stderr.
+  WatchSettingsSaving(this);
 
   const IPtr<IApplicationInfo> info = FindApplicationInfo();
   // Placement: the window's geometry as the user left it.

@@ -8,6 +8,7 @@
 #include "framework/FilenameTools.h"
 #include "framework/Localizer.h"
 #include "framework/ui/MessageBoxes.h"
+#include "framework/ui/SettingsNotSavedNotice.h"
 #include "framework/vcl/OwnedObject.h"
 #include "playback/player/MissingShowFiles.h"
 #include "playback/player/SlideShowPlayer.h"
@@ -187,6 +188,8 @@ int PlayShowOfCommandLine() {
     if (HasParameterOption(PlayerWindowedOption) && player->Properties) player->Properties->FullScreen = false;
     // Ended before the show began.
     if (ReceivedTerminationSignal() != 0) return PlayerProgramShowFailed;
+    // Settings that cannot be kept are said before the show covers the screen.
+    WatchSettingsSaving(nullptr, true);
     player->Play(show.get(), false);
   } catch (const std::exception& failure) {
     return PlayerShowFailed(unplayable + "\n\n" + failure.what());

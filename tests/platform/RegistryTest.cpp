@@ -455,6 +455,112 @@ TEST_F(RegistryTest, HivesAndLocksThatAreNoRegularFilesHoldNothingUp) {
   }
 }
 
+// Whatever stands under the lock file's name, the settings are saved. A link
+// (dangling, or into a folder that does not exist) and an empty folder give
+// way to a lock file, said once; a folder with entries keeps them and the
+// hive is saved without the lock, said once. Only a folder that takes no file
+// keeps the settings from being saved: then every failed save is told to the
+// handler, and the check before any save says so too.
+TEST_F(RegistryTest, SettingsAreSavedWhateverStandsUnderTheLocksName) {
+  enum class Kind {
+    DanglingLink,
+    LinkIntoMissingFolder,
+    EmptyFolder,
+    FolderWithEntries,
+    UnwritableFolder,
+    FileInPlaceOfTheFolder
+  };
+  struct Case {
+    const char* Name;
+    Kind What;
+    const char* Said;  // once on stderr; nullptr: nothing
+  };
+  const Case cases[] = {
+      {"a dangling link", Kind::DanglingLink, "user.reg.lock was not a regular file; replaced by a lock file"},
+      {"a link into a missing folder", Kind::LinkIntoMissingFolder,
+       "user.reg.lock was not a regular file; replaced by a lock file"},
+      {"an empty folder", Kind::EmptyFolder, "user.reg.lock was an empty folder; replaced by a lock file"},
+      {"a folder with entries", Kind::FolderWithEntries, "; saving without it"},
+      {"a folder that takes no file", Kind::UnwritableFolder, nullptr},
+      {"a file in place of the folder", Kind::FileInPlaceOfTheFolder, nullptr},
+  };
+  const fs::path lock = File("user.reg.lock");
+  const fs::path blocked = File("blocked");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::path hive = File("user.reg");
+    fs::remove_all(File("user.reg"));
+    fs::remove_all(lock);
+    fs::remove_all(File("elsewhere"));
+    fs::permissions(FDir, fs::perms::owner_all);
+    ResetRegistryCache();
+    switch (c.What) {
+      case Kind::DanglingLink: fs::create_symlink(File("elsewhere"), lock); break;
+      case Kind::LinkIntoMissingFolder: fs::create_symlink(File("elsewhere") / "user.reg.lock", lock); break;
+      case Kind::EmptyFolder: fs::create_directory(lock); break;
+      case Kind::FolderWithEntries:
+        fs::create_directory(lock);
+        WriteFile("user.reg.lock/mine.txt", "the user's");
+        break;
+      case Kind::UnwritableFolder:
+        if (geteuid() == 0) continue;  // root writes anyway; the next row stands in for it
+        fs::permissions(FDir, fs::perms::owner_read | fs::perms::owner_exec);
+        break;
+      case Kind::FileInPlaceOfTheFolder:
+        WriteFile("blocked", "not a folder");
+        setenv("BRISVUE_REGISTRY_DIR", blocked.c_str(), 1);
+        hive = blocked / "user.reg";
+        break;
+    }
+    std::vector<std::string> failures;
+    SetRegistrySaveFailureHandler([&](const std::string& hivePath) { failures.push_back(hivePath); });
+    std::string checkedPath;
+    const bool canSave = CanSaveUserRegistry(checkedPath);
+    EXPECT_EQ(checkedPath, hive.string());
+
+    testing::internal::CaptureStderr();
+    TRegistry reg;
+    bool saved = true;
+    try {
+      saved = reg.OpenKey("K", true);
+      if (saved) reg.WriteString("a", "saved");
+      if (saved) reg.WriteString("b", "saved too");
+    } catch (const ERegistryException&) {
+      saved = false;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    SetRegistrySaveFailureHandler({});
+    fs::permissions(FDir, fs::perms::owner_all);
+    setenv("BRISVUE_REGISTRY_DIR", FDir.c_str(), 1);
+
+    if (c.Said == nullptr) {
+      EXPECT_FALSE(canSave);
+      EXPECT_FALSE(saved);
+      ASSERT_FALSE(failures.empty());
+      EXPECT_EQ(failures.front(), hive.string());
+      EXPECT_FALSE(fs::exists(File("user.reg")));
+      fs::remove(blocked);
+      continue;
+    }
+    EXPECT_TRUE(canSave);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(failures.empty());
+    const std::size_t first = log.find(c.Said);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(c.Said, first + 1), std::string::npos) << log;  // once, not at every save
+    ResetRegistryCache();
+    EXPECT_EQ(reg.ReadString("a"), "saved");
+    EXPECT_EQ(reg.ReadString("b"), "saved too");
+    EXPECT_FALSE(fs::exists(File("elsewhere")));  // nothing made outside the folder
+    if (c.What == Kind::FolderWithEntries) {
+      EXPECT_EQ(ReadFile("user.reg.lock/mine.txt"), "the user's");
+    } else {
+      EXPECT_EQ(fs::symlink_status(lock).type(), fs::file_type::regular);
+      EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
+    }
+  }
+}
+
 TEST_F(RegistryTest, EnvironmentChoosesTheFolder) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("K", true));

@@ -9,6 +9,7 @@
 #include "framework/vcl/StringList.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/MetaDataInt.h"
+#include "pictures/ToolRun.h"
 #include "platform/ModuleResources.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -550,6 +552,61 @@ TEST_F(PicObjectTest, ThumbnailFromTheInfosSettings) {
   object->SetFileName(Dir + "/fehlt.bmp");
   EXPECT_FALSE(object->MakeThumbnail(&info));
   EXPECT_FALSE(object->IsThumbnailValid(&info));
+}
+
+// The catalog's thumbnail of a fine pattern is an even grey whatever the
+// picture's format: a grid of one-pixel lines every three pixels (4/9
+// white), 3000 × 2000, shrunk to the 120 × 80 thumbnail. The nearest pixel
+// would alias it into stripes of whole lines and whole gaps; a JPEG decoded
+// at reduced scale is averaged by its decoder, and every other format must
+// be averaged as well.
+TEST_F(PicObjectTest, AFineGridsThumbnailIsAnEvenGreyInEveryFormat) {
+  QImage grid(3000, 2000, QImage::Format_RGB32);
+  for (int y = 0; y < grid.height(); ++y)
+    for (int x = 0; x < grid.width(); ++x) grid.setPixel(x, y, x % 3 == 0 || y % 3 == 0 ? 0xFF000000 : 0xFFFFFFFF);
+  const std::string png = Dir + "/grid.png";
+  ASSERT_TRUE(grid.save(QString::fromStdString(png), "PNG"));
+  const std::string convert = FindInPath("convert");
+  struct Format {
+    const char* Extension;
+    bool ByConvert;  // Qt writes no GIF and, without its extra plug-ins, no TIFF
+  };
+  const Format formats[] = {{"png", false}, {"bmp", false}, {"jpg", false}, {"gif", true}, {"tif", true}};
+  const int average = 255 * 4 / 9;
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.Extension);
+    const std::string path = Dir + "/grid-" + format.Extension + "." + format.Extension;
+    if (format.ByConvert) {
+      if (convert.empty()) {
+        ADD_FAILURE() << "convert is missing: the GIF and TIFF rows need ImageMagick (tools/install-deps.sh)";
+        continue;
+      }
+      const TRunResult run = RunProgram(convert, {png, "-type", "TrueColor", path});
+      ASSERT_TRUE(run.Started && run.ExitCode == 0) << "convert " << path;
+    } else if (std::string(format.Extension) != "png") {
+      ASSERT_TRUE(grid.save(QString::fromStdString(path), nullptr, 95));
+    } else {
+      fs::copy_file(png, path);
+    }
+    TOwnedObject<TPicSlideShowObject> object(NewObject<TPicSlideShowObject>());
+    object->SetFileName(path);
+    TSlideShowThumbnailInfo info(object.get());
+    ASSERT_TRUE(object->MakeThumbnail(&info));
+    TOwnedObject<TBitmap32Imp> thumbnail = object->GetThumbnailBitmap(0, 0);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->Width(), 120);
+    EXPECT_EQ(thumbnail->Height(), 80);
+    int lowest = 255;
+    int highest = 0;
+    for (int y = 2; y < thumbnail->Height() - 2; ++y)
+      for (int x = 2; x < thumbnail->Width() - 2; ++x) {
+        const int green = int((thumbnail->Pixel(x, y) >> 8) & 0xFF);
+        lowest = std::min(lowest, green);
+        highest = std::max(highest, green);
+      }
+    EXPECT_GE(lowest, average - 24);
+    EXPECT_LE(highest, average + 24);
+  }
 }
 
 // --- inside a document ---

@@ -1,0 +1,122 @@
+// Settings that cannot be kept are said once in a message box, whether the
+// check at the start finds the settings folder unusable or a save fails
+// later, however many saves fail; settings whose lock is in the way are
+// saved and say nothing.
+#include "framework/ui/SettingsNotSavedNotice.h"
+
+#include "framework/ui/MessageBoxes.h"
+#include "platform/Registry.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsNotSavedNoticeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "brisvue-notice-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    FDir = pattern;
+    FSavedBoxes = SetMessageBoxHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+      Messages.push_back(text);
+      return TModalResult(mrOk);
+    });
+  }
+  void TearDown() override {
+    SetRegistrySaveFailureHandler({});
+    SetMessageBoxHandler(FSavedBoxes);
+    unsetenv("BRISVUE_REGISTRY_DIR");
+    ResetRegistryCache();
+    std::error_code ec;
+    fs::remove_all(FDir, ec);
+  }
+
+  void UseRegistryFolder(const fs::path& folder) {
+    setenv("BRISVUE_REGISTRY_DIR", folder.c_str(), 1);
+    ResetRegistryCache();
+  }
+
+  // Three saves, each of which may fail; the box's queue run after each.
+  void SaveThreeTimes() {
+    TRegistry reg;
+    for (int i = 0; i < 3; ++i) {
+      try {
+        if (reg.OpenKey("\\Settings", true)) reg.WriteInteger("Value", i);
+      } catch (const ERegistryException&) {
+      }
+      QCoreApplication::processEvents();
+    }
+  }
+
+  fs::path FDir;
+  TMessageBoxHandler FSavedBoxes;
+  std::vector<std::string> Messages;
+};
+
+// A settings folder that cannot be made (a file stands in its place): said
+// by the check, and not again for the saves that fail afterwards.
+TEST_F(SettingsNotSavedNoticeTest, AnUnusableSettingsFolderIsSaidOnce) {
+  const fs::path blocked = FDir / "blocked";
+  std::ofstream(blocked) << "not a folder";
+  UseRegistryFolder(blocked);
+  WatchSettingsSaving(nullptr);
+  EXPECT_TRUE(Messages.empty());  // from the event loop, not from inside the caller
+  QCoreApplication::processEvents();
+  SaveThreeTimes();
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages.front().find("Die Einstellungen können nicht in „" + (blocked / "user.reg").string() +
+                                  "“ gespeichert werden."),
+            std::string::npos)
+      << Messages.front();
+}
+
+// Only the lock in the way (a folder with entries, a dangling link): the
+// settings are saved and nothing is said.
+TEST_F(SettingsNotSavedNoticeTest, ALockInTheWayIsNoReasonToSayAnything) {
+  const fs::path folder = FDir / "registry";
+  fs::create_directories(folder / "user.reg.lock");
+  std::ofstream(folder / "user.reg.lock" / "mine.txt") << "the user's";
+  fs::create_symlink(FDir / "missing" / "classes.reg.lock", folder / "classes.reg.lock");
+  UseRegistryFolder(folder);
+  WatchSettingsSaving(nullptr);
+  SaveThreeTimes();
+  TRegistry classes;
+  classes.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(classes.OpenKey("Kind", true));
+  classes.WriteString("", "saved");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Messages.empty()) << Messages.front();
+  ResetRegistryCache();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Settings"));
+  EXPECT_EQ(reg.ReadInteger("Value"), 2);
+  classes.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(classes.OpenKeyReadOnly("Kind"));
+  EXPECT_EQ(classes.ReadString(""), "saved");
+}
+
+// A folder that takes files at the start but fails a save later (a full
+// disk): the first failed save says so, once.
+TEST_F(SettingsNotSavedNoticeTest, ALaterFailedSaveIsSaidOnce) {
+  UseRegistryFolder(FDir / "registry");
+  WatchSettingsSaving(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Messages.empty());
+  SetRegistrySaveFailureForTest(true);
+  SaveThreeTimes();
+  SetRegistrySaveFailureForTest(false);
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+}  // namespace
