@@ -8,6 +8,7 @@
 #include "pictures/BitmapTools.h"
 #include "pictures/ExtJPEG.h"
 #include "pictures/JPEGSavePlugin.h"
+#include "pictures/ShrunkBitmap.h"
 #include "pictures/SoundWaveData.h"
 #include "platform/Clock.h"
 #include "platform/sound/SoundLibrary.h"
@@ -204,9 +205,7 @@ struct TStep {
 };
 
 // The source drawn into bitmaps of the given sizes one after the other.
-TOwnedObject<TBitmap32Imp> Steps(TBitmap* source, std::initializer_list<TStep> steps) {
-  TOwnedObject<TBitmap32Imp> current(NewObject<TBitmap32Imp>());
-  current->Assign(source);
+TOwnedObject<TBitmap32Imp> Steps(TOwnedObject<TBitmap32Imp> current, std::initializer_list<TStep> steps) {
   for (const TStep& step : steps) {
     TOwnedObject<TBitmap32Imp> next(NewObject<TBitmap32Imp>());
     next->SetSize(step.Width, step.Height);
@@ -217,6 +216,12 @@ TOwnedObject<TBitmap32Imp> Steps(TBitmap* source, std::initializer_list<TStep> s
   return current;
 }
 
+TOwnedObject<TBitmap32Imp> Steps(TBitmap* source, std::initializer_list<TStep> steps) {
+  TOwnedObject<TBitmap32Imp> current(NewObject<TBitmap32Imp>());
+  current->Assign(source);
+  return Steps(std::move(current), steps);
+}
+
 std::vector<TColor32> Pixels(const TBitmap32& bitmap) {
   return std::vector<TColor32>(bitmap.Bits(), bitmap.Bits() + std::size_t(bitmap.Width()) * bitmap.Height());
 }
@@ -224,13 +229,21 @@ std::vector<TColor32> Pixels(const TBitmap32& bitmap) {
 constexpr int kThumbnailNearest = 0;
 constexpr int kThumbnailLanczos = 5;
 
-TEST(ThumbnailResample, LargeSourceGoesThroughANearestStepToTwiceTheTarget) {
+// The first step averages (as the preview shrinks), never the nearest pixel:
+// a fine pattern would alias into bands.
+TEST(ThumbnailResample, LargeSourceIsAveragedDownToTwiceTheTargetFirst) {
   auto source = NewBitmap(1000, 500, pf24bit, Noise);
   TOwnedObject<TBitmap32Imp> thumb = ResampleThumbnail(source.get(), 120, 90);
   ASSERT_EQ(thumb->Width(), 120);
   ASSERT_EQ(thumb->Height(), 60);
-  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(source.get(), {{240, 120, kThumbnailNearest}, {120, 60, kThumbnailLanczos}})));
-  EXPECT_NE(Pixels(*thumb), Pixels(*Steps(source.get(), {{120, 60, kThumbnailLanczos}}))) << "the test tells the paths apart";
+  TOwnedObject<TBitmap32Imp> whole(NewObject<TBitmap32Imp>());
+  whole->Assign(source.get());
+  TOwnedObject<TBitmap32Imp> averaged(NewObject<TBitmap32Imp>());
+  averaged->SetSize(240, 120);
+  DrawShrunkCopy(whole.get(), averaged.get());
+  EXPECT_EQ(Pixels(*thumb), Pixels(*Steps(std::move(averaged), {{120, 60, kThumbnailLanczos}})));
+  EXPECT_NE(Pixels(*thumb), Pixels(*Steps(source.get(), {{240, 120, kThumbnailNearest}, {120, 60, kThumbnailLanczos}})))
+      << "the test tells the paths apart";
 }
 
 TEST(ThumbnailResample, SourceUpToTwiceTheTargetTakesOneLanczosStep) {
