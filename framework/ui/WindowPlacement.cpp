@@ -8,10 +8,13 @@
 #include <QScreen>
 #include <QApplication>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -24,49 +27,91 @@ QMargins LargerOf(const QMargins& a, const QMargins& b) {
                   std::max(a.bottom(), b.bottom()));
 }
 
-// Fits a window once more when the window manager's frame round it becomes
-// known: a frame not known when the placement was applied (a floating view's,
-// a window stored maximised whose normal frame was never stored) may reach
-// off the area. Once only, at the first move or resize of the window, normal,
-// with its frame known; the user's own moves afterwards are the user's.
+// Keeps a window's frame within the available area at the moments its
+// placement was not fitted with the whole frame: once the window manager's
+// frame round the normal window becomes known, or grows (a frame not known
+// when the placement was applied, a window stored maximised whose normal
+// frame was never stored), and each time the window leaves its maximised or
+// full-screen state (the normal geometry it goes back to was fitted without
+// the frame it gets back). The user's own moves stay the user's.
 class TFitWhenFramed : public QObject {
 public:
-  explicit TFitWhenFramed(QWidget* window) : QObject(window), FWindow(window) { window->installEventFilter(this); }
+  explicit TFitWhenFramed(QWidget* window) : QObject(window), FWindow(window) {
+    setObjectName(QStringLiteral("FitWhenFramed"));
+    window->installEventFilter(this);
+    FLook.setInterval(50);
+    connect(&FLook, &QTimer::timeout, this, [this] {
+      if (--FLooks <= 0) FLook.stop();
+      Fit();
+    });
+  }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != FWindow) return false;
     const QEvent::Type type = event->type();
-    if (watched == FWindow && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show ||
-                               type == QEvent::WindowStateChange))
+    if (type == QEvent::WindowStateChange) {
+      const auto* change = static_cast<const QWindowStateChangeEvent*>(event);
+      constexpr Qt::WindowStates kLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
+      // The program's own change of state is told before the window manager
+      // has given the normal geometry back: fitted once it has. The window
+      // manager tells of its own change once it has made it.
+      if (!(FWindow->windowState() & kLarge)) {
+        if (change->oldState() & kLarge) {
+          FLeft = true;
+          // The window manager may give back the frame alone (the normal
+          // geometry the same as the large one): no move or resize tells
+          // of it, so the frame is looked at for a while.
+          FLooks = kLooksAfterLeaving;
+          FLook.start();
+        }
+        if (event->spontaneous()) FLargeGeometry = QRect();
+      }
+    } else if ((type == QEvent::Move || type == QEvent::Resize) && (FWindow->isMaximized() || FWindow->isFullScreen())) {
+      FLargeGeometry = FWindow->geometry();
+    }
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::WindowStateChange)
       Fit();
     return false;
   }
 
 private:
   void Fit() {
-    if (FDone || !FWindow->isVisible() || FWindow->isMaximized() || FWindow->isFullScreen()) return;
-    const QMargins frame = WindowFrameMargins(FWindow);
-    if (frame.isNull()) return;
-    FDone = true;
-    FWindow->removeEventFilter(this);
+    if (!FWindow->isVisible() || FWindow->isMaximized() || FWindow->isFullScreen()) return;
     const QRect geometry = FWindow->geometry();
-    const QScreen* screen = ScreenForPlacement(geometry.marginsAdded(frame));
-    if (screen != nullptr) {
-      const QRect fitted = FitPlacementIntoArea(geometry, frame, screen->availableGeometry());
-      if (fitted != geometry) FWindow->setGeometry(fitted);
-    }
-    deleteLater();
+    // The window manager has not given the normal geometry back yet.
+    if (FLeft && geometry == FLargeGeometry) return;
+    // The frame Qt reports may still be the one of the state just left:
+    // the largest seen while normal counts.
+    FFrame = LargerOf(FFrame, WindowFrameMargins(FWindow));
+    const bool leftLarge = std::exchange(FLeft, false);
+    const bool grown = LargerOf(FFrame, FFittedWith) != FFittedWith;
+    if (!leftLarge && !grown) return;
+    FFittedWith = FFrame;
+    const QScreen* screen = ScreenForPlacement(geometry.marginsAdded(FFrame));
+    if (screen == nullptr) return;
+    const QRect fitted = FitPlacementIntoArea(geometry, FFrame, screen->availableGeometry());
+    if (fitted != geometry) FWindow->setGeometry(fitted);
   }
 
   QWidget* FWindow;
-  bool FDone = false;
+  QMargins FFrame;       // the largest frame seen round the normal window
+  QMargins FFittedWith;  // the frame of the last fit
+  bool FLeft = false;    // left maximised or full screen, not yet fitted
+  QRect FLargeGeometry;  // its geometry when last maximised or full screen
+  // Five seconds: a sanitized program on a loaded machine is slow.
+  static constexpr int kLooksAfterLeaving = 100;
+  QTimer FLook;
+  int FLooks = 0;
 };
 
 }  // namespace
 
 void FitIntoAreaWhenFramed(QWidget* window) {
   if (window == nullptr || !window->isWindow()) return;
-  // Owned by the window; it goes with it or once it has fitted it.
+  // Owned by the window: it goes with it. One per window.
+  if (window->findChild<QObject*>(QStringLiteral("FitWhenFramed"), Qt::FindDirectChildrenOnly) != nullptr)
+    return;
   new TFitWhenFramed(window);
 }
 

@@ -71,9 +71,11 @@ QMargins CurrentFrameMargins(const QWidget* window);
 // the window has now. Empty when no screen exists.
 QRect FittedNormalGeometry(const TStoredWindowPlacement& placement, const QMargins& currentFrame);
 
-// Fits the window once more, as above, at its first move or resize as a
-// normal window once the window manager's frame round it is known (a frame
-// not known when its placement was applied may reach off the area).
+// Fits the window once more, as above, whenever the window manager's frame
+// round the normal window becomes known or grows (a frame not known when its
+// placement was applied may reach off the area), and each time the window
+// leaves its maximised or full-screen state, once the window manager has
+// given its normal geometry back: frame and client within the area.
 void FitIntoAreaWhenFramed(QWidget* window);
 
 // Applies a stored placement to a window through the fitting rule: the

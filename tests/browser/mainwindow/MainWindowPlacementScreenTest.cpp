@@ -543,6 +543,63 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
   }
 }
 
+// The main window stored maximised or full screen, its normal placement as
+// large as the screen it was stored on allowed (a larger one of 1920 x 1200,
+// this one of 1280 x 1024 with no frame known round it), started here and
+// made normal: its frame, borders and title bar included as the window
+// manager has them, lies within the screen.
+TEST_F(StoredPlacementScreenTest, AWindowMadeNormalAfterARestartFitsWithItsFrame) {
+  const QRect screen(0, 0, 1280, 1024);
+  if (const std::string unmet = Unmet(screen.size()); !unmet.empty()) GTEST_SKIP() << unmet;
+  ASSERT_TRUE(Server.Connected());
+  ASSERT_TRUE(WindowManager.Start(Server)) << "openbox did not come up";
+  const QMargins frame = FrameOfAFirstWindow();
+  ASSERT_FALSE(frame.isNull());
+  const struct {
+    const char* Name;
+    QSize StoredOn;
+    QRect Normal;  // the client area it goes back to as it was stored
+  } stored[] = {
+      {"stored on a larger screen (1920 x 1200)", {1920, 1200}, QRect(4, 22, 1900, 1150)},
+      {"stored on this screen without a frame", screen.size(), QRect(0, 20, 1280, 1004)},
+  };
+  for (const bool fullScreen : {false, true}) {
+    for (const auto& row : stored) {
+      SCOPED_TRACE(std::string(fullScreen ? "full screen, " : "maximised, ") + row.Name);
+      const QRect storedScreen(QPoint(0, 0), row.StoredOn);
+      const QRect client =
+          fullScreen ? storedScreen : storedScreen.marginsRemoved(QMargins(0, frame.top(), 0, 0));
+      WritePlacement("MainForm", StoredPlacement(storedScreen, client, row.Normal, !fullScreen,
+                                                 row.StoredOn.width(), fullScreen));
+      if (HasFatalFailure()) return;
+      RunProgram([&](TMainForm& form) {
+        ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
+        // The window manager has made it maximised or full screen.
+        ASSERT_TRUE(WaitFor([&] {
+          const QRect area = Server.ClientArea(form.winId());
+          return (fullScreen ? form.isFullScreen() : form.isMaximized()) &&
+                 area.width() >= screen.width() - frame.left() - frame.right() &&
+                 area.height() >= screen.height() - frame.top() - frame.bottom();
+        })) << "the window came back at " << PlacementText(Server.ClientArea(form.winId()));
+        form.setWindowState(Qt::WindowNoState);
+        const auto outer = [&] {
+          const QMargins extents = Server.FrameExtents(form.winId());
+          // Normal again once the window manager has given the borders back.
+          if (extents.left() < frame.left() || extents.bottom() < frame.bottom()) return QRect();
+          return Server.ClientArea(form.winId()).marginsAdded(extents);
+        };
+        const bool within = SettlesWhere(outer, [&](const QRect& area) { return screen.contains(area); });
+        EXPECT_TRUE(within) << "made normal, its frame is at " << PlacementText(outer());
+        // Still large: fitted, not thrown back to a small window.
+        EXPECT_GE(outer().width(), screen.width() * 3 / 4);
+        EXPECT_GE(outer().height(), screen.height() * 3 / 4);
+      });
+      if (HasFatalFailure()) return;
+    }
+  }
+  WindowManager.Stop();
+}
+
 // Floating views a layout brings back ("Datei - Informationen" and
 // "Vorschau", opened from "Ansicht > Steuerelemente" over the main window),
 // at the program's start after "Beenden" and from "Ansicht > Meine Ansicht"
