@@ -26,12 +26,14 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -208,8 +210,8 @@ protected:
 };
 
 // X key symbols.
-constexpr unsigned long TimingKeyLeft = 0xff51, TimingKeyRight = 0xff53, TimingKeyEscape = 0xff1b, TimingKeyA = 0x61,
-                        TimingKeyQ = 0x71;
+constexpr unsigned long TimingKeyLeft = 0xff51, TimingKeyRight = 0xff53, TimingKeyReturn = 0xff0d,
+                        TimingKeyEscape = 0xff1b, TimingKeyA = 0x61, TimingKeyQ = 0x71;
 
 TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithin200Ms) {
   // Red, green and blue for a minute each (no look-ahead reaches the next),
@@ -264,6 +266,57 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithin200Ms)
     ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Player$"));
     Input.KeyClick(TimingKeyEscape);
     EXPECT_EQ(player.Wait(60s), 0) << ReadTimingFile(Errors);
+  }
+  {
+    // A show that asks at its end: "Wiederholen" (Return at the question)
+    // plays it again from the first picture.
+    const std::string asking = WriteShow({{TimingBlue, 2000}, {TimingYellow, 2000}}, 2);
+    TProgramTestProcess player({TimingPlayerFile.string(), "-lDEU", "-w", asking}, Folder.Path(),
+                               ProgramChildEnvironment(Folder / "home"), Errors);
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(WaitForCentre(player, TimingYellow, 600s)) << ReadTimingFile(Errors);
+    // The question stands over the centre once it is drawn.
+    std::optional<TTimingClock::time_point> asked;
+    for (const auto deadline = TTimingClock::now() + 120s; !asked && TTimingClock::now() < deadline &&
+                                                           player.Running();
+         std::this_thread::sleep_for(1ms))
+      if (Grab.CountNear(Centre, TimingYellow) == 0 && Grab.CountNear(Centre, TimingBlue) == 0 &&
+          Grab.CountNear(Centre, 0x000000) == 0)
+        asked = TTimingClock::now();
+    ASSERT_TRUE(asked) << "the end question; the program said: " << ReadTimingFile(Errors);
+    // Under Xvfb (no window manager) the focus given to the question from
+    // outside goes back to the player's window, which the question blocks;
+    // a click on the question's text (its upper quarter, above its buttons)
+    // gives it the keyboard as a person's would.
+    const fs::path geometry = Folder / "question";
+    ASSERT_EQ(RunTimingCommand({"/bin/sh", "-c",
+                                "xdotool search --onlyvisible --pid " + std::to_string(player.Pid()) +
+                                    " --name '^Montra-Ende' getwindowgeometry --shell > '" + geometry.string() + "'"}),
+              0);
+    std::istringstream fields(ReadTimingFile(geometry));
+    std::map<std::string, int> question;
+    for (std::string line; std::getline(fields, line);)
+      if (const auto equals = line.find('='); equals != std::string::npos)
+        question[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    ASSERT_GT(question["WIDTH"], 0) << ReadTimingFile(geometry);
+    const QPoint text(question["X"] + question["WIDTH"] / 2, question["Y"] + question["HEIGHT"] / 4);
+    bool focused = false;
+    for (const auto deadline = TTimingClock::now() + 60s; !focused && TTimingClock::now() < deadline &&
+                                                          player.Running();
+         std::this_thread::sleep_for(100ms)) {
+      Input.Click(text);
+      focused =
+          RunTimingCommand({"/bin/sh", "-c", "xdotool getwindowfocus getwindowname | grep -q '^Montra-Ende'"}) == 0;
+    }
+    ASSERT_TRUE(focused) << ReadTimingFile(Errors);
+    ASSERT_FALSE(CentreIs(TimingBlue));
+    const auto pressed = TTimingClock::now();
+    Input.KeyClick(TimingKeyReturn);
+    Row("\"Wiederholen\"", pressed, WaitForCentre(player, TimingBlue, 60s));
+    // Escape would ask again (and mean "Wiederholen"): the program ends as at
+    // a logout.
+    player.Signal(SIGTERM);
+    player.Wait(60s);
   }
   RecordProperty("table", Table.str());
 }
