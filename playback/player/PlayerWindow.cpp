@@ -21,14 +21,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
 TPlayerWindowForm* ActivePlayerWindow = nullptr;
 
 // The longest rest between two idle calls: a change that nothing announces
-// is still noticed within it.
-constexpr int IdleGuardMs = 1000;
+// is still noticed within it. BRISVUE_PLAYER_IDLE_GUARD_MS lengthens it, so
+// that a test can tell a step that was woken from one the guard ran.
+int IdleGuardMs() {
+  static const int guard = [] {
+    const char* chosen = std::getenv("BRISVUE_PLAYER_IDLE_GUARD_MS");
+    if (chosen == nullptr || *chosen == '\0') return 1000;
+    char* end = nullptr;
+    const long ms = std::strtol(chosen, &end, 10);
+    return (*end == '\0' && ms >= 1 && ms <= 600000) ? int(ms) : 1000;
+  }();
+  return guard;
+}
 // A replaced clock (the tests') moves by hand: a rest looks at it this often.
 constexpr std::int64_t ReplacedClockLookMs = 5;
 
@@ -172,7 +183,7 @@ void TPlayerWindowForm::IdleTimerFired() {
 }
 
 void TPlayerWindowForm::ScheduleIdle(int ms) {
-  if (ms < 0 || ms > IdleGuardMs) ms = IdleGuardMs;
+  if (ms < 0 || ms > IdleGuardMs()) ms = IdleGuardMs();
   FIdleDue = TickCountMs() + ms;
   ArmIdleTimer();
 }

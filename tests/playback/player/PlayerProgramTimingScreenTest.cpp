@@ -50,15 +50,20 @@ using TTimingClock = std::chrono::steady_clock;
 
 const fs::path TimingPlayerFile = BRISVUE_PLAYER_FILE;
 
-// The bound of every row. A program built with the sanitizers, on a machine
-// busy with other builds, reads and draws two to three times slower (rows
-// of 208 to 285 ms were seen there); it is still far from the second a
-// picture waited for when its delivery woke no frame step.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto TimingBound = 500ms;
-#else
-constexpr auto TimingBound = 200ms;
-#endif
+// The resting loop's guard, lengthened for these programs: a picture whose
+// delivery woke no frame step would wait the whole of it. The bound of every
+// row lies far below it and far above a program built with the sanitizers on
+// a machine loaded beyond its cores (rows of up to 750 ms were seen there).
+// The rows' times are printed; unloaded they are 130 to 370 ms sanitized.
+constexpr auto TimingIdleGuard = 30s;
+constexpr auto TimingBound = 5s;
+
+std::vector<std::string> TimingProgramEnvironment(const fs::path& home) {
+  std::vector<std::string> environment = ProgramChildEnvironment(home);
+  environment.push_back("BRISVUE_PLAYER_IDLE_GUARD_MS=" +
+                        std::to_string(std::chrono::milliseconds(TimingIdleGuard).count()));
+  return environment;
+}
 
 constexpr QRgb TimingGrey = 0x808080;
 constexpr QRgb TimingRed = 0xFF0000, TimingGreen = 0x00FF00, TimingBlue = 0x0000FF, TimingYellow = 0xFFFF00;
@@ -213,14 +218,14 @@ protected:
 constexpr unsigned long TimingKeyLeft = 0xff51, TimingKeyRight = 0xff53, TimingKeyReturn = 0xff0d,
                         TimingKeyEscape = 0xff1b, TimingKeyA = 0x61, TimingKeyQ = 0x71;
 
-TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithin200Ms) {
+TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaitingForTheLoopsGuard) {
   // Red, green and blue for a minute each (no look-ahead reaches the next),
   // then yellow for three seconds; the show starts again.
   const std::string show =
       WriteShow({{TimingRed, 60000}, {TimingGreen, 60000}, {TimingBlue, 60000}, {TimingYellow, 3000}}, 0);
   {
     TProgramTestProcess player({TimingPlayerFile.string(), "-lDEU", "-w", show}, Folder.Path(),
-                               ProgramChildEnvironment(Folder / "home"), Errors);
+                               TimingProgramEnvironment(Folder / "home"), Errors);
     ASSERT_TRUE(player.Started());
     // The start: from the window's first appearance (the root's grey gone
     // from the centre) to the first picture. The limit only guards against a
@@ -272,7 +277,7 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithin200Ms)
     // plays it again from the first picture.
     const std::string asking = WriteShow({{TimingBlue, 2000}, {TimingYellow, 2000}}, 2);
     TProgramTestProcess player({TimingPlayerFile.string(), "-lDEU", "-w", asking}, Folder.Path(),
-                               ProgramChildEnvironment(Folder / "home"), Errors);
+                               TimingProgramEnvironment(Folder / "home"), Errors);
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(WaitForCentre(player, TimingYellow, 600s)) << ReadTimingFile(Errors);
     // The question stands over the centre once it is drawn.
