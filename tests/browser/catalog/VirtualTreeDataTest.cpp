@@ -555,8 +555,9 @@ TEST_F(VirtualTreeDataTest, KeysMoveTheFocusAndSelection) {
     EXPECT_EQ(tree->FocusedNode(), tree->Row(c.Focused)) << c.Key;
     EXPECT_EQ(tree->GetOffsetY(), c.OffsetY) << c.Key;
   }
-  // Every key reaches OnKeyDown, the Shift key of Shift+Down too.
-  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_A, Qt::Key_Control, Qt::Key_Escape, Qt::Key_Down, Qt::Key_Down,
+  // Every key reaches OnKeyDown, the Shift key of Shift+Down too; Ctrl
+  // pressed with its own modifier held arrives as the modifier and the key.
+  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_A, Qt::Key_Control, Qt::Key_Control, Qt::Key_Escape, Qt::Key_Down, Qt::Key_Down,
                                     Qt::Key_Shift, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Home, Qt::Key_Up}));
 }
 
