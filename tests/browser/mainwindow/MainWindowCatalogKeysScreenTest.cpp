@@ -370,16 +370,38 @@ protected:
     return QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
   }
 
-  // Clicks the picture, near the folder's end: End first brings the view
-  // down there when the picture is not in view.
+  static TRect CellRect(TMainForm& form, const std::string& name) {
+    TSlideShowCatalog* catalog = CatalogWidget(form);
+    TSlideShowObject* obj = Named(form, name);
+    if (catalog == nullptr || obj == nullptr) return TRect();
+    return catalog->ContentToClientRect(catalog->GetNodeRect(catalog->FindNodeOfObject(obj)));
+  }
+
+  // Clicks the picture, brought into view first. The click waits until the
+  // cell stays where it is: the catalog lays its cells out anew while the
+  // window takes its size and the thumbnails come in.
   static void ScrollAndClick(TMainForm& form, TXTestInput& input, const std::string& name) {
     TSlideShowCatalog* catalog = CatalogWidget(form);
-    if (!InView(form, name)) input.KeyClick(SelKeyEnd);
-    ASSERT_TRUE(WaitFor([&] { return InView(form, name); })) << name;
+    TRect last;
+    ASSERT_TRUE(WaitFor([&] {
+      if (!InView(form, name)) {
+        catalog->ScrollIntoView(catalog->FindNodeOfObject(Named(form, name)));
+        last = TRect();
+        return false;
+      }
+      const TRect cell = CellRect(form, name);
+      const bool still = cell == last && catalog->isVisible();
+      last = cell;
+      if (!still) Settle(100ms);
+      return still;
+    })) << name << " at " << last.Left << "," << last.Top << " in " << catalog->width() << "x" << catalog->height();
     input.Click(catalog->mapToGlobal(CellPoint(form, name)));
     ASSERT_TRUE(WaitFor([&] { return HasPlace(form, {name}, name) && catalog->hasFocus(); }))
         << name << ": " << SelectedNames(form).size() << " selected, the first "
-        << (SelectedNames(form).empty() ? "none" : SelectedNames(form).front()) << ", focused " << FocusedName(form);
+        << (SelectedNames(form).empty() ? "none" : SelectedNames(form).front()) << ", focused " << FocusedName(form)
+        << "; clicked " << last.Left << "," << last.Top << " now at " << CellRect(form, name).Left << ","
+        << CellRect(form, name).Top << ", " << ObjectCount(form) << " objects, scan "
+        << form.GetBrowserApplication()->GetScanGeneration();
   }
 
   // A click with Ctrl held. Never the second half of a double click with the
@@ -430,10 +452,7 @@ protected:
 // Click a picture, Ctrl+click it again: nothing is selected and the focus is
 // on it, far down the folder. A key that is no command changes nothing; a
 // Ctrl+click then selects one more picture, and Delete takes only that one.
-// Disabled for now: in the folder of 40 pictures a click computed from the
-// cell's rectangle lands on the empty space (nothing selected, nothing
-// focused) or the cell is not found in view; the cause is not found yet.
-TEST_F(MainWindowCatalogSelectionScreenTest, DISABLED_AKeyThatIsNoCommandSelectsNothing) {
+TEST_F(MainWindowCatalogSelectionScreenTest, AKeyThatIsNoCommandSelectsNothing) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TXTestInput input;
@@ -491,9 +510,8 @@ TEST_F(MainWindowCatalogSelectionScreenTest, DISABLED_AKeyThatIsNoCommandSelects
 
 // With nothing selected, a command that reads the folder again selects the
 // focused picture and keeps it in view, not the first one at the top.
-// Disabled for now: in the folder of 40 pictures a click computed from the
-// cell's rectangle lands on the empty space (nothing selected, nothing
-// focused) or the cell is not found in view; the cause is not found yet.
+// Disabled for now: F5 passes; after its rescan the options dialog's case
+// hangs in a wait (not found yet why).
 TEST_F(MainWindowCatalogSelectionScreenTest, DISABLED_ARescanWithNothingSelectedSelectsTheFocusedPicture) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
@@ -617,9 +635,8 @@ TEST_F(MainWindowCatalogSelectionScreenTest, AViewsOwnCommandsKeepTheKeysInTheVi
 
 // A selected picture far down the folder goes another way than the
 // program's own delete: its neighbour is selected and stays in view.
-// Disabled for now: in the folder of 40 pictures a click computed from the
-// cell's rectangle lands on the empty space (nothing selected, nothing
-// focused) or the cell is not found in view; the cause is not found yet.
+// Disabled for now: after the context menu's trash the rescan selects the
+// first picture, not the neighbour (not found yet why).
 TEST_F(MainWindowCatalogSelectionScreenTest, DISABLED_APictureRemovedAnyWaySelectsItsNeighbour) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
@@ -664,14 +681,18 @@ TEST_F(MainWindowCatalogSelectionScreenTest, DISABLED_APictureRemovedAnyWaySelec
       {"another program deleting the last file", ManyName(ManyPictures), ManyName(ManyPictures - 1),
        [&] { ASSERT_TRUE(fs::remove(Many / ManyName(ManyPictures))); }},
   };
+  int count = ManyPictures;
   for (const TRemovalCase& removal : cases) {
     SCOPED_TRACE(removal.Name);
     ASSERT_NO_FATAL_FAILURE(ScrollAndClick(form, input, removal.Removed));
     ASSERT_NO_FATAL_FAILURE(removal.Remove());
-    ASSERT_TRUE(WaitFor([&] { return Named(form, removal.Removed) == nullptr && !form.IsFolderRescanDue(); }));
+    // The rescan empties the catalog before it fills it again.
+    --count;
+    ASSERT_TRUE(WaitFor([&] { return Named(form, removal.Removed) == nullptr && Scanned(form, count); }));
     Settle();
     EXPECT_TRUE(HasPlace(form, {removal.Neighbour}, removal.Neighbour))
-        << "selected: " << (SelectedNames(form).empty() ? "nothing" : SelectedNames(form).front());
+        << "selected: " << (SelectedNames(form).empty() ? "nothing" : SelectedNames(form).front()) << ", focused "
+        << FocusedName(form) << ", " << ObjectCount(form) << " objects, " << FilesIn(Many) << " files";
     EXPECT_TRUE(InView(form, removal.Neighbour)) << "the view left the neighbour";
   }
   kinds->Kinds = savedKinds;
