@@ -845,8 +845,13 @@ void TVirtualTreeData::ClickNode(TVirtualTreeDataNode* node, std::int32_t part, 
   TVirtualTreeDataNode* target = node;
   if (part == hpNode) {
     if (shiftHeld) {
+      // With nothing selected the range starts where the user sees the
+      // keys: the focused node. A selection whose anchor went keeps its
+      // rows and takes the clicked one alone.
       if (FAnchor != nullptr)
         SelectRange(FAnchor, node, !ctrlHeld);
+      else if (FSelectedCount == 0 && FFocusedNode != nullptr)
+        SelectRange(FFocusedNode, node, !ctrlHeld);
       else
         SetSelected(node, !IsSelected(node));
     } else if (ctrlHeld) {
