@@ -82,6 +82,15 @@ std::string FileNameOf(TSlideShowObject* obj) {
   return file ? file->GetFileName() : std::string();
 }
 
+// What a rescan finds an object again by: its file, or a folder object's
+// folder.
+std::string PlaceKeyOf(TSlideShowObject* obj) {
+  std::string key = FileNameOf(obj);
+  if (key.empty() && obj != nullptr && obj->InheritsFrom(ClassOf<TFolderSlideShowObject>()))
+    key = static_cast<TFolderSlideShowObject*>(obj)->FolderPath;
+  return key;
+}
+
 // Whether anything, a dangling link included, still has that name.
 bool NameExists(const std::string& path) {
   std::error_code error;
@@ -471,7 +480,10 @@ TBrowserMainApplication::TCatalogPlace TBrowserMainApplication::TakePlace() {
   TSlideShow* show = GetSlideShow();
   if (show == nullptr) return place;
   TSlideShowObjectList* list = show->Objects();
-  for (int i = 0; i < list->GetCount(); ++i) place.Order.push_back(list->Items(i)->GetSerial());
+  for (int i = 0; i < list->GetCount(); ++i) {
+    place.Order.push_back(list->Items(i)->GetSerial());
+    place.OrderFiles.push_back(PlaceKeyOf(list->Items(i)));
+  }
   IPtr<ISlideShowTreeControl> tree = GetActiveTreeControl();
   if (!tree) return place;
   if (TOwnedObject<TSlideShowObjectList> selected = tree->GetSelectedObjects()) {
@@ -479,12 +491,12 @@ TBrowserMainApplication::TCatalogPlace TBrowserMainApplication::TakePlace() {
       TSlideShowObject* obj = selected->Items(i);
       if (obj == nullptr) continue;
       place.Selected.push_back(obj->GetSerial());
-      if (const std::string name = FileNameOf(obj); !name.empty()) place.SelectedFiles.insert(name);
+      if (const std::string name = PlaceKeyOf(obj); !name.empty()) place.SelectedFiles.insert(name);
     }
   }
   if (TSlideShowObject* focused = tree->GetFocusedObject()) {
     place.Focused = focused->GetSerial();
-    place.FocusedFile = FileNameOf(focused);
+    place.FocusedFile = PlaceKeyOf(focused);
   }
   return place;
 }
@@ -643,12 +655,9 @@ void TBrowserMainApplication::RenameFocusedFile() {
   const std::string after = FileNameOf(obj);
   if (after.empty() || after == before || !FSettings->FolderWatch) return;
   // The rescan shows the folder as it is now (a file the renamed one
-  // replaced is gone, the order follows the new name), and the renamed file
-  // stays selected and in view.
+  // replaced is gone, the order follows the new name); the selection, the
+  // renamed file under its new name, stays as it was and in view.
   SetFolder(GetLastFolder(), true);
-  FPendingPlace = TCatalogPlace();
-  FPendingPlace.SelectedFiles.insert(after);
-  FPendingPlace.FocusedFile = after;
 }
 
 void TBrowserMainApplication::FollowPendingPlace() {
@@ -668,15 +677,20 @@ void TBrowserMainApplication::FollowPendingPlace() {
   TSlideShowObjectList* list = show->Objects();
   if (list->GetCount() == 0) return;
   std::vector<TSlideShowObject*> found;
+  std::map<std::string, TSlideShowObject*> present;
   TSlideShowObject* focused = nullptr;
   for (int i = 0; i < list->GetCount(); ++i) {
     TSlideShowObject* obj = list->Items(i);
-    const std::string name = FileNameOf(obj);
+    const std::string name = PlaceKeyOf(obj);
+    if (!name.empty()) present.emplace(name, obj);
     if (name.empty() || FPendingPlace.SelectedFiles.count(name) == 0) continue;
     found.push_back(obj);
     if (name == FPendingPlace.FocusedFile) focused = obj;
   }
-  if (found.empty()) found.push_back(list->First());
+  if (found.empty()) {
+    if (TSlideShowObject* stand = PendingPlaceStandIn(present)) found.push_back(stand);
+    else found.push_back(list->First());
+  }
   if (focused == nullptr) focused = found.front();
   std::vector<TObjectSerial> serials;
   for (TSlideShowObject* obj : found) serials.push_back(obj->GetSerial());
@@ -692,6 +706,32 @@ void TBrowserMainApplication::FollowPendingPlace() {
   }
   ScrollToObject(focused, true);
   ShareTreeSelection(tree.get());
+}
+
+TSlideShowObject* TBrowserMainApplication::PendingPlaceStandIn(
+    const std::map<std::string, TSlideShowObject*>& present) const {
+  const auto at = [&](const std::string& key) -> TSlideShowObject* {
+    const auto found = present.find(key);
+    return found != present.end() ? found->second : nullptr;
+  };
+  // Nothing was selected: the object the keys were on.
+  const bool noneSelected = FPendingPlace.SelectedFiles.empty();
+  if (noneSelected && !FPendingPlace.FocusedFile.empty())
+    if (TSlideShowObject* obj = at(FPendingPlace.FocusedFile)) return obj;
+  // What the user was on is gone: its neighbour.
+  const std::vector<std::string>& order = FPendingPlace.OrderFiles;
+  int lastGone = -1;
+  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+    const std::string& key = order[static_cast<std::size_t>(i)];
+    const bool held = noneSelected ? key == FPendingPlace.FocusedFile : FPendingPlace.SelectedFiles.count(key) > 0;
+    if (held && !key.empty() && at(key) == nullptr) lastGone = i;
+  }
+  if (lastGone < 0) return nullptr;
+  for (int i = lastGone + 1; i < static_cast<int>(order.size()); ++i)
+    if (TSlideShowObject* obj = at(order[static_cast<std::size_t>(i)])) return obj;
+  for (int i = lastGone - 1; i >= 0; --i)
+    if (TSlideShowObject* obj = at(order[static_cast<std::size_t>(i)])) return obj;
+  return nullptr;
 }
 
 void TBrowserMainApplication::SetFocusedAsWallpaper() {

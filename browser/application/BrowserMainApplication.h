@@ -125,11 +125,13 @@ public:
   virtual void SelectAllObjects();
 
   // Where the active tree view stands: the top list's objects in order, the
-  // selected ones and the focused one, by serial and by file.
+  // selected ones and the focused one, by serial and by file (a folder
+  // object by its folder), which a rescan's new objects are found by.
   struct TCatalogPlace {
     std::vector<TObjectSerial> Order;
     std::vector<TObjectSerial> Selected;
     TObjectSerial Focused = NoObjectSerial;
+    std::vector<std::string> OrderFiles;
     std::set<std::string> SelectedFiles;
     std::string FocusedFile;
   };
@@ -197,12 +199,17 @@ private:
   void RemoveObjectsOfVanishedFiles(const std::map<TObjectSerial, std::string>& fileOf);
   void SetFolderWatchActive(bool active);
   // While a scan fills the catalog: the files selected before a rescan of
-  // the same folder (after a rename, the renamed file) are selected again
-  // and the focused one focused and in view as they arrive; a new folder
-  // starts on its first object. Until one of them arrives the first object
-  // stands in, so that something is selected; it ends when the user selects
-  // otherwise.
+  // the same folder (after a rename, under their new names) are selected
+  // again and the focused one focused and in view as they arrive. With
+  // nothing selected before, the focused file is; with every one gone
+  // (deleted, renamed or filtered out by others), the first file still
+  // there after the last one gone, else the one before it. A new folder
+  // starts on its first object, which also stands in until one of them
+  // arrives; it ends when the user selects otherwise.
   void FollowPendingPlace();
+  // What FollowPendingPlace selects when none of the files selected before
+  // is there (present: the objects there by file); nil: the first object.
+  TSlideShowObject* PendingPlaceStandIn(const std::map<std::string, TSlideShowObject*>& present) const;
   // The views follow a selection the program moved, whoever has the keys.
   static void ShareTreeSelection(ISlideShowTreeControl* tree);
 

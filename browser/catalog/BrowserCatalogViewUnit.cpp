@@ -12,6 +12,9 @@
 #include "views/info/RepositoryViewUnit.h"
 #include "views/settings/MainPropertiesUnit.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <utility>
 
 namespace {
@@ -130,16 +133,32 @@ void TBrowserCatalogView::ShowShellContextMenu(TObject*) {
   manager->FallbackEnabled = true;
   IPtr<IBrowserFolder> browser = BrowserApplicationAs<IBrowserFolder>();
   manager->FallbackPath = browser ? ExtractFilePath(browser->GetLastFolder()) : std::string();
-  // The objects selected in the catalog; with none, the folder's menu (not
-  // the focused object's, which the shared list would name).
-  TOwnedObject<TSlideShowObjectList> selected = GetSelectedObjects();
+  // The objects selected in the catalog; with none, or asked for on the
+  // empty space, the folder's menu (not the focused object's, which the
+  // shared list would name).
+  TOwnedObject<TSlideShowObjectList> selected;
+  if (!Catalog->ContextMenuOnBackground()) selected = GetSelectedObjects();
   manager->ShowForObjectsAt(selected.get(), this);
+  // The menu's system entries are the catalog's commands too; the window's
+  // own entries in it follow their command themselves.
+  QMenu* menu = manager->GetShownMenu();
+  if (menu == nullptr || menu->property(CommandStepProperty).toBool()) return;
+  menu->setProperty(CommandStepProperty, true);
+  QObject::connect(menu, &QMenu::triggered, this, [](QAction* action) {
+    if (action->property(CommandStepProperty).toBool()) return;
+    if (IPtr<IBrowserFileCommands> commands = BrowserApplicationAs<IBrowserFileCommands>())
+      commands->CatalogCommandDone();
+  });
 }
 
 void TBrowserCatalogView::SetFocus() {
   setFocus();
   Catalog->setFocus();
-  Catalog->SetFocusedNode(Catalog->GetFirstSelected());
+  // The focused node stays where the user left it while it is selected or
+  // nothing is.
+  TVirtualTreeDataNode* focused = Catalog->FocusedNode();
+  if (Catalog->SelectedCount() > 0 && (focused == nullptr || !Catalog->IsSelected(focused)))
+    Catalog->SetFocusedNode(Catalog->GetFirstSelected());
 }
 
 void TBrowserCatalogView::FrameEnter(TObject* sender) {

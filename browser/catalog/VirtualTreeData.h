@@ -409,6 +409,9 @@ public:
   virtual bool HasSelectedAncestor(TVirtualTreeDataNode* node);
   std::int32_t SelectedCount() const { return FSelectedCount; }
   TVirtualTreeDataNode* FocusedNode() const { return FFocusedNode; }
+  // The context menu being opened was asked for by a mouse press on the
+  // empty space, not on a node.
+  bool ContextMenuOnBackground() const { return FContextMenuOnBackground; }
   TVirtualTreeDataNode* SelectionAnchor() const { return FAnchor; }
   TVirtualTreeDataNode* TopNode() const { return FTopNode; }
   TVirtualTreeDataNode* PressedNode() const { return FPressedNode; }
@@ -549,6 +552,7 @@ private:
   std::int32_t FHitPart = hpNone;
   bool FDeferSelection = false;
   bool FSuppressContextMenu = false;
+  bool FContextMenuOnBackground = false;
   bool FDragTried = false;
   bool FHintValid = false;
   QTimer* FAutoScrollTimer = nullptr;

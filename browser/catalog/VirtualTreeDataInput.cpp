@@ -114,9 +114,13 @@ void TVirtualTreeData::MouseDown(TMouseButton button, TShiftState shift, std::in
         CancelEdit();
       }
     } else {
-      if (!shift.Contains(ssShift) && !shift.Contains(ssCtrl)) ClearSelection();
       FHitPart = hpBackground;
-      SetFocusedNode(nullptr);
+      // The right button opens the folder's menu there: the selection and
+      // the focus stay for whatever the menu's command does.
+      if (button == mbLeft) {
+        if (!shift.Contains(ssShift) && !shift.Contains(ssCtrl)) ClearSelection();
+        SetFocusedNode(nullptr);
+      }
     }
   }
   FSuppressContextMenu = FHitPart == hpEditor;
@@ -245,16 +249,16 @@ void TVirtualTreeData::KeyDown(int key, TShiftState shift) {
   }
   QPointer<TVirtualTreeData> self(this);
   int k = key;
-  // A key that is a command (Delete, Enter, ...) acts on what the user
-  // selected: with nothing selected it sees nothing, never the first node
-  // the key itself would select. The first node is selected after it.
+  // A key that moves nowhere (a command such as Delete or Enter, a modifier
+  // alone, Escape, Space) selects nothing: a command acts on what the user
+  // selected, and whatever it selects afterwards is its own business.
   if (align == 0) {
     if (OnKeyDown) OnKeyDown(this, k, shift);
-    if (!self) return;
-    TUpdateGuard guard(this);
-    SelectFirstIfNone();
     return;
   }
+  // At the edge the keys stay on the focused node rather than jump to the
+  // first one.
+  if (target == nullptr && FFocusedNode != nullptr && FSelectedCount == 0) target = FFocusedNode;
   {
     TUpdateGuard guard(this);
     if (target != nullptr) {
@@ -307,6 +311,10 @@ void TVirtualTreeData::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     return;
   }
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  FContextMenuOnBackground = event->reason() == QContextMenuEvent::Mouse &&
+                             GetNodeAtPoint(event->pos().x(), event->pos().y(), true, left, top) == nullptr;
   QPointer<TVirtualTreeData> self(this);
   if (OnBeforePoPup) OnBeforePoPup(this);
   if (!self) return;

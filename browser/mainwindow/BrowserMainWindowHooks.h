@@ -14,6 +14,10 @@
 class QMenu;
 class TStringList;
 
+// Marks an action (a QObject property) that runs the after-command step
+// itself once triggered.
+inline constexpr const char* CommandStepProperty = "BrisvueCommandStep";
+
 struct TBrowserMainWindowHooks {
   // Shows the number of files and their total size in the status bar.
   std::function<void(std::int32_t fileCount, std::int64_t totalSize)> SetStatus;

@@ -409,7 +409,10 @@ void TMainForm::FirstActivation() {
   QList<QAction*> made = CreateViewPluginActions(
       "ViewControlsAnchor", ViewActionList, ActionBandPluginManager, PluginRegistry,
       [this](QAction* action) { ViewActionExecute(action); }, this);
-  for (QAction* action : made) action->setCheckable(true);
+  for (QAction* action : made) {
+    action->setCheckable(true);
+    FollowCommand(action);
+  }
   RebuildLayoutMenus();
   CreateMenuItemPluginActions();
   DummyWizardAction->setVisible(false);
@@ -448,7 +451,6 @@ void TMainForm::FirstActivation() {
   TakeHeaderBackgrounds();
   // The catalog has the keys from the start (the scan selects its first
   // object), not the folder box, the first control in the tab order.
-  WatchCommands();
   if (QWidget* catalog = CatalogWidget()) catalog->setFocus(Qt::OtherFocusReason);
   ApplicationActivated();
 }

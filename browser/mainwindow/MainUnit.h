@@ -199,9 +199,11 @@ public:
   const QList<QAction*>& ExternalPluginActions() const { return ExternalPluginActionList; }
 
   // --- after every command ---
-  // Every action of the window runs CommandDone after its command; actions
-  // made later are taken in when the event loop is next free.
-  void WatchCommands();
+  // The window's own command runs CommandDone after it: called where the
+  // window makes the action (menus, tool bar, context menu, plug-in
+  // entries), after the command itself is connected. A docked or floating
+  // view's own actions are not followed: they act within the view.
+  void FollowCommand(QAction* action);
   // After a command (its dialogs answered, accepted or not): the window is
   // active again, the catalog has the keys, and while it holds objects one
   // is selected (the focused one, else the first).
@@ -264,7 +266,6 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void childEvent(QChildEvent* event) override;
 
 private:
   void FormCreate();
@@ -348,7 +349,6 @@ private:
   // program's own cache files, so that writing those is no change.
   std::map<QString, std::set<std::string>> FWatchSnapshots;
   bool FClosing = false;
-  bool FWatchCommandsQueued = false;
   // Until then (a moment after a command), the first change of the active
   // window decides: to none (a closed window's focus went nowhere, as X
   // does without a window manager) brings this window back.

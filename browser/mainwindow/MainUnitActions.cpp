@@ -313,6 +313,7 @@ void TMainForm::CreateActions() {
     if (BrowserApplication) BrowserApplication->SendSelectionByEMail();
   });
   QObject::connect(CloseAction, &QAction::triggered, this, [this] { close(); });
+  for (QAction* action : ActionList) FollowCommand(action);
 
   // The anchors: invisible actions plug-ins place their entries after.
   QList<QAction*> anchors;
@@ -723,6 +724,7 @@ void TMainForm::CreateMenuItemPluginActions() {
           ShowMessageBox(error.what(), mtError, MsgDlgButtons(mbOK));
         }
       });
+      FollowCommand(action);
       PluginActionList.append(action);
       ActionBandPluginManager->AddAction(cls->AnchorItemName(), action);
     }
@@ -736,8 +738,9 @@ void TMainForm::CreateMenuItemPluginActions() {
         for (int i = 0; i < singletons->GetCount(); ++i) items->Add(singletons->Get(i).get());
     }
     if (items)
-      ActionBandPluginManager->AddMenuItems(items.get(), &ExternalPluginActionList,
-                                            QString::fromStdString(LoadResString(SCategoryPlugins)));
+      for (QAction* action : ActionBandPluginManager->AddMenuItems(
+               items.get(), &ExternalPluginActionList, QString::fromStdString(LoadResString(SCategoryPlugins))))
+        FollowCommand(action);
   }
 }
 

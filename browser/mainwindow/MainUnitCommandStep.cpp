@@ -3,42 +3,22 @@
 #include "browser/mainwindow/MainUnit.h"
 
 #include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "browser/mainwindow/BrowserMainWindowHooks.h"
 #include "views/docking/ViewManager.h"
 #include "views/info/SlideShowControlInterfaces.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QChildEvent>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QTimer>
 
-namespace {
-
-// Marks an action whose triggers run the step.
-constexpr const char* StepProperty = "BrisvueCommandStep";
-
-}  // namespace
-
-void TMainForm::WatchCommands() {
-  FWatchCommandsQueued = false;
-  for (QAction* action : findChildren<QAction*>()) {
-    if (action->property(StepProperty).toBool()) continue;
-    action->setProperty(StepProperty, true);
-    // Connected after the command's own slot: it runs when the command,
-    // its dialogs included, is through.
-    QObject::connect(action, &QAction::triggered, this, [this] { CommandDone(); });
-  }
-}
-
-void TMainForm::childEvent(QChildEvent* event) {
-  QMainWindow::childEvent(event);
-  // A new child is not yet an action while it is being made: it is looked
-  // at once the event loop is free.
-  if (event->added() && !FWatchCommandsQueued) {
-    FWatchCommandsQueued = true;
-    QTimer::singleShot(0, this, [this] { WatchCommands(); });
-  }
+void TMainForm::FollowCommand(QAction* action) {
+  if (action == nullptr || action->property(CommandStepProperty).toBool()) return;
+  action->setProperty(CommandStepProperty, true);
+  // Connected after the command's own slot: it runs when the command,
+  // its dialogs included, is through.
+  QObject::connect(action, &QAction::triggered, this, [this] { CommandDone(); });
 }
 
 QWidget* TMainForm::CatalogWidget() const {

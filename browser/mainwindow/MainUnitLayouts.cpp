@@ -58,6 +58,7 @@ void TMainForm::AddLayoutActions(const std::string& folder, QList<QAction*>& lis
     action->setProperty("Category", QString::fromStdString(LoadResString(SCategoryViews)));
     action->setData(QString::fromStdString(file));
     QObject::connect(action, &QAction::triggered, this, [this, file] { LoadChosenLayout(file); });
+    FollowCommand(action);
     list.append(action);
   }
 }
@@ -87,11 +88,11 @@ bool TMainForm::LoadChosenLayout(const std::string& fileName) {
     ShowMessageBox(CannotLoadViewText(fileName, ViewManager->LastLayoutError()), mtError, MsgDlgButtons(mbOK), this);
     return false;
   }
-  // The new views start on the picture the catalog was on, with the keys.
-  TSlideShowObject* focused = BrowserApplication ? BrowserApplication->GetFocusedObject() : nullptr;
-  const TObjectSerial focusedSerial = focused != nullptr ? focused->GetSerial() : NoObjectSerial;
+  // The new views start on what the catalog had selected and was on.
+  TBrowserMainApplication::TCatalogPlace place;
+  if (BrowserApplication) place = BrowserApplication->TakePlace();
   LoadLayout(fileName);
-  if (BrowserApplication) BrowserApplication->KeepFocusAt(BrowserApplication->ObjectInSlideShow(focusedSerial));
+  if (BrowserApplication) BrowserApplication->RestorePlace(place);
   return true;
 }
 

@@ -16,15 +16,7 @@
 #include "framework/FileNameInt.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
-#include "browser/mainwindow/BrowserCommandHooks.h"
-#include "browser/scan/BrowserThread.h"
 #include "views/desktop/RenameObjectFilenameUnit.h"
-#include "views/docking/FloatingViewForm.h"
-#include "views/info/SlideShowControlInterfaces.h"
-#include "views/widgets/VETDirectoryBox.h"
-#include "views/wizards/OutputWizardPluginFormUnit.h"
-
-#include "RecordingXdgOpen.h"
 
 #include "MenuInput.h"
 #include "XTestInput.h"
@@ -34,21 +26,12 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
-#include <QAbstractButton>
-#include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QWizard>
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <iostream>
-#include <set>
-#include <vector>
 #include <filesystem>
 #include <functional>
 #include <string>
