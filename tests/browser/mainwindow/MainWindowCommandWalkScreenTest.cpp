@@ -918,7 +918,7 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
         for (TCommand& command : own)
           if (command.Kind == TKind::Key) command.Kind = TKind::ViewKey;
       }
-      const std::string viewName = std::string(view->metaObject()->className()) + " " + placing;
+      const std::string viewName = "\"" + view->Caption() + "\" " + placing;
       viewsWalked.push_back(viewName + " (" + std::to_string(own.size()) + " commands)");
       for (const TStartState& state : viewStates) {
         for (const TCommand& command : own) {
