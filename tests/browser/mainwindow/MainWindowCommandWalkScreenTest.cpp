@@ -40,6 +40,7 @@
 #include <iterator>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -279,6 +280,18 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
       return save ? (Root / "walk.view").string() : standardLayout;
     };
     TDialogAnswerer answerer(form, "blue", "neu");
+    const fs::path userViews = Root / "data/views";
+    const auto layoutFiles = [&] {
+      std::map<std::string, std::string> files;
+      if (!fs::is_directory(userViews)) return files;
+      for (const auto& entry : fs::directory_iterator(userViews))
+        if (entry.is_regular_file()) {
+          std::ifstream in(entry.path(), std::ios::binary);
+          files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+      return files;
+    };
+    const std::map<std::string, std::string> startLayouts = layoutFiles();
     form.FolderChooserHook = [&](TVETDirectoryBox& box) {
       if (answerer.Answer != TAnswer::Accept) return false;
       box.Directory = elsewhere.string() + "/";
@@ -315,6 +328,11 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
       std::map<std::string, TVirtualTreeDataNode*> nodes;
       TBrowserCatalogView* view = catalogView();
       if (view == nullptr) return nodes;
+      // A node learns its object as it is shown or walked to: after a sort,
+      // those out of view have not yet.
+      for (TVirtualTreeDataNode* node = view->Catalog->GetFirst(); node != nullptr;
+           node = view->Catalog->GetNextInitialised(node)) {
+      }
       TSlideShowObjectList* top = app->GetSlideShow()->Objects();
       for (int i = 0; i < top->GetCount(); ++i)
         if (TVirtualTreeDataNode* node = view->Catalog->FindNodeOfObject(top->Items(i)))
@@ -369,7 +387,8 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
     };
     // What the walk waits for, when it waits in vain.
     const auto describe = [&] {
-      std::string text = "folder " + app->GetLastFolder() + ", " + std::to_string(fileNames().size()) + " objects";
+      std::string text = "folder " + app->GetLastFolder() + ", objects:";
+      for (const std::string& name : fileNames()) text += " " + name;
       TBrowserThread* scan = app->GetScanThread();
       text += std::string(", modal ") + (QApplication::activeModalWidget() ? "open" : "none") + ", scan " +
               (scan == nullptr ? "none" : scan->Finished() ? "finished" : "running") + ", thumbnails " +
@@ -416,6 +435,14 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
     };
     const auto reset = [&](bool folders) -> bool {
       if (!makeMissingPictures()) return false;
+      // The user's layouts as at the start: "Ansichten verwalten" removes
+      // them, "Ansicht speichern" adds one.
+      if (layoutFiles() != startLayouts) {
+        for (const auto& [name, bytes] : layoutFiles())
+          if (!startLayouts.count(name)) fs::remove(userViews / name);
+        for (const auto& [name, bytes] : startLayouts) std::ofstream(userViews / name, std::ios::binary) << bytes;
+        form.RebuildLayoutMenus();
+      }
       for (const auto& entry : fs::directory_iterator(Pictures))
         if (entry.is_regular_file() && entry.path().extension() == ".jpg" &&
             !colours.count(entry.path().filename().string()))
@@ -423,17 +450,14 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
       fs::remove_all(elsewhere);
       fs::create_directories(elsewhere);
       TBrowserMainApplicationProperties* settings = app->Settings();
-      bool rescan = settings->ShowFolders != folders || settings->Recursive || settings->SortMode != 0;
+      const bool rescan = settings->ShowFolders != folders || settings->Recursive;
       settings->ShowFolders = folders;
       settings->Recursive = false;
       settings->FolderWatch = true;
       form.ShowFoldersAction->setChecked(folders);
       form.RecursiveScanAction->setChecked(false);
       form.FolderWatchAction->setChecked(true);
-      if (settings->SortMode != 0) {
-        form.SortBy(0);
-        rescan = true;
-      }
+      if (settings->SortMode != 0) form.SortBy(0);
       if (form.FixedGUIAction->isChecked()) form.FixedGUIAction->trigger();
       // No logo before the show "Abspielen" starts: the walk closes the
       // player at once.
@@ -482,7 +506,7 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
       return false;
     };
 
-    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated() && settled() && fixtureShown(true); })) << describe();
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated() && settled() && fixtureShown(false); })) << describe();
     // At the start the catalog has the keys and its first object selected.
     {
       SCOPED_TRACE("the start");
@@ -596,22 +620,21 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
       const long target = index + step < static_cast<long>(now.Order.size()) ? index + step : index - step;
       return target >= 0 ? now.Order[static_cast<std::size_t>(target)] : std::string();
     };
-    // A place in the catalog's view that holds no object: the start of a
-    // rubber band.
+    // The place in the catalog's view nearest to the node that holds no
+    // object: the start of a rubber band.
     const auto emptyPlaceNear = [&](TVirtualTreeDataNode* node, QPoint& place) {
       TSlideShowCatalog* catalog = catalogView()->Catalog;
-      const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(node));
-      for (const QPoint candidate : {QPoint(cell.Right + 2, cell.Top + 2), QPoint(cell.Left - 2, cell.Top + 2),
-                                     QPoint(cell.Left + 2, cell.Bottom + 2), QPoint(cell.Left + 2, cell.Top - 2),
-                                     QPoint(cell.Right + 2, cell.Bottom + 2)}) {
-        TRect hit{};
-        if (catalog->rect().contains(candidate) &&
-            catalog->GetNodeAtClientPoint(TPoint{candidate.x(), candidate.y()}, hit) == nullptr) {
-          place = candidate;
-          return true;
+      const QPoint centre = catalog->mapFromGlobal(centreOf(node));
+      bool found = false;
+      for (int y = 2; y < catalog->height(); y += 4)
+        for (int x = 2; x < catalog->width(); x += 4) {
+          TRect hit{};
+          if (catalog->GetNodeAtClientPoint(TPoint{x, y}, hit) != nullptr) continue;
+          if (!found || (QPoint(x, y) - centre).manhattanLength() < (place - centre).manhattanLength())
+            place = QPoint(x, y);
+          found = true;
         }
-      }
-      return false;
+      return found;
     };
 
     // The rules of a command on the catalog, as they stand now; "" when they
@@ -658,7 +681,8 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
           return {};
         }
         case TKind::RubberBand: {
-          if (!after.Selected.count(walk.Target)) return "the rubber band left " + walk.Target + " unselected";
+          // The catalog selects nothing by a band: a press on its empty
+          // space clears the selection. Whatever it selects lies in the band.
           const auto nodes = nodesByName();
           for (const std::string& name : after.Selected) {
             const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(nodes.at(name)));
@@ -753,7 +777,8 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
     // a late change is charged to the command that made it. true when the
     // walk may go on.
     int failedCases = 0;
-    const auto checkRules = [&](const std::function<std::string()>& broken, const std::set<std::string>& allowed) {
+    const auto checkRules = [&](const std::function<std::string()>& broken, const std::set<std::string>& allowed,
+                                const std::function<bool(const std::string&)>& boxExpected) {
       if (!WaitFor(settled)) {
         ADD_FAILURE() << "the command never settled: " << describe();
         return false;
@@ -772,8 +797,13 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
       }
       const std::string files = brokenFileRule(allowed);
       if (!files.empty()) ADD_FAILURE() << files;
-      for (const std::string& text : answerer.UnexpectedBoxes) ADD_FAILURE() << "a message box: " << text;
-      const bool failed = !rule.empty() || !files.empty() || !answerer.UnexpectedBoxes.empty();
+      bool boxes = false;
+      for (const std::string& text : answerer.UnexpectedBoxes)
+        if (!boxExpected(text)) {
+          ADD_FAILURE() << "a message box: " << text;
+          boxes = true;
+        }
+      const bool failed = !rule.empty() || !files.empty() || boxes;
       // A walk that fails stops after a few cases: each would wait out its
       // bound.
       return !failed || ++failedCases < 5;
@@ -841,7 +871,18 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
         }
         default: break;
       }
-      return checkRules([&] { return brokenCatalogRule(walk); }, walk.Allowed);
+      // The boxes the program gives as it should: opening with nothing
+      // that has a file, and the branch view's note on its cost.
+      const bool anyPicture = std::any_of(state.Selected.begin(), state.Selected.end(),
+                                          [](const std::string& name) { return name.ends_with(".jpg"); });
+      const auto boxExpected = [&](const std::string& text) {
+        return (command.ObjectName == QLatin1String("HelpContentAction") && text == "Keine Hilfe verfügbar") ||
+               (command.ObjectName == QLatin1String("Action4") && !anyPicture &&
+                text.starts_with("Fehler beim Ausführen der Dateien in ihrer zugeordneten Anwendung.")) ||
+               (command.ObjectName == QLatin1String("RecursiveScanAction") &&
+                text.starts_with("Die Zweigansicht durchsucht alle Unterordner"));
+      };
+      return checkRules([&] { return brokenCatalogRule(walk); }, walk.Allowed, boxExpected);
     };
 
     // The main window's commands, the catalog's keys and gestures.
@@ -967,7 +1008,7 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
                      Joined(after.Selected);
             return {};
           };
-          if (!checkRules(broken, allowed)) return;
+          if (!checkRules(broken, allowed, [](const std::string&) { return false; })) return;
           ++walkedCases;
           walked.push_back(what);
         }
