@@ -877,6 +877,10 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
                                           [](const std::string& name) { return name.ends_with(".jpg"); });
       const auto boxExpected = [&](const std::string& text) {
         return (command.ObjectName == QLatin1String("HelpContentAction") && text == "Keine Hilfe verfügbar") ||
+               (command.ObjectName == QLatin1String("Action2") && !anyPicture &&
+                text.find("hat keinen Dateinamen, der umbenannt werden") != std::string::npos) ||
+               (command.ObjectName == QLatin1String("Action3") && !anyPicture &&
+                text.starts_with("Die Originalansicht steht nur für dateibasierte Objekte zur Verfügung.")) ||
                (command.ObjectName == QLatin1String("Action4") && !anyPicture &&
                 text.starts_with("Fehler beim Ausführen der Dateien in ihrer zugeordneten Anwendung.")) ||
                (command.ObjectName == QLatin1String("RecursiveScanAction") &&
