@@ -845,8 +845,12 @@ void TVirtualTreeData::ClickNode(TVirtualTreeDataNode* node, std::int32_t part, 
   TVirtualTreeDataNode* target = node;
   if (part == hpNode) {
     if (shiftHeld) {
+      // Without an anchor (nothing selected) the range starts where the
+      // user sees the keys: the focused node.
       if (FAnchor != nullptr)
         SelectRange(FAnchor, node, !ctrlHeld);
+      else if (FFocusedNode != nullptr)
+        SelectRange(FFocusedNode, node, !ctrlHeld);
       else
         SetSelected(node, !IsSelected(node));
     } else if (ctrlHeld) {

@@ -183,8 +183,8 @@ TEST_F(BrowserCatalogViewTest, EnterOnAPictureOpensNoFolderAndOtherKeysDoNothing
 
 // A key that is a command sees what the user selected: with nothing
 // selected (a node focused, as after Ctrl+click), Delete finds nothing
-// selected and Enter opens no folder; the first node is selected after the
-// key, and the step after a command is asked for.
+// selected and Enter opens no folder; the key itself selects nothing (what
+// the window's step after a command selects is its own).
 TEST_F(BrowserCatalogViewTest, CommandKeysActOnNothingWhenNothingIsSelected) {
   AddFolder(ClassOf<TFolderSlideShowObject>(), "/pictures/sub/");
   Show->Objects()->Add(MakeNamed("a"));
@@ -207,7 +207,8 @@ TEST_F(BrowserCatalogViewTest, CommandKeysActOnNothingWhenNothingIsSelected) {
     } else {
       EXPECT_TRUE(Browser->Calls.empty()) << "Enter acted on a node nobody selected";
     }
-    EXPECT_EQ(Catalog()->SelectedCount(), 1) << "the key leaves something selected";
+    EXPECT_EQ(Catalog()->SelectedCount(), 0) << "the key selected a node nobody chose";
+    EXPECT_EQ(Catalog()->FocusedNode(), TopNode(2));
   }
   EXPECT_EQ(Browser->Done, 0) << "Enter on nothing is no command";
   View->SetSlideShow(nullptr, nullptr);
@@ -236,9 +237,15 @@ TEST_F(BrowserCatalogViewTest, FocusingFocusesTheFirstSelectedNode) {
   EXPECT_EQ(Catalog()->FocusedNode(), TopNode(1));
   EXPECT_EQ(QApplication::focusWidget() == nullptr || Window->focusWidget() == Catalog(), true);
 
+  // With nothing selected the focus stays where it was: the keys go on
+  // from there.
   Catalog()->ClearSelection();
   View->SetFocus();
-  EXPECT_EQ(Catalog()->FocusedNode(), nullptr);
+  EXPECT_EQ(Catalog()->FocusedNode(), TopNode(1));
+  // A focused node outside the selection gives way to the first selected.
+  Catalog()->SetSelected(TopNode(3), true);
+  View->SetFocus();
+  EXPECT_EQ(Catalog()->FocusedNode(), TopNode(3));
   View->SetSlideShow(nullptr, nullptr);
 }
 

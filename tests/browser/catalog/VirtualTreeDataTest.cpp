@@ -348,6 +348,8 @@ TEST_F(VirtualTreeDataTest, ClicksFollowShiftCtrlAndTheAnchor) {
     Qt::KeyboardModifiers Keys;
     std::vector<std::int32_t> After;
     std::int32_t Focused;  // -1: none
+    Qt::MouseButton Button = Qt::LeftButton;
+    std::int32_t FocusedBefore = 0;  // -1: none
   };
   const Case cases[] = {
       {"plain on an unselected row", {1, 3}, 2, Qt::NoModifier, {2}, 2},
@@ -355,21 +357,25 @@ TEST_F(VirtualTreeDataTest, ClicksFollowShiftCtrlAndTheAnchor) {
       {"shift selects from the anchor", {1, 4}, 3, Qt::ShiftModifier, {1, 2, 3}, 3},
       {"shift upwards from the anchor", {3}, 0, Qt::ShiftModifier, {0, 1, 2, 3}, 0},
       {"ctrl+shift keeps the rest", {4, 0}, 2, Qt::ShiftModifier | Qt::ControlModifier, {0, 2, 3, 4}, 2},
-      {"shift without an anchor toggles only that row", {}, 2, Qt::ShiftModifier, {2}, 2},
+      {"shift without an anchor selects from the focused row", {}, 2, Qt::ShiftModifier, {0, 1, 2}, 2},
+      {"shift without an anchor or a focused row toggles only that row", {}, 2, Qt::ShiftModifier, {2}, 2,
+       Qt::LeftButton, -1},
       {"background without keys clears", {1, 2}, -1, Qt::NoModifier, {}, -1},
       {"background with ctrl keeps", {1, 2}, -1, Qt::ControlModifier, {1, 2}, -1},
       {"background with shift keeps", {1, 2}, -1, Qt::ShiftModifier, {1, 2}, -1},
+      {"background with the right button keeps the selection and the focus", {1, 2}, -1, Qt::NoModifier, {1, 2}, 0,
+       Qt::RightButton},
   };
   tree->SetRootNodeCount(5);
   for (const Case& c : cases) {
     tree->ClearSelection();
     for (std::int32_t r : c.Before) tree->SetSelected(tree->Row(r), true);
-    tree->SetFocusedNode(tree->Row(0));
+    tree->SetFocusedNode(c.FocusedBefore < 0 ? nullptr : tree->Row(c.FocusedBefore));
     if (c.Row >= 0) {
       Click(c.Row, c.Keys);
     } else {
       tree->SetRootNodeCount(4);  // row 4 becomes background
-      QTest::mouseClick(tree, Qt::LeftButton, c.Keys, RowPoint(4));
+      QTest::mouseClick(tree, c.Button, c.Keys, RowPoint(4));
       tree->SetRootNodeCount(5);
     }
     EXPECT_EQ(SelectedRows(), c.After) << c.Name;
@@ -513,8 +519,19 @@ TEST_F(VirtualTreeDataTest, KeysMoveTheFocusAndSelection) {
   Focus();
   std::vector<int> keys;
   tree->OnKeyDown = [&](TObject*, int& key, TShiftState) { keys.push_back(key); };
-  // Any key with nothing selected selects the first row.
+  // A key that moves nowhere selects nothing, with nothing focused or with
+  // a focused row; a key that moves, with nothing focused, starts at the
+  // first row.
   QTest::keyClick(tree, Qt::Key_A);
+  EXPECT_EQ(SelectedRows(), (std::vector<std::int32_t>{}));
+  EXPECT_EQ(tree->FocusedNode(), nullptr);
+  tree->SetFocusedNode(tree->Row(5));
+  QTest::keyClick(tree, Qt::Key_Control, Qt::ControlModifier);
+  QTest::keyClick(tree, Qt::Key_Escape);
+  EXPECT_EQ(SelectedRows(), (std::vector<std::int32_t>{}));
+  EXPECT_EQ(tree->FocusedNode(), tree->Row(5));
+  tree->SetFocusedNode(nullptr);
+  QTest::keyClick(tree, Qt::Key_Down);
   EXPECT_EQ(SelectedRows(), (std::vector<std::int32_t>{0}));
   EXPECT_EQ(tree->FocusedNode(), tree->Row(0));
   struct Case {
@@ -539,8 +556,8 @@ TEST_F(VirtualTreeDataTest, KeysMoveTheFocusAndSelection) {
     EXPECT_EQ(tree->GetOffsetY(), c.OffsetY) << c.Key;
   }
   // Every key reaches OnKeyDown, the Shift key of Shift+Down too.
-  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_A, Qt::Key_Down, Qt::Key_Shift, Qt::Key_Down, Qt::Key_End, Qt::Key_Up,
-                                    Qt::Key_Home, Qt::Key_Up}));
+  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_A, Qt::Key_Control, Qt::Key_Escape, Qt::Key_Down, Qt::Key_Down,
+                                    Qt::Key_Shift, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Home, Qt::Key_Up}));
 }
 
 // --- scrolling ---
