@@ -210,6 +210,13 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
       // "Beenden" ends the program (the placement tests walk it).
       QStringLiteral("CloseAction"),
   };
+  // Disabled in every state, each for its reason: the walk starts each
+  // command in the same folder, so there is no folder to go back to.
+  const std::map<QString, std::string> disabledForReason = {
+      {QStringLiteral("BackAction"), "needs a folder history"},
+      {QStringLiteral("ForwardAction"), "needs a folder history"},
+  };
+  std::vector<std::string> disabledEverywhere;
   const TStartState states[] = {
       {"nothing selected, the focus scrolled down to p36 (Ctrl+click took it off), pictures first", {}, "p36.jpg",
        false},
@@ -291,6 +298,12 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
         }
       return files;
     };
+    // The user's layouts are the walk's own: the start built the layout
+    // menus from the home folder (other tests write there), so they are made
+    // anew from the walk's folder, with one layout in it.
+    fs::create_directories(userViews);
+    fs::copy_file(standardLayout, userViews / "Walk.view", fs::copy_options::overwrite_existing);
+    form.RebuildLayoutMenus();
     const std::map<std::string, std::string> startLayouts = layoutFiles();
     form.FolderChooserHook = [&](TVETDirectoryBox& box) {
       if (answerer.Answer != TAnswer::Accept) return false;
@@ -1042,9 +1055,13 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
     // Every command counted: walked, or listed as disabled in its state;
     // every action of the window walked from some state.
     EXPECT_EQ(walkedCases + disabled.size(), planned);
-    for (const TCommand& command : commands)
-      if (command.Kind == TKind::Action && !enabledSomewhere.count(command.Name))
+    for (const TCommand& command : commands) {
+      if (command.Kind != TKind::Action || enabledSomewhere.count(command.Name)) continue;
+      if (const auto reason = disabledForReason.find(command.ObjectName); reason != disabledForReason.end())
+        disabledEverywhere.push_back(command.Name + ": " + reason->second);
+      else
         ADD_FAILURE() << command.Name << " was disabled in every state";
+    }
     std::cout << "views walked:";
     for (const std::string& name : viewsWalked) std::cout << " " << name << ";";
     std::cout << "\n";
@@ -1055,6 +1072,7 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
             << " with the dialogs' answers), " << disabled.size() << " disabled; " << fewerStates.size()
             << " commands only from nothing selected and several pictures:\n";
   for (const std::string& name : fewerStates) std::cout << "  from fewer states: " << name << "\n";
+  for (const std::string& line : disabledEverywhere) std::cout << "  disabled in every state: " << line << "\n";
   for (const std::string& line : disabled) std::cout << "  disabled: " << line << "\n";
   for (const std::string& line : walked) std::cout << "  " << line << "\n";
 }
