@@ -61,13 +61,13 @@ void TMainForm::CommandDone() {
 
 void TMainForm::WatchComeback() {
   // The window the command closed (a player, a dialog) may hand the focus
-  // back only after this step, and the desktop may take it from this window
-  // once more after Qt gave it back: within the span, losing it comes back.
+  // back only after this step: then the first change decides.
   FComebackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   if (FComebackWatched) return;
   FComebackWatched = true;
   QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
     if (std::chrono::steady_clock::now() >= FComebackUntil) return;
+    FComebackUntil = {};
     if (now != nullptr || FClosing || !isVisible() || isMinimized() || QApplication::activeModalWidget() != nullptr)
       return;
     activateWindow();
