@@ -163,13 +163,18 @@ TVirtualTreeDataNode* TCustomVirtualTreeDataView::FindNodeForObject(TSlideShowOb
 
 TVirtualTreeDataNode* TCustomVirtualTreeDataView::BuildNodeAtPath(const TPath& path) {
   TVirtualTreeDataNode* node = FindNodeByPath(path);
-  if (node != nullptr) return node;
-  TVirtualTreeDataNode* deepest = FindDeepestNodeByPath(path);
-  if (deepest == nullptr) return nullptr;
-  if (!deepest->IsInitialized()) FTree->ReinitNode(deepest, false);
-  if (!FTree->IsExpanded(deepest)) FTree->SetExpanded(deepest, true);
-  if (deepest->FirstChild != nullptr) FTree->ExpandAll(deepest->FirstChild);
-  return FindNodeByPath(path);
+  if (node == nullptr) {
+    TVirtualTreeDataNode* deepest = FindDeepestNodeByPath(path);
+    if (deepest == nullptr) return nullptr;
+    if (!deepest->IsInitialized()) FTree->ReinitNode(deepest, false);
+    if (!FTree->IsExpanded(deepest)) FTree->SetExpanded(deepest, true);
+    if (deepest->FirstChild != nullptr) FTree->ExpandAll(deepest->FirstChild);
+    node = FindNodeByPath(path);
+  }
+  // A node not yet shown (out of view after a new order or a new catalog)
+  // learns its object now: whoever focuses or selects it asks for it next.
+  if (node != nullptr && !node->IsInitialized()) FTree->ReinitNode(node, false);
+  return node;
 }
 
 TVirtualTreeDataNode* TCustomVirtualTreeDataView::FindRecordNode(const TUpdateRecord& record) {

@@ -87,11 +87,42 @@ public:
     FFlush(FDisplay);
   }
 
+  // A key held down and let go again, by its X key symbol (0xffe3 the left
+  // Ctrl, 0xffe1 the left Shift): a click or key between the two comes
+  // with the modifier.
+  void KeyDown(unsigned long keysym) { SendKey(keysym, 1); }
+  void KeyUp(unsigned long keysym) { SendKey(keysym, 0); }
+
+  // A drag of the left button from one screen position to another, in
+  // steps, as a hand moves the mouse (a rubber band).
+  void Drag(const QPoint& from, const QPoint& to) {
+    FMotion(FDisplay, -1, from.x(), from.y(), 0);
+    FButton(FDisplay, 1, 1, 0);
+    FFlush(FDisplay);
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+      const QPoint at = from + (to - from) * i / steps;
+      FMotion(FDisplay, -1, at.x(), at.y(), 0);
+      FFlush(FDisplay);
+    }
+    FButton(FDisplay, 1, 0, 0);
+    FFlush(FDisplay);
+    // A click after it is no double click.
+    FClicked = false;
+  }
+
   // Returns once the server has handled every click and key sent before:
   // what any connection asks of the server afterwards comes after them.
   void Sync() { FSync(FDisplay, 0); }
 
 private:
+  void SendKey(unsigned long keysym, int down) {
+    const unsigned char code = FKeycode(FDisplay, keysym);
+    if (code == 0) return;
+    FKey(FDisplay, code, down, 0);
+    FFlush(FDisplay);
+  }
+
   // Xlib's and XTest's calls; the display stays opaque.
   using TOpen = void* (*)(const char*);
   using TClose = int (*)(void*);
