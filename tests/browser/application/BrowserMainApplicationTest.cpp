@@ -999,3 +999,60 @@ TEST_F(BrowserMainApplicationTest, AFolderArrivesSortedAndComesBackFromTheCache)
   app = nullptr;
   caching->CacheFolder = GetDefaultThumbnailCacheFolder();
 }
+
+// A rescan of the folder shown comes back to where the user was: with
+// nothing selected the focused file is selected; with every selected file
+// gone (by another program, or filtered out) the next one still there, else
+// the one before it.
+TEST_F(BrowserMainApplicationTest, ARescanSelectsTheFocusedFileOrTheNeighbourOfWhatWent) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Selected;  // indexes into 0..5
+    int Focused;
+    std::vector<int> Gone;  // not found by the rescan
+    int Next;               // selected and focused afterwards
+  };
+  const TCase cases[] = {
+      {"nothing selected, the fourth focused", {}, 3, {}, 3},
+      {"nothing selected, the focused one gone", {}, 3, {3}, 4},
+      {"the third gone", {2}, 2, {2}, 3},
+      {"the second and third gone", {1, 2}, 2, {1, 2}, 3},
+      {"the last gone", {5}, 5, {5}, 4},
+      {"one of two gone", {1, 4}, 4, {4}, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Dir + "/rescan/";
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+      names.push_back(std::to_string(i) + ".jpg");
+      std::ofstream(folder + names.back(), std::ios::binary) << "x";
+    }
+    MakeQuiet(folder);
+    std::unique_ptr<TBrowserThread> sender = Sender(Quiet->GetScanGeneration());
+    TOwnedObject<TSlideShowObjectList> batch = Batch(names, folder);
+    Quiet->MergeBatch(sender.get(), folder, batch.get());
+    TSlideShowObjectList* top = Quiet->GetSlideShow()->Objects();
+    ASSERT_EQ(top->GetCount(), 6);
+    Tree->Selected.clear();
+    for (int i : c.Selected) Tree->Selected.push_back(top->Items(i));
+    Tree->Focused = top->Items(c.Focused);
+    Tree->SelectedByApp.clear();
+
+    Quiet->SetFolder(folder, true);
+    std::vector<std::string> found;
+    for (int i = 0; i < 6; ++i)
+      if (std::count(c.Gone.begin(), c.Gone.end(), i) == 0) found.push_back(names[static_cast<std::size_t>(i)]);
+    std::unique_ptr<TBrowserThread> rescan = Sender(Quiet->GetScanGeneration());
+    TOwnedObject<TSlideShowObjectList> again = Batch(found, folder);
+    Quiet->MergeBatch(rescan.get(), folder, again.get());
+
+    TOwnedObject<TSlideShowObjectList> chosen(NewObject<TSlideShowObjectList>(nullptr, false));
+    for (TSlideShowObject* obj : Tree->SelectedByApp) chosen->Add(obj);
+    EXPECT_EQ(Names(chosen.get()), (std::vector<std::string>{names[static_cast<std::size_t>(c.Next)]}));
+    EXPECT_EQ(Tree->Focused, Tree->SelectedByApp.empty() ? nullptr : Tree->SelectedByApp.back());
+    Quiet = nullptr;
+    fs::remove_all(folder);
+  }
+}
