@@ -82,6 +82,13 @@ private:
   int FStatus = 0;
 };
 
+// The environment of this process as it is (for the tools a test runs).
+inline std::vector<std::string> OwnProcessEnvironment() {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
+  return result;
+}
+
 // The environment of this process without the variables that point the
 // program at the build, with the user's folders and hives in home.
 inline std::vector<std::string> ProgramChildEnvironment(const std::filesystem::path& home) {

@@ -42,16 +42,10 @@ std::string ReadSettingsTestFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> SettingsTestOwnEnvironment() {
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
-  return result;
-}
-
 // Runs a shell command line of the test's own to its end; its exit status.
 int RunSettingsTestShell(const std::string& line) {
   TTempFolder scratch;
-  TProgramTestProcess process({"/bin/sh", "-c", line}, fs::current_path(), SettingsTestOwnEnvironment(),
+  TProgramTestProcess process({"/bin/sh", "-c", line}, fs::current_path(), OwnProcessEnvironment(),
                               scratch / "errors");
   return process.Started() ? process.Wait(60s) : -1;
 }

@@ -73,15 +73,9 @@ std::string ReadTimingFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> TimingOwnEnvironment() {
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) result.emplace_back(*entry);
-  return result;
-}
-
 int RunTimingCommand(const std::vector<std::string>& arguments) {
   TTempFolder scratch;
-  TProgramTestProcess process(arguments, fs::current_path(), TimingOwnEnvironment(), scratch / "errors");
+  TProgramTestProcess process(arguments, fs::current_path(), OwnProcessEnvironment(), scratch / "errors");
   return process.Started() ? process.Wait(60s) : -1;
 }
 
