@@ -15,6 +15,7 @@
 #include "framework/Localizer.h"
 #include "framework/OrvStream.h"
 #include "framework/ProgramPropertiesUnit.h"
+#include "framework/StringListInt.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/ClassRegistry.h"
 #include "framework/vcl/Component.h"
@@ -84,8 +85,15 @@ std::string FileNameOf(TSlideShowObject* obj) {
 
 // What a rescan finds an object again by: its file, or a folder object's
 // folder.
+// A file that went before the rescan (another program, the desktop's
+// trash) has no resolved name any more: its stored one still names it, and
+// so the place before the rescan still holds it.
 std::string PlaceKeyOf(TSlideShowObject* obj) {
   std::string key = FileNameOf(obj);
+  if (key.empty())
+    if (IPtr<IFilename> file = Query<IFilename>(obj))
+      if (const IPtr<IStringList> stored = file->GetStoredFileNames(); stored && stored->GetCount() > 0)
+        if (const std::string name = stored->Get(0); std::filesystem::path(name).is_absolute()) key = name;
   if (key.empty() && obj != nullptr && obj->InheritsFrom(ClassOf<TFolderSlideShowObject>()))
     key = static_cast<TFolderSlideShowObject*>(obj)->FolderPath;
   return key;

@@ -277,6 +277,10 @@ void TSlideShowCatalog::PrepareDragData(QMimeData* data) {
 TSlideShowCatalogNode* TSlideShowCatalog::FindNodeOfObject(TSlideShowObject* obj) {
   if (obj == nullptr) return nullptr;
   for (TVirtualTreeDataNode* node = GetFirst(); node != nullptr; node = GetNext(node)) {
+    // A node learns its object when it is first initialised, which the
+    // view does only for the nodes it shows: after a rescan, the object to
+    // select (a neighbour, the focused picture) is mostly out of view.
+    InitNode(node);
     auto* catalogNode = dynamic_cast<TSlideShowCatalogNode*>(node);
     if (catalogNode != nullptr && catalogNode->Object == obj) return catalogNode;
   }

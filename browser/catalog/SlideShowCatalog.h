@@ -135,7 +135,8 @@ public:
   virtual TOwnedObject<TCatalogFormatAdapter> CreateFileDropAdapter();
   virtual TOwnedObject<TCatalogFormatAdapter> CreatePresetDropAdapter();
 
-  // The first node in GetNext order showing obj; nil when none.
+  // The first node in GetNext order showing obj (each initialised on the
+  // way); nil when none.
   virtual TSlideShowCatalogNode* FindNodeOfObject(TSlideShowObject* obj);
   // Cell size from a thumbnail size; re-keys the cache at once.
   virtual void SetThumbnailSize(std::int32_t width, std::int32_t height);

@@ -30,8 +30,10 @@ void THighPriorityEventsThread::TerminateAndWait() {
 void THighPriorityEventsThread::Execute() {
   pthread_setname_np(pthread_self(), "PlayerEvents");
   while (!FTerminated) {
+    const std::int64_t started = TickCountMs();
     FPlayer->ProcessHighPriorityEvents();
     if (TSoundSystem* system = FPlayer->GetSoundSystem()) system->Update();
+    FLastPassStartedAt = started;
     ++FPasses;
     if (FTerminated) break;
     FSleeper.SleepUntil(TickCountMs() + EventsThreadInterval);

@@ -33,8 +33,10 @@ public:
   void Start();
   // Asks the thread to end and waits for it.
   void TerminateAndWait();
-  // How many passes it made (for tests that wait for one).
+  // How many passes it made, and the tick the last one began at (for tests
+  // that wait for a pass that saw the clock where they set it).
   std::int64_t Passes() const { return FPasses.load(); }
+  std::int64_t LastPassStartedAt() const { return FLastPassStartedAt.load(); }
 
 private:
   void Execute();
@@ -43,6 +45,7 @@ private:
   TClockSleeper FSleeper;
   std::atomic<bool> FTerminated{false};
   std::atomic<std::int64_t> FPasses{0};
+  std::atomic<std::int64_t> FLastPassStartedAt{-1};
   std::thread FThread;
 };
 

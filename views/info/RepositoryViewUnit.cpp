@@ -20,6 +20,8 @@
 #include "views/settings/RepositoryThumbnailProperties.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QStyle>
 #include <QTimer>
@@ -179,6 +181,7 @@ TRepositoryView::TRepositoryView(QWidget* parent) : TView(parent) {
   // The base view's Delete, copy, cut and paste go to the main document;
   // here only the keys above count.
   catalog->OnKeyDown = [](TObject*, int&, TShiftState) {};
+  catalog->installEventFilter(this);
   catalog->OnDblClick = [this](TObject*) { CatalogViewCatalogDblClick(); };
   ApplyThumbnailSize();
 
@@ -204,6 +207,7 @@ TRepositoryView::~TRepositoryView() {
   catalog->OnKeyUp = nullptr;
   catalog->OnKeyDown = nullptr;
   catalog->OnDblClick = nullptr;
+  catalog->removeEventFilter(this);
   CatalogView->SetOnChanged(nullptr);
   static_cast<TRepositoryCatalogView*>(CatalogView)->OnEnter = nullptr;
   // The catalog lets go of what is freed below.
@@ -403,6 +407,18 @@ void TRepositoryView::CatalogViewCatalogKeyUp(int key) {
 }
 
 void TRepositoryView::CatalogViewCatalogDblClick() { RunDoubleClickPlugin(); }
+
+bool TRepositoryView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == CatalogView->Catalog && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+    // Accepting the override makes the key a key press of the catalog, not
+    // a shortcut of a window.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) SelectAllButtonClick();
+    return true;
+  }
+  return TView::eventFilter(watched, event);
+}
 
 void TRepositoryView::ShowShellContextMenu() {
   TFolderSlideShowContextMenuManager* manager = MainFolderContextMenuManager();

@@ -130,6 +130,10 @@ public:
   // command does.
   void RemoveMissingEntries(const std::vector<TObjectSerial>& serials);
 
+  // Ctrl+A with the keys in the catalog is the view's own select-all: the
+  // main window's shortcut would select the browser's catalog.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   TCatalogView* CatalogView = nullptr;
   QToolBar* ToolBar = nullptr;
   QAction* SelectAllAction = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -365,8 +366,19 @@ void TFileTreePreviewForm::resizeEvent(QResizeEvent* event) {
 void ShowPreviewForm(TSlideShowObject* obj, TSlideShow* slideShow, bool modal) {
   auto* form = new TFileTreePreviewForm(QApplication::activeWindow());
   if (modal) {
+    // The keys go back where they were. Asked for even when Qt already
+    // counts the window it came from as active again: without a desktop
+    // that hands the input focus back, the server sends it to the root
+    // window once the dialog's window is gone, and the window of the
+    // view the command came from is left inactive a moment later.
+    const QPointer<QWidget> cameFrom = QApplication::activeWindow();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     form->Execute(obj, slideShow, true);
     delete form;
+    if (cameFrom && cameFrom->isVisible() && QApplication::activeModalWidget() == nullptr) {
+      cameFrom->activateWindow();
+      if (focused && focused->isVisible() && focused->window() == cameFrom) focused->setFocus(Qt::OtherFocusReason);
+    }
     return;
   }
   form->setAttribute(Qt::WA_DeleteOnClose);

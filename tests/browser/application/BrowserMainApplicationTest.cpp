@@ -1020,8 +1020,13 @@ TEST_F(BrowserMainApplicationTest, ARescanSelectsTheFocusedFileOrTheNeighbourOfW
       {"the last gone", {5}, 5, {5}, 4},
       {"one of two gone", {1, 4}, 4, {4}, 1},
   };
+  // The files not found again are deleted (another program, the desktop's
+  // trash: the objects no longer resolve their files) or still there but
+  // left out (a file-type filter).
+  for (const bool deleted : {true, false})
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(deleted ? "the files deleted" : "the files left out by a filter");
     const std::string folder = Dir + "/rescan/";
     fs::create_directories(folder);
     std::vector<std::string> names;
@@ -1039,6 +1044,8 @@ TEST_F(BrowserMainApplicationTest, ARescanSelectsTheFocusedFileOrTheNeighbourOfW
     for (int i : c.Selected) Tree->Selected.push_back(top->Items(i));
     Tree->Focused = top->Items(c.Focused);
     Tree->SelectedByApp.clear();
+    if (deleted)
+      for (int i : c.Gone) fs::remove(folder + names[static_cast<std::size_t>(i)]);
 
     Quiet->SetFolder(folder, true);
     std::vector<std::string> found;

@@ -510,9 +510,7 @@ TEST_F(MainWindowCatalogSelectionScreenTest, AKeyThatIsNoCommandSelectsNothing) 
 
 // With nothing selected, a command that reads the folder again selects the
 // focused picture and keeps it in view, not the first one at the top.
-// Disabled for now: F5 passes; after its rescan the options dialog's case
-// hangs in a wait (not found yet why).
-TEST_F(MainWindowCatalogSelectionScreenTest, DISABLED_ARescanWithNothingSelectedSelectsTheFocusedPicture) {
+TEST_F(MainWindowCatalogSelectionScreenTest, ARescanWithNothingSelectedSelectsTheFocusedPicture) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TXTestInput input;
@@ -635,9 +633,7 @@ TEST_F(MainWindowCatalogSelectionScreenTest, AViewsOwnCommandsKeepTheKeysInTheVi
 
 // A selected picture far down the folder goes another way than the
 // program's own delete: its neighbour is selected and stays in view.
-// Disabled for now: after the context menu's trash the rescan selects the
-// first picture, not the neighbour (not found yet why).
-TEST_F(MainWindowCatalogSelectionScreenTest, DISABLED_APictureRemovedAnyWaySelectsItsNeighbour) {
+TEST_F(MainWindowCatalogSelectionScreenTest, APictureRemovedAnyWaySelectsItsNeighbour) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TXTestInput input;

@@ -46,6 +46,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -173,11 +174,8 @@ TView* OwnViewOf(QObject* object) {
 // commands act within it and leave it the keys. The rules hold once the
 // command settled and again after a settle time, and the walk counts its
 // commands against the action list.
-// Disabled while it still finds faults: Shift+click from a selection takes
-// the range from the first selected object, not the focused one; Return in
-// the floating "Ablage" leaves no window active; Ctrl+A there selects the
-// whole catalog; and the walk of the docked "Ablage" does not yet give it
-// the keys with its click.
+// Disabled while the "Ablage" docked beside the catalog after the main
+// window's commands were walked gets no room to be clicked in.
 TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionLeavesTheCatalogTheKeys) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
@@ -417,10 +415,17 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
       return text;
     };
     const auto describeFocus = [&] {
-      return std::string("active window ") +
-             (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none") +
-             ", focus on " +
-             (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+      QWidget* focus = QApplication::focusWidget();
+      std::string text = std::string("active window ") +
+                         (QApplication::activeWindow() ? typeid(*QApplication::activeWindow()).name() : "none") +
+                         ", focus on " + (focus ? typeid(*focus).name() : "nothing");
+      if (focus != nullptr)
+        for (QWidget* up = focus; up != nullptr; up = up->parentWidget())
+          if (auto* view = dynamic_cast<TView*>(up)) {
+            text += " in the view \"" + view->Caption() + "\"";
+            break;
+          }
+      return text;
     };
     const auto repositoryView = [&]() -> TRepositoryView* {
       return dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
@@ -662,6 +667,9 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
       TCatalogState Before;
       std::set<std::string> Allowed;
       std::string Target;
+      // Where a Shift+click's range starts: the selection's anchor (the
+      // object selected first), else the focused object.
+      std::string RangeFrom;
       QRect Band;  // the rubber band, in the catalog's coordinates
     };
     const auto brokenCatalogRule = [&](const TCase& walk) -> std::string {
@@ -686,16 +694,15 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
                    Joined(expected);
           return {};
         case TKind::ShiftClick: {
-          const auto from = std::find(before.Order.begin(), before.Order.end(), before.Focused);
+          // Shift without Ctrl selects the range alone.
+          const auto from = std::find(before.Order.begin(), before.Order.end(), walk.RangeFrom);
           const auto to = std::find(before.Order.begin(), before.Order.end(), walk.Target);
-          if (from == before.Order.end() || to == before.Order.end()) return {};
-          std::set<std::string> range(std::min(from, to), std::max(from, to) + 1);
-          for (const std::string& name : range)
-            if (!after.Selected.count(name))
-              return "Shift+click from " + before.Focused + " to " + walk.Target + " left " + name + " unselected";
-          for (const std::string& name : after.Selected)
-            if (!range.count(name) && !before.Selected.count(name))
-              return "Shift+click from " + before.Focused + " to " + walk.Target + " selected " + name;
+          if (from == before.Order.end() || to == before.Order.end())
+            return "Shift+click: no range from " + walk.RangeFrom + " to " + walk.Target;
+          const std::set<std::string> range(std::min(from, to), std::max(from, to) + 1);
+          if (after.Selected != range)
+            return "Shift+click from " + walk.RangeFrom + " to " + walk.Target + " left " + Joined(after.Selected) +
+                   " selected, not " + Joined(range);
           return {};
         }
         case TKind::RubberBand: {
@@ -805,11 +812,17 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
       if (!WaitUpTo([&] { return (rule = broken()).empty(); }, 20s)) {
         ADD_FAILURE() << rule;
       } else {
-        RunEventsFor(answerer.Seen.empty() ? 250ms : 600ms);
-        if (!WaitFor(settled)) {
-          ADD_FAILURE() << "the command never settled: " << describe();
-          return false;
-        }
+        // A window the command opens late (its key still queued when the
+        // rule first held) restarts the settle time once it is gone.
+        std::size_t windowsSeen = 0;
+        do {
+          windowsSeen = answerer.Seen.size();
+          RunEventsFor(answerer.Seen.empty() ? 250ms : 600ms);
+          if (!WaitFor(settled)) {
+            ADD_FAILURE() << "the command never settled: " << describe();
+            return false;
+          }
+        } while (answerer.Seen.size() != windowsSeen);
         rule = broken();
         if (!rule.empty()) ADD_FAILURE() << "after the settle time: " << rule;
       }
@@ -866,6 +879,9 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
           }
           if (!inView(node)) catalog->ScrollIntoView(node);
           walk.Before = catalogState();
+          walk.RangeFrom = walk.Before.Focused;
+          for (const auto& [name, named] : nodesByName())
+            if (named == catalog->SelectionAnchor()) walk.RangeFrom = name;
           const unsigned long modifier = command.Kind == TKind::ShiftClick ? WalkKeyShift : WalkKeyControl;
           input.KeyDown(modifier);
           input.Click(centreOf(node));
@@ -958,11 +974,42 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
       if (!WaitFor([&] { return QApplication::activeWindow() == view->window(); })) return false;
       if (auto* repository = dynamic_cast<TRepositoryView*>(view)) {
         TSlideShowCatalog* catalog = repository->CatalogView->Catalog;
-        if (!WaitFor([&] { return catalog->GetFirst() != nullptr; })) return false;
-        const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(catalog->GetFirst()));
-        input.Click(catalog->mapToGlobal(QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2)));
+        // Clicked once the entry stands where the view shows it (a view
+        // just docked is still being laid out), in the part of it shown.
+        QPoint at;
+        std::string why;
+        if (!WaitFor([&] {
+              TVirtualTreeDataNode* first = catalog->GetFirst();
+              if (first == nullptr || !catalog->isVisible()) {
+                why = "no entry shown";
+                return false;
+              }
+              catalog->ScrollIntoView(first);
+              const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(first));
+              const QRect shown = QRect(cell.Left, cell.Top, cell.Right - cell.Left, cell.Bottom - cell.Top)
+                                      .intersected(catalog->visibleRegion().boundingRect());
+              if (shown.isEmpty()) {
+                why = "the first entry lies outside the part of the Ablage shown (" +
+                      std::to_string(catalog->width()) + "x" + std::to_string(catalog->height()) + ")";
+                return false;
+              }
+              const QPoint now = catalog->mapToGlobal(shown.center());
+              const bool stable = now == at;
+              at = now;
+              QWidget* hit = QApplication::widgetAt(at);
+              why = std::string("at its first entry is ") + (hit ? typeid(*hit).name() : "nothing");
+              return stable && WidgetWithin(hit, catalog);
+            })) {
+          std::cerr << "the Ablage's first entry cannot be clicked: " << why << "\n";
+          return false;
+        }
+        input.Click(at);
         input.Sync();
-        return WaitFor([&] { return catalog->hasFocus() && repository->GetSelection()->GetCount() == 1; });
+        if (WaitFor([&] { return catalog->hasFocus() && repository->GetSelection()->GetCount() == 1; })) return true;
+        std::cerr << "the Ablage's first entry clicked at " << at.x() << "," << at.y() << ": "
+                  << repository->GetSelection()->GetCount() << " entries selected, "
+                  << (catalog->hasFocus() ? "with" : "without") << " the keys\n";
+        return false;
       }
       for (QWidget* widget : view->findChildren<QWidget*>())
         if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus)) {
@@ -1052,8 +1099,19 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
     ASSERT_TRUE(repository->IsFloating());
     walkView(repository, "floating");
     if (HasFatalFailure()) return;
+    const QSize floatingSize = repository->size();
     ASSERT_TRUE(repository->ManualDock(catalogView()->HostDockSite(), catalogView(), alRight));
     ASSERT_TRUE(WaitFor([&] { return !repository->IsFloating() && repository->isVisible(); }));
+    {
+      TSlideShowCatalog* shelf = repository->CatalogView->Catalog;
+      const auto* site = dynamic_cast<QWidget*>(catalogView()->HostDockSite());
+      ASSERT_TRUE(WaitFor([&] { return shelf->width() > 0 && shelf->height() > 0; }))
+          << "the Ablage docked beside the catalog has no room: " << repository->width() << "x"
+          << repository->height() << " (floating it was " << floatingSize.width() << "x" << floatingSize.height()
+          << "), the catalog " << catalogView()->width() << "x" << catalogView()->height() << ", their site "
+          << (site ? std::to_string(site->width()) + "x" + std::to_string(site->height()) : std::string("none"))
+          << ", the window " << form.width() << "x" << form.height();
+    }
     walkView(repository, "docked beside the catalog");
     if (HasFatalFailure()) return;
 

@@ -610,6 +610,9 @@ TEST_F(PreviewWindowViewTest, PicturesAreReadInTheBackgroundAndAChangeDropsTheRe
   View->LoadingTextTimerTimer();
   QCoreApplication::sendPostedEvents(View);
   EXPECT_GT(darkPixels(), withoutText + 50) << "no loading text";
+  // The old file's helper has started and is held before the file changes:
+  // a reading not yet begun has nothing to drop.
+  ASSERT_TRUE(WaitDrainingFor([&] { return helper.Waiting() == 1; }, std::chrono::seconds(60)));
 
   picture->SetFileName(folder / "blue.png");
   Show->ClearChanges();

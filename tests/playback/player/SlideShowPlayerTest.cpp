@@ -1362,9 +1362,13 @@ TEST_F(RealTimePlayerTest, AFadeFollowsTheClockWhileNoFrameStepRuns) {
       IPtr<ISoundListLock> lock = GetSoundSystem()->LockSoundLists();
       return lock->GetMusicList()->Volume;
     };
-    const auto passAfter = [&](std::int64_t passes) {
-      for (int wait = 0; wait < 20000; ++wait) {
-        if (RealTime->GetEventsThread()->Passes() > passes) return true;
+    // A pass that began before the clock moved (a slow thread's first one)
+    // read the old time: only a pass begun since counts. The bound only
+    // decides when to move the clock on by 10 ms, never what is checked.
+    const auto passFromNow = [&] {
+      const std::int64_t now = TickCountMs();
+      for (int wait = 0; wait < 5000; ++wait) {
+        if (RealTime->GetEventsThread()->LastPassStartedAt() >= now) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
       return false;
@@ -1372,12 +1376,13 @@ TEST_F(RealTimePlayerTest, AFadeFollowsTheClockWhileNoFrameStepRuns) {
     int last = 255;
     std::int64_t t = 0;
     while (t < 2000) {
-      // The thread's next pass is due 50 ms after its last; should the clock
-      // have moved before that pass went to sleep, 10 ms more.
-      const std::int64_t passes = RealTime->GetEventsThread()->Passes();
+      // The thread's next pass is due 50 ms after the time it went to sleep
+      // at; should the clock have moved before its last pass went to sleep,
+      // 10 ms more at a time until it is due.
       AdvanceTestClock(50);
       t += 50;
-      for (int more = 0; more < 5 && !passAfter(passes); ++more) {
+      for (int more = 0; !passFromNow(); ++more) {
+        ASSERT_LT(more, 10) << "no pass of the events thread after the clock moved";
         AdvanceTestClock(10);
         t += 10;
       }
