@@ -174,9 +174,7 @@ TView* OwnViewOf(QObject* object) {
 // commands act within it and leave it the keys. The rules hold once the
 // command settled and again after a settle time, and the walk counts its
 // commands against the action list.
-// Disabled while the "Ablage" docked beside the catalog after the main
-// window's commands were walked gets no room to be clicked in.
-TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionLeavesTheCatalogTheKeys) {
+TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheCatalogTheKeys) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TXTestInput input;
@@ -923,43 +921,10 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
       return checkRules([&] { return brokenCatalogRule(walk); }, walk.Allowed, boxExpected);
     };
 
-    // The main window's commands, the catalog's keys and gestures.
     std::map<std::string, bool> enabledSomewhere;
-    for (const TStartState& state : states) {
-      for (const TCommand& command : commands) {
-        if (!command.FromEveryState && !fewerStatesOf(state)) continue;
-        ++planned;
-        bool counted = false;
-        for (TAnswer answer : {TAnswer::Cancel, TAnswer::Accept, TAnswer::Decline}) {
-          const std::string what = std::string(state.Name) + ", " + command.Name + ", dialogs " + AnswerName(answer);
-          SCOPED_TRACE(what);
-          ASSERT_TRUE(reset(state.Folders)) << "the folder did not come back: " << describe();
-          QAction* action = command.Kind == TKind::Action ? actionOf(command, &form) : nullptr;
-          if (command.Kind == TKind::Action && action == nullptr) {
-            ADD_FAILURE() << "the action is gone";
-            break;
-          }
-          ASSERT_TRUE(putState(state));
-          // Enabled or not as the state makes it.
-          if (action != nullptr && !action->isEnabled()) {
-            disabled.push_back(std::string(state.Name) + ", " + command.Name);
-            counted = true;
-            break;
-          }
-          enabledSomewhere[command.Name] = true;
-          if (!runCatalogCommand(command, state, answer, action)) return;
-          if (!counted) ++walkedCases;
-          counted = true;
-          walked.push_back(what + (answerer.Seen.empty() ? "" : " [" + answerer.Seen.front() + "]"));
-          // A command without a dialog is walked once per state.
-          if (!answerer.ModalSeen) break;
-        }
-      }
-    }
-
-    // The views' own commands: those of the views the standard layout docks,
-    // then "Ablage" floating and docked beside the catalog, each from its
-    // own selection.
+    // The views' own commands first: those of the views the standard layout
+    // docks, then "Ablage" floating and docked beside the catalog, each from
+    // its own selection.
     ASSERT_TRUE(reset(true)) << describe();
     const auto viewCommandsOf = [&](TView* view) {
       std::vector<TCommand> own;
@@ -1114,6 +1079,47 @@ TEST_F(MainWindowCommandWalkScreenTest, DISABLED_EveryCommandFromEverySelectionL
     }
     walkView(repository, "docked beside the catalog");
     if (HasFatalFailure()) return;
+
+    // "Ablage" closed again: the main window's commands meet the layout's
+    // views.
+    for (QAction* action : form.ViewActions())
+      if (TViewPlugin* plugin = ViewPluginOfAction(action);
+          plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
+        action->trigger();
+    ASSERT_TRUE(WaitFor([&] { return repositoryView() == nullptr; })) << "\"Ablage\" did not close";
+
+    // The main window's commands, the catalog's keys and gestures.
+    for (const TStartState& state : states) {
+      for (const TCommand& command : commands) {
+        if (!command.FromEveryState && !fewerStatesOf(state)) continue;
+        ++planned;
+        bool counted = false;
+        for (TAnswer answer : {TAnswer::Cancel, TAnswer::Accept, TAnswer::Decline}) {
+          const std::string what = std::string(state.Name) + ", " + command.Name + ", dialogs " + AnswerName(answer);
+          SCOPED_TRACE(what);
+          ASSERT_TRUE(reset(state.Folders)) << "the folder did not come back: " << describe();
+          QAction* action = command.Kind == TKind::Action ? actionOf(command, &form) : nullptr;
+          if (command.Kind == TKind::Action && action == nullptr) {
+            ADD_FAILURE() << "the action is gone";
+            break;
+          }
+          ASSERT_TRUE(putState(state));
+          // Enabled or not as the state makes it.
+          if (action != nullptr && !action->isEnabled()) {
+            disabled.push_back(std::string(state.Name) + ", " + command.Name);
+            counted = true;
+            break;
+          }
+          enabledSomewhere[command.Name] = true;
+          if (!runCatalogCommand(command, state, answer, action)) return;
+          if (!counted) ++walkedCases;
+          counted = true;
+          walked.push_back(what + (answerer.Seen.empty() ? "" : " [" + answerer.Seen.front() + "]"));
+          // A command without a dialog is walked once per state.
+          if (!answerer.ModalSeen) break;
+        }
+      }
+    }
 
     // Every command counted: walked, or listed as disabled in its state;
     // every action of the window walked from some state.
