@@ -84,10 +84,9 @@ std::string FileNameOf(TSlideShowObject* obj) {
 }
 
 // What a rescan finds an object again by: its file, or a folder object's
-// folder.
-// A file that went before the rescan (another program, the desktop's
-// trash) has no resolved name any more: its stored one still names it, and
-// so the place before the rescan still holds it.
+// folder. A file that went before the rescan (another program, the
+// desktop's trash) has no resolved name any more: its stored one still
+// names it, and so the place before the rescan still holds it.
 std::string PlaceKeyOf(TSlideShowObject* obj) {
   std::string key = FileNameOf(obj);
   if (key.empty())

@@ -409,8 +409,8 @@ void TRepositoryView::CatalogViewCatalogKeyUp(int key) {
 void TRepositoryView::CatalogViewCatalogDblClick() { RunDoubleClickPlugin(); }
 
 bool TRepositoryView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == CatalogView->Catalog && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+  const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+  if (watched == CatalogView->Catalog && key && static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
     // Accepting the override makes the key a key press of the catalog, not
     // a shortcut of a window.
     event->accept();

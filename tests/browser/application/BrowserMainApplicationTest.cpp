@@ -1023,43 +1023,44 @@ TEST_F(BrowserMainApplicationTest, ARescanSelectsTheFocusedFileOrTheNeighbourOfW
   // The files not found again are deleted (another program, the desktop's
   // trash: the objects no longer resolve their files) or still there but
   // left out (a file-type filter).
-  for (const bool deleted : {true, false})
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    SCOPED_TRACE(deleted ? "the files deleted" : "the files left out by a filter");
-    const std::string folder = Dir + "/rescan/";
-    fs::create_directories(folder);
-    std::vector<std::string> names;
-    for (int i = 0; i < 6; ++i) {
-      names.push_back(std::to_string(i) + ".jpg");
-      std::ofstream(folder + names.back(), std::ios::binary) << "x";
+  for (const bool deleted : {true, false}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      SCOPED_TRACE(deleted ? "the files deleted" : "the files left out by a filter");
+      const std::string folder = Dir + "/rescan/";
+      fs::create_directories(folder);
+      std::vector<std::string> names;
+      for (int i = 0; i < 6; ++i) {
+        names.push_back(std::to_string(i) + ".jpg");
+        std::ofstream(folder + names.back(), std::ios::binary) << "x";
+      }
+      MakeQuiet(folder);
+      std::unique_ptr<TBrowserThread> sender = Sender(Quiet->GetScanGeneration());
+      TOwnedObject<TSlideShowObjectList> batch = Batch(names, folder);
+      Quiet->MergeBatch(sender.get(), folder, batch.get());
+      TSlideShowObjectList* top = Quiet->GetSlideShow()->Objects();
+      ASSERT_EQ(top->GetCount(), 6);
+      Tree->Selected.clear();
+      for (int i : c.Selected) Tree->Selected.push_back(top->Items(i));
+      Tree->Focused = top->Items(c.Focused);
+      Tree->SelectedByApp.clear();
+      if (deleted)
+        for (int i : c.Gone) fs::remove(folder + names[static_cast<std::size_t>(i)]);
+
+      Quiet->SetFolder(folder, true);
+      std::vector<std::string> found;
+      for (int i = 0; i < 6; ++i)
+        if (std::count(c.Gone.begin(), c.Gone.end(), i) == 0) found.push_back(names[static_cast<std::size_t>(i)]);
+      std::unique_ptr<TBrowserThread> rescan = Sender(Quiet->GetScanGeneration());
+      TOwnedObject<TSlideShowObjectList> again = Batch(found, folder);
+      Quiet->MergeBatch(rescan.get(), folder, again.get());
+
+      TOwnedObject<TSlideShowObjectList> chosen(NewObject<TSlideShowObjectList>(nullptr, false));
+      for (TSlideShowObject* obj : Tree->SelectedByApp) chosen->Add(obj);
+      EXPECT_EQ(Names(chosen.get()), (std::vector<std::string>{names[static_cast<std::size_t>(c.Next)]}));
+      EXPECT_EQ(Tree->Focused, Tree->SelectedByApp.empty() ? nullptr : Tree->SelectedByApp.back());
+      Quiet = nullptr;
+      fs::remove_all(folder);
     }
-    MakeQuiet(folder);
-    std::unique_ptr<TBrowserThread> sender = Sender(Quiet->GetScanGeneration());
-    TOwnedObject<TSlideShowObjectList> batch = Batch(names, folder);
-    Quiet->MergeBatch(sender.get(), folder, batch.get());
-    TSlideShowObjectList* top = Quiet->GetSlideShow()->Objects();
-    ASSERT_EQ(top->GetCount(), 6);
-    Tree->Selected.clear();
-    for (int i : c.Selected) Tree->Selected.push_back(top->Items(i));
-    Tree->Focused = top->Items(c.Focused);
-    Tree->SelectedByApp.clear();
-    if (deleted)
-      for (int i : c.Gone) fs::remove(folder + names[static_cast<std::size_t>(i)]);
-
-    Quiet->SetFolder(folder, true);
-    std::vector<std::string> found;
-    for (int i = 0; i < 6; ++i)
-      if (std::count(c.Gone.begin(), c.Gone.end(), i) == 0) found.push_back(names[static_cast<std::size_t>(i)]);
-    std::unique_ptr<TBrowserThread> rescan = Sender(Quiet->GetScanGeneration());
-    TOwnedObject<TSlideShowObjectList> again = Batch(found, folder);
-    Quiet->MergeBatch(rescan.get(), folder, again.get());
-
-    TOwnedObject<TSlideShowObjectList> chosen(NewObject<TSlideShowObjectList>(nullptr, false));
-    for (TSlideShowObject* obj : Tree->SelectedByApp) chosen->Add(obj);
-    EXPECT_EQ(Names(chosen.get()), (std::vector<std::string>{names[static_cast<std::size_t>(c.Next)]}));
-    EXPECT_EQ(Tree->Focused, Tree->SelectedByApp.empty() ? nullptr : Tree->SelectedByApp.back());
-    Quiet = nullptr;
-    fs::remove_all(folder);
   }
 }
