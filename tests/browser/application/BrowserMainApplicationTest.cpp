@@ -262,6 +262,22 @@ protected:
     return thread;
   }
 
+  // Six files 0.jpg … 5.jpg in folder, shown by a quiet application as one
+  // scan batch; their names.
+  std::vector<std::string> ShowSixFiles(const std::string& folder) {
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+      names.push_back(std::to_string(i) + ".jpg");
+      std::ofstream(folder + names.back(), std::ios::binary) << "x";
+    }
+    MakeQuiet(folder);
+    std::unique_ptr<TBrowserThread> sender = Sender(Quiet->GetScanGeneration());
+    TOwnedObject<TSlideShowObjectList> batch = Batch(names, folder);
+    Quiet->MergeBatch(sender.get(), folder, batch.get());
+    return names;
+  }
+
   std::string Dir;
   std::string OldPictureClass;
   TBrowserCommandHooks SavedHooks;
@@ -666,16 +682,7 @@ TEST_F(BrowserMainApplicationTest, DeletingSelectsTheNeighbourAndNothingSelected
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string folder = Dir + "/neighbours/";
-    fs::create_directories(folder);
-    std::vector<std::string> names;
-    for (int i = 0; i < 6; ++i) {
-      names.push_back(std::to_string(i) + ".jpg");
-      std::ofstream(folder + names.back(), std::ios::binary) << "x";
-    }
-    MakeQuiet(folder);
-    std::unique_ptr<TBrowserThread> sender = Sender(Quiet->GetScanGeneration());
-    TOwnedObject<TSlideShowObjectList> batch = Batch(names, folder);
-    Quiet->MergeBatch(sender.get(), folder, batch.get());
+    const std::vector<std::string> names = ShowSixFiles(folder);
     TSlideShowObjectList* top = Quiet->GetSlideShow()->Objects();
     std::vector<TSlideShowObject*> objects;
     for (int i = 0; i < top->GetCount(); ++i) objects.push_back(top->Items(i));
@@ -1028,16 +1035,7 @@ TEST_F(BrowserMainApplicationTest, ARescanSelectsTheFocusedFileOrTheNeighbourOfW
       SCOPED_TRACE(c.Name);
       SCOPED_TRACE(deleted ? "the files deleted" : "the files left out by a filter");
       const std::string folder = Dir + "/rescan/";
-      fs::create_directories(folder);
-      std::vector<std::string> names;
-      for (int i = 0; i < 6; ++i) {
-        names.push_back(std::to_string(i) + ".jpg");
-        std::ofstream(folder + names.back(), std::ios::binary) << "x";
-      }
-      MakeQuiet(folder);
-      std::unique_ptr<TBrowserThread> sender = Sender(Quiet->GetScanGeneration());
-      TOwnedObject<TSlideShowObjectList> batch = Batch(names, folder);
-      Quiet->MergeBatch(sender.get(), folder, batch.get());
+      const std::vector<std::string> names = ShowSixFiles(folder);
       TSlideShowObjectList* top = Quiet->GetSlideShow()->Objects();
       ASSERT_EQ(top->GetCount(), 6);
       Tree->Selected.clear();
