@@ -1053,10 +1053,14 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
           view->window() == &form && !viewCommandsOf(view).empty())
         walkView(view, "docked by the layout");
     if (HasFatalFailure()) return;
-    for (QAction* action : form.ViewActions())
-      if (TViewPlugin* plugin = ViewPluginOfAction(action);
-          plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
-        action->trigger();
+    // "Ablage" opened or closed from "Ansicht › Steuerelemente".
+    const auto switchRepository = [&] {
+      for (QAction* action : form.ViewActions())
+        if (TViewPlugin* plugin = ViewPluginOfAction(action);
+            plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
+          action->trigger();
+    };
+    switchRepository();
     TRepositoryView* repository = repositoryView();
     ASSERT_NE(repository, nullptr) << "\"Ablage\" did not open";
     ASSERT_TRUE(WaitFor([&] { return repository->isVisible(); }));
@@ -1082,10 +1086,7 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
 
     // "Ablage" closed again: the main window's commands meet the layout's
     // views.
-    for (QAction* action : form.ViewActions())
-      if (TViewPlugin* plugin = ViewPluginOfAction(action);
-          plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
-        action->trigger();
+    switchRepository();
     ASSERT_TRUE(WaitFor([&] { return repositoryView() == nullptr; })) << "\"Ablage\" did not close";
 
     // The main window's commands, the catalog's keys and gestures.
