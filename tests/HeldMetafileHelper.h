@@ -70,6 +70,14 @@ public:
   int Waiting() const { return CountMarks(true); }
   // Drawings whose stand-in was killed while it waited.
   int Killed() const { return CountMarks(false); }
+  // Killed counts from now on. The marks of stand-ins no longer running are
+  // taken away: one killed as it passed may leave its mark a moment longer
+  // (its rm runs on), one killed before it looked at the pass file for good.
+  void ForgetKilled() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder, error))
+      if (IsMark(entry.path()) && !Runs(entry.path())) std::filesystem::remove(entry.path(), error);
+  }
 
 private:
   void WriteStandIn(const std::filesystem::path& script, int holdSeconds) {
@@ -86,17 +94,18 @@ private:
     Release();
   }
 
+  static bool IsMark(const std::filesystem::path& path) { return path.filename().string().rfind("waiting.", 0) == 0; }
+  // Whether the stand-in that made the mark runs.
+  static bool Runs(const std::filesystem::path& mark) {
+    const pid_t pid = static_cast<pid_t>(std::atol(mark.filename().string().c_str() + 8));
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+  }
   // The marks whose stand-in runs, or those whose stand-in is gone.
   int CountMarks(bool running) const {
     int count = 0;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(FFolder, error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("waiting.", 0) != 0) continue;
-      const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + 8));
-      const bool runs = pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
-      count += runs == running ? 1 : 0;
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder, error))
+      if (IsMark(entry.path()) && Runs(entry.path()) == running) ++count;
     return count;
   }
 

@@ -17,6 +17,7 @@
 #include "browser/startup/ProgramMain.h"
 #include "framework/vcl/Metafile.h"
 #include "framework/vcl/MetafileWriter.h"
+#include "framework/vcl/SharedMetafileDrawing.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
 #include "playback/designer/SlideShowPreviewWindowView.h"
@@ -82,6 +83,11 @@ protected:
   void ShowOnPictureAndDrawing(TMainForm& form, const std::string& pictureName, const std::string& drawingName);
   // The browser's selection is the one file.
   static bool SelectionIs(TMainForm& form, const std::string& fileName);
+  // The docked "Vorschau" view settled on the second object (the picture):
+  // a reading of the drawing begun as the view docked has ended, so that
+  // what the helper holds from now on is a reading the test starts, and
+  // the helper counts the drawings killed from here.
+  static void SettleOnThePicture(TMainForm& form, TPreviewWindowView& view, THeldMetafileHelper& helper);
 };
 
 using screen_pixels::PixelsNear;
@@ -136,6 +142,7 @@ public:
     if (FThread.joinable()) FThread.join();
     return FPressed;
   }
+  bool Pressed() const { return FPressed; }
   std::chrono::steady_clock::time_point PressedAt() const { return FPressedAt; }
 
 private:
@@ -339,6 +346,17 @@ void MetafileScreenTest::ShowOnPictureAndDrawing(TMainForm& form, const std::str
   ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
 }
 
+void MetafileScreenTest::SettleOnThePicture(TMainForm& form, TPreviewWindowView& view, THeldMetafileHelper& helper) {
+  TBrowserMainApplication* app = form.GetBrowserApplication();
+  TSlideShowObject* picture = app->GetSlideShow()->Objects()->Items(1);
+  app->KeepFocusAt(picture);
+  EXPECT_TRUE(WaitFor([&] {
+    return view.GetCurrentObject() == picture && RunningPreviewLoads() == 0 && MetafileDrawingsAskedFor() == 0 &&
+           helper.Waiting() == 0;
+  })) << "the view did not settle on the picture";
+  helper.ForgetKilled();
+}
+
 bool MetafileScreenTest::SelectionIs(TMainForm& form, const std::string& fileName) {
   TSlideShowObjectList* selection = form.GetBrowserApplication()->GetSelection();
   return selection->GetCount() == 1 && FileNameOfObject(selection->Items(0)) == fileName;
@@ -406,11 +424,14 @@ TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   ASSERT_NE(catalogView, nullptr);
   TPreviewWindowView* view = DockPreviewView(form, catalogView);
   ASSERT_NE(view, nullptr);
+  SettleOnThePicture(form, *view, helper);
 
   helper.Hold();
   TKeyWhileDrawingWaits right(input, helper, kRightKey);
   ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
-  const bool moved = WaitFor([&] { return SelectionIs(form, "b-green.jpg"); });
+  // The picture was selected before the click too: the move counts once the
+  // key has come.
+  const bool moved = WaitFor([&] { return right.Pressed() && SelectionIs(form, "b-green.jpg"); });
   const auto answered = std::chrono::steady_clock::now();
   // Still held, or killed as it was dropped: not ended by itself.
   const int unfinished = helper.Waiting() + helper.Killed();
@@ -552,12 +573,12 @@ TEST_F(MetafileScreenTest, QuittingWhileADrawingLoadsEndsAtOnce) {
       ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated() && AllThumbnailsDone(form, 2); }));
       TBrowserCatalogView* catalogView = CatalogOf(form);
       ASSERT_NE(catalogView, nullptr);
-      ASSERT_NE(DockPreviewView(form, catalogView), nullptr);
-      // The drawing is selected from the start (the view of a stored layout
+      TPreviewWindowView* view = DockPreviewView(form, catalogView);
+      ASSERT_NE(view, nullptr);
+      // The drawing is focused from the start (the view of a stored layout
       // may show it already): the green picture comes between, so that the
       // click on the drawing reads it while the helper holds it.
-      TBrowserMainApplication* app = form.GetBrowserApplication();
-      app->KeepFocusAt(app->GetSlideShow()->Objects()->Items(1));
+      SettleOnThePicture(form, *view, helper);
       helper.Hold();
       ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, catalogView));
       ASSERT_TRUE(WaitFor([&] { return helper.Waiting() == 1; })) << "the view never started reading the drawing";
