@@ -135,7 +135,7 @@ void TView::SetResizeFlags(int flags) {
       return;  // the join view updated the tree
     }
   }
-  if (FManager) FManager->DockTree()->UpdateShares();
+  if (FManager) FManager->DockTree()->ResizeFlagsChanged(this);
 }
 
 void TView::SetCaption(const std::string& value) {

@@ -305,6 +305,14 @@ void TViewManagerDockTree::UpdateShares() {
   }
 }
 
+void TViewManagerDockTree::ResizeFlagsChanged(const TDockTreeClient* control) {
+  // A fixed size read from a layout or taken before the user resized the
+  // view would otherwise come back at the next layout.
+  for (TDockZone* zone = FindControlZone(control); zone && zone != FTopZone.get(); zone = zone->ParentZone)
+    zone->FixedSize = -1;
+  UpdateShares();
+}
+
 // ---------------------------------------------------------------------------
 // Zone operations
 
@@ -363,7 +371,7 @@ void TViewManagerDockTree::Distribute(TDockZone* parent) {
         const double share = vertical ? ZoneWidthShare(child) : ZoneHeightShare(child);
         limit = std::min(begin + RoundShare(share * double(flexible)), end);
       } else {
-        limit = begin + ZoneFixedSize(child);
+        limit = std::min(begin + ZoneFixedSize(child), end);
       }
       if (limit < MinZoneLimit) limit = MinZoneLimit;
       if (child == lastVisible) limit = end;
@@ -507,6 +515,11 @@ void TViewManagerDockTree::InsertControl(TDockTreeClient* control, TAlign side, 
     }
     ResetChildren(receiver);
     ResetZoneLimits(receiver);
+    // The zones the new one took room from keep the size they have now: a
+    // view that does not resize by itself would otherwise take back its
+    // old size at the next layout and leave the new one no room.
+    for (TDockZone* child = receiver->ChildZones; child; child = child->NextSibling)
+      if (child != zone && ZoneVisible(child)) child->FixedSize = LimitSize(child);
     LayoutAll();
   } else {
     TRect bounds = site;

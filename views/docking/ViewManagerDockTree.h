@@ -185,9 +185,13 @@ public:
   // top-left corner.
   void ClientVisibilityChanged(TDockTreeClient* control);
 
-  // Recomputes the shares of every zone (after a client's resize flags
-  // changed).
+  // Recomputes the shares of every zone.
   void UpdateShares();
+  // A client's resize flags changed: a client that no longer resizes by
+  // itself keeps the size it has now. Its zone's fixed size, and those of
+  // the zones around it whose flags follow from it, are taken anew; then
+  // the shares are recomputed.
+  void ResizeFlagsChanged(const TDockTreeClient* control);
 
   TDockHit HitTest(TPoint point) const;
 

@@ -593,6 +593,65 @@ TEST_F(MainWindowScreenTest, ACatalogDragIntoTheRepositoryAddsTheObject) {
   form.close();
 }
 
+// The user switches the catalog's "Breite automatisch anpassen" off (its
+// width then stays as it is) and docks "Ablage" beside it: the Ablage gets
+// room, both stay inside the window, and the catalog keeps the width it
+// has while the window is made narrower and wider. The catalog's fixed
+// size read from the shipped layout (made 800 pixels wide) must not come
+// back.
+TEST_F(MainWindowScreenTest, AViewDockedBesideACatalogOfFixedWidthGetsRoom) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
+  TBrowserCatalogView* catalog = CatalogOf(form);
+  ASSERT_NE(catalog, nullptr);
+
+  QAction* resizeWidth = nullptr;
+  for (QAction* action : catalog->findChildren<QAction*>())
+    if (action->objectName() == QLatin1String("ResizeWidthAction")) resizeWidth = action;
+  ASSERT_NE(resizeWidth, nullptr);
+  resizeWidth->trigger();
+  ASSERT_EQ(catalog->GetResizeFlags() & ResizeWidthFlag, 0);
+
+  for (QAction* action : form.ViewActions())
+    if (TViewPlugin* plugin = ViewPluginOfAction(action);
+        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
+      action->trigger();
+  auto* repository = dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
+  ASSERT_NE(repository, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return repository->isVisible(); }));
+  ASSERT_TRUE(repository->ManualDock(catalog->HostDockSite(), catalog, alRight));
+  ASSERT_TRUE(WaitFor([&] { return !repository->IsFloating() && repository->isVisible(); }));
+
+  QWidget* manager = form.GetViewManager();
+  std::string sizes;
+  const auto laidOut = [&] {
+    const QRect shelf(repository->mapTo(manager, QPoint(0, 0)), repository->size());
+    const QRect shown(catalog->mapTo(manager, QPoint(0, 0)), catalog->size());
+    sizes = "the catalog " + std::to_string(shown.left()) + "+" + std::to_string(shown.width()) + ", the Ablage " +
+            std::to_string(shelf.left()) + "+" + std::to_string(shelf.width()) + ", its list " +
+            std::to_string(repository->CatalogView->Catalog->width()) + " wide, the manager " +
+            std::to_string(manager->width()) + " wide";
+    return repository->CatalogView->Catalog->width() >= 50 && shelf.right() < manager->width() &&
+           shown.right() < manager->width();
+  };
+  ASSERT_TRUE(WaitFor(laidOut)) << "docked: " << sizes;
+  const int width = catalog->width();
+  for (const QSize size : {QSize(900, 700), QSize(1200, 760)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    const int managerBefore = manager->width();
+    form.resize(size);
+    EXPECT_TRUE(WaitFor([&] { return manager->width() != managerBefore && laidOut(); })) << sizes;
+    EXPECT_TRUE(WaitFor([&] { return catalog->width() == width; }))
+        << "the catalog's width went from " << width << " to " << catalog->width();
+  }
+  form.close();
+}
+
 namespace {
 
 // The share of the grab's pixels inside a widget's rectangle that are near colour.

@@ -253,6 +253,66 @@ TEST_F(DockTreeTest, WideningGivesAllExtraWidthToTheViewThatResizesItsWidth) {
   }
 }
 
+// A view that does not resize by itself keeps the size it has now, not a
+// fixed size taken earlier (a layout stored on a larger screen, or the size
+// it had before the user resized or docked beside it): a view docked beside
+// it gets its room, and no view reaches past the site.
+TEST_F(DockTreeTest, AFixedViewKeepsTheSizeItHasNowAndLeavesRoomBesideIt) {
+  const auto reset = [&] {
+    tree->ClearTree();
+    site.Docked.clear();
+    site.Client = Rect(0, 0, 1000, 600);
+  };
+  const auto insideTheSite = [&](FakeClient* view) {
+    const TRect bounds = tree->GetControlBounds(view);
+    return bounds.Left >= 0 && bounds.Right <= site.Client.Right && bounds.Width() >= 50;
+  };
+  {
+    SCOPED_TRACE("a view docked beside a fixed one whose fixed size came from a wider layout");
+    reset();
+    FakeClient* left = Dock("Left", alLeft);
+    FakeClient* fixed = Dock("Fixed", alRight, left, 300, 250, ResizeHeightFlag);
+    tree->Relayout();
+    ZoneOf(fixed)->FixedSize = 800;
+    FakeClient* added = Dock("Added", alRight, fixed);
+    const std::int32_t fixedWidth = tree->GetControlBounds(fixed).Width();
+    tree->Relayout();
+    for (FakeClient* view : {left, fixed, added}) EXPECT_TRUE(insideTheSite(view)) << view->Name;
+    EXPECT_EQ(tree->GetControlBounds(fixed).Width(), fixedWidth);
+    site.Client = Rect(0, 0, 1200, 600);
+    tree->ResetBounds(false);
+    EXPECT_EQ(tree->GetControlBounds(fixed).Width(), fixedWidth);
+    for (FakeClient* view : {left, fixed, added}) EXPECT_TRUE(insideTheSite(view)) << view->Name;
+  }
+  {
+    SCOPED_TRACE("a view that stops resizing its width by itself");
+    reset();
+    FakeClient* left = Dock("Left", alLeft);
+    FakeClient* right = Dock("Right", alRight, left);
+    tree->Relayout();
+    ZoneOf(right)->FixedSize = 800;
+    const std::int32_t width = tree->GetControlBounds(right).Width();
+    right->Flags = ResizeHeightFlag;
+    tree->ResizeFlagsChanged(right);
+    tree->Relayout();
+    EXPECT_EQ(tree->GetControlBounds(right).Width(), width);
+    site.Client = Rect(0, 0, 1200, 600);
+    tree->ResetBounds(false);
+    EXPECT_EQ(tree->GetControlBounds(right).Width(), width);
+    EXPECT_EQ(tree->GetControlBounds(right).Right, 1200);
+  }
+  {
+    SCOPED_TRACE("a fixed view wider than the site");
+    reset();
+    FakeClient* fixed = Dock("Fixed", alLeft, nullptr, 300, 250, ResizeHeightFlag);
+    FakeClient* other = Dock("Other", alRight, fixed);
+    ZoneOf(fixed)->FixedSize = 1500;
+    tree->Relayout();
+    EXPECT_LE(tree->GetControlBounds(fixed).Right, 1000);
+    EXPECT_LE(tree->GetControlBounds(other).Right, 1000);
+  }
+}
+
 TEST_F(DockTreeTest, AComputedLimitBelow50IsRaisedTo50) {
   struct Case {
     int flags;
@@ -612,8 +672,9 @@ TEST_F(DockTreeTest, TheRecordOfTwoViewsSideBySide) {
       "E8030000"          // top extent 1000 (the width of the vertical top zone)
       // top zone: level 0, vertical, limit 600 (its height), no control, shares -1.0, fixed size -1
       "00000000" "02" "58020000" "00000000" "000000000000F0BF" "000000000000F0BF" "FFFFFFFF"
-      // A: level 1, no orientation, limit 500, "A", width share 0.5, height share -1.0, fixed size 1000
-      "01000000" "00" "F4010000" "0100000041" "000000000000E03F" "000000000000F0BF" "E8030000"
+      // A: level 1, no orientation, limit 500, "A", width share 0.5, height share -1.0, fixed size 500
+      // (the size B left it, not the whole width it had before)
+      "01000000" "00" "F4010000" "0100000041" "000000000000E03F" "000000000000F0BF" "F4010000"
       // B: level 1, limit 1000, "B", width share 0.5, fixed size 200 (capped)
       "01000000" "00" "E8030000" "0100000042" "000000000000E03F" "000000000000F0BF" "C8000000"
       "FFFFFFFF";  // end
