@@ -16,13 +16,14 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,13 +51,20 @@ int RunSettingsTestShell(const std::string& line) {
   return process.Started() ? process.Wait(60s) : -1;
 }
 
-// How many visible windows have a title that matches the pattern.
-int VisibleWindowsTitled(const std::string& pattern) {
+// The visible windows whose title matches the pattern.
+std::set<std::string> VisibleWindowIdsTitled(const std::string& pattern) {
   TTempFolder scratch;
   const std::string found = scratch / "found";
   RunSettingsTestShell("xdotool search --onlyvisible --name '" + pattern + "' > '" + found + "'");
-  const std::string list = ReadSettingsTestFile(found);
-  return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+  std::istringstream list(ReadSettingsTestFile(found));
+  std::set<std::string> ids;
+  for (std::string id; std::getline(list, id);)
+    if (!id.empty()) ids.insert(id);
+  return ids;
+}
+
+int VisibleWindowsTitled(const std::string& pattern) {
+  return static_cast<int>(VisibleWindowIdsTitled(pattern).size());
 }
 
 // Many pixels of the magenta picture on the screen: the catalog shows it.
@@ -109,17 +117,18 @@ protected:
   // Starts the browser on the pictures, answers the language question of a
   // first start (a settings folder that takes nothing asks at every start)
   // and, when asked, the one warning box, and waits for the catalog.
-  // Answers how many warning boxes showed.
+  // Answers how many warning boxes showed. A box is counted once, by its
+  // window: on a busy machine it may still stand at the next look after
+  // its answer.
   int StartUntilTheCatalogShows(TProgramTestProcess& program) {
-    int warnings = 0;
     auto lastKey = std::chrono::steady_clock::now();
     // The limit only guards against a hang: a sanitized program on a busy
     // machine takes minutes to show its catalog.
     const bool shown = WaitForSettingsBrowser(program, 600s, [&] {
       if (std::chrono::steady_clock::now() - lastKey < 2s) return false;
       lastKey = std::chrono::steady_clock::now();
-      if (VisibleWindowsTitled(WarningTitle) > 0) {
-        ++warnings;
+      if (const std::set<std::string> boxes = VisibleWindowIdsTitled(WarningTitle); !boxes.empty()) {
+        WarningBoxes.insert(boxes.begin(), boxes.end());
         RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
         return false;
       }
@@ -130,7 +139,7 @@ protected:
       return MagentaOnScreen();
     });
     EXPECT_TRUE(shown) << ReadSettingsTestFile(Errors());
-    return warnings;
+    return static_cast<int>(WarningBoxes.size());
   }
 
   // Closes the main window as the user does; the program must end by itself.
@@ -141,6 +150,9 @@ protected:
   }
 
   fs::path Errors() const { return fs::path(FFolder.Path()) / "errors.txt"; }
+
+  // The warning boxes seen, by their windows.
+  std::set<std::string> WarningBoxes;
 
   TWindowServerView FServer;
   TOpenboxSession FWindowManager;
@@ -183,8 +195,10 @@ TEST_F(BrowserProgramSettingsScreenTest, SettingsThatCannotBeKeptAreSaidOnce) {
   ASSERT_TRUE(program.Started());
   int warnings = StartUntilTheCatalogShows(program);
   const auto answerBox = [&] {
-    if (VisibleWindowsTitled(WarningTitle) == 0) return false;
-    ++warnings;
+    const std::set<std::string> boxes = VisibleWindowIdsTitled(WarningTitle);
+    if (boxes.empty()) return false;
+    WarningBoxes.insert(boxes.begin(), boxes.end());
+    warnings = static_cast<int>(WarningBoxes.size());
     RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
     WaitForSettingsBrowser(program, 60s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
     return true;
