@@ -132,6 +132,32 @@ protected:
     SetMainThreadWakeup({});
     StartFixture::TearDown();
   }
+
+  // The window started on the fixture's pictures and shown, every thumbnail
+  // made: its catalog view; nullptr (a failure added) when it did not come.
+  TBrowserCatalogView* ShowOnThePictures(TMainForm& form) {
+    StartWith({"brisvue", Pictures.string()});
+    if (!ShowMainForm(form)) {
+      ADD_FAILURE() << "the window did not show";
+      return nullptr;
+    }
+    const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
+    if (!WaitFor([&] { return AllThumbnailsDone(form, pictures); })) {
+      ADD_FAILURE() << "the thumbnails were not made";
+      return nullptr;
+    }
+    return CatalogOf(form);
+  }
+  // "Ablage" opened from "Ansicht › Steuerelemente" and shown; nullptr when
+  // it did not come.
+  static TRepositoryView* OpenRepository(TMainForm& form) {
+    for (QAction* action : form.ViewActions())
+      if (TViewPlugin* plugin = ViewPluginOfAction(action);
+          plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
+        action->trigger();
+    auto* repository = dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
+    return repository != nullptr && WaitFor([&] { return repository->isVisible(); }) ? repository : nullptr;
+  }
 };
 
 // A driver in the player's loop waits for what it needs, step by step; this
@@ -174,13 +200,10 @@ std::vector<std::string> MissingColours(const QImage& image, const QRect& area) 
 TEST_F(MainWindowScreenTest, CatalogShowsThePicturesOnTheScreen) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
-  StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
-  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
-  TBrowserCatalogView* view = CatalogOf(form);
+  TBrowserCatalogView* view = ShowOnThePictures(form);
   ASSERT_NE(view, nullptr);
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
 
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
@@ -549,22 +572,12 @@ TEST_F(MainWindowScreenTest, ACatalogDragIntoTheRepositoryAddsTheObject) {
   // As the program's main block leaves them: the names set, nothing registered.
   ClipboardFormatIds = {};
   SetProgramClipboardFormatNames();
-  StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
-  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
-  TBrowserCatalogView* view = CatalogOf(form);
+  TBrowserCatalogView* view = ShowOnThePictures(form);
   ASSERT_NE(view, nullptr);
 
-  // "Ablage" from "Steuerelemente".
-  for (QAction* action : form.ViewActions())
-    if (TViewPlugin* plugin = ViewPluginOfAction(action);
-        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
-      action->trigger();
-  auto* repository = dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
-  ASSERT_NE(repository, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return repository->isVisible(); }));
+  TRepositoryView* repository = OpenRepository(form);
+  ASSERT_NE(repository, nullptr) << "\"Ablage\" did not open";
   const int before = repository->GetRepository()->Objects()->GetCount();
 
   // The user presses on the first picture and drags it over the repository's
@@ -602,12 +615,8 @@ TEST_F(MainWindowScreenTest, ACatalogDragIntoTheRepositoryAddsTheObject) {
 TEST_F(MainWindowScreenTest, AViewDockedBesideACatalogOfFixedWidthGetsRoom) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
-  StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
-  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
-  TBrowserCatalogView* catalog = CatalogOf(form);
+  TBrowserCatalogView* catalog = ShowOnThePictures(form);
   ASSERT_NE(catalog, nullptr);
 
   QAction* resizeWidth = nullptr;
@@ -617,13 +626,8 @@ TEST_F(MainWindowScreenTest, AViewDockedBesideACatalogOfFixedWidthGetsRoom) {
   resizeWidth->trigger();
   ASSERT_EQ(catalog->GetResizeFlags() & ResizeWidthFlag, 0);
 
-  for (QAction* action : form.ViewActions())
-    if (TViewPlugin* plugin = ViewPluginOfAction(action);
-        plugin && plugin->ViewPluginClassType()->ViewClass() == ClassOf<TRepositoryView>())
-      action->trigger();
-  auto* repository = dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
-  ASSERT_NE(repository, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return repository->isVisible(); }));
+  TRepositoryView* repository = OpenRepository(form);
+  ASSERT_NE(repository, nullptr) << "\"Ablage\" did not open";
   ASSERT_TRUE(repository->ManualDock(catalog->HostDockSite(), catalog, alRight));
   ASSERT_TRUE(WaitFor([&] { return !repository->IsFloating() && repository->isVisible(); }));
 
@@ -1219,13 +1223,10 @@ int OtherPixels(const QImage& shot, QRgb colour) {
 TEST_F(MainWindowScreenTest, PlayShowsThePicturesFullScreenWithTheBar) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
-  StartWith({"brisvue", Pictures.string()});
   TMainForm form;
-  ASSERT_TRUE(ShowMainForm(form));
-  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, pictures); }));
-  TBrowserCatalogView* view = CatalogOf(form);
+  TBrowserCatalogView* view = ShowOnThePictures(form);
   ASSERT_NE(view, nullptr);
+  const int pictures = static_cast<int>(start_fixture::FixtureColours().size());
   ASSERT_NO_FATAL_FAILURE(ClickFirstCell(form, view));
   TSlideShowCatalog* catalog = view->Catalog;
   QTest::keyClick(catalog, Qt::Key_A, Qt::ControlModifier);
