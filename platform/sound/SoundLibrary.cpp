@@ -24,6 +24,13 @@ int ClampSoundBufferMs(int ms, int mixRate) {
   return std::clamp(ms, SoundMinBufferMs, std::max(SoundMinBufferMs, maxMs));
 }
 
+int SoundBlockFrames(int frames, int mixRate) {
+  if (frames < 1) return 1;
+  const std::int64_t most = std::max<std::int64_t>(1, std::int64_t(SoundMaxBlockMs) * std::max(mixRate, 0) / 1000);
+  const std::int64_t blocks = (frames + most - 1) / most;
+  return static_cast<int>(std::max<std::int64_t>(1, frames / blocks));
+}
+
 namespace {
 
 // --- SDL2's audio driver, one per process ---
@@ -253,6 +260,8 @@ struct TChannel {
   std::shared_ptr<TStreamEntry> Stream;
   std::uint32_t Generation = 0;
   int Volume = 255;
+  // The gain the last mixed block ended at; below 0 before the first.
+  float MixedGain = -1.0f;
   bool Paused = false;
   bool Playing = false;
 };
@@ -262,6 +271,7 @@ struct TSongState {
   bool Playing = false;
   bool Paused = false;
   int MasterVolume = 256;
+  float MixedGain = -1.0f;
 };
 
 struct TDSPUnit {
@@ -305,6 +315,8 @@ struct TSoundLibrary::TState {
   int Mixer = 7;
   int BufferMs = 50;
   bool Initialised = false;
+  // A device or the silent clock mixes block after block.
+  bool MixesByItself = false;
   int MixRate = 44100;
   SDL_AudioDeviceID Device = 0;
   // Type 0's clock thread; SilentStop and SilentWake under SilentLock.
@@ -324,6 +336,10 @@ struct TSoundLibrary::TState {
   std::recursive_mutex DspCalls;
   // Pull mode's scratch buffer.
   std::vector<std::int16_t> PullBuffer;
+  // Mixes ended so far, under MixedLock; MixedWake tells each one.
+  std::mutex MixedLock;
+  std::condition_variable MixedWake;
+  std::uint64_t MixesDone = 0;
 
   TSoundHandle NewHandle() { return NextHandle++; }
   TChannel* FindChannel(int channel) {
@@ -403,13 +419,20 @@ void TSoundLibrary::TState::CloseDevice() {
 }
 
 void TSoundLibrary::TState::Mix(std::int16_t* frames, int count) {
+  // A volume changed since the last block is reached along this block,
+  // not at its first frame: no step, and a block's end is at the gain now.
   struct TPlayingStream {
     std::shared_ptr<TStreamEntry> Entry;
-    float Gain;
+    float From, To;
   };
   struct TPlayingSong {
     std::shared_ptr<TSongEntry> Entry;
-    float Gain;
+    float From, To;
+  };
+  const auto ramp = [](float& mixed, float to) {
+    const float from = mixed < 0 ? to : mixed;
+    mixed = to;
+    return from;
   };
   struct TRunningUnit {
     TSoundHandle Handle;
@@ -420,11 +443,16 @@ void TSoundLibrary::TState::Mix(std::int16_t* frames, int count) {
   std::vector<TRunningUnit> units;
   {
     std::lock_guard<std::mutex> lock(Lock);
-    for (const TChannel& channel : Channels)
-      if (channel.Playing && !channel.Paused && channel.Stream)
-        streams.push_back({channel.Stream, static_cast<float>(channel.Volume) / 255.0f});
-    for (const auto& [handle, song] : Songs)
-      if (song.Playing && !song.Paused) songs.push_back({song.Entry, static_cast<float>(song.MasterVolume) / 256.0f});
+    for (TChannel& channel : Channels)
+      if (channel.Playing && !channel.Paused && channel.Stream) {
+        const float to = static_cast<float>(channel.Volume) / 255.0f;
+        streams.push_back({channel.Stream, ramp(channel.MixedGain, to), to});
+      }
+    for (auto& [handle, song] : Songs)
+      if (song.Playing && !song.Paused) {
+        const float to = static_cast<float>(song.MasterVolume) / 256.0f;
+        songs.push_back({song.Entry, ramp(song.MixedGain, to), to});
+      }
     for (const auto& [handle, unit] : Units)
       if (unit.Active) units.push_back({handle, unit.Priority});
   }
@@ -434,8 +462,13 @@ void TSoundLibrary::TState::Mix(std::int16_t* frames, int count) {
 
   std::vector<float> sum(std::size_t(count) * 2, 0.0f);
   std::vector<std::int16_t> part(std::size_t(count) * 2);
-  auto add = [&](int got, float gain) {
-    for (std::size_t i = 0; i < std::size_t(got) * 2; ++i) sum[i] += static_cast<float>(part[i]) * gain;
+  auto add = [&](int got, float from, float to) {
+    const float step = (to - from) / static_cast<float>(count);
+    for (std::size_t frame = 0; frame < std::size_t(got); ++frame) {
+      const float gain = from + step * static_cast<float>(frame + 1);
+      sum[frame * 2] += static_cast<float>(part[frame * 2]) * gain;
+      sum[frame * 2 + 1] += static_cast<float>(part[frame * 2 + 1]) * gain;
+    }
   };
   for (TPlayingStream& playing : streams) {
     int got = 0;
@@ -443,7 +476,7 @@ void TSoundLibrary::TState::Mix(std::int16_t* frames, int count) {
       std::lock_guard<std::mutex> lock(playing.Entry->Mutex);
       if (!playing.Entry->Ended) got = playing.Entry->Read(part.data(), count);
     }
-    add(got, playing.Gain);
+    add(got, playing.From, playing.To);
   }
   for (TPlayingSong& playing : songs) {
     int got = 0;
@@ -454,7 +487,7 @@ void TSoundLibrary::TState::Mix(std::int16_t* frames, int count) {
         if (got < count) playing.Entry->Ended = true;
       }
     }
-    add(got, playing.Gain);
+    add(got, playing.From, playing.To);
   }
   for (std::size_t i = 0; i < sum.size(); ++i)
     frames[i] = static_cast<std::int16_t>(std::clamp(std::nearbyint(sum[i]), -32768.0f, 32767.0f));
@@ -493,6 +526,11 @@ void TSoundLibrary::TState::Mix(std::int16_t* frames, int count) {
   }
   for (auto& [handle, song] : Songs)
     if (song.Playing && song.Entry->Ended) song.Playing = false;
+  {
+    std::lock_guard<std::mutex> mixed(MixedLock);
+    ++MixesDone;
+  }
+  MixedWake.notify_all();
 }
 
 void TSoundLibrary::MixIntoDevice(void* state, std::uint8_t* stream, int length) {
@@ -583,6 +621,7 @@ bool TSoundLibrary::FSOUND_Init(int mixRate, int maxChannels, unsigned) {
   if (F->Output == FSOUND_OUTPUT_NOSOUND) {
     F->SilentStop = false;
     F->Initialised = true;
+    F->MixesByItself = true;
     TState* state = F.get();
     F->SilentClock = std::thread([state, frames] { state->RunSilentClock(frames); });
     return true;
@@ -596,7 +635,7 @@ bool TSoundLibrary::FSOUND_Init(int mixRate, int maxChannels, unsigned) {
   wanted.freq = mixRate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
-  wanted.samples = static_cast<Uint16>(std::min(frames, SoundMaxBufferFrames));
+  wanted.samples = static_cast<Uint16>(SoundBlockFrames(std::min(frames, SoundMaxBufferFrames), mixRate));
   wanted.callback = &MixIntoDevice;
   wanted.userdata = F.get();
   SDL_AudioSpec obtained{};
@@ -608,6 +647,7 @@ bool TSoundLibrary::FSOUND_Init(int mixRate, int maxChannels, unsigned) {
   lock.lock();
   F->Device = device;
   F->Initialised = true;
+  F->MixesByItself = true;
   lock.unlock();
   SDL_PauseAudioDevice(device, 0);
   return true;
@@ -619,6 +659,7 @@ void TSoundLibrary::FSOUND_Close() {
     std::lock_guard<std::mutex> lock(F->Lock);
     device = F->Device;
     F->Device = 0;
+    F->MixesByItself = false;
   }
   if (device != 0) SDL_CloseAudioDevice(device);
   // Waits for the clock's mixing to end: never under Lock.
@@ -798,6 +839,7 @@ int TSoundLibrary::FSOUND_Stream_Play(int channel, TSoundHandle stream) {
   chosen.Generation = (chosen.Generation + 1) & ((1u << (31 - kChannelIndexBits)) - 1);
   chosen.Stream = entry;
   chosen.Volume = 255;
+  chosen.MixedGain = -1.0f;
   chosen.Paused = false;
   chosen.Playing = true;
   F->StreamChannels[stream] = static_cast<int>(index);
@@ -949,6 +991,7 @@ bool TSoundLibrary::FMUSIC_PlaySong(TSoundHandle song) {
   if (found == F->Songs.end()) return false;
   found->second.Playing = true;
   found->second.Paused = false;
+  found->second.MixedGain = -1.0f;
   return true;
 }
 
@@ -1012,4 +1055,23 @@ int TSoundLibrary::FMUSIC_GetTime(TSoundHandle song) const {
 
 void TSoundLibrary::Mix(std::int16_t* frames, int count) {
   if (count > 0) F->Mix(frames, count);
+}
+
+bool TSoundLibrary::WaitForNextMix(int timeoutMs) {
+  {
+    std::lock_guard<std::mutex> lock(F->Lock);
+    if (!F->MixesByItself) return false;
+  }
+  std::unique_lock<std::mutex> mixed(F->MixedLock);
+  // The mix running now may have begun before the call: the one after it.
+  const std::uint64_t until = F->MixesDone + 2;
+  return F->MixedWake.wait_for(mixed, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                               [&] { return F->MixesDone >= until; });
+}
+
+int TSoundLibrary::MixBlockMs() const {
+  std::lock_guard<std::mutex> lock(F->Lock);
+  const int frames = static_cast<int>(std::max<std::int64_t>(1, std::int64_t(F->BufferMs) * F->MixRate / 1000));
+  return static_cast<int>(std::int64_t(SoundBlockFrames(std::min(frames, SoundMaxBufferFrames), F->MixRate)) * 1000 /
+                          F->MixRate);
 }

@@ -80,6 +80,12 @@ inline constexpr int SoundMaxBufferFrames = 65535;
 // The buffer length in milliseconds that FSOUND_SetBufferSize makes of ms at
 // the given mix rate.
 int ClampSoundBufferMs(int ms, int mixRate);
+// A device's buffer is mixed in equal blocks of at most this long: a volume
+// the program changes (a fade's step) is heard from the next block on, not
+// a whole buffer later.
+inline constexpr int SoundMaxBlockMs = 50;
+// The frames of one block of a buffer of frames frames at the mix rate.
+int SoundBlockFrames(int frames, int mixRate);
 
 class TSoundLibrary {
 public:
@@ -176,6 +182,12 @@ public:
   // Mixes count frames into frames (interleaved stereo) as the output would,
   // callbacks included. For the output thread and for tests.
   void Mix(std::int16_t* frames, int count);
+  // Waits until a mix that began after the call has ended, so the volumes
+  // set before it have been mixed; false at once when nothing mixes by
+  // itself (no output running), or when none ended within timeoutMs.
+  bool WaitForNextMix(int timeoutMs);
+  // How long one block of the output's mix lasts.
+  int MixBlockMs() const;
 
 private:
   struct TState;

@@ -351,7 +351,10 @@ std::int32_t TSlideShowPlayer::RenderFrame(std::vector<TSlideShowObject*>& list)
       if (buffer) FlushRect(bounds);
     }
     LastFrameWish = -2;
-    if (!Starting && GetShowTime() > TotalDuration) ShowEnded(false);
+    if (!Starting && GetShowTime() > TotalDuration) {
+      if (!Closing) HearTheClosingFadesEnd();
+      ShowEnded(false);
+    }
     return -1;
   }
   Drawn = true;

@@ -288,6 +288,8 @@ public:
   TFadeBackgroundMusicHighPriorityEvent* SoundFadeEvent = nullptr;
   TFadeBackgroundMusicHighPriorityEvent* MusicFadeEvent = nullptr;
   TDummySlideShowObject* ClosingObject = nullptr;
+  // The closing fade's end was made heard (HearTheClosingFadesEnd).
+  bool ClosingFadeHeard = false;
   std::int64_t StartTime = 0;
   bool StartPaused = false;
   // The fonts registered for the show (font database ids).
@@ -329,6 +331,7 @@ protected:
   void LoadFonts();
   void RemoveFonts();
   void AddClosingFade();
+  void HearTheClosingFadesEnd();
   void ResetObjects();
   // Frees the music objects queued for play-list items.
   void DropMusicObject(TSlideShowObject* obj);

@@ -6,6 +6,7 @@
 
 #include "playback/player/MusicTimeline.h"
 #include "playback/player/PlayerObjectQueries.h"
+#include "platform/sound/SoundLibrary.h"
 #include "slideshow/MusicProperties.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowObjectList.h"
@@ -29,6 +30,7 @@ std::int64_t TSlideShowPlayer::GetMusicTime() { return MusicFollowsShow() ? GetS
 // --- the closing fade ---
 
 void TSlideShowPlayer::AddClosingFade() {
+  ClosingFadeHeard = false;
   TMusicProperties* music = Music();
   if (SlideShow == nullptr || music == nullptr || !music->HasMusic()) return;
   ClosingObject = NewObject<TDummySlideShowObject>();
@@ -41,6 +43,25 @@ void TSlideShowPlayer::AddClosingFade() {
   fade->Settings()->Target = fkBothLists;
   started->CreateActions()->Add(fade);
   SlideShow->Objects()->Add(ClosingObject);
+}
+
+// The fade's last pass may come up to an events pass before its end, and the
+// output mixes ahead by a block: stopped at once, the sound would end at the
+// level of the block mixed last, above 0. So at the show's end the lists are
+// put at the fade's 0 and the output mixes once more before the show stops or
+// starts again.
+void TSlideShowPlayer::HearTheClosingFadesEnd() {
+  if (ClosingObject == nullptr || ClosingFadeHeard) return;
+  ClosingFadeHeard = true;
+  TSoundSystem* system = GetSoundSystem();
+  TSoundLibrary* library = system && system->GetFMOD() ? system->GetFMOD()->Library() : nullptr;
+  if (library == nullptr) return;
+  {
+    IPtr<ISoundListLock> lock = system->LockSoundLists();
+    lock->GetMusicList()->SetVolume(0);
+    lock->GetSoundList()->SetVolume(0);
+  }
+  library->WaitForNextMix(3 * library->MixBlockMs() + 100);
 }
 
 // --- the high-priority events, the list fades and the timeline ---

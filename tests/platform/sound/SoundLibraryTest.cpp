@@ -436,6 +436,60 @@ TEST(SoundLibraryTest, AnSdlDriverTheUserNamesIsARealOutput) {
   EXPECT_EQ(nowhere.FSOUND_GetNumDrivers(), 0);
 }
 
+// A device's buffer is mixed in blocks of at most 50 ms: a volume that falls
+// step by step (a fade, set every 5 ms) is heard falling at least every
+// 50 ms, also with the 200 ms buffer the settings give, not once a buffer.
+TEST(SoundLibraryTest, AVolumeChangeIsHeardWithinABlockOfTheMix) {
+  EXPECT_EQ(SoundBlockFrames(8820, 44100), 2205);  // 200 ms: four blocks
+  EXPECT_EQ(SoundBlockFrames(2205, 44100), 2205);  // 50 ms: one
+  EXPECT_EQ(SoundBlockFrames(1102, 44100), 1102);  // 25 ms: one
+  EXPECT_EQ(SoundBlockFrames(0, 44100), 1);
+  TTempFolder folder;
+  const std::string tone = WriteToneWav(folder, "tone.wav", 44100, 2, 1500);
+  const std::string recording = folder / "recording.raw";
+  {
+    TScopedSoundEnvironment driver("SDL_AUDIODRIVER", "disk");
+    TScopedSoundEnvironment file("SDL_DISKAUDIOFILE", recording);
+    TSoundLibrary library;
+    ASSERT_TRUE(library.FSOUND_SetOutput(FSOUND_OUTPUT_AUTODETECT));
+    ASSERT_TRUE(library.FSOUND_SetDriver(0));
+    library.FSOUND_SetBufferSize(200);
+    ASSERT_TRUE(library.FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS));
+    const int channel = library.FSOUND_Stream_Play(FSOUND_FREE, library.FSOUND_Stream_Open(tone, 0x131, 0, 0));
+    ASSERT_GE(channel, 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (library.FSOUND_IsPlaying(channel) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      library.FSOUND_SetVolume(channel, std::max(0, int(255 - 255 * elapsed / 1200)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    library.FSOUND_Close();
+  }
+  std::ifstream in(recording, std::ios::binary);
+  const std::vector<std::int16_t> samples = SamplesOf(std::string((std::istreambuf_iterator<char>(in)), {}));
+  // The level of each window of 100 frames (about one period of the tone),
+  // then the frames between two changes of it while the tone is heard.
+  constexpr std::size_t window = 100;
+  std::vector<int> levels;
+  for (std::size_t begin = 0; begin + window * 2 <= samples.size(); begin += window * 2) {
+    int peak = 0;
+    for (std::size_t i = begin; i < begin + window * 2; i += 2) peak = std::max(peak, std::abs(int(samples[i])));
+    levels.push_back(peak);
+  }
+  std::size_t longest = 0, lastChange = 0, changes = 0;
+  for (std::size_t i = 1; i < levels.size(); ++i) {
+    if (levels[i] < 16383 / 10 || levels[i] > 16383 * 9 / 10) continue;
+    if (std::abs(levels[i] - levels[i - 1]) > 200) {
+      if (lastChange != 0) longest = std::max(longest, (i - lastChange) * window);
+      lastChange = i;
+      ++changes;
+    }
+  }
+  ASSERT_GT(changes, 5u) << "the recording's level hardly changed";
+  EXPECT_LE(longest, std::size_t(44100 * 50 / 1000 + 2 * window)) << "frames at one level while the volume fell";
+}
+
 // Only regular files open as sounds, on every path a local name takes
 // (streams, songs, tags): a FIFO, which would keep the opener waiting for a
 // writer for ever, a device and a folder are refused at once.

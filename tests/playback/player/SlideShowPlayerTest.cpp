@@ -2169,6 +2169,83 @@ TEST(PlayerScreenTest, AShowWithMidiMusicIsHeard) {
   EXPECT_NEAR(heard, SoundingSeconds(rendered, 44100), 0.03);
 }
 
+// A show with music ends with its closing fade, played in the window on the
+// real clock and recorded through SDL's disk driver: the music falls without
+// steps (the mix reaches a changed volume along its block) and is silent
+// before the window closes, not cut at the level of the block mixed last.
+TEST(PlayerScreenTest, TheClosingFadeFallsWithoutStepsToSilence) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  const TScopedMainThreadWakeup wakeup;
+  TTempFolder folder;
+  const std::string recording = folder / "recording.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+  // The settings' mix buffer (200 ms unless the user's settings say else).
+  AcquireSoundSystem(false, true, -1, 32, "", 0, false, false);
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  ASSERT_NE(GetSoundSystem()->FMOD->Library()->FSOUND_GetOutput(), FSOUND_OUTPUT_NOSOUND);
+  RegisterClass(ClassOf<TScreenTestPlayer>());
+  TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
+  show->LogoProperties()->LogoKind = lkNone;
+  show->SlideShowProperties()->EndAction = 1;
+  auto* picture = NewObject<TExtPicSlideShowObject>();
+  picture->SetFileName(WriteSolidPicture(folder, "p.png", 0xFF0000FF));
+  picture->SetDuration(1500);
+  picture->SetTransition(nullptr);
+  show->Objects()->Add(picture);
+  show->MusicProperties()->LoopPlayList = false;
+  show->MusicProperties()->EndFadeTime = 1000;
+  auto* item = NewObject<TMusicPlayListItem>();
+  item->FileName = WriteToneWav(folder, "music.wav", 44100, 2, 10000);
+  show->MusicProperties()->PlayList->Add(item);
+  TOwnedObject<TScreenTestPlayer> player(NewObject<TScreenTestPlayer>());
+  // Only guards against a hang.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  bool escaped = false;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = player->Window;
+    if (window == nullptr || !window->isVisible() || std::chrono::steady_clock::now() < limit) return;
+    escaped = true;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &escape);
+  });
+  driver.start();
+  player->Play(show.get(), false);
+  driver.stop();
+  player.reset();
+  ReleaseSoundSystem(true);
+  UnRegisterClass(ClassOf<TScreenTestPlayer>());
+  ASSERT_FALSE(escaped) << "the show did not end by itself";
+
+  std::ifstream in(recording, std::ios::binary);
+  const std::vector<std::int16_t> samples = SamplesOf(std::string((std::istreambuf_iterator<char>(in)), {}));
+  // The peak of each window of 100 frames, about one period of the tone.
+  constexpr std::size_t window = 100;
+  std::vector<int> peaks;
+  for (std::size_t begin = 0; begin + window * 2 <= samples.size(); begin += window * 2) {
+    int peak = 0;
+    for (std::size_t i = begin; i < begin + window * 2; i += 2) peak = std::max(peak, std::abs(int(samples[i])));
+    peaks.push_back(peak);
+  }
+  const int loudest = peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end());
+  ASSERT_NEAR(loudest, 16383, 400) << "the music was not heard at its level";
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < peaks.size(); ++i)
+    if (peaks[i] > 16) last = i;
+  // The last sound is the fade's end: at most half a percent of the level.
+  EXPECT_LE(peaks[last], loudest / 200) << "the music stopped at " << peaks[last] << " of " << loudest;
+  // While it falls, no window lies more than 2 % of the level below the one
+  // before (a fall of 1 s takes about 0.25 % a window).
+  int steepest = 0;
+  for (std::size_t i = 1; i <= last; ++i)
+    if (peaks[i - 1] < loudest * 95 / 100) steepest = std::max(steepest, peaks[i - 1] - peaks[i]);
+  EXPECT_LE(steepest, loudest / 50) << "the fade fell in steps";
+}
+
 // --- the control windows: bar, keys, pointer (offscreen, test clock) ---
 
 namespace {
