@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -436,58 +437,82 @@ TEST(SoundLibraryTest, AnSdlDriverTheUserNamesIsARealOutput) {
   EXPECT_EQ(nowhere.FSOUND_GetNumDrivers(), 0);
 }
 
-// A device's buffer is mixed in blocks of at most 50 ms: a volume that falls
-// step by step (a fade, set every 5 ms) is heard falling at least every
-// 50 ms, also with the 200 ms buffer the settings give, not once a buffer.
-TEST(SoundLibraryTest, AVolumeChangeIsHeardWithinABlockOfTheMix) {
+// A device's buffer is mixed in blocks of at most 50 ms, also with the
+// settings' 200 ms: a volume set (a fade's step, a pause) is heard from the
+// next block on. What a DSP unit is given is one block.
+TEST(SoundLibraryTest, ADevicesBufferIsMixedInBlocksOfAtMost50Ms) {
   EXPECT_EQ(SoundBlockFrames(8820, 44100), 2205);  // 200 ms: four blocks
   EXPECT_EQ(SoundBlockFrames(2205, 44100), 2205);  // 50 ms: one
   EXPECT_EQ(SoundBlockFrames(1102, 44100), 1102);  // 25 ms: one
   EXPECT_EQ(SoundBlockFrames(0, 44100), 1);
   TTempFolder folder;
-  const std::string tone = WriteToneWav(folder, "tone.wav", 44100, 2, 1500);
-  const std::string recording = folder / "recording.raw";
-  {
-    TScopedSoundEnvironment driver("SDL_AUDIODRIVER", "disk");
-    TScopedSoundEnvironment file("SDL_DISKAUDIOFILE", recording);
-    TSoundLibrary library;
-    ASSERT_TRUE(library.FSOUND_SetOutput(FSOUND_OUTPUT_AUTODETECT));
-    ASSERT_TRUE(library.FSOUND_SetDriver(0));
-    library.FSOUND_SetBufferSize(200);
-    ASSERT_TRUE(library.FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS));
-    const int channel = library.FSOUND_Stream_Play(FSOUND_FREE, library.FSOUND_Stream_Open(tone, 0x131, 0, 0));
-    ASSERT_GE(channel, 0);
-    const auto start = std::chrono::steady_clock::now();
-    while (library.FSOUND_IsPlaying(channel) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-      const auto elapsed =
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-      library.FSOUND_SetVolume(channel, std::max(0, int(255 - 255 * elapsed / 1200)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  struct TBlocks {
+    std::mutex Lock;
+    int Largest = 0, Count = 0;
+    static void* Note(void*, void* buffer, int length, void* param) {
+      auto* self = static_cast<TBlocks*>(param);
+      std::lock_guard<std::mutex> hold(self->Lock);
+      self->Largest = std::max(self->Largest, length);
+      ++self->Count;
+      return buffer;
     }
-    library.FSOUND_Close();
+  } blocks;
+  TScopedSoundEnvironment driver("SDL_AUDIODRIVER", "disk");
+  TScopedSoundEnvironment file("SDL_DISKAUDIOFILE", folder / "recording.raw");
+  TSoundLibrary library;
+  ASSERT_TRUE(library.FSOUND_SetOutput(FSOUND_OUTPUT_AUTODETECT));
+  ASSERT_TRUE(library.FSOUND_SetDriver(0));
+  library.FSOUND_SetBufferSize(200);
+  ASSERT_TRUE(library.FSOUND_Init(44100, 32, FSOUND_INIT_GLOBALFOCUS));
+  EXPECT_EQ(library.MixBlockMs(), 50);
+  const TSoundHandle unit = library.FSOUND_DSP_Create(&TBlocks::Note, 100, &blocks);
+  library.FSOUND_DSP_SetActive(unit, true);
+  // Three blocks mixed after this point, whatever the machine's load.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(library.WaitForNextMix(60000));
+  library.FSOUND_DSP_Free(unit);
+  library.FSOUND_Close();
+  EXPECT_GE(blocks.Count, 3);
+  EXPECT_GT(blocks.Largest, 0);
+  EXPECT_LE(blocks.Largest, 2205);
+  // Nothing mixes by itself once closed: no wait.
+  EXPECT_FALSE(library.WaitForNextMix(60000));
+}
+
+// A volume set between two blocks is reached along the next block, frame by
+// frame, not at its first frame: a fade falls without steps, and the block's
+// end is at the volume set.
+TEST(SoundLibraryTest, AChangedVolumeIsReachedAlongTheNextBlock) {
+  TTempFolder folder;
+  const std::string tone = WriteToneWav(folder, "tone.wav", 44100, 2, 2000);
+  TSoundLibrary library;
+  ASSERT_TRUE(library.FSOUND_SetOutput(FSOUND_OUTPUT_NOSOUND_NONREALTIME));
+  ASSERT_TRUE(library.FSOUND_Init(44100, 4, FSOUND_INIT_NONREALTIME));
+  const int channel = library.FSOUND_Stream_Play(FSOUND_FREE, library.FSOUND_Stream_Open(tone, 0x131, 0, 0));
+  ASSERT_GE(channel, 0);
+  constexpr int count = 1000;
+  std::vector<std::int16_t> block(count * 2);
+  // A new sound starts at its volume: no ramp from silence.
+  library.Mix(block.data(), count);
+  int firstPeak = 0;
+  for (int frame = 0; frame < 100; ++frame) firstPeak = std::max(firstPeak, std::abs(int(block[frame * 2])));
+  EXPECT_GT(firstPeak, 16000);
+
+  ASSERT_TRUE(library.FSOUND_SetVolume(channel, 0));
+  library.Mix(block.data(), count);
+  int startPeak = 0, endPeak = 0, aboveTheRamp = 0;
+  for (int frame = 0; frame < count; ++frame) {
+    const int level = std::abs(int(block[frame * 2]));
+    if (frame < 100) startPeak = std::max(startPeak, level);
+    if (frame >= count - 100) endPeak = std::max(endPeak, level);
+    if (level > 16384.0 * (count - frame - 1) / count + 2) ++aboveTheRamp;
   }
-  std::ifstream in(recording, std::ios::binary);
-  const std::vector<std::int16_t> samples = SamplesOf(std::string((std::istreambuf_iterator<char>(in)), {}));
-  // The level of each window of 100 frames (about one period of the tone),
-  // then the frames between two changes of it while the tone is heard.
-  constexpr std::size_t window = 100;
-  std::vector<int> levels;
-  for (std::size_t begin = 0; begin + window * 2 <= samples.size(); begin += window * 2) {
-    int peak = 0;
-    for (std::size_t i = begin; i < begin + window * 2; i += 2) peak = std::max(peak, std::abs(int(samples[i])));
-    levels.push_back(peak);
-  }
-  std::size_t longest = 0, lastChange = 0, changes = 0;
-  for (std::size_t i = 1; i < levels.size(); ++i) {
-    if (levels[i] < 16383 / 10 || levels[i] > 16383 * 9 / 10) continue;
-    if (std::abs(levels[i] - levels[i - 1]) > 200) {
-      if (lastChange != 0) longest = std::max(longest, (i - lastChange) * window);
-      lastChange = i;
-      ++changes;
-    }
-  }
-  ASSERT_GT(changes, 5u) << "the recording's level hardly changed";
-  EXPECT_LE(longest, std::size_t(44100 * 50 / 1000 + 2 * window)) << "frames at one level while the volume fell";
+  EXPECT_GT(startPeak, 14000) << "the new volume came at the block's first frame";
+  EXPECT_LE(endPeak, 16384 * 100 / count + 2);
+  EXPECT_EQ(aboveTheRamp, 0);
+  EXPECT_EQ(block[(count - 1) * 2], 0);
+  // At the volume now: silence.
+  library.Mix(block.data(), count);
+  EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::int16_t v) { return v == 0; }));
 }
 
 // Only regular files open as sounds, on every path a local name takes
