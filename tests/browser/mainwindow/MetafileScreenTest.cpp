@@ -156,6 +156,9 @@ private:
 // not answers within a second, and on a machine loaded to the full (a
 // sanitized build) within this.
 constexpr auto kAnswerBound = 3s;
+// A held drawing's stand-in goes on by itself after this (the program's own
+// limit for a helper is a minute).
+constexpr int kLongHoldSeconds = 50;
 
 constexpr unsigned long kRightKey = 0xff53;
 constexpr unsigned long kEscapeKey = 0xff1b;
@@ -368,7 +371,7 @@ bool MetafileScreenTest::SelectionIs(TMainForm& form, const std::string& fileNam
 // and the browser's window goes on answering its keys.
 TEST_F(MetafileScreenTest, EscapeClosesTheFullSizePreviewWhileADrawingLoads) {
   TXTestInput input;
-  THeldMetafileHelper helper(Root);
+  THeldMetafileHelper helper(Root, kLongHoldSeconds);
   if (const std::string why = CannotHoldDrawings(input, helper); !why.empty()) GTEST_SKIP() << why;
   ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 1));
   TMainForm form;
@@ -416,7 +419,9 @@ TEST_F(MetafileScreenTest, EscapeClosesTheFullSizePreviewWhileADrawingLoads) {
 // without waiting for the drawing, whose end changes nothing.
 TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   TXTestInput input;
-  THeldMetafileHelper helper(Root);
+  // Held longer than the wait below may take on a loaded machine: a hold
+  // that ran out would end the drawing before the program dropped it.
+  THeldMetafileHelper helper(Root, kLongHoldSeconds);
   if (const std::string why = CannotHoldDrawings(input, helper); !why.empty()) GTEST_SKIP() << why;
   TMainForm form;
   ASSERT_NO_FATAL_FAILURE(ShowOnPictureAndDrawing(form, "b-green.jpg", "a-orange.wmf"));
@@ -443,7 +448,8 @@ TEST_F(MetafileScreenTest, TheCatalogAnswersWhileThePreviewViewReadsADrawing) {
   // none runs on once the view wants the next picture.
   EXPECT_GE(unfinished, 1) << "the drawing ended before the catalog answered";
   EXPECT_TRUE(WaitFor([&] { return helper.Waiting() == 0 && helper.Killed() >= unfinished; }))
-      << "the dropped drawing's helper ran on";
+      << "the dropped drawing's helper ran on: " << helper.Waiting() << " waiting, " << helper.Killed()
+      << " killed, " << unfinished << " held or killed when the catalog answered";
 
   // Picture loads take turns: the green picture follows the dropped drawing
   // at once, the held helper never let go.
