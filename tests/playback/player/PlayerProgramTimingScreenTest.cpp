@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -185,6 +186,56 @@ protected:
     return QPoint(int(x / count), int(y / count));
   }
 
+  // The middle of the lowest line of dark text in the area's left third
+  // beside its edge (a tree view's last row, below its header); none when
+  // there is none.
+  std::optional<int> LowestTextRow(const QRect& area) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const int from = area.left() + area.width() * 14 / 100, to = area.left() + area.width() * 35 / 100;
+    std::optional<int> bottom;
+    for (int row = std::min(area.bottom(), shot.height() - 1); row >= std::max(area.top(), 0); --row) {
+      bool dark = false;
+      for (int column = std::max(from, 0); column < std::min(to, shot.width()) && !dark; ++column) {
+        const QRgb pixel = shot.pixel(column, row);
+        dark = qRed(pixel) < 0x70 && qGreen(pixel) < 0x70 && qBlue(pixel) < 0x70;
+      }
+      if (dark && !bottom) bottom = row;
+      if (!dark && bottom) return (*bottom + row + 1) / 2;
+    }
+    return std::nullopt;
+  }
+
+  // The geometry of the program's visible window of the title (a regular
+  // expression), once there is one; none when none came.
+  std::optional<QRect> WindowGeometry(const TProgramTestProcess& process, const std::string& title) {
+    const fs::path geometry = Folder / "geometry";
+    if (RunTimingCommand({"/bin/sh", "-c",
+                          "xdotool search --all --sync --onlyvisible --pid " + std::to_string(process.Pid()) +
+                              " --name '" + title + "' getwindowgeometry --shell > '" + geometry.string() + "'"}) !=
+        0)
+      return std::nullopt;
+    std::istringstream fields(ReadTimingFile(geometry));
+    std::map<std::string, int> window;
+    for (std::string line; std::getline(fields, line);)
+      if (const auto equals = line.find('='); equals != std::string::npos)
+        window[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    if (window["WIDTH"] <= 0) return std::nullopt;
+    return QRect(window["X"], window["Y"], window["WIDTH"], window["HEIGHT"]);
+  }
+
+  // Clicks at the position until the window of the title (a regular
+  // expression) has the keyboard: under Xvfb without a window manager only
+  // a click gives a window of the program the keyboard for sure.
+  bool ClickUntilFocused(const QPoint& at, const std::string& title) {
+    for (const auto deadline = TTimingClock::now() + 60s; TTimingClock::now() < deadline;
+         std::this_thread::sleep_for(100ms)) {
+      Input.Click(at);
+      if (RunTimingCommand({"/bin/sh", "-c", "xdotool getwindowfocus getwindowname | grep -q '" + title + "'"}) == 0)
+        return true;
+    }
+    return false;
+  }
+
   // One row of the table: the time from from to the picture on the screen.
   void Row(const std::string& name, std::optional<TTimingClock::time_point> from,
            std::optional<TTimingClock::time_point> shown, std::chrono::milliseconds extra = 0ms) {
@@ -210,7 +261,8 @@ protected:
 
 // X key symbols.
 constexpr unsigned long TimingKeyLeft = 0xff51, TimingKeyRight = 0xff53, TimingKeyReturn = 0xff0d,
-                        TimingKeyEscape = 0xff1b, TimingKeyA = 0x61, TimingKeyQ = 0x71;
+                        TimingKeyEscape = 0xff1b, TimingKeyA = 0x61, TimingKeyF = 0x66, TimingKeyQ = 0x71,
+                        TimingKeyCtrl = 0xffe3;
 
 TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaitingForTheLoopsGuard) {
   // Red, green and blue for a minute each (no look-ahead reaches the next),
@@ -261,6 +313,59 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaiti
     Row("the storyboard's start", pressed, yellow);
     // Its three seconds, then the show starts again with the red picture.
     Row("a loop's restart", yellow, WaitForCentre(player, TimingRed, 60s), 3000ms);
+
+    // The storyboard's search: the green thumbnail clicked (an object before
+    // the hit stays chosen unless the hit replaces it), "Suchen" (Ctrl+F) for
+    // the blue picture's file name, the hit clicked in "Suchergebnisse",
+    // then "Montra ab ausgewähltem Objekt starten" (Ctrl+Q) in the storyboard.
+    ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Player$"));
+    Input.KeyClick(TimingKeyA);
+    std::optional<QPoint> green;
+    for (const auto deadline = TTimingClock::now() + 120s; !green && TTimingClock::now() < deadline &&
+                                                          player.Running();
+         std::this_thread::sleep_for(100ms))
+      green = FindColour(TimingGreen);
+    ASSERT_TRUE(green) << "the storyboard's thumbnails; the program said: " << ReadTimingFile(Errors);
+    ASSERT_TRUE(ClickUntilFocused(*green, "Storyboard")) << ReadTimingFile(Errors);
+    const std::optional<QRect> storyboard = WindowGeometry(player, "Storyboard");
+    ASSERT_TRUE(storyboard) << ReadTimingFile(Errors);
+    Input.KeyDown(TimingKeyCtrl);
+    Input.KeyClick(TimingKeyF);
+    Input.KeyUp(TimingKeyCtrl);
+    const std::optional<QRect> search = WindowGeometry(player, "^Suchen");
+    ASSERT_TRUE(search) << "the search dialog; the program said: " << ReadTimingFile(Errors);
+    // Its words box, then its button "Ok, Suchen". The contiguous file name
+    // is one of the pictures' alone (not part of the folder's path).
+    ASSERT_TRUE(ClickUntilFocused(QPoint(search->center().x(), search->top() + 40), "^Suchen"));
+    for (const char c : std::string("p3.png")) Input.KeyClick(static_cast<unsigned char>(c));
+    Input.Click(search->topLeft() + QPoint(448, 230));
+    const std::optional<QRect> results = WindowGeometry(player, "^Suchergebnisse");
+    ASSERT_TRUE(results) << "the search's results; the program said: " << ReadTimingFile(Errors);
+    // The hit is the lowest of the view's two rows (its separator above);
+    // its columns of times, clicked, select it.
+    std::optional<int> hitRow;
+    for (const auto deadline = TTimingClock::now() + 60s; !hitRow && TTimingClock::now() < deadline &&
+                                                           player.Running();
+         std::this_thread::sleep_for(100ms))
+      hitRow = LowestTextRow(*results);
+    ASSERT_TRUE(hitRow) << "no row in the search's results";
+    const QPoint hit(results->left() + results->width() / 4, *hitRow);
+    Input.Click(hit);
+    // Selected, the row is drawn in the selection's colour across its width.
+    const QRect rowEnd(results->left() + results->width() * 3 / 5, *hitRow - 1, 8, 3);
+    bool selected = false;
+    for (const auto deadline = TTimingClock::now() + 60s; !selected && TTimingClock::now() < deadline &&
+                                                          player.Running();
+         std::this_thread::sleep_for(100ms))
+      selected = Grab.CountNear(rowEnd, 0xFFFFFF) == 0;
+    ASSERT_TRUE(selected) << "the hit was not selected";
+    // The storyboard gets the keyboard back from a click on its status bar.
+    ASSERT_TRUE(ClickUntilFocused(QPoint(storyboard->left() + 40, storyboard->bottom() - 4), "Storyboard"));
+    Input.KeyDown(TimingKeyCtrl);
+    pressed = key(TimingKeyQ);
+    const std::optional<TTimingClock::time_point> blue = WaitForCentre(player, TimingBlue, 60s);
+    Input.KeyUp(TimingKeyCtrl);
+    Row("the storyboard's search's hit", pressed, blue);
 
     ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Player$"));
     Input.KeyClick(TimingKeyEscape);
