@@ -205,6 +205,17 @@ protected:
     return std::nullopt;
   }
 
+  // Whether the area is all of a selection's blue (far more blue than red).
+  bool InSelectionColour(const QRect& area) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height()).toImage();
+    if (shot.isNull()) return false;
+    for (int row = 0; row < shot.height(); ++row)
+      for (int column = 0; column < shot.width(); ++column)
+        if (const QRgb pixel = shot.pixel(column, row); qBlue(pixel) < qRed(pixel) + 96) return false;
+    return true;
+  }
+
   // The geometry of the program's visible window of the title (a regular
   // expression), once there is one; none when none came.
   std::optional<QRect> WindowGeometry(const TProgramTestProcess& process, const std::string& title) {
@@ -334,31 +345,31 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaiti
     Input.KeyUp(TimingKeyCtrl);
     const std::optional<QRect> search = WindowGeometry(player, "^Suchen");
     ASSERT_TRUE(search) << "the search dialog; the program said: " << ReadTimingFile(Errors);
-    // Its words box, then its button "Ok, Suchen". The contiguous file name
-    // is one of the pictures' alone (not part of the folder's path).
+    // Its words box, then its button "Ok, Suchen". The whole file name is
+    // the blue picture's alone ("p3" might be part of the folder's random
+    // name, which the search's file paths include).
     ASSERT_TRUE(ClickUntilFocused(QPoint(search->center().x(), search->top() + 40), "^Suchen"));
     for (const char c : std::string("p3.png")) Input.KeyClick(static_cast<unsigned char>(c));
     Input.Click(search->topLeft() + QPoint(448, 230));
     const std::optional<QRect> results = WindowGeometry(player, "^Suchergebnisse");
     ASSERT_TRUE(results) << "the search's results; the program said: " << ReadTimingFile(Errors);
     // The hit is the lowest of the view's two rows (its separator above);
-    // its columns of times, clicked, select it.
-    std::optional<int> hitRow;
-    for (const auto deadline = TTimingClock::now() + 60s; !hitRow && TTimingClock::now() < deadline &&
-                                                           player.Running();
-         std::this_thread::sleep_for(100ms))
-      hitRow = LowestTextRow(*results);
-    ASSERT_TRUE(hitRow) << "no row in the search's results";
-    const QPoint hit(results->left() + results->width() / 4, *hitRow);
-    Input.Click(hit);
-    // Selected, the row is drawn in the selection's colour across its width.
-    const QRect rowEnd(results->left() + results->width() * 3 / 5, *hitRow - 1, 8, 3);
+    // a click on its columns of times selects it, and the row is then drawn
+    // in the selection's colour across its width. Until it is (the view may
+    // not be drawn yet when it comes), the lowest row is looked for again.
     bool selected = false;
     for (const auto deadline = TTimingClock::now() + 60s; !selected && TTimingClock::now() < deadline &&
                                                           player.Running();
-         std::this_thread::sleep_for(100ms))
-      selected = Grab.CountNear(rowEnd, 0xFFFFFF) == 0;
-    ASSERT_TRUE(selected) << "the hit was not selected";
+         std::this_thread::sleep_for(100ms)) {
+      const std::optional<int> hitRow = LowestTextRow(*results);
+      if (!hitRow) continue;
+      Input.Click(QPoint(results->left() + results->width() / 4, *hitRow));
+      const QPoint rowEnd(results->left() + results->width() * 3 / 5, *hitRow);
+      for (const auto drawn = TTimingClock::now() + 2s; !selected && TTimingClock::now() < drawn;
+           std::this_thread::sleep_for(50ms))
+        selected = InSelectionColour(QRect(rowEnd - QPoint(4, 1), QSize(8, 3)));
+    }
+    ASSERT_TRUE(selected) << "the hit was not selected; the program said: " << ReadTimingFile(Errors);
     // The storyboard gets the keyboard back from a click on its status bar.
     ASSERT_TRUE(ClickUntilFocused(QPoint(storyboard->left() + 40, storyboard->bottom() - 4), "Storyboard"));
     Input.KeyDown(TimingKeyCtrl);
@@ -392,27 +403,11 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaiti
     // outside goes back to the player's window, which the question blocks;
     // a click on the question's text (its upper quarter, above its buttons)
     // gives it the keyboard as a person's would.
-    const fs::path geometry = Folder / "question";
-    ASSERT_EQ(RunTimingCommand({"/bin/sh", "-c",
-                                "xdotool search --onlyvisible --pid " + std::to_string(player.Pid()) +
-                                    " --name '^Montra-Ende' getwindowgeometry --shell > '" + geometry.string() + "'"}),
-              0);
-    std::istringstream fields(ReadTimingFile(geometry));
-    std::map<std::string, int> question;
-    for (std::string line; std::getline(fields, line);)
-      if (const auto equals = line.find('='); equals != std::string::npos)
-        question[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    ASSERT_GT(question["WIDTH"], 0) << ReadTimingFile(geometry);
-    const QPoint text(question["X"] + question["WIDTH"] / 2, question["Y"] + question["HEIGHT"] / 4);
-    bool focused = false;
-    for (const auto deadline = TTimingClock::now() + 60s; !focused && TTimingClock::now() < deadline &&
-                                                          player.Running();
-         std::this_thread::sleep_for(100ms)) {
-      Input.Click(text);
-      focused =
-          RunTimingCommand({"/bin/sh", "-c", "xdotool getwindowfocus getwindowname | grep -q '^Montra-Ende'"}) == 0;
-    }
-    ASSERT_TRUE(focused) << ReadTimingFile(Errors);
+    const std::optional<QRect> question = WindowGeometry(player, "^Montra-Ende");
+    ASSERT_TRUE(question) << ReadTimingFile(Errors);
+    ASSERT_TRUE(ClickUntilFocused(QPoint(question->center().x(), question->top() + question->height() / 4),
+                                  "^Montra-Ende"))
+        << ReadTimingFile(Errors);
     ASSERT_FALSE(CentreIs(TimingBlue));
     const auto pressed = TTimingClock::now();
     Input.KeyClick(TimingKeyReturn);
