@@ -186,8 +186,9 @@ protected:
     return QPoint(int(x / count), int(y / count));
   }
 
-  // The middle of the lowest line of dark text in the area's left third
-  // beside its edge (a tree view's last row, below its header); none when
+  // The middle of the lowest line of dark text in the area's band from a
+  // seventh to a third of its width (a tree view's last row, below its
+  // header; clear of its edge's checkboxes and scroll arrows); none when
   // there is none.
   std::optional<int> LowestTextRow(const QRect& area) {
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
