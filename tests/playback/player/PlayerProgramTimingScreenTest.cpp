@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -185,6 +186,68 @@ protected:
     return QPoint(int(x / count), int(y / count));
   }
 
+  // The middle of the lowest line of dark text in the area's band from a
+  // seventh to a third of its width (a tree view's last row, below its
+  // header; clear of its edge's checkboxes and scroll arrows); none when
+  // there is none.
+  std::optional<int> LowestTextRow(const QRect& area) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const int from = area.left() + area.width() * 14 / 100, to = area.left() + area.width() * 35 / 100;
+    std::optional<int> bottom;
+    for (int row = std::min(area.bottom(), shot.height() - 1); row >= std::max(area.top(), 0); --row) {
+      bool dark = false;
+      for (int column = std::max(from, 0); column < std::min(to, shot.width()) && !dark; ++column) {
+        const QRgb pixel = shot.pixel(column, row);
+        dark = qRed(pixel) < 0x70 && qGreen(pixel) < 0x70 && qBlue(pixel) < 0x70;
+      }
+      if (dark && !bottom) bottom = row;
+      if (!dark && bottom) return (*bottom + row + 1) / 2;
+    }
+    return std::nullopt;
+  }
+
+  // Whether the area is all of a selection's blue (far more blue than red).
+  bool InSelectionColour(const QRect& area) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                      area.height()).toImage();
+    if (shot.isNull()) return false;
+    for (int row = 0; row < shot.height(); ++row)
+      for (int column = 0; column < shot.width(); ++column)
+        if (const QRgb pixel = shot.pixel(column, row); qBlue(pixel) < qRed(pixel) + 96) return false;
+    return true;
+  }
+
+  // The geometry of the program's visible window of the title (a regular
+  // expression), once there is one; none when none came.
+  std::optional<QRect> WindowGeometry(const TProgramTestProcess& process, const std::string& title) {
+    const fs::path geometry = Folder / "geometry";
+    if (RunTimingCommand({"/bin/sh", "-c",
+                          "xdotool search --all --sync --onlyvisible --pid " + std::to_string(process.Pid()) +
+                              " --name '" + title + "' getwindowgeometry --shell > '" + geometry.string() + "'"}) !=
+        0)
+      return std::nullopt;
+    std::istringstream fields(ReadTimingFile(geometry));
+    std::map<std::string, int> window;
+    for (std::string line; std::getline(fields, line);)
+      if (const auto equals = line.find('='); equals != std::string::npos)
+        window[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    if (window["WIDTH"] <= 0) return std::nullopt;
+    return QRect(window["X"], window["Y"], window["WIDTH"], window["HEIGHT"]);
+  }
+
+  // Clicks at the position until the window of the title (a regular
+  // expression) has the keyboard: under Xvfb without a window manager only
+  // a click gives a window of the program the keyboard for sure.
+  bool ClickUntilFocused(const QPoint& at, const std::string& title) {
+    for (const auto deadline = TTimingClock::now() + 60s; TTimingClock::now() < deadline;
+         std::this_thread::sleep_for(100ms)) {
+      Input.Click(at);
+      if (RunTimingCommand({"/bin/sh", "-c", "xdotool getwindowfocus getwindowname | grep -q '" + title + "'"}) == 0)
+        return true;
+    }
+    return false;
+  }
+
   // One row of the table: the time from from to the picture on the screen.
   void Row(const std::string& name, std::optional<TTimingClock::time_point> from,
            std::optional<TTimingClock::time_point> shown, std::chrono::milliseconds extra = 0ms) {
@@ -210,7 +273,8 @@ protected:
 
 // X key symbols.
 constexpr unsigned long TimingKeyLeft = 0xff51, TimingKeyRight = 0xff53, TimingKeyReturn = 0xff0d,
-                        TimingKeyEscape = 0xff1b, TimingKeyA = 0x61, TimingKeyQ = 0x71;
+                        TimingKeyEscape = 0xff1b, TimingKeyA = 0x61, TimingKeyF = 0x66, TimingKeyQ = 0x71,
+                        TimingKeyCtrl = 0xffe3;
 
 TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaitingForTheLoopsGuard) {
   // Red, green and blue for a minute each (no look-ahead reaches the next),
@@ -262,6 +326,59 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaiti
     // Its three seconds, then the show starts again with the red picture.
     Row("a loop's restart", yellow, WaitForCentre(player, TimingRed, 60s), 3000ms);
 
+    // The storyboard's search: the green thumbnail clicked (an object before
+    // the hit stays chosen unless the hit replaces it), "Suchen" (Ctrl+F) for
+    // the blue picture's file name, the hit clicked in "Suchergebnisse",
+    // then "Montra ab ausgewähltem Objekt starten" (Ctrl+Q) in the storyboard.
+    ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Player$"));
+    Input.KeyClick(TimingKeyA);
+    std::optional<QPoint> green;
+    for (const auto deadline = TTimingClock::now() + 120s; !green && TTimingClock::now() < deadline &&
+                                                          player.Running();
+         std::this_thread::sleep_for(100ms))
+      green = FindColour(TimingGreen);
+    ASSERT_TRUE(green) << "the storyboard's thumbnails; the program said: " << ReadTimingFile(Errors);
+    ASSERT_TRUE(ClickUntilFocused(*green, "Storyboard")) << ReadTimingFile(Errors);
+    const std::optional<QRect> storyboard = WindowGeometry(player, "Storyboard");
+    ASSERT_TRUE(storyboard) << ReadTimingFile(Errors);
+    Input.KeyDown(TimingKeyCtrl);
+    Input.KeyClick(TimingKeyF);
+    Input.KeyUp(TimingKeyCtrl);
+    const std::optional<QRect> search = WindowGeometry(player, "^Suchen");
+    ASSERT_TRUE(search) << "the search dialog; the program said: " << ReadTimingFile(Errors);
+    // Its words box, then its button "Ok, Suchen". The whole file name is
+    // the blue picture's alone ("p3" might be part of the folder's random
+    // name, which the search's file paths include).
+    ASSERT_TRUE(ClickUntilFocused(QPoint(search->center().x(), search->top() + 40), "^Suchen"));
+    for (const char c : std::string("p3.png")) Input.KeyClick(static_cast<unsigned char>(c));
+    Input.Click(search->topLeft() + QPoint(448, 230));
+    const std::optional<QRect> results = WindowGeometry(player, "^Suchergebnisse");
+    ASSERT_TRUE(results) << "the search's results; the program said: " << ReadTimingFile(Errors);
+    // The hit is the lowest of the view's two rows (its separator above);
+    // a click on its columns of times selects it, and the row is then drawn
+    // in the selection's colour across its width. Until it is (the view may
+    // not be drawn yet when it comes), the lowest row is looked for again.
+    bool selected = false;
+    for (const auto deadline = TTimingClock::now() + 60s; !selected && TTimingClock::now() < deadline &&
+                                                          player.Running();
+         std::this_thread::sleep_for(100ms)) {
+      const std::optional<int> hitRow = LowestTextRow(*results);
+      if (!hitRow) continue;
+      Input.Click(QPoint(results->left() + results->width() / 4, *hitRow));
+      const QPoint rowEnd(results->left() + results->width() * 3 / 5, *hitRow);
+      for (const auto drawn = TTimingClock::now() + 2s; !selected && TTimingClock::now() < drawn;
+           std::this_thread::sleep_for(50ms))
+        selected = InSelectionColour(QRect(rowEnd - QPoint(4, 1), QSize(8, 3)));
+    }
+    ASSERT_TRUE(selected) << "the hit was not selected; the program said: " << ReadTimingFile(Errors);
+    // The storyboard gets the keyboard back from a click on its status bar.
+    ASSERT_TRUE(ClickUntilFocused(QPoint(storyboard->left() + 40, storyboard->bottom() - 4), "Storyboard"));
+    Input.KeyDown(TimingKeyCtrl);
+    pressed = key(TimingKeyQ);
+    const std::optional<TTimingClock::time_point> blue = WaitForCentre(player, TimingBlue, 60s);
+    Input.KeyUp(TimingKeyCtrl);
+    Row("the storyboard's search's hit", pressed, blue);
+
     ASSERT_TRUE(FocusTimingWindow(player, "^Montra-Player$"));
     Input.KeyClick(TimingKeyEscape);
     EXPECT_EQ(player.Wait(60s), 0) << ReadTimingFile(Errors);
@@ -287,27 +404,11 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaiti
     // outside goes back to the player's window, which the question blocks;
     // a click on the question's text (its upper quarter, above its buttons)
     // gives it the keyboard as a person's would.
-    const fs::path geometry = Folder / "question";
-    ASSERT_EQ(RunTimingCommand({"/bin/sh", "-c",
-                                "xdotool search --onlyvisible --pid " + std::to_string(player.Pid()) +
-                                    " --name '^Montra-Ende' getwindowgeometry --shell > '" + geometry.string() + "'"}),
-              0);
-    std::istringstream fields(ReadTimingFile(geometry));
-    std::map<std::string, int> question;
-    for (std::string line; std::getline(fields, line);)
-      if (const auto equals = line.find('='); equals != std::string::npos)
-        question[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    ASSERT_GT(question["WIDTH"], 0) << ReadTimingFile(geometry);
-    const QPoint text(question["X"] + question["WIDTH"] / 2, question["Y"] + question["HEIGHT"] / 4);
-    bool focused = false;
-    for (const auto deadline = TTimingClock::now() + 60s; !focused && TTimingClock::now() < deadline &&
-                                                          player.Running();
-         std::this_thread::sleep_for(100ms)) {
-      Input.Click(text);
-      focused =
-          RunTimingCommand({"/bin/sh", "-c", "xdotool getwindowfocus getwindowname | grep -q '^Montra-Ende'"}) == 0;
-    }
-    ASSERT_TRUE(focused) << ReadTimingFile(Errors);
+    const std::optional<QRect> question = WindowGeometry(player, "^Montra-Ende");
+    ASSERT_TRUE(question) << ReadTimingFile(Errors);
+    ASSERT_TRUE(ClickUntilFocused(QPoint(question->center().x(), question->top() + question->height() / 4),
+                                  "^Montra-Ende"))
+        << ReadTimingFile(Errors);
     ASSERT_FALSE(CentreIs(TimingBlue));
     const auto pressed = TTimingClock::now();
     Input.KeyClick(TimingKeyReturn);
