@@ -52,8 +52,7 @@ public:
   // The object has readings (to be done, done or taken); askedAt, the
   // earliest show time at which one of them was asked for.
   bool Waits(TObjectSerial serial, std::int64_t& askedAt) const;
-  // Forgets the readings of every object but these (not those of the next
-  // pass).
+  // Forgets this pass's readings of every object but these.
   void KeepOnly(const std::vector<TObjectSerial>& serials);
   // The reading for the object's step in the show's next pass, which starts
   // there at startsAt (in that pass's time; passStartsAt in this one's),

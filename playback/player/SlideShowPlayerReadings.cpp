@@ -148,9 +148,9 @@ std::int64_t TSlideShowPlayer::NextPassReadingDue(std::int64_t now) {
   // Far from the end: the next pass's start comes within reach first.
   if (reachFrom > now) return reachFrom;
   std::int64_t due = never;
-  ForNextPassObjects([&](TSlideShowObject*, IPlayable* playable) {
+  ForNextPassObjects([&](TSlideShowObject* obj, IPlayable* playable) {
     const std::int64_t at = reachFrom + playable->GetStartTime();
-    if (at > now) due = std::min(due, at);
+    if (at > now && at < due && Query<IOutputReading>(static_cast<ISlideShowObject*>(obj))) due = at;
   });
   return due;
 }
