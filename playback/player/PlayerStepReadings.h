@@ -14,6 +14,12 @@
 // still running is stopped, which kills a metafile helper at once, and what
 // it brings is discarded.
 //
+// A show that starts again by itself has the readings of its next pass's
+// first objects asked ahead (AskAhead): they run after every reading of this
+// pass, no step of this pass takes them, and a restart keeps them as the new
+// pass's own (BeginNextPass), so that the first picture is read by the time
+// the show starts over.
+//
 // Main thread only.
 
 #include "slideshow/ObjectSerials.h"
@@ -46,8 +52,21 @@ public:
   // The object has readings (to be done, done or taken); askedAt, the
   // earliest show time at which one of them was asked for.
   bool Waits(TObjectSerial serial, std::int64_t& askedAt) const;
-  // Forgets the readings of every object but these.
+  // Forgets this pass's readings of every object but these.
   void KeepOnly(const std::vector<TObjectSerial>& serials);
+  // The reading for the object's step in the show's next pass, which starts
+  // there at startsAt (in that pass's time; passStartsAt in this one's),
+  // unless one like it is asked ahead already.
+  void AskAhead(TObjectSerial serial, std::int64_t passStartsAt, std::int64_t startsAt,
+                std::shared_ptr<TOutputReading> reading);
+  // A reading of the object is asked ahead for the next pass; and read.
+  bool AskedAhead(TObjectSerial serial) const;
+  bool ReadAhead(TObjectSerial serial) const;
+  // Forgets the readings asked ahead of every object but these.
+  void KeepAheadOnly(const std::vector<TObjectSerial>& serials);
+  // The show starts over: this pass's readings are forgotten, those asked
+  // ahead are the new pass's.
+  void BeginNextPass();
   void Clear();
 
 private:
@@ -55,6 +74,9 @@ private:
     TObjectSerial Serial = NoObjectSerial;
     std::int64_t StartsAt = 0;
     std::int64_t AskedAt = 0;
+    // Asked ahead for the next pass; where the object starts in that pass.
+    bool Ahead = false;
+    std::int64_t AheadStartsAt = 0;
     // Nil once taken.
     std::shared_ptr<TOutputReading> Reading;
     // Nil until it starts.
@@ -63,6 +85,9 @@ private:
   };
   // Starts the waiting reading whose object starts first, unless one runs.
   void StartNext();
+  // Forgets the entries the predicate names, and starts the next reading.
+  template <class P>
+  void Forget(P forgotten);
 
   // In the order asked.
   std::vector<std::unique_ptr<TEntry>> FReadings;

@@ -204,11 +204,23 @@ void TSlideShowPlayer::Resume(bool step) {
 }
 
 void TSlideShowPlayer::Restart() {
-  StopPlayback();
+  {
+    // The readings asked ahead for this start outlive the stop.
+    struct TKeepReadAhead {
+      bool& Keep;
+      ~TKeepReadAhead() { Keep = false; }
+    } keep{KeepReadAhead};
+    KeepReadAhead = true;
+    StopPlayback();
+  }
   if (OnRestart) {
     TSlideShow* show = SlideShow;
     OnRestart(this, show);
-    if (show != SlideShow) SetSlideShow(show, false);
+    if (show != SlideShow) {
+      // They were read for objects of the show handed back.
+      Readings.Clear();
+      SetSlideShow(show, false);
+    }
   }
   StartPlayback(false, nullptr);
   StartClocks(StartTime);
@@ -587,9 +599,13 @@ void TSlideShowPlayer::StopPlayback() {
   Resume(false);
   SuspendHighPriorityEvents();
   // No item's file opens any more: the items close below. Nor is anything
-  // read or drawn for an object (a metafile helper is killed).
+  // read or drawn for an object (a metafile helper is killed), but for the
+  // pictures a restart's next pass has read ahead.
   MusicOpener.Stop();
-  Readings.Clear();
+  if (KeepReadAhead)
+    Readings.BeginNextPass();
+  else
+    Readings.Clear();
   ClockHeld = false;
   MusicHeld = false;
   MusicWaitsForStart = false;

@@ -212,6 +212,19 @@ public:
   // The music and its clock stand while the show clock stands for a reading,
   // and go on with it.
   void HoldMusicWithClock();
+  // Where the show will start over by itself (the end action 0, in order, by
+  // a player that reads aside): the show time of this pass at which the next
+  // pass begins; -1 when it will not. A show that asks at its end, or plays
+  // in a new random order each time, does not know its next pass yet.
+  std::int64_t NextPassStartsAt();
+  // The look-ahead across that boundary: the readings of the next pass's
+  // objects that start within the look-ahead time are asked ahead, as those
+  // of this pass are when their objects are queued, and a restart takes
+  // them (Restart); those no longer within it are forgotten.
+  void ReadNextPassAhead();
+  // The show time at which the look-ahead next reaches a further object of
+  // the next pass; never (the int64 maximum) when none.
+  std::int64_t NextPassReadingDue(std::int64_t now);
   // The drawing half of IdleStep: a frame unless paused (one while
   // stepping); answers the budget for preparing, in ms (-1 while starting).
   std::int32_t FrameStep();
@@ -326,6 +339,8 @@ public:
   std::atomic<bool> MusicHeld{false};
   // The music's scheduler comes once the show's first object is ready.
   bool MusicWaitsForStart = false;
+  // A restart stops the play: what was read ahead for the next pass stays.
+  bool KeepReadAhead = false;
 
 protected:
   void LoadFonts();
@@ -342,6 +357,10 @@ protected:
   void AddParts(TSlideShowObject* composite);
   void DropParts(TSlideShowObject* composite);
   bool IsPart(TSlideShowObject* obj) const;
+  // The objects the next pass queues first, in the show's order with their
+  // start times (the same in each pass): active, playing, not inside a
+  // closed collection.
+  void ForNextPassObjects(const std::function<void(TSlideShowObject*, IPlayable*)>& visit);
   // Stops an object and releases what it holds for playing (its parts first).
   void StopAndRelease(TSlideShowObject* obj);
   // Runs one preparation step; a step that waits for a reading done aside

@@ -2,10 +2,16 @@
 // while an object whose time has come waits for what is read or drawn for it:
 // no window of the player waits for a picture file or a metafile helper, and
 // a late picture still gets its whole time. The music stands with that
-// clock, so that pictures and music stay together as the show was made.
+// clock, so that pictures and music stay together as the show was made. A
+// show that starts over by itself has its next pass's first pictures read
+// before this pass ends.
 #include "playback/player/SlideShowPlayer.h"
 
 #include "playback/player/PlayerObjectQueries.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowPlayerProperties.h"
+#include "slideshow/SlideShowProperties.h"
 #include "slideshow/SoundLists.h"
 #include "slideshow/SoundSystem.h"
 
@@ -80,4 +86,71 @@ void TSlideShowPlayer::HoldMusicWithClock() {
     IPtr<ISoundListLock> lock = system->LockSoundLists();
     lock->GetMusicList()->PauseAll(hold);
   }
+}
+
+// --- the next pass ---
+
+std::int64_t TSlideShowPlayer::NextPassStartsAt() {
+  if (!ReadsAside || Closing || SlideShow == nullptr) return -1;
+  const TSlideShowProperties* settings = SlideShow->SlideShowProperties();
+  if (settings == nullptr || settings->EndAction != 0 || settings->Shuffle) return -1;
+  // The empty frame after the show's time (and after the music's closing
+  // fade) starts it over.
+  std::int64_t end = TotalDuration;
+  if (IPtr<IPlayable> closing = PlayerPlayableOf(ClosingObject))
+    end = std::max(end, PlayerEndOf(ClosingObject, closing.get()));
+  return end + 1;
+}
+
+void TSlideShowPlayer::ForNextPassObjects(const std::function<void(TSlideShowObject*, IPlayable*)>& visit) {
+  std::function<void(TSlideShowObjectList*, bool)> walk = [&](TSlideShowObjectList* list, bool closed) {
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      TSlideShowObject* obj = list->Items(i);
+      if (!obj->GetActive()) continue;
+      IPtr<IPlayable> playable = PlayerPlayableOf(obj);
+      if (playable && !closed) visit(obj, playable.get());
+      if (TSlideShowObjectList* children = obj->GetChildList())
+        walk(children, closed || PlayerOffers<IUntimedCollection>(obj));
+    }
+  };
+  if (SlideShow) walk(SlideShow->Objects(), false);
+}
+
+void TSlideShowPlayer::ReadNextPassAhead() {
+  const std::int64_t next = NextPassStartsAt();
+  std::vector<TObjectSerial> wanted;
+  if (next >= 0) {
+    // Objects of the next pass that start by then are within the look-ahead.
+    const std::int64_t reach = GetShowTime() + Properties->LookAheadTime - next;
+    if (reach >= 0)
+      ForNextPassObjects([&](TSlideShowObject* obj, IPlayable* playable) {
+        if (playable->GetStartTime() > reach) return;
+        IPtr<IOutputReading> reads = Query<IOutputReading>(static_cast<ISlideShowObject*>(obj));
+        if (!reads) return;
+        wanted.push_back(obj->GetSerial());
+        // Its preparation in this pass comes first (and holds its picture
+        // meanwhile).
+        if (PlayerListHas(PendingObjects, obj) && !playable->IsInitialized()) return;
+        std::unique_ptr<TOutputReading> reading = reads->CreateOutputReading();
+        if (reading)
+          Readings.AskAhead(obj->GetSerial(), next + playable->GetStartTime(), playable->GetStartTime(),
+                            std::shared_ptr<TOutputReading>(std::move(reading)));
+      });
+  }
+  Readings.KeepAheadOnly(wanted);
+}
+
+std::int64_t TSlideShowPlayer::NextPassReadingDue(std::int64_t now) {
+  constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t next = NextPassStartsAt();
+  if (next < 0) return never;
+  const std::int64_t reachFrom = next - Properties->LookAheadTime;
+  // Far from the end: the next pass's start comes within reach first.
+  if (reachFrom > now) return reachFrom;
+  std::int64_t due = never;
+  ForNextPassObjects([&](TSlideShowObject* obj, IPlayable* playable) {
+    const std::int64_t at = reachFrom + playable->GetStartTime();
+    if (at > now && at < due && Query<IOutputReading>(static_cast<ISlideShowObject*>(obj))) due = at;
+  });
+  return due;
 }

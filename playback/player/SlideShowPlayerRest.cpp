@@ -24,6 +24,7 @@ void TSlideShowPlayer::PrepareAndLookAhead(std::int32_t budget) {
   PrepareObjects(PendingObjects, budget);
   const std::vector<TSlideShowObject*> waiting = PendingObjects;
   LookAhead(false);
+  ReadNextPassAhead();
   PreparingOn = PreparedSteps != preparedBefore ||
                 std::any_of(PendingObjects.begin(), PendingObjects.end(),
                             [&](TSlideShowObject* obj) { return !PlayerListHas(waiting, obj); });
@@ -107,6 +108,8 @@ std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
   for (TSlideShowObject* obj : Cursors)
     if (IPtr<IPlayable> playable = PlayerPlayableOf(obj))
       due = std::min(due, std::int64_t(playable->GetStartTime()) - Properties->LookAheadTime);
+  // And the next pass's objects, where the show starts over.
+  due = std::min(due, NextPassReadingDue(now));
   if (Stepping) due = std::min(due, PauseAt);
   // The empty frame after the show's time ends the show: at once when that
   // time has passed already (the frame that took the last object off).

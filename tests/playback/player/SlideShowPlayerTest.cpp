@@ -2257,7 +2257,10 @@ public:
   TControlTestPlayer() = default;
   void NextSlide(bool) override { PlayerTestLog.push_back("Next"); }
   void PreviousSlide() override { PlayerTestLog.push_back("Prev"); }
-  void ShowEnded(bool byUser) override { PlayerTestLog.push_back(std::string("ShowEnded ") + (byUser ? "1" : "0")); }
+  void ShowEnded(bool byUser) override {
+    PlayerTestLog.push_back(std::string("ShowEnded ") + (byUser ? "1" : "0"));
+    if (EndsByItself) Inherited::ShowEnded(byUser);
+  }
   void GoToObject(TSlideShowObject* obj, bool) override {
     PlayerTestLog.push_back("GoTo " + static_cast<TPlayerTestObject*>(obj)->Name);
   }
@@ -2271,6 +2274,16 @@ public:
   }
   // A reading of the object is still to be done.
   bool ReadingRuns(TSlideShowObject* obj) const { return Readings.Running(obj->GetSerial()); }
+  // A reading of the object is asked ahead for the show's next pass; and read.
+  bool AskedAheadFor(TSlideShowObject* obj) const { return Readings.AskedAhead(obj->GetSerial()); }
+  bool ReadAheadFor(TSlideShowObject* obj) const { return Readings.ReadAhead(obj->GetSerial()); }
+  std::int32_t AskContinue() override {
+    PlayerTestLog.push_back("Ask");
+    return Answer;
+  }
+  // The end of the show acts by its end action, as the player's own does.
+  bool EndsByItself = false;
+  std::int32_t Answer = 1;
 };
 
 // An info dialog that logs its run and may fail.
@@ -2935,6 +2948,154 @@ TEST_F(ControlWindowTest, APictureReadAsideIsDrawnOnceDeliveredAndTheMusicWaitsW
   drawnOnceDelivered(a);
   EXPECT_TRUE(musicScheduled());
   Control->StopPlayback();
+}
+
+// A show that starts over by itself has its first picture read before its
+// end, so that the new pass shows it at once: within the look-ahead time
+// before the end, the first picture's reading is asked for the next pass,
+// and the restart takes it. The readings take up to ReadTime of the show's
+// time (they are delivered only every ReadTime), the look-ahead reaches one
+// second. So the first picture is read in time also after a last picture
+// shorter than a reading, and in a show of one picture, which is on screen
+// while it is read again. A seek back out of the look-ahead's reach forgets
+// the reading; at the end it is asked again. A show that ends (1) or asks
+// (2, "play again" answered) at its end reads nothing ahead: it restarts
+// (when asked to) waiting for the first picture.
+TEST_F(ControlWindowTest, ALoopsFirstPictureIsReadBeforeTheLoopStartsOver) {
+  constexpr std::int64_t ReadTime = 500, Tick = 50;
+  TTempFolder folder;
+  const TLateMetafilePictures files(folder);
+  struct Case {
+    std::string Name;
+    std::vector<std::int32_t> Durations;
+    std::uint8_t EndAction;
+    bool SeekBack;
+  };
+  const std::vector<Case> cases = {
+      {"one picture", {3000}, 0, false},
+      {"two pictures", {3000, 3000}, 0, false},
+      {"a last picture shorter than a reading", {3000, 100}, 0, false},
+      {"a seek back before the end", {3000, 3000}, 0, true},
+      {"a show that ends", {3000, 3000}, 1, false},
+      {"a show that asks", {3000, 3000}, 2, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.Name);
+    while (Top()->GetCount() > 0) Top()->Delete(0);
+    std::vector<TPicSlideShowObject*> pictures;
+    std::int64_t end = 0;
+    for (std::size_t i = 0; i < row.Durations.size(); ++i) {
+      pictures.push_back(AddPlayerPicture(Top(), i % 2 == 0 ? files.A : files.C, row.Durations[i]));
+      end += row.Durations[i];
+    }
+    TPicSlideShowObject* first = pictures.front();
+    Control->SlideShow->SlideShowProperties()->EndAction = row.EndAction;
+    Control->EndsByItself = true;
+    Control->Answer = 0;
+    Open<TBrowserSlideShowPlayerWindowForm>();
+    Control->Properties->LookAheadTime = 1000;
+    const auto step = [&] {
+      Control->Window->DelayNextIdle(0);
+      Control->IdleStep();
+    };
+    const auto onScreen = [&](TPicSlideShowObject* picture) {
+      return PlayerListHolds(Control->PlayingObjects, picture) && picture->GetPlayState() == psPlaying;
+    };
+    // Every reading asked so far delivered.
+    const auto deliver = [&] {
+      ASSERT_TRUE(WaitDrainingFor(
+          [&] {
+            return std::none_of(pictures.begin(), pictures.end(), [&](TPicSlideShowObject* picture) {
+              return Control->ReadingRuns(picture) || (Control->AskedAheadFor(picture) && !Control->ReadAheadFor(picture));
+            });
+          },
+          std::chrono::seconds(60)));
+    };
+    // The show's time on by Tick a step, the readings delivered every
+    // ReadTime; true once the show started over.
+    std::int64_t lastTime = 0;
+    const auto runTo = [&](std::int64_t until) {
+      while (Control->GetExactShowTime() < until) {
+        AdvanceTestClock(Tick);
+        step();
+        const std::int64_t now = Control->GetExactShowTime();
+        if (now < lastTime) {
+          lastTime = now;
+          return true;
+        }
+        if (now / ReadTime != lastTime / ReadTime) deliver();
+        lastTime = now;
+      }
+      return false;
+    };
+    Control->StartPlayback(false, nullptr);
+    Control->StartClocks(0);
+    ASSERT_TRUE(WaitDrainingFor(
+        [&] {
+          step();
+          return onScreen(first);
+        },
+        std::chrono::seconds(60)));
+    lastTime = 0;
+    const bool loops = row.EndAction == 0;
+    // Far from the end nothing is read ahead; the loop rests until the end
+    // comes within the look-ahead.
+    ASSERT_FALSE(runTo(1000));
+    EXPECT_FALSE(Control->AskedAheadFor(first));
+    if (row.Durations.size() == 1) EXPECT_LE(Control->TimeUntilNextWork(), end + 1 - 1000 - 1000);
+    if (row.SeekBack) {
+      ASSERT_FALSE(runTo(end - 400));
+      EXPECT_TRUE(Control->AskedAheadFor(first));
+      Control->GoToTime(0, true);
+      lastTime = 0;
+      step();
+      EXPECT_FALSE(Control->AskedAheadFor(first)) << "kept beyond the look-ahead";
+      ASSERT_TRUE(WaitDrainingFor(
+          [&] {
+            step();
+            return onScreen(first);
+          },
+          std::chrono::seconds(60)));
+    }
+    ASSERT_FALSE(runTo(end - 100));
+    EXPECT_EQ(Control->AskedAheadFor(first), loops);
+    EXPECT_EQ(Control->ReadAheadFor(first), loops);
+    for (TPicSlideShowObject* picture : pictures)
+      if (picture != first) EXPECT_FALSE(Control->AskedAheadFor(picture)) << "beyond the look-ahead";
+    if (row.EndAction == 1) {
+      Control->StopPlayback();
+      continue;
+    }
+    Log();
+    ASSERT_TRUE(runTo(end + 1000)) << "the show did not start over";
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ShowEnded 0"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Ask"), loops ? 0 : 1);
+    // The step after the restart shows the first picture, the clock at the
+    // pass's start, with nothing delivered in between.
+    step();
+    EXPECT_EQ(Control->GetExactShowTime(), 0);
+    if (loops) {
+      EXPECT_FALSE(Control->ReadingRuns(first)) << "read again at the restart";
+      EXPECT_FALSE(Control->ClockHeld);
+      EXPECT_TRUE(onScreen(first)) << "the first picture waits at the restart";
+    } else {
+      EXPECT_TRUE(Control->ReadingRuns(first));
+      EXPECT_TRUE(Control->ClockHeld);
+      EXPECT_FALSE(onScreen(first));
+    }
+    // And the new pass plays on.
+    ASSERT_TRUE(WaitDrainingFor(
+        [&] {
+          step();
+          return onScreen(first);
+        },
+        std::chrono::seconds(60)));
+    lastTime = Control->GetExactShowTime();
+    ASSERT_FALSE(runTo(row.Durations.front() - 100));
+    EXPECT_TRUE(onScreen(first));
+    Control->StopPlayback();
+  }
 }
 
 // The buttons pause, resume and mute under the sound-list lock while the
