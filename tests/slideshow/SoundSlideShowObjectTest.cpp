@@ -648,9 +648,11 @@ TEST_F(SoundObjectTest, TheMixerPlaysTheSoundFromItsStartAlongItsFade) {
   constexpr int kFrames = kRate * kStep / 1000;
   std::vector<std::int16_t> mixed(std::size_t(kFrames) * 2);
   std::vector<std::int32_t> volumes;
+  std::vector<bool> playing;
   for (std::int64_t time = 0; time <= 1500; time += kStep) {
     if (sound->GetPlayState() != psFinishedItself) FrameAt(sound, time);
-    volumes.push_back(sound->GetSound()->IsPlaying() ? sound->GetSound()->GetPlayingVolume() : 0);
+    playing.push_back(sound->GetSound()->IsPlaying());
+    volumes.push_back(playing.back() ? sound->GetSound()->GetPlayingVolume() : 0);
     library->Mix(mixed.data(), kFrames);
   }
   library->FSOUND_DSP_Free(unit);
@@ -665,9 +667,13 @@ TEST_F(SoundObjectTest, TheMixerPlaysTheSoundFromItsStartAlongItsFade) {
     const std::int32_t expected =
         time < 1000 ? 200 : time >= 1400 ? 0 : static_cast<std::int32_t>(std::lround(200.0 * (1400 - time) / 400));
     ASSERT_EQ(volumes[step], expected) << time;
+    // Each block goes from the volume of the one before to its own, frame by
+    // frame (the first at its own); a stopped sound is not mixed.
+    const double from = step == 0 ? expected : volumes[step - 1];
     for (std::size_t i = 0; i < std::size_t(kFrames) * 2; ++i) {
       const std::size_t at = step * kFrames * 2 + i;
-      const double want = reference[start + at] * (expected / 255.0);
+      const double gain = from + (expected - from) * double(i / 2 + 1) / kFrames;
+      const double want = playing[step] ? reference[start + at] * (gain / 255.0) : 0.0;
       largest = std::max(largest, int(std::lround(std::abs(capture.Frames[at] - want))));
     }
   }
@@ -731,9 +737,12 @@ TEST_F(SoundObjectTest, TheMixerLowersTheMusicWhileTheSoundPlays) {
         time < 800 ? std::lround(((200 - down) * 255 + down * 40) / 200) : std::lround(((200 - up) * 40 + up * 255) / 200));
     ASSERT_EQ(musicVolumes[step], expected) << time;
     const bool sounding = time >= 200 && time < 800;
+    // Reached along the block from the volume of the one before.
+    const double from = step == 0 ? expected : musicVolumes[step - 1];
     for (std::size_t i = 0; i < std::size_t(kFrames) * 2; ++i) {
       const std::size_t at = step * kFrames * 2 + i;
-      double want = songReference[at] * (expected / 255.0);
+      const double gain = from + (expected - from) * double(i / 2 + 1) / kFrames;
+      double want = songReference[at] * (gain / 255.0);
       if (sounding) want += toneReference[std::size_t(time - 200) * kRate / 1000 * 2 + i];
       largest = std::max(largest, int(std::lround(std::abs(capture.Frames[at] - want))));
     }
