@@ -3042,7 +3042,9 @@ TEST_F(ControlWindowTest, ALoopsFirstPictureIsReadBeforeTheLoopStartsOver) {
     // comes within the look-ahead.
     ASSERT_FALSE(runTo(1000));
     EXPECT_FALSE(Control->AskedAheadFor(first));
-    if (row.Durations.size() == 1) EXPECT_LE(Control->TimeUntilNextWork(), end + 1 - 1000 - 1000);
+    if (row.Durations.size() == 1) {
+      EXPECT_LE(Control->TimeUntilNextWork(), end + 1 - 1000 - 1000);
+    }
     if (row.SeekBack) {
       ASSERT_FALSE(runTo(end - 400));
       EXPECT_TRUE(Control->AskedAheadFor(first));
@@ -3061,7 +3063,9 @@ TEST_F(ControlWindowTest, ALoopsFirstPictureIsReadBeforeTheLoopStartsOver) {
     EXPECT_EQ(Control->AskedAheadFor(first), loops);
     EXPECT_EQ(Control->ReadAheadFor(first), loops);
     for (TPicSlideShowObject* picture : pictures)
-      if (picture != first) EXPECT_FALSE(Control->AskedAheadFor(picture)) << "beyond the look-ahead";
+      if (picture != first) {
+        EXPECT_FALSE(Control->AskedAheadFor(picture)) << "beyond the look-ahead";
+      }
     if (row.EndAction == 1) {
       Control->StopPlayback();
       continue;
