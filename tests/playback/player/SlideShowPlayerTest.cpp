@@ -2067,6 +2067,30 @@ TEST(PlayerScreenTest, AShowPlaysFullScreenWithTransitionsMusicAndACaption) {
 
 namespace {
 
+// The shared sound system with the settings' buffer, its output recorded
+// into the file through SDL's disk driver (Debian's SDL2 has it:
+// tools/install-deps.sh); false when it got no output.
+bool AcquireRecordedSoundSystem(const std::string& recording) {
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+  AcquireSoundSystem(false, true, -1, 32, "", 0, false, false);
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  return GetSoundSystem()->FMOD->Library()->FSOUND_GetOutput() != FSOUND_OUTPUT_NOSOUND;
+}
+
+// Plays the show in the player's window while the driver runs; then the
+// player, its class and the sound system go, which closes the output: the
+// recording is whole.
+void PlayRecordedShow(TOwnedObject<TScreenTestPlayer>& player, TSlideShow* show, QTimer& driver) {
+  driver.start();
+  player->Play(show, false);
+  driver.stop();
+  player.reset();
+  ReleaseSoundSystem(true);
+  UnRegisterClass(ClassOf<TScreenTestPlayer>());
+}
+
 // The seconds from the first to the last sample above a quiet level, of
 // interleaved stereo at the rate; 0 when all is quiet.
 double SoundingSeconds(const std::vector<std::int16_t>& samples, int rate) {
@@ -2111,13 +2135,7 @@ TEST(PlayerScreenTest, AShowWithMidiMusicIsHeard) {
     }
   }
   const std::string recording = folder / "recording.raw";
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
-  AcquireSoundSystem(false, true, -1, 32, "", 0, false, false);
-  ::unsetenv("SDL_AUDIODRIVER");
-  ::unsetenv("SDL_DISKAUDIOFILE");
-  // Debian's SDL2 has the disk driver (tools/install-deps.sh).
-  ASSERT_NE(GetSoundSystem()->FMOD->Library()->FSOUND_GetOutput(), FSOUND_OUTPUT_NOSOUND);
+  ASSERT_TRUE(AcquireRecordedSoundSystem(recording)) << "the disk driver was taken for no device";
   RegisterClass(ClassOf<TScreenTestPlayer>());
   TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
   show->LogoProperties()->LogoKind = lkNone;
@@ -2151,13 +2169,7 @@ TEST(PlayerScreenTest, AShowWithMidiMusicIsHeard) {
       QCoreApplication::sendEvent(window, &escape);
     }
   });
-  driver.start();
-  player->Play(show.get(), false);
-  driver.stop();
-  player.reset();
-  // Releasing the system closes the output: the recording is whole.
-  ReleaseSoundSystem(true);
-  UnRegisterClass(ClassOf<TScreenTestPlayer>());
+  PlayRecordedShow(player, show.get(), driver);
   EXPECT_TRUE(sounded);
   EXPECT_TRUE(ended) << "the song did not end by itself";
   std::ifstream in(recording, std::ios::binary);
@@ -2179,13 +2191,8 @@ TEST(PlayerScreenTest, TheClosingFadeFallsWithoutStepsToSilence) {
   const TScopedMainThreadWakeup wakeup;
   TTempFolder folder;
   const std::string recording = folder / "recording.raw";
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
   // The settings' mix buffer (200 ms unless the user's settings say else).
-  AcquireSoundSystem(false, true, -1, 32, "", 0, false, false);
-  ::unsetenv("SDL_AUDIODRIVER");
-  ::unsetenv("SDL_DISKAUDIOFILE");
-  ASSERT_NE(GetSoundSystem()->FMOD->Library()->FSOUND_GetOutput(), FSOUND_OUTPUT_NOSOUND);
+  ASSERT_TRUE(AcquireRecordedSoundSystem(recording)) << "the disk driver was taken for no device";
   RegisterClass(ClassOf<TScreenTestPlayer>());
   TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
   show->LogoProperties()->LogoKind = lkNone;
@@ -2213,12 +2220,7 @@ TEST(PlayerScreenTest, TheClosingFadeFallsWithoutStepsToSilence) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &escape);
   });
-  driver.start();
-  player->Play(show.get(), false);
-  driver.stop();
-  player.reset();
-  ReleaseSoundSystem(true);
-  UnRegisterClass(ClassOf<TScreenTestPlayer>());
+  PlayRecordedShow(player, show.get(), driver);
   ASSERT_FALSE(escaped) << "the show did not end by itself";
 
   std::ifstream in(recording, std::ios::binary);
