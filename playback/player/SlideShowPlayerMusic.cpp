@@ -47,21 +47,26 @@ void TSlideShowPlayer::AddClosingFade() {
 
 // The fade's last pass may come up to an events pass before its end, and the
 // output mixes ahead by a block: stopped at once, the sound would end at the
-// level of the block mixed last, above 0. So at the show's end the lists are
-// put at the fade's 0 and the output mixes once more before the show stops or
-// starts again.
+// level of the block mixed last, above 0. So at the show's end no event
+// changes a volume any more (on a busy machine the fade, begun late, would
+// still be on its way down), the lists are put at the fade's 0 and the
+// output mixes once more before the show stops or starts again.
 void TSlideShowPlayer::HearTheClosingFadesEnd() {
   if (ClosingObject == nullptr || ClosingFadeHeard) return;
   ClosingFadeHeard = true;
   TSoundSystem* system = GetSoundSystem();
   TSoundLibrary* library = system && system->GetFMOD() ? system->GetFMOD()->Library() : nullptr;
   if (library == nullptr) return;
+  // Never under the sound-list lock: the events thread takes it.
+  SuspendHighPriorityEvents();
   {
     IPtr<ISoundListLock> lock = system->LockSoundLists();
     lock->GetMusicList()->SetVolume(0);
     lock->GetSoundList()->SetVolume(0);
   }
-  library->WaitForNextMix(3 * library->MixBlockMs() + 100);
+  // Some blocks' time, and a second for an output thread that a busy
+  // machine lets wait.
+  library->WaitForNextMix(std::max(1000, 4 * library->MixBlockMs()));
 }
 
 // --- the high-priority events, the list fades and the timeline ---
