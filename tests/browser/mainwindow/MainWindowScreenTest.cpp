@@ -1552,12 +1552,19 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
   picture.fill(0xFFFF0000);
   ASSERT_TRUE(picture.save(QString::fromStdString((folder / "rot.jpg").string()), "JPG"));
   TTempFolder sounds;
-  std::filesystem::copy_file(WriteToneWav(sounds, "rot.wav", 22050, 1, 1000), folder / "rot.wav");
+  // The sound starts at the first frame after the music's duck lead and is
+  // dropped when no frame comes before its end: a loaded machine can keep the
+  // main thread from a frame for a second, so the tone lasts three.
+  constexpr int toneMs = 3000;
+  std::filesystem::copy_file(WriteToneWav(sounds, "rot.wav", 22050, 1, toneMs), folder / "rot.wav");
   const std::string recording = (Root / "recording.raw").string();
   viewstest::TScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
   viewstest::TScopedEnvironment file("SDL_DISKAUDIOFILE", recording.c_str());
   StartWith({"brisvue", folder.string()});
   bool heard = false, recorded = false;
+  // The show's times the driver looked at: the longest stretch without a look
+  // tells how long the main thread made no frame.
+  std::int64_t lastLook = -1, longestGap = 0;
   {
     TMainForm form;
     ASSERT_TRUE(ShowMainForm(form));
@@ -1590,6 +1597,9 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
         window->Player->SlideShow->SlideShowProperties()->EndAction = 1;
         window->Player->OnRestart = [&](TSlideShowPlayer*, TSlideShow*&) { restarted = true; };
       }
+      const std::int64_t now = window->Player->GetShowTime();
+      if (lastLook >= 0) longestGap = std::max(longestGap, now - lastLook);
+      lastLook = now;
       IPtr<ISoundListLock> lock = system->LockSoundLists();
       TSoundList* list = lock->GetSoundList();
       if (list->GetCount() == 1 && list->GetSound(0)->IsPlaying()) heard = true;
@@ -1606,7 +1616,8 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
     EXPECT_FALSE(escaped) << "the show did not end by itself with its picture and sound";
     form.close();
   }
-  EXPECT_TRUE(heard) << "no sound played while the picture showed";
+  EXPECT_TRUE(heard) << "no sound played while the picture showed (the show's time went " << longestGap
+                     << " ms without a look of the test's driver, up to " << lastLook << " ms)";
   // Debian's SDL2 has the disk driver (tools/install-deps.sh).
   ASSERT_TRUE(recorded) << "the disk driver was taken for no device";
   // The form is gone, and with it the output: the recording is whole.
@@ -1626,7 +1637,7 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
   // it is recorded is no measure: the show stops the sound at its time on the
   // clock, and the disk driver falls behind the clock on a busy machine (or
   // under ThreadSanitizer), so its end may be cut.
-  EXPECT_LT(double(loudFrames) / 44100, 1.02);
+  EXPECT_LT(double(loudFrames) / 44100, toneMs / 1000.0 + 0.02);
   EXPECT_NEAR(loudest, 16383, 400);
 }
 
