@@ -218,11 +218,15 @@ protected:
   }
 
   // The geometry of the program's visible window of the title (a regular
-  // expression), once there is one; none when none came.
-  std::optional<QRect> WindowGeometry(const TProgramTestProcess& process, const std::string& title) {
+  // expression), once there is one (or at once, without waiting); none when
+  // none came.
+  std::optional<QRect> WindowGeometry(const TProgramTestProcess& process, const std::string& title,
+                                      bool wait = true) {
     const fs::path geometry = Folder / "geometry";
+    std::filesystem::remove(geometry);
     if (RunTimingCommand({"/bin/sh", "-c",
-                          "xdotool search --all --sync --onlyvisible --pid " + std::to_string(process.Pid()) +
+                          std::string("xdotool search --all ") + (wait ? "--sync " : "") + "--onlyvisible --pid " +
+                              std::to_string(process.Pid()) +
                               " --name '" + title + "' getwindowgeometry --shell > '" + geometry.string() + "'"}) !=
         0)
       return std::nullopt;
@@ -351,9 +355,20 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaiti
     // name, which the search's file paths include).
     ASSERT_TRUE(ClickUntilFocused(QPoint(search->center().x(), search->top() + 40), "^Suchen"));
     for (const char c : std::string("p3.png")) Input.KeyClick(static_cast<unsigned char>(c));
-    Input.Click(search->topLeft() + QPoint(448, 230));
-    const std::optional<QRect> results = WindowGeometry(player, "^Suchergebnisse");
-    ASSERT_TRUE(results) << "the search's results; the program said: " << ReadTimingFile(Errors);
+    // "Ok, Suchen", clicked where the dialog stands now, again until the
+    // results come: a loaded machine may not have drawn the button yet.
+    std::optional<QRect> results;
+    for (const auto deadline = TTimingClock::now() + 120s; !results && TTimingClock::now() < deadline &&
+                                                          player.Running();) {
+      if (const std::optional<QRect> dialog = WindowGeometry(player, "^Suchen", false))
+        Input.Click(dialog->topLeft() + QPoint(448, 230));
+      for (const auto shown = TTimingClock::now() + 5s; !results && TTimingClock::now() < shown;
+           std::this_thread::sleep_for(200ms))
+        results = WindowGeometry(player, "^Suchergebnisse", false);
+    }
+    ASSERT_TRUE(results) << "the search's results; the search dialog "
+                         << (WindowGeometry(player, "^Suchen", false) ? "still stands" : "is gone")
+                         << "; the program said: " << ReadTimingFile(Errors);
     // The hit is the lowest of the view's two rows (its separator above);
     // a click on its columns of times selects it, and the row is then drawn
     // in the selection's colour across its width. Until it is (the view may
