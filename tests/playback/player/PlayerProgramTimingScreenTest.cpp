@@ -104,10 +104,11 @@ bool PaintTimingRootGrey() {
 }
 
 // The keyboard's focus on the program's window of the title (a regular
-// expression) once it is mapped; False when none came.
+// expression) once it is mapped; False when none came. Without --all
+// xdotool takes a window of the process or of the title.
 bool FocusTimingWindow(const TProgramTestProcess& process, const std::string& title) {
-  return RunTimingCommand({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(process.Pid()),
-                           "--name", title, "windowfocus", "--sync"}) == 0;
+  return RunTimingCommand({"xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid",
+                           std::to_string(process.Pid()), "--name", title, "windowfocus", "--sync"}) == 0;
 }
 
 class PlayerProgramTimingScreenTest : public ::testing::Test {
