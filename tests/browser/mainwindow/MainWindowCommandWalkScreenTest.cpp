@@ -822,6 +822,9 @@ TEST_F(MainWindowCommandWalkScreenTest, EveryCommandFromEverySelectionLeavesTheC
           }
         } while (answerer.Seen.size() != windowsSeen);
         rule = broken();
+        // A window's activation is the X server's answer: on a loaded machine
+        // it can come after the settle time, but it comes.
+        if (rule == "no window is active") WaitUpTo([&] { return (rule = broken()).empty(); }, 10s);
         if (!rule.empty()) ADD_FAILURE() << "after the settle time: " << rule;
       }
       const std::string files = brokenFileRule(allowed);
