@@ -3,12 +3,18 @@
 // the settings lock's name (a dangling link, a folder with entries), the
 // settings are saved when the program ends, and nothing is said; a settings
 // folder that cannot be made is said once, in a box, and the program still
-// ends normally. Runs only on the xcb platform; CTest starts it through
-// xvfb-run.
+// ends normally. The player program says it once too, before its show.
+// Runs only on the xcb platform; CTest starts it through xvfb-run.
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "ProgramTestProcess.h"
+#include "browser/services/HostServices.h"
 #include "framework/TempFolder.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "slideshow/SlideShowProperties.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -34,6 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path SettingsBrowserFile = BRISVUE_BROWSER_FILE;
+const fs::path SettingsPlayerFile = BRISVUE_PLAYER_FILE;
 constexpr QRgb SettingsTestMagenta = 0xFFFF00FF;
 // A warning box's title; the platform may add the program's name to it.
 const char* const WarningTitle = "^Warnung";
@@ -127,11 +134,7 @@ protected:
     const bool shown = WaitForSettingsBrowser(program, 600s, [&] {
       if (std::chrono::steady_clock::now() - lastKey < 2s) return false;
       lastKey = std::chrono::steady_clock::now();
-      if (const std::set<std::string> boxes = VisibleWindowIdsTitled(WarningTitle); !boxes.empty()) {
-        WarningBoxes.insert(boxes.begin(), boxes.end());
-        RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
-        return false;
-      }
+      if (AnswerWarningBoxes()) return false;
       if (VisibleWindowsTitled("^Vantora Brisvue$") > 0) {
         RunSettingsTestShell("xdotool key Return");
         return false;
@@ -150,6 +153,25 @@ protected:
   }
 
   fs::path Errors() const { return fs::path(FFolder.Path()) / "errors.txt"; }
+
+  // A file where the settings folder would be: nothing can be saved.
+  void BlockTheSettingsFolder() {
+    const fs::path blocked = Home / "blocked";
+    std::ofstream(blocked) << "not a folder";
+    for (std::string& entry : Environment)
+      if (entry.rfind("BRISVUE_REGISTRY_DIR=", 0) == 0)
+        entry = "BRISVUE_REGISTRY_DIR=" + (blocked / "registry").string();
+  }
+
+  // Answers the warning boxes that stand, each counted once by its window;
+  // whether one stood.
+  bool AnswerWarningBoxes() {
+    const std::set<std::string> boxes = VisibleWindowIdsTitled(WarningTitle);
+    if (boxes.empty()) return false;
+    WarningBoxes.insert(boxes.begin(), boxes.end());
+    RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
+    return true;
+  }
 
   // The warning boxes seen, by their windows.
   std::set<std::string> WarningBoxes;
@@ -185,21 +207,14 @@ TEST_F(BrowserProgramSettingsScreenTest, ALockInTheWayStillSavesTheSettingsAndSa
 }
 
 TEST_F(BrowserProgramSettingsScreenTest, SettingsThatCannotBeKeptAreSaidOnce) {
-  // A file where the settings folder would be: nothing can be saved.
-  const fs::path blocked = Home / "blocked";
-  std::ofstream(blocked) << "not a folder";
-  for (std::string& entry : Environment)
-    if (entry.rfind("BRISVUE_REGISTRY_DIR=", 0) == 0) entry = "BRISVUE_REGISTRY_DIR=" + (blocked / "registry").string();
+  BlockTheSettingsFolder();
   TProgramTestProcess program({SettingsBrowserFile.string(), Pictures.string()}, FFolder.Path(), Environment,
                               Errors());
   ASSERT_TRUE(program.Started());
   int warnings = StartUntilTheCatalogShows(program);
   const auto answerBox = [&] {
-    const std::set<std::string> boxes = VisibleWindowIdsTitled(WarningTitle);
-    if (boxes.empty()) return false;
-    WarningBoxes.insert(boxes.begin(), boxes.end());
+    if (!AnswerWarningBoxes()) return false;
     warnings = static_cast<int>(WarningBoxes.size());
-    RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
     WaitForSettingsBrowser(program, 60s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
     return true;
   };
@@ -218,6 +233,51 @@ TEST_F(BrowserProgramSettingsScreenTest, SettingsThatCannotBeKeptAreSaidOnce) {
   }
   EXPECT_EQ(program.Wait(10s), 0) << "signal " << program.EndingSignal() << "\n" << ReadSettingsTestFile(Errors());
   EXPECT_EQ(warnings, 1);
+}
+
+// The player program with settings it cannot keep: one box before the show,
+// then the show on the screen, and Escape ends the program normally.
+TEST_F(BrowserProgramSettingsScreenTest, ThePlayerProgramSaysSettingsThatCannotBeKeptOnceBeforeItsShow) {
+  ASSERT_TRUE(fs::exists(SettingsPlayerFile)) << SettingsPlayerFile;
+  const std::string show = (Pictures / "magenta.qelt").string();
+  InitializeHostServices();
+  {
+    TOwnedObject<TSlideShow> slideShow(NewObject<TSlideShow>());
+    slideShow->LogoProperties()->LogoKind = lkNone;
+    slideShow->SlideShowProperties()->EndAction = 0;
+    auto* picture = NewObject<TExtPicSlideShowObject>();
+    picture->SetFileName((Pictures / "magenta.png").string());
+    picture->SetDuration(60000);
+    picture->SetTransition(nullptr);
+    slideShow->Objects()->Add(picture);
+    EXPECT_TRUE(slideShow->SaveSlideShowToFile(show));
+  }
+  FinalizeHostServices();
+  BlockTheSettingsFolder();
+  TProgramTestProcess program({SettingsPlayerFile.string(), "-lDEU", "-w", show}, FFolder.Path(), Environment,
+                              Errors());
+  ASSERT_TRUE(program.Started());
+  // The limit only guards against a hang: a sanitized program on a busy
+  // machine takes minutes to start.
+  auto lastLook = std::chrono::steady_clock::now();
+  const bool shown = WaitForSettingsBrowser(program, 600s, [&] {
+    if (std::chrono::steady_clock::now() - lastLook < 2s) return false;
+    lastLook = std::chrono::steady_clock::now();
+    // The box stands before the show begins.
+    return !AnswerWarningBoxes() && MagentaOnScreen();
+  });
+  EXPECT_TRUE(shown) << "the show did not come; the program said: " << ReadSettingsTestFile(Errors());
+  EXPECT_EQ(WarningBoxes.size(), 1u) << "warning boxes before the show";
+  // The end: Escape in the player's window; a box at the end is counted and
+  // answered, as it would hold the end up.
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
+  while (program.Running() && std::chrono::steady_clock::now() < deadline) {
+    if (!AnswerWarningBoxes())
+      RunSettingsTestShell("xdotool search --onlyvisible --name '^Montra-Player$' windowactivate --sync key Escape");
+    WaitForSettingsBrowser(program, 5s, [] { return false; });
+  }
+  EXPECT_EQ(program.Wait(10s), 0) << "signal " << program.EndingSignal() << "\n" << ReadSettingsTestFile(Errors());
+  EXPECT_EQ(WarningBoxes.size(), 1u) << "warning boxes in the whole run";
 }
 
 }  // namespace
