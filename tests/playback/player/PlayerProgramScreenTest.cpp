@@ -122,7 +122,9 @@ bool WaitForPlayerScreen(TProgramTestProcess& process, std::chrono::seconds limi
 
 // The error output so far holds text.
 bool WaitForPlayerErrors(TProgramTestProcess& process, const fs::path& errors, const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  // The limit only guards against a hang: a program built with
+  // ThreadSanitizer took more than a minute to start on a loaded machine.
+  const auto deadline = std::chrono::steady_clock::now() + 300s;
   while (std::chrono::steady_clock::now() < deadline && process.Running()) {
     if (ReadPlayerTestFile(errors).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(100ms);
