@@ -248,6 +248,13 @@ void TLogoForm::TimerTimer() {
 void TLogoForm::PaintBoxClick() { CloseLogo(); }
 
 void TLogoForm::PaintBoxPaint(QPainter& canvas) {
+  // The display time runs from the logo's first paint: on a busy machine the
+  // window system may expose the window after its whole time has passed.
+  if (!FPainted) {
+    FPainted = true;
+    FirstActivation = false;
+    StartTick = TickCountMs();
+  }
   if (FLogoImage) {
     FLogoImage->DrawToPainter(canvas, 0, 0, true);
     return;
@@ -267,8 +274,9 @@ void TLogoForm::CloseLogo() {
 
 void TLogoForm::WaitUntilElapsed() {
   if (!Started() || Duration <= 0) return;
-  const std::int64_t due = StartTick + Duration;
-  if (TickCountMs() >= due || !isVisible()) return;
+  // The start moves to the first paint, which may come during the wait.
+  const auto due = [this] { return StartTick + Duration; };
+  if (TickCountMs() >= due() || !isVisible()) return;
   QPointer<TLogoForm> guard(this);
   QEventLoop loop;
   TLogoWaitFilter filter(this, &loop);
@@ -277,7 +285,7 @@ void TLogoForm::WaitUntilElapsed() {
   QTimer look;
   look.setInterval(WaitInterval);
   QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (guard.isNull() || !guard->isVisible() || TickCountMs() >= due) loop.quit();
+    if (guard.isNull() || !guard->isVisible() || TickCountMs() >= due()) loop.quit();
   });
   look.start();
   loop.exec();

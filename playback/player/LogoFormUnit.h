@@ -93,6 +93,7 @@ public:
   QTimer* Timer;
 
   bool FirstActivation = true;
+  // The display time's start: the window's show, then the logo's first paint.
   std::int64_t StartTick = 0;
   std::int32_t Duration = DefaultDuration;
   bool FreeOnClose = false;
@@ -126,6 +127,7 @@ private:
   std::unique_ptr<TPicture> FLoadedPicture;
   std::unique_ptr<TGraphic> FOwnedGraphic;
   TGraphic* FLogo = nullptr;
+  bool FPainted = false;  // the logo was painted once: its time runs
   // The logo as drawn; made once when the logo is set.
   std::unique_ptr<TBitmap32> FLogoImage;
 };

@@ -182,6 +182,31 @@ TEST_F(LogoForm, TheTimerClosesTheWindowOnceMoreThanTheDurationPassed) {
   EXPECT_FALSE(IsLogoWindowShowing());
 }
 
+// A window the window system exposes late (its logo not yet painted when the
+// time it was shown for has passed) is on the screen for its whole time from
+// its first paint.
+TEST_F(LogoForm, TheDisplayTimeRunsFromTheLogosFirstPaint) {
+  struct TShownLate : TLogoForm {
+    static void Show(TLogoForm* form) { ShowForm(form, false, 1000, Plain(10, 10, 0), false); }
+  };
+  auto* form = new TLogoForm;
+  form->PaintBox->setUpdatesEnabled(false);  // not painted: as if not yet exposed
+  TShownLate::Show(form);
+  EXPECT_EQ(form->StartTick, 10000);
+  AdvanceTestClock(1500);
+  form->PaintBox->setUpdatesEnabled(true);
+  form->PaintBox->repaint();
+  EXPECT_EQ(form->StartTick, 11500);
+  AdvanceTestClock(1000);
+  form->TimerTimer();
+  EXPECT_TRUE(form->isVisible()) << "closed before its time on the screen";
+  form->WaitUntilElapsed();  // its time is over: at once
+  AdvanceTestClock(1);
+  form->TimerTimer();
+  EXPECT_FALSE(form->isVisible());
+  delete form;
+}
+
 TEST_F(LogoForm, WithDurationZeroOnlyAClickOrCloseLogoCloses) {
   QPointer<TLogoForm> form = TLogoForm::ShowLogo(false, 0, Plain(10, 10, 0), true);
   EXPECT_FALSE(form->Timer->isActive());
