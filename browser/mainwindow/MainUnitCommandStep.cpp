@@ -45,8 +45,12 @@ void TMainForm::CommandDone() {
     return;
   // A dialog the command showed may leave no window active (or the desktop
   // hands the activation to another window of ours): the command came from
-  // this window, so it comes back here.
-  if (QApplication::activeWindow() != this) activateWindow();
+  // this window, so it comes back here. Asked even when this window seems
+  // active: a window the command opened and closed may have had the keys
+  // from the X server before its events were read (a loaded machine), and
+  // they then fell to no window at all. The request follows the closing, so
+  // it is the last word; a window that has the keys is unchanged by it.
+  activateWindow();
   TakeTheKeys();
   WatchComeback();
   // What the command left queued (a new layout's views following the

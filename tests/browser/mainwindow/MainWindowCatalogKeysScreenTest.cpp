@@ -8,7 +8,9 @@
 // Delete key and from the context menu, and a layout chosen from "Ansicht"
 // ("Standard", "Ansicht laden ..."). Afterwards the catalog has the keys,
 // and the picture it was on (or, deleted, the one now in its place) alone
-// selected, and the arrow keys move on from it at once.
+// selected, and the arrow keys move on from it at once. The same after a
+// command whose window (the player, a dialog) had the keys from the X server
+// and closed before the program read that.
 //
 // MainWindowCatalogSelectionScreenTest: a key that is no command selects
 // nothing (so Delete afterwards takes only what the user clicked); a rescan
@@ -30,6 +32,7 @@
 #include "framework/FileNameInt.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/desktop/RenameObjectFilenameUnit.h"
 #include "views/docking/FloatingViewForm.h"
@@ -47,6 +50,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -55,12 +59,15 @@
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -806,4 +813,123 @@ TEST_F(MainWindowCatalogSelectionScreenTest, ACommandThatRemovesNothingKeepsTheW
     if (fs::exists(Pictures / "gelb.jpg")) fs::rename(Pictures / "gelb.jpg", Pictures / "yellow.jpg");
   }
   ShellLauncher() = savedLauncher;
+}
+
+namespace {
+
+// The X server's time of the first key pressed since it was made: the
+// program has seen it, so a focus change the program asks for later is not
+// older than one made at this time.
+class TKeyTime : public QObject {
+public:
+  unsigned long Time = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // A shortcut's key comes as its override question alone.
+    if (Time == 0 && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride))
+      Time = static_cast<QKeyEvent*>(event)->timestamp();
+    return false;
+  }
+};
+
+}  // namespace
+
+// A window a command opens (the player, a dialog) may get the keys from the
+// X server and be gone again before the program has read that: on a loaded
+// machine, whose main thread comes late to the events after the command.
+// The keys then fall to no window, and the catalog must still get them
+// back. The test gives the window the keys from its own connection, as the
+// window's activation does, at a time the program has seen (the command's
+// key), closes it at once, and keeps the main thread from the events for a
+// while after the command.
+TEST_F(MainWindowCatalogKeysScreenTest, TheKeysComeBackAfterAWindowClosedBeforeTheProgramSawItActive) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  TXTestInput input;
+  ASSERT_TRUE(input.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
+  std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> x(xcb_connect(nullptr, nullptr), xcb_disconnect);
+  ASSERT_EQ(xcb_connection_has_error(x.get()), 0);
+  const auto xFocus = [&] {
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr);
+    const xcb_window_t focus = reply != nullptr ? reply->focus : XCB_NONE;
+    free(reply);
+    return focus;
+  };
+  const auto viewable = [&](xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr);
+    const bool result = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return result;
+  };
+  constexpr unsigned long KeyF9 = 0xffc6;
+  // How long the main thread stays away from the events after the command:
+  // longer than the program's one second for a focus lost after a command.
+  constexpr auto LateBy = 1500ms;
+
+  struct TCommandCase {
+    const char* Name;
+    unsigned long Key;
+    QAction* TMainForm::*Action;
+  };
+  const TCommandCase cases[] = {
+      {"Abspielen (F9), the player", KeyF9, &TMainForm::PlayAction},
+      {"Umbenennen (F2), its dialog", KeyF2, &TMainForm::Action2},
+  };
+
+  StartWith({"brisvue", Pictures.string()});
+  for (const TCommandCase& command : cases) {
+    SCOPED_TRACE(command.Name);
+    TMainForm form;
+    ASSERT_TRUE(ShowMainForm(form));
+    ASSERT_TRUE(ActivateMainForm(form));
+    ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+    form.GetBrowserApplication()->GetSlideShow()->LogoProperties()->LogoKind = lkNone;
+    TSlideShowObject* green = ObjectNamed(form, "green.jpg");
+    ASSERT_NE(green, nullptr);
+    input.Click(CellCentre(form, green));
+    ASSERT_TRUE(WaitFor([&] { return OnlySelected(form, green) && CatalogOf(form)->Catalog->hasFocus(); }));
+
+    // Connected after the program's own step, so it runs once the command
+    // is through.
+    bool done = false;
+    const QMetaObject::Connection late = QObject::connect(form.*command.Action, &QAction::triggered, &form, [&] {
+      done = true;
+      std::this_thread::sleep_for(LateBy);
+    });
+    TKeyTime keyTime;
+    qApp->installEventFilter(&keyTime);
+    int closed = 0;
+    QTimer closer;
+    closer.setInterval(1);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == &form || !window->isVisible() || !window->internalWinId() ||
+            (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) ||
+            dynamic_cast<TFloatingViewForm*>(window) != nullptr || !viewable(window->internalWinId()))
+          continue;
+        if (keyTime.Time == 0) continue;
+        xcb_set_input_focus(x.get(), XCB_INPUT_FOCUS_PARENT, window->internalWinId(), keyTime.Time);
+        ASSERT_EQ(xFocus(), window->internalWinId());
+        ++closed;
+        window->close();
+      }
+    });
+    closer.start();
+    input.KeyClick(command.Key);
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    closer.stop();
+    qApp->removeEventFilter(&keyTime);
+    QObject::disconnect(late);
+    ASSERT_EQ(closed, 1) << "the command's window was not met";
+
+    // The X server's answer, then what the user meets: the catalog has the
+    // keys, and they move on from the picture.
+    const xcb_window_t main = form.internalWinId();
+    const bool back = Soon([&] { return xFocus() == main; });
+    EXPECT_TRUE(back) << "the keys stayed with window " << xFocus() << ", not the main window " << main;
+    if (back) EXPECT_NO_FATAL_FAILURE(ExpectTheKeysGoOnFrom(form, input, "green.jpg", "red.jpg"));
+    form.close();
+  }
 }
