@@ -38,6 +38,9 @@ constexpr int DesignAdditionalPanelHeight = 41;
 // How long a shown window may take to be mapped and exposed before it is
 // painted anyway.
 constexpr auto LogoExposureLimit = std::chrono::milliseconds(1000);
+// How long after its show a logo not yet painted may keep its time from
+// ending: a window system that never exposes it must not hold the show.
+constexpr std::int64_t LogoFirstPaintLimitMs = 10000;
 
 // Input that acts: keys, shortcuts, clicks and the wheel (a mere move of the
 // pointer changes nothing).
@@ -235,6 +238,15 @@ void TLogoForm::StartTime() {
   if (!FirstActivation) return;
   FirstActivation = false;
   StartTick = TickCountMs();
+  FShownTick = StartTick;
+}
+
+bool TLogoForm::TimeIsUp() const {
+  const std::int64_t now = TickCountMs();
+  // Not yet on the screen: its time has not begun, unless the window system
+  // keeps it from the screen for good.
+  if (!FPainted && isVisible() && now - FShownTick <= LogoFirstPaintLimitMs) return false;
+  return now - StartTick > Duration;
 }
 
 void TLogoForm::FormActivate() { StartTime(); }
@@ -242,7 +254,7 @@ void TLogoForm::FormActivate() { StartTime(); }
 void TLogoForm::TimerTimer() {
   // Duration 0 has no time limit: only a click or CloseLogo ends it.
   if (!Started() || Duration == 0) return;
-  if (TickCountMs() - StartTick > Duration) CloseLogo();
+  if (TimeIsUp()) CloseLogo();
 }
 
 void TLogoForm::PaintBoxClick() { CloseLogo(); }
@@ -274,8 +286,11 @@ void TLogoForm::CloseLogo() {
 
 void TLogoForm::WaitUntilElapsed() {
   if (!Started() || Duration <= 0) return;
-  // The start moves to the first paint, which may come during the wait.
-  const auto due = [this] { return StartTick + Duration; };
+  // The start moves to the first paint, which may come during the wait: a
+  // logo the main thread had no time to paint yet is painted here first.
+  const auto due = [this] {
+    return FPainted ? StartTick + Duration : std::max(StartTick + Duration, FShownTick + LogoFirstPaintLimitMs);
+  };
   if (TickCountMs() >= due() || !isVisible()) return;
   QPointer<TLogoForm> guard(this);
   QEventLoop loop;

@@ -101,6 +101,7 @@
 #include <QTreeView>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -158,6 +159,9 @@ protected:
     auto* repository = dynamic_cast<TRepositoryView*>(form.GetViewManager()->FindView(ClassOf<TRepositoryView>()));
     return repository != nullptr && WaitFor([&] { return repository->isVisible(); }) ? repository : nullptr;
   }
+  // F9 with the show's logo; the X server held from the logo's show for
+  // exposedLateMs, so that the logo can be drawn only that late.
+  void PlayWithTheLogo(int exposedLateMs);
 };
 
 // A driver in the player's loop waits for what it needs, step by step; this
@@ -1641,6 +1645,46 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
   EXPECT_NEAR(loudest, 16383, 400);
 }
 
+namespace {
+
+// Holds the X server for this process's own connection from the first show
+// of a logo window on, for a while: no other client is served meanwhile, as
+// on a machine whose window system comes late.
+class TServerHeldAtTheLogosShow : public QObject {
+public:
+  explicit TServerHeldAtTheLogosShow(int ms) : FMs(ms), FConnection(xcb_connect(nullptr, nullptr)) {}
+  ~TServerHeldAtTheLogosShow() override {
+    if (FRelease.joinable()) FRelease.join();
+    xcb_disconnect(FConnection);
+  }
+  bool Connected() const { return xcb_connection_has_error(FConnection) == 0; }
+  bool Held = false;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (Held || FMs <= 0 || event->type() != QEvent::Show || dynamic_cast<TLogoForm*>(watched) == nullptr)
+      return false;
+    Held = true;
+    // The window's map request follows its show event: it waits for the
+    // release. A round trip makes sure the hold is in place first.
+    xcb_grab_server(FConnection);
+    free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+    FRelease = std::thread([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(FMs));
+      xcb_ungrab_server(FConnection);
+      xcb_flush(FConnection);
+    });
+    return false;
+  }
+
+private:
+  int FMs;
+  xcb_connection_t* FConnection;
+  std::thread FRelease;
+};
+
+}  // namespace
+
 // F9 with the show's logo (a picture file, shown two seconds): the logo is on
 // the screen, painted although the main thread then prepares the show (a
 // thread of the test looks at the screen, as the user's eye would), before
@@ -1650,6 +1694,19 @@ TEST_F(MainWindowScreenTest, PlayWithFileNamesHearsTheSoundBesideAPicture) {
 TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  PlayWithTheLogo(0);
+}
+
+// The same when the window system lets the logo be drawn only after its
+// time from its show has passed (a loaded machine): it is still on the
+// screen for its whole time, from when it is drawn.
+TEST_F(MainWindowScreenTest, PlayShowsTheLogoForItsTimeWhenTheWindowSystemDrawsItLate) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  PlayWithTheLogo(2500);
+}
+
+void MainWindowScreenTest::PlayWithTheLogo(int exposedLateMs) {
   StartWith({"brisvue", Pictures.string()});
   TMainForm form;
   ASSERT_TRUE(ShowMainForm(form));
@@ -1749,15 +1806,22 @@ TEST_F(MainWindowScreenTest, PlayShowsTheLogoAtOnceAndTheShowAfterItsTime) {
     // The server had them while the logo was still up.
     typedDuringLogo = logoShown();
   });
+  TServerHeldAtTheLogosShow held(exposedLateMs);
+  ASSERT_TRUE(held.Connected());
+  qApp->installEventFilter(&held);
   QTest::keyClick(&form, Qt::Key_F9);
+  qApp->removeEventFilter(&held);
   driver.stop();
   watching = false;
   watcher.join();
 
+  EXPECT_EQ(held.Held, exposedLateMs > 0);
   EXPECT_GT(grabs.load(), 0);
   EXPECT_GE(logoAt.load(), 0) << "the logo never showed";
   EXPECT_GE(showAt, 0) << "the show's first picture never showed";
   EXPECT_LT(logoAt.load(), showAt) << "the logo came after the show's first picture";
+  // Seen a little after it was drawn, by a thread that looks every few ms.
+  EXPECT_GE(showAt - logoAt.load(), LogoMs - 500) << "the logo was on the screen for less than its time";
   EXPECT_TRUE(typed.load());
   EXPECT_TRUE(typedDuringLogo.load()) << "the keys came after the logo had gone";
   EXPECT_GE(showAt, LogoMs - 50) << "the show came before the logo's time was over";

@@ -182,29 +182,80 @@ TEST_F(LogoForm, TheTimerClosesTheWindowOnceMoreThanTheDurationPassed) {
   EXPECT_FALSE(IsLogoWindowShowing());
 }
 
-// A window the window system exposes late (its logo not yet painted when the
-// time it was shown for has passed) is on the screen for its whole time from
-// its first paint.
+// A logo not yet painted when the time it was shown for has passed (a
+// window system that exposes it late, a main thread too busy to paint it) is
+// on the screen for its whole time from its first paint: neither the timer
+// nor the wait for the show's start ends it before it was painted; the wait
+// paints it. One the window system never lets paint ends 10 s after its show.
 TEST_F(LogoForm, TheDisplayTimeRunsFromTheLogosFirstPaint) {
   struct TShownLate : TLogoForm {
-    static void Show(TLogoForm* form) { ShowForm(form, false, 1000, Plain(10, 10, 0), false); }
+    static TLogoForm* Show() {
+      auto* form = new TLogoForm;
+      form->PaintBox->setUpdatesEnabled(false);  // not painted: as if not yet exposed
+      ShowForm(form, false, 1000, Plain(10, 10, 0), false);
+      return form;
+    }
+    static void Paint(TLogoForm* form) {
+      form->PaintBox->setUpdatesEnabled(true);
+      form->PaintBox->repaint();
+    }
   };
-  auto* form = new TLogoForm;
-  form->PaintBox->setUpdatesEnabled(false);  // not painted: as if not yet exposed
-  TShownLate::Show(form);
-  EXPECT_EQ(form->StartTick, 10000);
-  AdvanceTestClock(1500);
-  form->PaintBox->setUpdatesEnabled(true);
-  form->PaintBox->repaint();
-  EXPECT_EQ(form->StartTick, 11500);
-  AdvanceTestClock(1000);
-  form->TimerTimer();
-  EXPECT_TRUE(form->isVisible()) << "closed before its time on the screen";
-  form->WaitUntilElapsed();  // its time is over: at once
-  AdvanceTestClock(1);
-  form->TimerTimer();
-  EXPECT_FALSE(form->isVisible());
-  delete form;
+  {
+    SCOPED_TRACE("painted after its time from the show, between two looks of the timer");
+    TLogoForm* form = TShownLate::Show();
+    EXPECT_EQ(form->StartTick, 10000);
+    AdvanceTestClock(1500);
+    form->TimerTimer();
+    EXPECT_TRUE(form->isVisible()) << "closed before it was ever painted";
+    TShownLate::Paint(form);
+    EXPECT_EQ(form->StartTick, 11500);
+    AdvanceTestClock(1000);
+    form->TimerTimer();
+    EXPECT_TRUE(form->isVisible()) << "closed before its time on the screen";
+    form->WaitUntilElapsed();  // its time is over: at once
+    AdvanceTestClock(1);
+    form->TimerTimer();
+    EXPECT_FALSE(form->isVisible());
+    delete form;
+  }
+  {
+    SCOPED_TRACE("painted during the wait for the show's start");
+    SetTestClock(10000);
+    TLogoForm* form = TShownLate::Show();
+    form->Timer->stop();  // only the wait looks at the clock here
+    AdvanceTestClock(1500);
+    bool paintedInTheWait = false, waitedAfterThePaint = false;
+    QTimer::singleShot(0, form, [&] {
+      paintedInTheWait = true;
+      TShownLate::Paint(form);
+      AdvanceTestClock(999);
+      QTimer::singleShot(200, form, [&] {
+        waitedAfterThePaint = true;
+        AdvanceTestClock(1);
+      });
+    });
+    form->WaitUntilElapsed();
+    EXPECT_TRUE(paintedInTheWait) << "the wait ended before the logo was painted";
+    EXPECT_TRUE(waitedAfterThePaint) << "the wait ended before the logo's time from its paint";
+    EXPECT_EQ(form->StartTick, 11500);
+    delete form;
+  }
+  {
+    SCOPED_TRACE("never painted");
+    SetTestClock(10000);
+    TLogoForm* form = TShownLate::Show();
+    form->Timer->stop();
+    AdvanceTestClock(1500);
+    QTimer::singleShot(0, form, [] { AdvanceTestClock(8500); });
+    form->WaitUntilElapsed();
+    EXPECT_EQ(TickCountMs(), 20000) << "the wait ended before the limit for the first paint";
+    form->TimerTimer();
+    EXPECT_TRUE(form->isVisible());
+    AdvanceTestClock(1);
+    form->TimerTimer();
+    EXPECT_FALSE(form->isVisible()) << "a logo never painted held the show past the limit";
+    delete form;
+  }
 }
 
 TEST_F(LogoForm, WithDurationZeroOnlyAClickOrCloseLogoCloses) {
