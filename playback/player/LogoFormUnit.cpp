@@ -241,12 +241,11 @@ void TLogoForm::StartTime() {
   FShownTick = StartTick;
 }
 
-bool TLogoForm::TimeIsUp() const {
-  const std::int64_t now = TickCountMs();
+std::int64_t TLogoForm::DueTick() const {
   // Not yet on the screen: its time has not begun, unless the window system
   // keeps it from the screen for good.
-  if (!FPainted && isVisible() && now - FShownTick <= LogoFirstPaintLimitMs) return false;
-  return now - StartTick > Duration;
+  if (!FPainted && isVisible()) return std::max(StartTick + Duration, FShownTick + LogoFirstPaintLimitMs);
+  return StartTick + Duration;
 }
 
 void TLogoForm::FormActivate() { StartTime(); }
@@ -254,7 +253,7 @@ void TLogoForm::FormActivate() { StartTime(); }
 void TLogoForm::TimerTimer() {
   // Duration 0 has no time limit: only a click or CloseLogo ends it.
   if (!Started() || Duration == 0) return;
-  if (TimeIsUp()) CloseLogo();
+  if (TickCountMs() > DueTick()) CloseLogo();
 }
 
 void TLogoForm::PaintBoxClick() { CloseLogo(); }
@@ -288,10 +287,7 @@ void TLogoForm::WaitUntilElapsed() {
   if (!Started() || Duration <= 0) return;
   // The start moves to the first paint, which may come during the wait: a
   // logo the main thread had no time to paint yet is painted here first.
-  const auto due = [this] {
-    return FPainted ? StartTick + Duration : std::max(StartTick + Duration, FShownTick + LogoFirstPaintLimitMs);
-  };
-  if (TickCountMs() >= due() || !isVisible()) return;
+  if (TickCountMs() >= DueTick() || !isVisible()) return;
   QPointer<TLogoForm> guard(this);
   QEventLoop loop;
   TLogoWaitFilter filter(this, &loop);
@@ -300,7 +296,7 @@ void TLogoForm::WaitUntilElapsed() {
   QTimer look;
   look.setInterval(WaitInterval);
   QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (guard.isNull() || !guard->isVisible() || TickCountMs() >= due()) loop.quit();
+    if (guard.isNull() || !guard->isVisible() || TickCountMs() >= DueTick()) loop.quit();
   });
   look.start();
   loop.exec();

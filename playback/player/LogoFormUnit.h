@@ -129,9 +129,9 @@ private:
   TGraphic* FLogo = nullptr;
   bool FPainted = false;  // the logo was painted once: its time runs
   std::int64_t FShownTick = 0;  // when the window was shown
-  // Whether the display time is over: a logo shown but not yet painted has
-  // its time ahead of it (within a limit).
-  bool TimeIsUp() const;
+  // When the display time is over: a logo shown but not yet painted has its
+  // time ahead of it (within a limit).
+  std::int64_t DueTick() const;
   // The logo as drawn; made once when the logo is set.
   std::unique_ptr<TBitmap32> FLogoImage;
 };

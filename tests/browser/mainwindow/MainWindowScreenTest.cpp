@@ -1787,6 +1787,9 @@ void MainWindowScreenTest::PlayWithTheLogo(int exposedLateMs) {
     }
   });
   driver.start();
+  // Made before the watcher: a failed assertion must not leave it running.
+  TServerHeldAtTheLogosShow held(exposedLateMs);
+  ASSERT_TRUE(held.Connected());
   pressed = Clock::now();
   watcher = std::thread([&] {
     while (watching.load() && logoAt.load() < 0 && msSince() < HangGuardMs) {
@@ -1806,8 +1809,6 @@ void MainWindowScreenTest::PlayWithTheLogo(int exposedLateMs) {
     // The server had them while the logo was still up.
     typedDuringLogo = logoShown();
   });
-  TServerHeldAtTheLogosShow held(exposedLateMs);
-  ASSERT_TRUE(held.Connected());
   qApp->installEventFilter(&held);
   QTest::keyClick(&form, Qt::Key_F9);
   qApp->removeEventFilter(&held);
