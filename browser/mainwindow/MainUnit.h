@@ -210,8 +210,9 @@ public:
   void CommandDone();
   // The catalog takes the keys and, while it holds objects, has one selected.
   void TakeTheKeys();
-  // For a moment after a command: should the active window become none,
-  // this one is activated again.
+  // For a moment after a command, until the user presses a key or a mouse
+  // button: should the active window become none, this one is activated
+  // again.
   void WatchComeback();
   // The catalog the keys go to: the active tree view of this window, else
   // the catalog view; nil when there is none.
@@ -349,9 +350,10 @@ private:
   // program's own cache files, so that writing those is no change.
   std::map<QString, std::set<std::string>> FWatchSnapshots;
   bool FClosing = false;
-  // Until then (a moment after a command), the first change of the active
-  // window decides: to none (a closed window's focus went nowhere, as X
-  // does without a window manager) brings this window back.
+  // Until then (a moment after a command, ended early by the user's next
+  // press), the first change of the active window decides: to none (a
+  // closed window's focus went nowhere, as X does without a window manager)
+  // brings this window back.
   std::chrono::steady_clock::time_point FComebackUntil{};
   bool FComebackWatched = false;
   bool FPlaying = false;

@@ -9,9 +9,39 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+// The user's own press of a key or a mouse button, on any window of ours.
+class TUserPressWatch final : public QObject {
+ public:
+  TUserPressWatch(QObject* owner, std::function<void()> onPress) : QObject(owner), FOnPress(std::move(onPress)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+        if (event->spontaneous()) FOnPress();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> FOnPress;
+};
+
+}  // namespace
 
 void TMainForm::FollowCommand(QAction* action) {
   if (action == nullptr || action->property(CommandStepProperty).toBool()) return;
@@ -69,6 +99,12 @@ void TMainForm::WatchComeback() {
   FComebackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   if (FComebackWatched) return;
   FComebackWatched = true;
+  // What the focus does after the user's next press is the user's doing: a
+  // click into another window of ours reads as a loss and a gain, and on a
+  // loaded machine the program may read the loss alone, after the X server
+  // has handed the keys on; bringing this window back then took them from
+  // the window the user chose.
+  qApp->installEventFilter(new TUserPressWatch(this, [this] { FComebackUntil = {}; }));
   QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
     if (std::chrono::steady_clock::now() >= FComebackUntil) return;
     FComebackUntil = {};

@@ -58,8 +58,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -68,6 +72,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -563,6 +568,76 @@ TEST_F(MainWindowCatalogSelectionScreenTest, ARescanWithNothingSelectedSelectsTh
   form.close();
 }
 
+// Where the keys went when they left a widget: the widget that has them,
+// its parents, the windows that had the focus meanwhile (ms from the start
+// of the watch) and, in a sanitized build, the stack that moved them,
+// printed the moment they leave: a rare loss under load is otherwise gone
+// unexplained.
+class TFocusLeaveRecord {
+ public:
+  explicit TFocusLeaveRecord(QWidget* watched) {
+    FClock.start();
+    FWindows = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [this](QWindow* now) {
+      FWindowChanges += " " + std::to_string(FClock.elapsed()) + " ms: " +
+                        (now != nullptr ? now->objectName().toStdString() : std::string("no window")) + ";";
+    });
+    FWidgets = QObject::connect(qApp, &QApplication::focusChanged, qApp, [this, watched](QWidget* old, QWidget* now) {
+      if (old != watched || !FRecord.empty()) return;
+      FRecord = "at " + std::to_string(FClock.elapsed()) + " ms to";
+      for (QWidget* widget = now; widget != nullptr; widget = widget->parentWidget())
+        FRecord += std::string(" ") + widget->metaObject()->className() + "(" +
+                   widget->objectName().toStdString() + ")";
+      if (now == nullptr) FRecord += " nothing";
+      std::fprintf(stderr, "the keys left the watched widget %s\n", FRecord.c_str());
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      __sanitizer_print_stack_trace();
+#endif
+    });
+  }
+  ~TFocusLeaveRecord() { Stop(); }
+  // The keys may go from here on (the watched widget's content goes).
+  void Stop() {
+    QObject::disconnect(FWindows);
+    QObject::disconnect(FWidgets);
+  }
+  TFocusLeaveRecord(const TFocusLeaveRecord&) = delete;
+  TFocusLeaveRecord& operator=(const TFocusLeaveRecord&) = delete;
+  std::string Record() const { return FRecord + "; focus windows:" + FWindowChanges; }
+
+ private:
+  QElapsedTimer FClock;
+  QMetaObject::Connection FWindows;
+  QMetaObject::Connection FWidgets;
+  std::string FRecord;
+  std::string FWindowChanges;
+};
+
+// At the first mouse press on the widget (after the program's own look at
+// it), the active window becomes none as far as the program can tell, if
+// the test still wants it then.
+class TLossAtPress final : public QObject {
+ public:
+  TLossAtPress(QWidget* widget, std::function<bool()> wanted) : FWanted(std::move(wanted)) {
+    widget->installEventFilter(this);
+  }
+  bool Pressed() const { return FPressed; }
+  bool Made() const { return FMade; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && !FPressed) {
+      FPressed = true;
+      FMade = FWanted();
+      if (FMade) emit qApp->focusWindowChanged(nullptr);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<bool()> FWanted;
+  bool FPressed = false;
+  bool FMade = false;
+};
+
 // "Alle Einträge markieren" of the "Ablage", docked and floating, then
 // Delete: the Ablage's entries go, and no file of the catalog.
 TEST_F(MainWindowCatalogSelectionScreenTest, AViewsOwnCommandsKeepTheKeysInTheView) {
@@ -594,6 +669,11 @@ TEST_F(MainWindowCatalogSelectionScreenTest, AViewsOwnCommandsKeepTheKeysInTheVi
       ASSERT_TRUE(repository->ManualFloat(Rect(frame.left() + 100, frame.top() + 100, frame.left() + 500,
                                                frame.top() + 400)));
       ASSERT_TRUE(WaitFor([&] { return repository->IsFloating() && repository->FloatingForm()->isVisible(); }));
+    } else if (repository->IsFloating()) {
+      // It opens floating: docked beside the catalog.
+      TBrowserCatalogView* catalogView = CatalogOf(form);
+      ASSERT_TRUE(repository->ManualDock(catalogView->HostDockSite(), catalogView, alRight));
+      ASSERT_TRUE(WaitFor([&] { return !repository->IsFloating() && repository->isVisible(); }));
     }
     TSlideShow* entries = repository->GetRepository();
     for (const char* name : {"blue.jpg", "red.jpg"}) {
@@ -607,16 +687,41 @@ TEST_F(MainWindowCatalogSelectionScreenTest, AViewsOwnCommandsKeepTheKeysInTheVi
     TSlideShowCatalog* shelf = repository->CatalogView->Catalog;
     ASSERT_TRUE(WaitFor([&] { return shelf->GetFirst() != nullptr && shelf->isVisible(); }));
 
-    // The catalog's green picture selected, then an entry of the Ablage.
+    // The catalog's green picture selected and a command of the main
+    // window ("Aktualisieren", F5), then at once, while the folder is read
+    // again, an entry of the Ablage clicked.
     ClickCatalogCell(form, CatalogOf(form), "green.jpg");
     ASSERT_TRUE(WaitFor([&] { return HasPlace(form, {"green.jpg"}, "green.jpg"); }));
-    if (floating) {
-      repository->FloatingForm()->activateWindow();
-      ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == repository->FloatingForm(); }));
-    }
+    const std::uint64_t scan = form.GetBrowserApplication()->GetScanGeneration();
+    QElapsedTimer sinceCommand;
+    const QMetaObject::Connection refreshed =
+        QObject::connect(form.RefreshAction, &QAction::triggered, [&] { sinceCommand.start(); });
+    input.KeyClick(SelKeyF5);
+    ASSERT_TRUE(WaitFor([&] { return sinceCommand.isValid(); }));
+    QObject::disconnect(refreshed);
     const TRect first = shelf->ContentToClientRect(shelf->GetNodeRect(shelf->GetFirst()));
+    TFocusLeaveRecord leave(shelf);
+    // A loaded machine may read the click's loss of the keys from the main
+    // window apart from, and well before, their gain by the Ablage's
+    // window: the active window seems to become none in the second after
+    // the command, when the X server already has the keys with the Ablage.
+    // Made here as the program then sees it, once the click has reached the
+    // Ablage (and the X server has been asked for its window's activation).
+    // Docked, the Ablage shares the main window: the made loss then stands
+    // for any loss of the window's keys read after the user's click.
+    TLossAtPress loss(shelf, [&] { return sinceCommand.elapsed() < 900; });
     input.Click(shelf->mapToGlobal(QPoint((first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2)));
-    ASSERT_TRUE(WaitFor([&] { return shelf->hasFocus() && shelf->SelectedCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return shelf->SelectedCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return loss.Pressed(); }));
+    if (!loss.Made())
+      std::fprintf(stderr, "the click reached the Ablage %lld ms after the command: no loss made\n",
+                   static_cast<long long>(sinceCommand.elapsed()));
+    ASSERT_TRUE(WaitFor([&] {
+      return form.GetBrowserApplication()->GetScanGeneration() != scan && Scanned(form, 4) &&
+             HasPlace(form, {"green.jpg"}, "green.jpg");
+    }));
+    Settle();
+    EXPECT_TRUE(shelf->hasFocus()) << "the keys left the Ablage after its click; " << leave.Record();
 
     // "Alle Einträge markieren" from the Ablage's tool bar, then Delete.
     QWidget* button = repository->ToolBar->widgetForAction(repository->SelectAllAction);
@@ -627,7 +732,9 @@ TEST_F(MainWindowCatalogSelectionScreenTest, AViewsOwnCommandsKeepTheKeysInTheVi
     EXPECT_TRUE(shelf->hasFocus()) << "the keys left the Ablage for "
                                    << (QApplication::focusWidget() != nullptr
                                            ? QApplication::focusWidget()->metaObject()->className()
-                                           : "nothing");
+                                           : "nothing")
+                                   << "; " << leave.Record();
+    leave.Stop();
     input.KeyClick(SelKeyDelete);
     EXPECT_TRUE(WaitFor([&] { return entries->Objects()->GetCount() == 0 || Named(form, "green.jpg") == nullptr; }));
     Settle();
