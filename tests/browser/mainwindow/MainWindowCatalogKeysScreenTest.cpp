@@ -1036,7 +1036,9 @@ TEST_F(MainWindowCatalogKeysScreenTest, TheKeysComeBackAfterAWindowClosedBeforeT
     const xcb_window_t main = form.internalWinId();
     const bool back = Soon([&] { return xFocus() == main; });
     EXPECT_TRUE(back) << "the keys stayed with window " << xFocus() << ", not the main window " << main;
-    if (back) EXPECT_NO_FATAL_FAILURE(ExpectTheKeysGoOnFrom(form, input, "green.jpg", "red.jpg"));
+    if (back) {
+      EXPECT_NO_FATAL_FAILURE(ExpectTheKeysGoOnFrom(form, input, "green.jpg", "red.jpg"));
+    }
     form.close();
   }
 }
