@@ -223,6 +223,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CreateStatusBar();
 
   qApp->installEventFilter(new TMainFormHintFilter(this, FStatusPanels[0]));
+  InstallViewKeys();
 
   ViewManager = new TViewManager(this);
   ViewManager->setObjectName("ViewManager");

@@ -16,6 +16,7 @@
 #include "framework/vcl/Interface.h"
 
 #include <QByteArray>
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -208,8 +209,23 @@ public:
   // active again, the catalog has the keys, and while it holds objects one
   // is selected (the focused one, else the first).
   void CommandDone();
-  // The catalog takes the keys and, while it holds objects, has one selected.
+  // The catalog takes the keys and, while it holds objects, has one selected;
+  // after a command that a key pressed in a docked view ran, that view's
+  // widget takes them back instead.
   void TakeTheKeys();
+  // Keys pressed in the other views (docked or floating) are theirs: the
+  // window's shortcuts do not act from there, but for the window's own
+  // commands from a docked view (IsWindowCommand).
+  void InstallViewKeys();
+  // The window's action (not a view's) that the key is the shortcut of; nil
+  // for none.
+  QAction* CommandOfKey(const QKeySequence& key) const;
+  // Play, refresh, back, forward and help: they act on the window, not on
+  // the catalog's selection or its files.
+  bool IsWindowCommand(const QAction* action) const;
+  // Runs the command whose key was pressed while keys (a docked view's
+  // widget) had them; they come back there after it.
+  void RunCommandFromViewKey(QAction* command, QWidget* keys);
   // For a moment after a command, until the user presses a key or a mouse
   // button: should the active window become none, this one is activated
   // again.
@@ -356,6 +372,10 @@ private:
   // brings this window back.
   std::chrono::steady_clock::time_point FComebackUntil{};
   bool FComebackWatched = false;
+  // The widget whose key runs the command now (RunCommandFromViewKey), and
+  // where the keys go after the last command (nil: the catalog).
+  QPointer<QWidget> FKeysOfCommand;
+  QPointer<QWidget> FKeysHome;
   bool FPlaying = false;
   // The interface-factory entry that answers IWorkingIndicator for us.
   IPtr<IInterface> FWorkingIndicator;

@@ -69,6 +69,8 @@ QWidget* TMainForm::CatalogWidget() const {
 
 void TMainForm::CommandDone() {
   SetActionsEnabled();
+  // A key pressed in a docked view ran the command: the keys go back there.
+  FKeysHome = FKeysOfCommand;
   // Still inside a dialog (the command ran from one), or the window goes.
   if (FClosing || FormCreated || !isVisible() || isMinimized() || QApplication::activeModalWidget() != nullptr ||
       !BrowserApplication)
@@ -116,6 +118,10 @@ void TMainForm::WatchComeback() {
 }
 
 void TMainForm::TakeTheKeys() {
+  if (FKeysHome && FKeysHome->isVisible() && FKeysHome->isEnabled() && FKeysHome->window() == this) {
+    FKeysHome->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   QWidget* catalog = CatalogWidget();
   if (catalog == nullptr || !BrowserApplication) return;
   // Focused first: the tree view the focus enters becomes the active one.

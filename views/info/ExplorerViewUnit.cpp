@@ -16,6 +16,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPixmap>
 #include <QSortFilterProxyModel>
@@ -52,6 +53,21 @@ bool ExplorerIsFolder(const std::string& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::is_directory(path, error);
 }
+
+// Alt with an arrow is back and forward through the visited folders, the
+// main window's keys, never a step in the tree: the tree would take Alt+Left
+// for Left and open the parent folder.
+class TExplorerAltArrows final : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up ||
+                       key->key() == Qt::Key_Down;
+    return arrow && (key->modifiers() & Qt::AltModifier);
+  }
+};
 
 }  // namespace
 
@@ -421,6 +437,7 @@ TExplorerView::TExplorerView(QWidget* parent) : TView(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   VET = new QTreeView(this);
   VET->setObjectName(QStringLiteral("VET"));
+  VET->installEventFilter(new TExplorerAltArrows(VET));
   layout->addWidget(VET);
 
   FTreeModel = new TExplorerTreeModel(this);

@@ -865,6 +865,8 @@ void TSlideShowTree::keyPressEvent(QKeyEvent* event) {
       event->accept();
       return;
     }
+  } else if (!AllowClipboardKeys) {
+    // Left to the tree.
   } else if ((key == Qt::Key_C || key == Qt::Key_Insert) && mods == Qt::ControlModifier) {
     CopySelection();
     event->accept();

@@ -88,7 +88,10 @@ public:
   // Whether the user can toggle the check boxes (they still show the state).
   bool GetCheckBoxesToggle() const { return FCheckBoxesToggle; }
   void SetCheckBoxesToggle(bool value);
+  // Delete, and the clipboard's keys (copy, cut, paste), go to the main
+  // application's commands, which act on its active tree's selection.
   bool AllowDeleteKey = true;
+  bool AllowClipboardKeys = true;
 
   // Nil also once the slideshow is gone.
   TSlideShow* GetSlideShow() const;

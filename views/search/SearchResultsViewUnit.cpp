@@ -113,6 +113,11 @@ TSearchResultsView::TSearchResultsView(QWidget* parent) : TSlideShowControlView(
   Tree->SetNumerize(true);
   Tree->SetEnabledCheckBoxes(true);
   Tree->SetCheckBoxesToggle(false);
+  // The application's edit commands act on the catalog's selection, not on
+  // the hits selected here: Delete pressed in the results took the catalog's
+  // selected pictures out of it.
+  Tree->AllowDeleteKey = false;
+  Tree->AllowClipboardKeys = false;
   Tree->OnGetText = [this](TSlideShowTree*, const QModelIndex& node, int column, std::string& text) {
     if (column != stcSlideShow) return;
     if (TSeparatorSlideShowObject* separator = SeparatorOfNode(node)) text = separator->FileName;

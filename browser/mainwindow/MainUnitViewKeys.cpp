@@ -1,0 +1,149 @@
+// Keys pressed in a view other than the catalog belong to that view. Qt
+// matches the window's shortcuts from every widget of the window, and from
+// the floating views' windows too (they belong to this one): Ctrl+A typed
+// into the file information would select every picture of the catalog, and
+// the step after that command gave the catalog the keys for the Delete that
+// followed.
+#include "browser/mainwindow/MainUnit.h"
+
+#include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "views/docking/FloatingViewForm.h"
+#include "views/docking/ViewManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QShortcut>
+
+#include <utility>
+
+namespace {
+
+bool Carries(const QList<QKeySequence>& shortcuts, const QKeySequence& key) {
+  for (const QKeySequence& shortcut : shortcuts)
+    if (shortcut == key) return true;
+  return false;
+}
+
+// A widget below outer answers the key itself, with a shortcut of its own.
+bool HasOwnShortcut(const QWidget* outer, const QKeySequence& key) {
+  for (const QAction* action : outer->findChildren<QAction*>())
+    if (action->isEnabled() && Carries(action->shortcuts(), key)) return true;
+  for (const QWidget* widget : outer->findChildren<QWidget*>())
+    for (const QAction* action : widget->actions())
+      if (action->isEnabled() && Carries(action->shortcuts(), key)) return true;
+  for (const QShortcut* shortcut : outer->findChildren<QShortcut*>())
+    if (shortcut->isEnabled() && Carries(shortcut->keys(), key)) return true;
+  return false;
+}
+
+// The key opens a menu of the window's menu bar (Alt and a header's
+// underlined letter).
+bool OpensMenu(const TMainForm* form, const QKeySequence& key) {
+  if (const QMenuBar* bar = form->GetMenuBar())
+    for (const QAction* header : bar->actions())
+      if (header->isVisible() && QKeySequence::mnemonic(header->text()) == key) return true;
+  return false;
+}
+
+}  // namespace
+
+// Installed on the application. A key's shortcut-override event travels from
+// the widget with the keys up through its parents to its window; it reaches a
+// view (or a floating view's window) only when none of the widgets below
+// wanted the key for itself (an edit field takes Ctrl+A and Delete there).
+// Accepted, the override makes the key a key press of the widget with the
+// keys instead of the window's shortcut.
+class TMainFormViewKeys final : public QObject {
+public:
+  explicit TMainFormViewKeys(TMainForm* form) : QObject(form), FForm(form) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) return KeyPress(watched, static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::ShortcutOverride) return ShortcutOverride(watched, static_cast<QKeyEvent*>(event));
+    return false;
+  }
+
+private:
+  bool ShortcutOverride(QObject* watched, QKeyEvent* event) {
+    const QKeySequence key(event->keyCombination());
+    // A floating view is a window of its own: none of this window's
+    // commands runs from its keys, and none of its menus opens, whichever of
+    // its widgets has them (or none).
+    if (auto* floating = dynamic_cast<TFloatingViewForm*>(watched)) {
+      if (floating->parentWidget() == nullptr || floating->parentWidget()->window() != FForm ||
+          (FForm->CommandOfKey(key) == nullptr && !OpensMenu(FForm, key)) || HasOwnShortcut(floating, key))
+        return false;
+      event->accept();
+      return true;
+    }
+    // A docked view other than the catalog: the window's commands on the
+    // catalog's selection or its files do not run from its keys; the
+    // window's own commands (play, refresh, back and forward, help) do, and
+    // the keys then stay where they were.
+    auto* view = dynamic_cast<TView*>(watched);
+    if (view == nullptr || view->window() != FForm || view != DockedViewWithTheKeys() ||
+        dynamic_cast<TBrowserCatalogView*>(view) != nullptr)
+      return false;
+    QAction* command = FForm->CommandOfKey(key);
+    if (command == nullptr || HasOwnShortcut(view, key)) return false;
+    event->accept();
+    if (FForm->IsWindowCommand(command)) FPending = {QApplication::focusWidget(), event->keyCombination(), command};
+    return true;
+  }
+
+  bool KeyPress(QObject* watched, QKeyEvent* event) {
+    if (FPending.Widget.isNull() && FPending.Command.isNull()) return false;
+    const TPending pending = std::exchange(FPending, TPending{});
+    if (watched != pending.Widget || event->keyCombination() != pending.Key || pending.Command.isNull()) return false;
+    // The window's key: its command runs when it can, else nothing does.
+    if (pending.Command->isEnabled()) FForm->RunCommandFromViewKey(pending.Command, pending.Widget);
+    return true;
+  }
+
+  // The view of this window's manager whose widget has the keys (views
+  // nest: a view's own parts, a join view's tabs): the innermost one the
+  // manager lists.
+  TView* DockedViewWithTheKeys() const {
+    TViewManager* manager = FForm->GetViewManager();
+    if (manager == nullptr) return nullptr;
+    for (QWidget* up = QApplication::focusWidget(); up != nullptr && up != FForm; up = up->parentWidget())
+      if (auto* view = dynamic_cast<TView*>(up); view != nullptr && manager->Views().Contains(view)) return view;
+    return nullptr;
+  }
+
+  struct TPending {
+    QPointer<QWidget> Widget;
+    QKeyCombination Key;
+    QPointer<QAction> Command;
+  };
+  TMainForm* FForm;
+  TPending FPending;
+};
+
+QAction* TMainForm::CommandOfKey(const QKeySequence& key) const {
+  for (QAction* action : findChildren<QAction*>()) {
+    if (!Carries(action->shortcuts(), key)) continue;
+    // A view's own actions are the view's.
+    bool inView = false;
+    for (QObject* up = action->parent(); up != nullptr && !inView; up = up->parent())
+      inView = dynamic_cast<TView*>(up) != nullptr;
+    if (!inView) return action;
+  }
+  return nullptr;
+}
+
+bool TMainForm::IsWindowCommand(const QAction* action) const {
+  return action == PlayAction || action == RefreshAction || action == BackAction || action == ForwardAction ||
+         action == HelpContentAction;
+}
+
+void TMainForm::RunCommandFromViewKey(QAction* command, QWidget* keys) {
+  const QPointer<QWidget> before = std::exchange(FKeysOfCommand, QPointer<QWidget>(keys));
+  command->trigger();
+  FKeysOfCommand = before;
+}
+
+void TMainForm::InstallViewKeys() { qApp->installEventFilter(new TMainFormViewKeys(this)); }

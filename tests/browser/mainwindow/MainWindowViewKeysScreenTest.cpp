@@ -1,0 +1,501 @@
+// The keys of the main window's commands and of its menu bar's headers
+// pressed in another view, each followed by Delete, on a real X server from
+// the program's own start: every view that can float, floating, and those
+// that take the keys docked beside the catalog too. The key acts in the view
+// or nowhere: no file goes, the catalog's selection stays as it was, and the
+// view keeps the keys (the keywords' memo clears its text on Ctrl+A and
+// Delete). From a docked view the window's own commands (play, refresh, back,
+// forward, help) still run and its menus open; a floating view is a window of
+// its own and runs none of them nor opens a menu.
+//
+// Runs only on the xcb platform; CTest starts it through xvfb-run (see
+// tests/CMakeLists.txt) and skips it where xvfb-run is missing.
+#include "browser/StartFixture.h"
+
+#include "browser/application/BrowserMainApplication.h"
+#include "browser/catalog/BrowserCatalogViewUnit.h"
+#include "browser/catalog/SlideShowCatalog.h"
+#include "browser/mainwindow/MainUnit.h"
+#include "browser/scan/BrowserThread.h"
+#include "framework/vcl/Types.h"
+#include "slideshow/PicSlideShowObject.h"
+#include "slideshow/SlideShow.h"
+#include "slideshow/SlideShowLogoProperties.h"
+#include "slideshow/SlideShowObjectList.h"
+#include "views/docking/ViewManager.h"
+#include "views/docking/ViewPlugin.h"
+#include "views/info/IKeywordsViewUnit.h"
+#include "views/info/RepositoryViewUnit.h"
+
+#include "WalkDialogAnswerer.h"
+#include "XTestInput.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyleHints>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using start_fixture::WaitFor;
+
+namespace {
+
+constexpr unsigned long ViewKeyDelete = 0xffff;
+constexpr unsigned long ViewKeyEscape = 0xff1b;
+constexpr unsigned long ViewKeyControl = 0xffe3;
+constexpr unsigned long ViewKeyShift = 0xffe1;
+constexpr unsigned long ViewKeyAlt = 0xffe9;
+
+class MainWindowViewKeysScreenTest : public StartFixture {};
+
+// A key as XTest gives it: its X key symbol and the modifiers held.
+struct TXKey {
+  unsigned long Symbol = 0;
+  std::vector<unsigned long> Modifiers;
+};
+
+// The X key symbol of a Qt key; 0 for one this table does not know.
+unsigned long XSymbolOf(Qt::Key key) {
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return 0xffbe + (key - Qt::Key_F1);
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 0x61 + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return 0x30 + (key - Qt::Key_0);
+  switch (key) {
+    case Qt::Key_Left: return 0xff51;
+    case Qt::Key_Up: return 0xff52;
+    case Qt::Key_Right: return 0xff53;
+    case Qt::Key_Down: return 0xff54;
+    case Qt::Key_Home: return 0xff50;
+    case Qt::Key_End: return 0xff57;
+    case Qt::Key_PageUp: return 0xff55;
+    case Qt::Key_PageDown: return 0xff56;
+    case Qt::Key_Insert: return 0xff63;
+    case Qt::Key_Delete: return ViewKeyDelete;
+    case Qt::Key_Return: return 0xff0d;
+    case Qt::Key_Space: return 0x20;
+    default: return 0;
+  }
+}
+
+TXKey XKeyOf(QKeyCombination key) {
+  TXKey x;
+  x.Symbol = XSymbolOf(key.key());
+  if (key.keyboardModifiers() & Qt::ControlModifier) x.Modifiers.push_back(ViewKeyControl);
+  if (key.keyboardModifiers() & Qt::ShiftModifier) x.Modifiers.push_back(ViewKeyShift);
+  if (key.keyboardModifiers() & Qt::AltModifier) x.Modifiers.push_back(ViewKeyAlt);
+  return x;
+}
+
+// Notes the keys the program receives: a key given through the X server has
+// arrived once it reached a widget of ours (its shortcut override comes
+// first; a shortcut it triggers runs from there, and a window that opens may
+// take its release).
+class TKeyArrival final : public QObject {
+public:
+  TKeyArrival() { qApp->installEventFilter(this); }
+  ~TKeyArrival() override { qApp->removeEventFilter(this); }
+  void Expect(Qt::Key key) {
+    FKey = key;
+    FArrived = false;
+  }
+  bool Arrived() const { return FArrived; }
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == FKey)
+      FArrived = true;
+    return false;
+  }
+
+private:
+  Qt::Key FKey = Qt::Key_unknown;
+  bool FArrived = false;
+};
+
+bool WidgetWithin(const QWidget* widget, const QWidget* outer) {
+  return widget != nullptr && outer != nullptr && (widget == outer || outer->isAncestorOf(widget));
+}
+
+std::string Joined(const std::set<std::string>& names) {
+  std::string text = "{";
+  for (const std::string& name : names) text += (text.size() > 1 ? ", " : "") + name;
+  return text + "}";
+}
+
+// Runs the events for a while: the step after a command gives the keys on
+// queued, and watches for a second whether the active window goes.
+void RunEventsFor(std::chrono::milliseconds span) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < span.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+}  // namespace
+
+TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhere) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  TXTestInput input;
+  ASSERT_TRUE(input.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
+  const std::vector<std::string> pictures = {"blue.jpg", "green.jpg", "red.jpg", "yellow.jpg"};
+  StartWith({"brisvue", Pictures.string()});
+  std::vector<std::string> walked;
+  RunProgram([&](TMainForm& form) {
+    TBrowserMainApplication* app = form.GetBrowserApplication();
+    TDialogAnswerer answerer(form, "blue", "neu");
+    TKeyArrival arrival;
+    const auto catalogView = [&] { return CatalogOf(form); };
+    const auto settled = [&] {
+      TBrowserThread* scan = app->GetScanThread();
+      return QApplication::activeModalWidget() == nullptr && (scan == nullptr || scan->Finished()) &&
+             !app->ThumbnailThreadsRunning() && !form.GetUpdateTimer().isActive() && !form.IsFolderRescanDue();
+    };
+    ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated() && settled() && AllThumbnailsDone(form, 4); }));
+    // No logo before a show: the answerer closes the player at once.
+    app->GetSlideShow()->LogoProperties()->LogoKind = lkNone;
+
+    // The keys of the window's commands: every shortcut of an action of the
+    // window (not of a view).
+    struct TKeyColumn {
+      std::string Name;
+      QKeyCombination Key;
+    };
+    std::vector<TKeyColumn> keys;
+    for (QAction* action : form.findChildren<QAction*>()) {
+      bool inView = false;
+      for (QObject* up = action->parent(); up != nullptr && !inView; up = up->parent())
+        inView = dynamic_cast<TView*>(up) != nullptr;
+      if (inView) continue;
+      for (const QKeySequence& shortcut : action->shortcuts()) {
+        if (shortcut.isEmpty()) continue;
+        const std::string name = action->text().remove('&').toStdString() + " (" +
+                                 shortcut.toString(QKeySequence::PortableText).toStdString() + ")";
+        if (std::none_of(keys.begin(), keys.end(), [&](const TKeyColumn& k) { return k.Key == shortcut[0]; }))
+          keys.push_back({name, shortcut[0]});
+        ASSERT_NE(XKeyOf(shortcut[0]).Symbol, 0u) << name << ": the test knows no X key symbol for it";
+      }
+    }
+    // The menu bar's headers carry their mnemonics (Alt+D opens "Datei").
+    std::size_t menuKeys = 0;
+    for (QAction* action : form.GetMenuBar()->actions()) {
+      const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+      if (mnemonic.isEmpty() || !action->isVisible()) continue;
+      keys.push_back({action->text().remove('&').toStdString() + " (" +
+                          mnemonic.toString(QKeySequence::PortableText).toStdString() + ")",
+                      mnemonic[0]});
+      ++menuKeys;
+    }
+    ASSERT_GE(menuKeys, 4u) << "the menu bar's mnemonics were not found";
+    for (const char* key : {"F9", "F2", "Ctrl+A", "F5", "F1", "Alt+Left", "Alt+Right"})
+      ASSERT_TRUE(std::any_of(keys.begin(), keys.end(),
+                              [&](const TKeyColumn& k) { return QKeySequence(k.Key) == QKeySequence(key); }))
+          << "no command of the window carries " << key;
+
+    // The selection the catalog holds while a view has the keys: one
+    // picture, which Delete in the catalog would take.
+    const auto catalogSelection = [&] {
+      std::set<std::string> names;
+      TSlideShowCatalog* catalog = catalogView()->Catalog;
+      for (TVirtualTreeDataNode* node = catalog->GetFirst(); node != nullptr; node = catalog->GetNextSibling(node))
+        if (catalog->IsSelected(node)) names.insert(FileNameOfObject(catalogView()->GetNodeObject(node)));
+      return names;
+    };
+    const auto focusedName = [&] {
+      TSlideShowCatalog* catalog = catalogView()->Catalog;
+      return catalog->FocusedNode() ? FileNameOfObject(catalogView()->GetNodeObject(catalog->FocusedNode())) : "";
+    };
+    const auto describeFocus = [&] {
+      QWidget* focus = QApplication::focusWidget();
+      QWidget* active = QApplication::activeWindow();
+      std::string text = std::string("active window ") + (active ? typeid(*active).name() : "none") +
+                         ", focus on " + (focus ? typeid(*focus).name() : "nothing");
+      for (QWidget* up = focus; up != nullptr; up = up->parentWidget())
+        if (auto* view = dynamic_cast<TView*>(up)) {
+          text += " in the view \"" + view->Caption() + "\"";
+          break;
+        }
+      return text;
+    };
+    const auto putCatalogState = [&]() -> bool {
+      if (!WaitFor([&] {
+            return settled() && app->GetLastFolder() == Pictures.string() + "/" && AllThumbnailsDone(form, 4);
+          })) {
+        ADD_FAILURE() << "the folder did not come back";
+        return false;
+      }
+      TSlideShowCatalog* catalog = catalogView()->Catalog;
+      TVirtualTreeDataNode* green = nullptr;
+      for (TVirtualTreeDataNode* node = catalog->GetFirst(); node != nullptr; node = catalog->GetNextSibling(node))
+        if (FileNameOfObject(catalogView()->GetNodeObject(node)) == "green.jpg") green = node;
+      if (green == nullptr) return false;
+      catalog->ClearSelection();
+      catalog->SetSelected(green, true);
+      catalog->SetFocusedNode(green);
+      if (!WaitFor([&] { return catalogSelection() == std::set<std::string>{"green.jpg"}; })) return false;
+      // The user comes from the catalog: a click on a row of a list that
+      // has the keys already would start editing its name.
+      form.activateWindow();
+      catalog->setFocus();
+      return WaitFor([&] { return QApplication::activeWindow() == &form && catalog->hasFocus(); });
+    };
+
+    // The view's widget that takes the keys by a click; nil for a view
+    // without one (the "Vorschau").
+    const auto keyWidgetOf = [&](TView* view) -> QWidget* {
+      if (auto* repository = dynamic_cast<TRepositoryView*>(view)) return repository->CatalogView->Catalog;
+      for (QWidget* widget : view->findChildren<QWidget*>())
+        if (widget->isVisibleTo(view) && widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus))
+          return widget;
+      return nullptr;
+    };
+    // The "Ablage" holds two entries to click on.
+    const auto fillRepository = [&](TView* view) {
+      auto* repository = dynamic_cast<TRepositoryView*>(view);
+      if (repository == nullptr) return;
+      TSlideShow* show = repository->GetRepository();
+      while (show->Objects()->GetCount() < 2) {
+        auto* picture = NewObject<TPicSlideShowObject>();
+        picture->SetFileName((Pictures / (show->Objects()->GetCount() == 0 ? "blue.jpg" : "red.jpg")).string());
+        show->Objects()->Add(picture);
+        const TPath path = picture->GetPath();
+        show->AddChange(nullptr, picture, &path, 0, ckInserted);
+      }
+      repository->ContentChanged();
+    };
+    // A click into the view, as the user gives it the keys: on its widget
+    // that takes them, else on the view itself.
+    const auto giveTheKeys = [&](TView* view) -> bool {
+      QWidget* target = keyWidgetOf(view);
+      QWidget* at = target != nullptr ? target : view;
+      // A list is clicked on its selected (else current) row, which the
+      // click leaves so: a click on another folder of the folder tree would
+      // open that one.
+      auto* list = qobject_cast<QAbstractItemView*>(target);
+      if (list == nullptr && target != nullptr && target->parentWidget() != nullptr)
+        list = qobject_cast<QAbstractItemView*>(target->parentWidget());
+      const auto place = [&]() -> QPoint {
+        if (auto* repository = dynamic_cast<TRepositoryView*>(view)) {
+          TSlideShowCatalog* shelf = repository->CatalogView->Catalog;
+          if (shelf->GetFirst() == nullptr) return {};
+          const TRect cell = shelf->ContentToClientRect(shelf->GetNodeRect(shelf->GetFirst()));
+          return shelf->mapToGlobal(QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+        }
+        QModelIndex chosen = list != nullptr ? list->currentIndex() : QModelIndex();
+        if (list != nullptr && list->selectionModel() != nullptr && !list->selectionModel()->selectedIndexes().isEmpty())
+          chosen = list->selectionModel()->selectedIndexes().first();
+        if (chosen.isValid()) {
+          list->scrollTo(chosen);
+          const QRect row = list->visualRect(chosen);
+          return list->viewport()->mapToGlobal(QPoint(row.left() + std::min(row.width() / 2, 30), row.center().y()));
+        }
+        return at->mapToGlobal(QPoint(std::min(at->width() / 2, 40), std::min(at->height() / 2, 12)));
+      };
+      // Clicked once the place shows the widget and stays where it is (a
+      // view just docked or floated is still being laid out, and the folder
+      // tree reads its folders as it shows them).
+      QPoint point, last;
+      if (!WaitFor([&] {
+            last = std::exchange(point, place());
+            return point == last && at->isVisible() && at->width() > 8 && at->height() > 8 &&
+                   WidgetWithin(QApplication::widgetAt(point), at);
+          })) {
+        ADD_FAILURE() << "the view's widget is not under its place " << point.x() << "," << point.y();
+        return false;
+      }
+      input.Click(point);
+      input.Sync();
+      QElapsedTimer sinceClick;
+      sinceClick.start();
+      if (!WaitFor([&] {
+            return QApplication::activeWindow() == view->window() &&
+                   (target == nullptr || WidgetWithin(QApplication::focusWidget(), view));
+          }))
+        return false;
+      // A click on the selected row starts editing its name once the
+      // double-click time has passed: the user ends that with Escape.
+      if (list == nullptr || !(list->editTriggers() & QAbstractItemView::SelectedClicked)) return true;
+      const auto editing = [&] {
+        return list->findChildren<QLineEdit*>().size() > 0 && QApplication::focusWidget() != list;
+      };
+      WaitFor([&] {
+        return editing() || sinceClick.elapsed() > QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300;
+      });
+      if (editing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      return WaitFor([&] { return !editing() && WidgetWithin(QApplication::focusWidget(), view); });
+    };
+    // Whether a command of the window ran since the last key.
+    bool commandRan = false;
+    for (QAction* action : form.findChildren<QAction*>())
+      QObject::connect(action, &QAction::triggered, &form, [&] { commandRan = true; });
+    const auto press = [&](QKeyCombination key) -> bool {
+      const TXKey x = XKeyOf(key);
+      arrival.Expect(key.key());
+      for (unsigned long modifier : x.Modifiers) input.KeyDown(modifier);
+      input.KeyClick(x.Symbol);
+      for (auto it = x.Modifiers.rbegin(); it != x.Modifiers.rend(); ++it) input.KeyUp(*it);
+      input.Sync();
+      // Arrived, and what it started is through: a dialog answered, a
+      // rescan done; then the queued steps after a command.
+      if (!WaitFor([&] { return arrival.Arrived() && settled(); })) {
+        TBrowserThread* scan = app->GetScanThread();
+        std::string windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+          if (window->isVisible()) windows += std::string(" ") + window->metaObject()->className();
+        ADD_FAILURE() << "the key " << QKeySequence(key).toString().toStdString() << " never "
+                      << (arrival.Arrived() ? "settled" : "arrived") << ": modal "
+                      << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
+                                                            : "none")
+                      << ", scan " << (scan == nullptr ? "none" : scan->Finished() ? "finished" : "running")
+                      << ", thumbnails " << (app->ThumbnailThreadsRunning() ? "running" : "done") << ", windows"
+                      << windows << ", " << describeFocus();
+        return false;
+      }
+      // A command of the window ran: the step after it gives the keys on
+      // queued and watches the active window for a second.
+      RunEventsFor(std::exchange(commandRan, false) ? 1200ms : 100ms);
+      return WaitFor(settled);
+    };
+
+    const auto walkKeys = [&](TView* view, const std::string& placing) {
+      const std::string viewName = "\"" + view->Caption() + "\" " + placing;
+      for (const TKeyColumn& key : keys) {
+        const std::string what = viewName + ", " + key.Name + " then Delete";
+        SCOPED_TRACE(what);
+        fillRepository(view);
+        ASSERT_TRUE(putCatalogState());
+        ASSERT_TRUE(giveTheKeys(view)) << "the view did not take the keys: " << describeFocus();
+        // The keywords' memo edits its text with the keys: a word typed,
+        // Ctrl+A and Delete clear it.
+        auto* keywords = dynamic_cast<TIKeywordsView*>(view);
+        const bool selectsAll = QKeySequence(key.Key) == QKeySequence(QKeySequence::SelectAll);
+        if (keywords != nullptr) {
+          keywords->KeywordsEdit->selectAll();
+          QTest::keyClicks(keywords->KeywordsEdit, QStringLiteral("Urlaub"));
+          ASSERT_EQ(keywords->KeywordsEdit->toPlainText(), QStringLiteral("Urlaub"));
+        }
+        // As the click into the view left it.
+        const std::set<std::string> selectedBefore = catalogSelection();
+        const std::string focusedBefore = focusedName();
+        answerer.Reset();
+        answerer.Answer = TAnswer::Cancel;
+        bool menuOpened = false;
+        if (press(key.Key)) {
+          // A menu of the window's menu bar, opened from a docked view, takes
+          // the Delete; Escape closes it, and another leaves the menu bar.
+          menuOpened = QApplication::activePopupWidget() != nullptr;
+          press(QKeyCombination(Qt::Key_Delete));
+          if (QWidget* popup = QApplication::activePopupWidget()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            WaitFor([&] {
+              if (QApplication::activePopupWidget() != nullptr) return false;
+              if (QApplication::focusWidget() != form.GetMenuBar()) return true;
+              QTest::keyClick(form.GetMenuBar(), Qt::Key_Escape);
+              return false;
+            });
+          }
+        }
+        EXPECT_FALSE(menuOpened && view->IsFloating()) << "a menu of the main window opened";
+        const bool keptTheKeys =
+            QApplication::activeWindow() == view->window() &&
+            (keyWidgetOf(view) == nullptr || WidgetWithin(QApplication::focusWidget(), view));
+        const std::string focusThen = describeFocus();
+        if (keywords != nullptr && selectsAll)
+          EXPECT_EQ(keywords->KeywordsEdit->toPlainText().toStdString(), "") << "Ctrl+A and Delete left the keywords";
+        // What the view's keys began (a name being edited) ends unchanged.
+        if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && WidgetWithin(focus, view)) {
+          QTest::keyClick(focus, Qt::Key_Escape);
+          WaitFor(settled);
+        }
+        for (const std::string& name : pictures)
+          EXPECT_TRUE(fs::exists(Pictures / name)) << name << " went";
+        EXPECT_EQ(catalogSelection(), selectedBefore)
+            << "the catalog's selection changed from " << Joined(selectedBefore) << " to "
+            << Joined(catalogSelection());
+        EXPECT_EQ(focusedName(), focusedBefore) << "the catalog's focus moved";
+        EXPECT_TRUE(keptTheKeys) << "the view lost the keys: " << focusThen;
+        for (const std::string& box : answerer.UnexpectedBoxes)
+          EXPECT_TRUE(box == "Keine Hilfe verfügbar" && !view->IsFloating()) << "a box showed: " << box;
+        walked.push_back(what + (answerer.Seen.empty() ? "" : " [" + answerer.Seen.front() + "]"));
+        if (HasFailure()) {
+          // The next case starts from the files as they were.
+          for (const auto& [name, colour] : start_fixture::FixtureColours())
+            if (!fs::exists(Pictures / name)) {
+              QImage image(64, 48, QImage::Format_RGB32);
+              image.fill(colour);
+              image.save(QString::fromStdString((Pictures / name).string()), "JPG");
+            }
+          if (!AllThumbnailsDone(form, 4)) app->SetFolder(Pictures.string() + "/", true);
+        }
+      }
+    };
+
+    // The views from "Ansicht › Steuerelemente".
+    const std::set<std::string> expectedViews = {"Vorschau",     "Text",         "Stichworte", "Meta-Daten",
+                                                 "Datei - Informationen", "Suchergebnisse", "Verzeichnisbaum",
+                                                 "Ablage"};
+    std::set<std::string> seenViews;
+    const QList<QAction*> viewActions = form.ViewActions();
+    for (QAction* action : viewActions) {
+      TViewPlugin* plugin = ViewPluginOfAction(action);
+      if (plugin == nullptr) continue;
+      const TViewClass* cls = plugin->ViewPluginClassType()->ViewClass();
+      if (cls == ClassOf<TBrowserCatalogView>()) continue;
+      TView* view = form.GetViewManager()->FindView(cls);
+      const bool openedHere = view == nullptr;
+      if (openedHere) {
+        action->trigger();
+        view = form.GetViewManager()->FindView(cls);
+      }
+      ASSERT_NE(view, nullptr) << action->text().toStdString() << " did not open";
+      ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+      seenViews.insert(view->Caption());
+      const bool takesKeys = keyWidgetOf(view) != nullptr;
+      // Floating over the main window.
+      if (!view->IsFloating()) {
+        const QRect frame = form.frameGeometry();
+        ASSERT_TRUE(view->ManualFloat(Rect(frame.left() + 120, frame.top() + 160, frame.left() + 520,
+                                           frame.top() + 460)));
+      }
+      ASSERT_TRUE(WaitFor([&] { return view->IsFloating() && view->FloatingForm()->isVisible(); }));
+      walkKeys(view, "floating");
+      if (HasFatalFailure()) return;
+      // Docked beside the catalog, when it takes the keys.
+      if (takesKeys) {
+        TBrowserCatalogView* catalog = catalogView();
+        ASSERT_TRUE(view->ManualDock(catalog->HostDockSite(), catalog, alRight));
+        ASSERT_TRUE(WaitFor([&] { return !view->IsFloating() && view->isVisible() && keyWidgetOf(view); }));
+        walkKeys(view, "docked");
+        if (HasFatalFailure()) return;
+      }
+      // Closed again, so that the catalog keeps its room.
+      action->trigger();
+      ASSERT_TRUE(WaitFor([&] { return form.GetViewManager()->FindView(cls) == nullptr; }))
+          << view->Caption() << " did not close";
+      (void)openedHere;
+    }
+    for (const std::string& name : expectedViews)
+      EXPECT_TRUE(seenViews.count(name)) << "the view \"" << name << "\" was not walked";
+  }, std::chrono::minutes(20));
+  std::cout << "walked " << walked.size() << " cases:\n";
+  for (const std::string& line : walked) std::cout << "  " << line << "\n";
+}
