@@ -95,7 +95,8 @@ private:
   }
 
   bool KeyPress(QObject* watched, QKeyEvent* event) {
-    if (FPending.Widget.isNull() && FPending.Command.isNull()) return false;
+    // The press comes to the widget's window first, then to the widget.
+    if (!watched->isWidgetType() || (FPending.Widget.isNull() && FPending.Command.isNull())) return false;
     const TPending pending = std::exchange(FPending, TPending{});
     if (watched != pending.Widget || event->keyCombination() != pending.Key || pending.Command.isNull()) return false;
     // The window's key: its command runs when it can, else nothing does.

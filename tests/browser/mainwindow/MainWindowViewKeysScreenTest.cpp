@@ -179,6 +179,7 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
     struct TKeyColumn {
       std::string Name;
       QKeyCombination Key;
+      QAction* Command;  // nil for a menu's header
     };
     std::vector<TKeyColumn> keys;
     for (QAction* action : form.findChildren<QAction*>()) {
@@ -191,7 +192,7 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         const std::string name = action->text().remove('&').toStdString() + " (" +
                                  shortcut.toString(QKeySequence::PortableText).toStdString() + ")";
         if (std::none_of(keys.begin(), keys.end(), [&](const TKeyColumn& k) { return k.Key == shortcut[0]; }))
-          keys.push_back({name, shortcut[0]});
+          keys.push_back({name, shortcut[0], action});
         ASSERT_NE(XKeyOf(shortcut[0]).Symbol, 0u) << name << ": the test knows no X key symbol for it";
       }
     }
@@ -202,7 +203,7 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       if (mnemonic.isEmpty() || !action->isVisible()) continue;
       keys.push_back({action->text().remove('&').toStdString() + " (" +
                           mnemonic.toString(QKeySequence::PortableText).toStdString() + ")",
-                      mnemonic[0]});
+                      mnemonic[0], nullptr});
       ++menuKeys;
     }
     ASSERT_GE(menuKeys, 4u) << "the menu bar's mnemonics were not found";
@@ -343,10 +344,15 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       if (editing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       return WaitFor([&] { return !editing() && WidgetWithin(QApplication::focusWidget(), view); });
     };
-    // Whether a command of the window ran since the last key.
+    // The commands of the window that ran since the last key, and in the
+    // case walked.
     bool commandRan = false;
+    std::vector<QAction*> ran;
     for (QAction* action : form.findChildren<QAction*>())
-      QObject::connect(action, &QAction::triggered, &form, [&] { commandRan = true; });
+      QObject::connect(action, &QAction::triggered, &form, [&, action] {
+        commandRan = true;
+        ran.push_back(action);
+      });
     const auto press = [&](QKeyCombination key) -> bool {
       const TXKey x = XKeyOf(key);
       arrival.Expect(key.key());
@@ -398,6 +404,12 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         const std::string focusedBefore = focusedName();
         answerer.Reset();
         answerer.Answer = TAnswer::Cancel;
+        // From a docked view the window's own commands run, as they can.
+        const bool windowCommand = key.Command == form.PlayAction || key.Command == form.RefreshAction ||
+                                   key.Command == form.BackAction || key.Command == form.ForwardAction ||
+                                   key.Command == form.HelpContentAction;
+        const bool shouldRun = !view->IsFloating() && windowCommand && key.Command->isEnabled();
+        ran.clear();
         bool menuOpened = false;
         if (press(key.Key)) {
           // A menu of the window's menu bar, opened from a docked view, takes
@@ -415,6 +427,10 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
           }
         }
         EXPECT_FALSE(menuOpened && view->IsFloating()) << "a menu of the main window opened";
+        if (shouldRun)
+          EXPECT_EQ(ran, std::vector<QAction*>{key.Command}) << "the window's command did not run (alone)";
+        else
+          EXPECT_TRUE(ran.empty()) << "the window's command " << ran.front()->text().toStdString() << " ran";
         const bool keptTheKeys =
             QApplication::activeWindow() == view->window() &&
             (keyWidgetOf(view) == nullptr || WidgetWithin(QApplication::focusWidget(), view));
