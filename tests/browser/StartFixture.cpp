@@ -125,11 +125,12 @@ const std::map<std::string, QRgb>& FixtureColours() {
 
 namespace {
 
-const std::pair<const char*, const char*> EnvironmentFolders[] = {{"HOME", "home"},
-                                                                  {"XDG_CONFIG_HOME", "config"},
-                                                                  {"XDG_DATA_HOME", "data"},
-                                                                  {"XDG_CACHE_HOME", "cache"},
-                                                                  {"BRISVUE_REGISTRY_DIR", "registry"}};
+// TMPDIR too: the program's undo steps lie there, and a long run's many steps
+// would take the names that other test processes, whose random sequence starts
+// alike, claim in the shared folder.
+const std::pair<const char*, const char*> EnvironmentFolders[] = {
+    {"HOME", "home"},           {"XDG_CONFIG_HOME", "config"},        {"XDG_DATA_HOME", "data"},
+    {"XDG_CACHE_HOME", "cache"}, {"BRISVUE_REGISTRY_DIR", "registry"}, {"TMPDIR", "tmp"}};
 
 }  // namespace
 
