@@ -74,12 +74,17 @@ int CreateLockedTempFile(const std::string& prefix, int randomChars, const std::
 
 int RemoveLeftoverTempFiles(const std::string& folder, const std::string& namePrefix, int randomChars,
                             const std::string& suffix) {
+  return RemoveLeftoverTempFiles(
+      folder, [&](const char* name) { return MatchesPattern(name, namePrefix, randomChars, suffix); });
+}
+
+int RemoveLeftoverTempFiles(const std::string& folder, const std::function<bool(const char* name)>& ours) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return 0;
   const int dirFd = ::dirfd(dir);
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
-    if (!MatchesPattern(entry->d_name, namePrefix, randomChars, suffix)) continue;
+    if (!ours(entry->d_name)) continue;
     // Only regular files; not even opened otherwise (a FIFO or device of that name is not ours).
     struct stat listed {};
     if (::fstatat(dirFd, entry->d_name, &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode)) continue;

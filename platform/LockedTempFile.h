@@ -23,6 +23,7 @@
 // A file system without flock has nothing to tell them apart by: there the
 // writer goes on unlocked and the cleaner removes nothing.
 
+#include <functional>
 #include <string>
 
 #include <sys/types.h>
@@ -39,6 +40,10 @@ int CreateLockedTempFile(const std::string& prefix, int randomChars, const std::
 // nothing it cannot open. Answers how many it removed.
 int RemoveLeftoverTempFiles(const std::string& folder, const std::string& namePrefix, int randomChars,
                             const std::string& suffix);
+// The same for every regular file whose name ours accepts: for the leftovers
+// of writers whose targets are not known beforehand (every file of a kind in
+// a folder).
+int RemoveLeftoverTempFiles(const std::string& folder, const std::function<bool(const char* name)>& ours);
 
 // The same for a temporary folder that its maker fills and removes: the
 // folder prefix + randomChars random letters and digits, created owner-only

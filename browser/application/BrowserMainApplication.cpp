@@ -40,7 +40,9 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -123,6 +125,31 @@ T* KeepSettings(T* registered, TOwnedObject<TProperties>& holder) {
   T* own = NewObject<T>();
   holder.reset(own);
   return own;
+}
+
+// Where the keys go when objects the user held in place went: the first
+// object still there after the last of them, else the nearest one before it.
+// Held are the objects selected in place, or its focused one when none was.
+// again(i) answers what stands for place's i-th object now: an object, nil
+// when it went, or nothing when that cannot be told (it then counts neither
+// as gone nor as still there). Nothing when none of the held objects went;
+// nil when none of the others is still there.
+std::optional<TSlideShowObject*> NeighbourOfWhatWent(
+    const TBrowserMainApplication::TCatalogPlace& place,
+    const std::function<std::optional<TSlideShowObject*>(std::size_t)>& again) {
+  const std::set<TObjectSerial> selected(place.Selected.begin(), place.Selected.end());
+  const auto held = [&](TObjectSerial serial) {
+    return selected.empty() ? serial == place.Focused : selected.count(serial) > 0;
+  };
+  std::optional<std::size_t> lastGone;
+  for (std::size_t i = 0; i < place.Order.size(); ++i)
+    if (held(place.Order[i]) && again(i) == std::optional<TSlideShowObject*>(nullptr)) lastGone = i;
+  if (!lastGone) return std::nullopt;
+  for (std::size_t i = *lastGone + 1; i < place.Order.size(); ++i)
+    if (TSlideShowObject* obj = again(i).value_or(nullptr)) return obj;
+  for (std::size_t i = *lastGone; i-- > 0;)
+    if (TSlideShowObject* obj = again(i).value_or(nullptr)) return obj;
+  return nullptr;
 }
 
 // The hook that answers the open right-click menu of this application's
@@ -555,16 +582,11 @@ void TBrowserMainApplication::RestorePlace(const TCatalogPlace& before) {
 }
 
 void TBrowserMainApplication::KeepFocusAfterRemoval(const TCatalogPlace& before) {
-  int lastGone = -1;
-  for (int i = 0; i < static_cast<int>(before.Order.size()); ++i)
-    if (ObjectInSlideShow(before.Order[static_cast<std::size_t>(i)]) == nullptr) lastGone = i;
-  if (lastGone < 0) return;
-  TSlideShowObject* neighbour = nullptr;
-  for (int i = lastGone + 1; i < static_cast<int>(before.Order.size()) && neighbour == nullptr; ++i)
-    neighbour = ObjectInSlideShow(before.Order[static_cast<std::size_t>(i)]);
-  for (int i = lastGone - 1; i >= 0 && neighbour == nullptr; --i)
-    neighbour = ObjectInSlideShow(before.Order[static_cast<std::size_t>(i)]);
-  KeepFocusAt(neighbour);
+  // The objects are the ones of the place: each found by its serial.
+  const std::optional<TSlideShowObject*> neighbour = NeighbourOfWhatWent(
+      before, [&](std::size_t i) { return std::optional<TSlideShowObject*>(ObjectInSlideShow(before.Order[i])); });
+  if (!neighbour) return;
+  KeepFocusAt(*neighbour);
   ShareTreeSelection(GetActiveTreeControl().get());
 }
 
@@ -725,20 +747,13 @@ TSlideShowObject* TBrowserMainApplication::PendingPlaceStandIn(
   const bool noneSelected = FPendingPlace.SelectedFiles.empty();
   if (noneSelected && !FPendingPlace.FocusedFile.empty())
     if (TSlideShowObject* obj = at(FPendingPlace.FocusedFile)) return obj;
-  // What the user was on is gone: its neighbour.
+  // What the user was on is gone: its neighbour. The rescan made new
+  // objects: each found by its file; one without a file is not found again.
   const std::vector<std::string>& order = FPendingPlace.OrderFiles;
-  int lastGone = -1;
-  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
-    const std::string& key = order[static_cast<std::size_t>(i)];
-    const bool held = noneSelected ? key == FPendingPlace.FocusedFile : FPendingPlace.SelectedFiles.count(key) > 0;
-    if (held && !key.empty() && at(key) == nullptr) lastGone = i;
-  }
-  if (lastGone < 0) return nullptr;
-  for (int i = lastGone + 1; i < static_cast<int>(order.size()); ++i)
-    if (TSlideShowObject* obj = at(order[static_cast<std::size_t>(i)])) return obj;
-  for (int i = lastGone - 1; i >= 0; --i)
-    if (TSlideShowObject* obj = at(order[static_cast<std::size_t>(i)])) return obj;
-  return nullptr;
+  return NeighbourOfWhatWent(FPendingPlace, [&](std::size_t i) -> std::optional<TSlideShowObject*> {
+           if (i >= order.size() || order[i].empty()) return std::nullopt;
+           return at(order[i]);
+         }).value_or(nullptr);
 }
 
 void TBrowserMainApplication::SetFocusedAsWallpaper() {

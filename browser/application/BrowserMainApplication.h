@@ -147,10 +147,10 @@ public:
   // The same objects as before a change that kept them (a new order, new
   // views) selected again, the focused one focused and in view.
   void RestorePlace(const TCatalogPlace& before);
-  // After objects left the top list: the first object still there after the
-  // last one that left (else the last one still there before it) alone
-  // selected, focused and in view, with the keys. When none left, the
-  // selection stays.
+  // After objects selected in before left the top list: the first object
+  // still there after the last of them (else the last one still there before
+  // it) alone selected, focused and in view, with the keys. When none of
+  // them left, the selection stays.
   void KeepFocusAfterRemoval(const TCatalogPlace& before);
 
   // --- overrides ---

@@ -42,6 +42,7 @@
 #include "slideshow/SoundSystem.h"
 #include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
+#include "views/docking/ViewNameUnit.h"
 #include "views/info/RepositoryViewUnit.h"
 #include "views/settings/MainPropertiesUnit.h"
 #include "views/settings/RecentDirProperties.h"
@@ -417,6 +418,8 @@ void TMainForm::FirstActivation() {
     action->setCheckable(true);
     FollowCommand(action);
   }
+  // What saves of layouts that killed runs left half written beside them.
+  RemoveLeftoverViewFileTemps(UserViewsFolder(), "view");
   RebuildLayoutMenus();
   CreateMenuItemPluginActions();
   DummyWizardAction->setVisible(false);

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -38,6 +41,27 @@ std::string TempNamePrefix(const std::string& target) {
 }
 constexpr int TempNameRandomChars = 8;
 constexpr const char* TempNameSuffix = ".tmp";
+
+bool IsTempNameChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
+  return text.size() >= ending.size() &&
+         std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+// Whether name is a temporary name TempNamePrefix makes for a target whose
+// name ends in ending.
+bool IsTempNameOfTargetEndingIn(std::string_view name, std::string_view ending) {
+  const std::string_view suffix = TempNameSuffix;
+  const std::size_t tail = 1 + TempNameRandomChars + suffix.size();  // "." + random + ".tmp"
+  if (name.size() < 1 + ending.size() + tail || name.front() != '.' || !name.ends_with(suffix)) return false;
+  const std::string_view random = name.substr(name.size() - suffix.size() - TempNameRandomChars, TempNameRandomChars);
+  if (!std::all_of(random.begin(), random.end(), IsTempNameChar) || name[name.size() - tail] != '.') return false;
+  return EndsWithIgnoringCase(name.substr(1, name.size() - 1 - tail), ending);
+}
 
 }  // namespace
 
@@ -148,4 +172,8 @@ bool TSafeFileStream::Commit() {
     ::close(folder);
   }
   return true;
+}
+
+int RemoveLeftoverSafeFileTemps(const std::string& folder, const std::string& ending) {
+  return RemoveLeftoverTempFiles(folder, [&](const char* name) { return IsTempNameOfTargetEndingIn(name, ending); });
 }

@@ -69,3 +69,11 @@ private:
   // creation until the file has its final name or is gone.
   int FLockHandle = -1;
 };
+
+// Removes from folder the temporary files that killed writers of files whose
+// names end in ending (compared without regard to case, as extensions are)
+// left behind, whichever of those files they were to replace; none that a
+// writer still holds, and nothing else. For the start of a program that
+// saves such files, when the next save of the same file may never come.
+// Answers how many it removed.
+int RemoveLeftoverSafeFileTemps(const std::string& folder, const std::string& ending);

@@ -5,6 +5,7 @@
 #include "framework/ui/DialogButtons.h"
 #include "framework/ui/MessageBoxes.h"
 #include "framework/ui/QtText.h"
+#include "framework/vcl/SafeFileStream.h"
 #include "views/docking/ViewManager.h"
 
 #include <QComboBox>
@@ -188,6 +189,20 @@ std::string ViewFileDisplayName(const std::string& fileName) {
   const std::string name = LastNameComponent(fileName);
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+void RemoveLeftoverViewFileTemps(const std::string& folder, const std::string& extension) {
+  if (folder.empty()) return;
+  const std::string ending = "." + extension;
+  RemoveLeftoverSafeFileTemps(folder, ending);
+  std::error_code ec;
+  // Links to folders are not followed, as in FindViewFiles.
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError) && !it->is_symlink(typeError))
+      RemoveLeftoverSafeFileTemps(it->path().string(), ending);
+  }
 }
 
 bool SaveViewAs(TViewManager* manager, const std::string& folder, const std::string& extension) {

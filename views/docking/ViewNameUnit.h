@@ -60,6 +60,10 @@ std::string LastNameComponent(const std::string& name);
 std::vector<std::string> FindViewFiles(const std::string& folder, const std::string& extension);
 // The file's name without folder and extension.
 std::string ViewFileDisplayName(const std::string& fileName);
+// Removes what saves of "*." + extension files killed before their end left
+// in folder and its sub-folders (hidden temporary files beside the layouts);
+// never the file of a save still at work.
+void RemoveLeftoverViewFileTemps(const std::string& folder, const std::string& extension);
 
 // "Die Datei "<file>" kann nicht gespeichert (geladen) werden.", followed by
 // the reason after an empty line when there is one.

@@ -292,7 +292,9 @@ bool TExplorerTreeModel::setData(const QModelIndex& index, const QVariant& value
   const std::string path = FolderOf(index);
   const std::string newName = value.toString().toStdString();
   const QString oldName = FFileSystem->fileName(FSource->mapToSource(MapToSource(index)));
-  if (path.empty() || newName == oldName.toStdString()) return false;
+  // A name cleared or blanked out is no new name (a folder of blanks would
+  // look nameless in every list), so nothing is renamed and nothing asked.
+  if (path.empty() || newName == oldName.toStdString() || value.toString().trimmed().isEmpty()) return false;
   return OnRename && OnRename(path, newName);
 }
 

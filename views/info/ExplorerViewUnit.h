@@ -62,7 +62,8 @@ public:
   QModelIndex MapToSource(const QModelIndex& index) const;
 
   // Renames call this; without it (or when it answers false) nothing is
-  // renamed.
+  // renamed. The old name, an empty one and one of blanks only do not call
+  // it: the editing ends and the folder keeps its name.
   std::function<bool(const std::string& path, const std::string& newName)> OnRename;
   // Drops on a folder call this with the dropped paths.
   std::function<void(const std::string& folder, const std::vector<std::string>& paths, bool move)> OnDrop;

@@ -1009,8 +1009,8 @@ TEST_F(BrowserMainApplicationTest, AFolderArrivesSortedAndComesBackFromTheCache)
 
 // A rescan of the folder shown comes back to where the user was: with
 // nothing selected the focused file is selected; with every selected file
-// gone (by another program, or filtered out) the next one still there, else
-// the one before it.
+// gone (by another program, or filtered out) the next one still there after
+// the last of them, else the one before it.
 TEST_F(BrowserMainApplicationTest, ARescanSelectsTheFocusedFileOrTheNeighbourOfWhatWent) {
   struct TCase {
     const char* Name;
@@ -1026,6 +1026,9 @@ TEST_F(BrowserMainApplicationTest, ARescanSelectsTheFocusedFileOrTheNeighbourOfW
       {"the second and third gone", {1, 2}, 2, {1, 2}, 3},
       {"the last gone", {5}, 5, {5}, 4},
       {"one of two gone", {1, 4}, 4, {4}, 1},
+      // Files the user was not on that went too do not move the neighbour.
+      {"the third gone, the fifth with it", {2}, 2, {2, 4}, 3},
+      {"nothing selected, the focused second gone, the fourth with it", {}, 1, {1, 3}, 2},
   };
   // The files not found again are deleted (another program, the desktop's
   // trash: the objects no longer resolve their files) or still there but

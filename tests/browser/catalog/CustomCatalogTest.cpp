@@ -1,7 +1,7 @@
 // The catalog grid on small offscreen catalogs: layout and margins, shown
-// positions with opened groups, hit testing, keyboard neighbours, drop
-// positions, and the pixels of drop marks, group frames, octagons and the
-// drop shadow.
+// positions with opened groups, hit testing, keyboard neighbours and the keys
+// at the edge with nothing selected, drop positions, and the pixels of drop
+// marks, group frames, octagons and the drop shadow.
 #include "browser/catalog/CustomCatalog.h"
 
 #include "browser/services/HostServices.h"
@@ -11,6 +11,8 @@
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/SystemColors.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -321,6 +323,55 @@ TEST_F(CustomCatalogTest, KeysMoveTheFocusThroughOpenedGroups) {
   }
   EXPECT_EQ(catalog->SelectedCount(), 1);
   EXPECT_TRUE(catalog->IsSelected(Top(0)));
+}
+
+// With nothing selected and the focus on the first or the last node, a key
+// that leads past the edge selects the focused node where it stands and
+// brings it into view (never the first node instead), whatever modifier is
+// held; Home and End find that node themselves.
+TEST_F(CustomCatalogTest, KeysAtTheEdgeWithNothingSelectedSelectTheFocusedNodeInView) {
+  Layout(250, 120);  // three columns, two rows per page
+  Fill(13);          // five rows, 300 px: the view is 120 px high
+  QApplication::setActiveWindow(window.get());
+  catalog->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(catalog->hasFocus());
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::int32_t focused;  // the first or the last node, out of view before the key
+  };
+  const Case cases[] = {
+      {"Right", Qt::Key_Right, Qt::NoModifier, 12},
+      {"Down", Qt::Key_Down, Qt::NoModifier, 12},
+      {"PageDown", Qt::Key_PageDown, Qt::NoModifier, 12},
+      {"End", Qt::Key_End, Qt::NoModifier, 12},
+      {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier, 12},
+      {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, 12},
+      {"Left", Qt::Key_Left, Qt::NoModifier, 0},
+      {"Up", Qt::Key_Up, Qt::NoModifier, 0},
+      {"PageUp", Qt::Key_PageUp, Qt::NoModifier, 0},
+      {"Home", Qt::Key_Home, Qt::NoModifier, 0},
+      {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier, 0},
+      {"Ctrl+Up", Qt::Key_Up, Qt::ControlModifier, 0},
+  };
+  const std::int32_t bottom = catalog->GetContentHeight() - catalog->height();
+  ASSERT_EQ(bottom, 180);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " on node " << c.focused);
+    TVirtualTreeDataNode* focused = Top(c.focused);
+    catalog->ClearSelection();
+    catalog->SetFocusedNode(focused);
+    catalog->SetOffsetY(c.focused == 0 ? bottom : 0);
+    QTest::keyClick(catalog, c.key, c.modifiers);
+    EXPECT_EQ(catalog->SelectedCount(), 1);
+    EXPECT_TRUE(catalog->IsSelected(focused));
+    EXPECT_EQ(catalog->FocusedNode(), focused);
+    const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(focused));
+    EXPECT_TRUE(cell.Top >= 0 && cell.Bottom <= catalog->height())
+        << "the node lies at " << cell.Top << ".." << cell.Bottom << " of a view " << catalog->height() << " high";
+  }
 }
 
 // --- hit parts and drop positions ---

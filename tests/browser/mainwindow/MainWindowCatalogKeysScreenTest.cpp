@@ -13,7 +13,8 @@
 // and closed before the program read that.
 //
 // MainWindowCatalogSelectionScreenTest: a key that is no command selects
-// nothing (so Delete afterwards takes only what the user clicked); a rescan
+// nothing (so Delete afterwards takes only what the user clicked); an arrow
+// past the last picture with nothing selected selects that picture; a rescan
 // with nothing selected selects the focused picture where it stands; a
 // docked or floating view's own commands keep the keys in that view; a
 // selected picture removed any way selects its neighbour; and commands that
@@ -299,6 +300,8 @@ constexpr unsigned long SelKeyDelete = 0xffff;
 constexpr unsigned long SelKeyEnd = 0xff57;
 constexpr unsigned long SelKeyF2 = 0xffbf;
 constexpr unsigned long SelKeyF5 = 0xffc2;
+constexpr unsigned long SelKeyRight = 0xff53;
+constexpr unsigned long SelKeyDown = 0xff54;
 
 // A folder of pictures, the first of them far from the ones clicked.
 constexpr int ManyPictures = 40;
@@ -518,6 +521,55 @@ TEST_F(MainWindowCatalogSelectionScreenTest, AKeyThatIsNoCommandSelectsNothing) 
     }
     form.close();
   });
+}
+
+// The last picture clicked, then Ctrl+clicked: nothing is selected and the
+// focus is on it. An arrow that leads past it selects that picture (not the
+// first), and Delete then trashes it alone.
+TEST_F(MainWindowCatalogSelectionScreenTest, AnArrowPastTheLastPictureSelectsIt) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  TXTestInput input;
+  ASSERT_TRUE(input.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
+  struct TKeyCase {
+    const char* Name;
+    unsigned long Key;
+    std::string Last;
+    std::vector<std::string> Kept;
+  };
+  // Blue, green, red, yellow by name; the second row's last picture is the
+  // one the first row's delete left last.
+  const TKeyCase cases[] = {
+      {"the right arrow", SelKeyRight, "yellow.jpg", {"blue.jpg", "green.jpg", "red.jpg"}},
+      {"the down arrow", SelKeyDown, "red.jpg", {"blue.jpg", "green.jpg"}},
+  };
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(ActivateMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 4); }));
+  int count = 4;
+  for (const TKeyCase& key : cases) {
+    SCOPED_TRACE(key.Name);
+    ASSERT_NO_FATAL_FAILURE(ScrollAndClick(form, input, key.Last));
+    CtrlClick(form, key.Last);
+    ASSERT_TRUE(WaitFor([&] { return HasPlace(form, {}, key.Last); }));
+
+    input.KeyClick(key.Key);
+    ASSERT_TRUE(WaitFor([&] { return !SelectedNames(form).empty(); }));
+    Settle();
+    EXPECT_TRUE(HasPlace(form, {key.Last}, key.Last))
+        << "selected: " << SelectedNames(form).front() << ", focused " << FocusedName(form);
+    EXPECT_TRUE(InView(form, key.Last));
+
+    input.KeyClick(SelKeyDelete);
+    --count;
+    ASSERT_TRUE(WaitFor([&] { return ObjectCount(form) == count && !form.IsFolderRescanDue(); }));
+    Settle();
+    EXPECT_FALSE(fs::exists(Pictures / key.Last)) << "Delete left the focused picture";
+    for (const std::string& name : key.Kept) EXPECT_TRUE(fs::exists(Pictures / name)) << name << " went";
+  }
+  form.close();
 }
 
 // With nothing selected, a command that reads the folder again selects the

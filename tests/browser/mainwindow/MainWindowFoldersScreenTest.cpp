@@ -3,7 +3,8 @@
 // sub-folders with their folder symbols, and the "Text" view shows its page
 // for objects without text when one of them is selected; the folder tree
 // draws the same symbols and brings the current folder into view, however many siblings it has to read
-// first, at the start, after the folder box and after "Zurück" and "Vor".
+// first, at the start, after the folder box and after "Zurück" and "Vor"; a
+// folder's name cleared or blanked out in the tree renames nothing.
 // Runs only on the xcb platform; CTest starts it through xvfb-run (see
 // tests/CMakeLists.txt) and skips it where xvfb-run is missing.
 #include "browser/StartFixture.h"
@@ -30,11 +31,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -42,6 +45,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using screen_pixels::Near;
@@ -303,5 +307,77 @@ TEST_F(MainWindowFoldersScreenTest, TheFolderTreeScrollsTheCurrentFolderIntoView
   ASSERT_TRUE(RunXdotool({"key", "alt+Right"}));  // "Vor"
   ASSERT_TRUE(WaitFor([&] { return app->GetLastFolder() == second.string() + "/"; })) << app->GetLastFolder();
   EXPECT_TRUE(waitShown(second)) << "after \"Vor\", the row's top at " << rowTop(second);
+  form.close();
+}
+
+// The current folder's row in the folder tree clicked once more opens its
+// name for editing; the name cleared (or blanked out) and Enter end the
+// editing: no box, the folder keeps its name and stays the current one.
+TEST_F(MainWindowFoldersScreenTest, AFolderNameClearedInTheTreeRenamesNothing) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  TXTestInput input;
+  ASSERT_TRUE(input.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
+  constexpr unsigned long KeyBackSpace = 0xff08;
+  constexpr unsigned long KeyReturn = 0xff0d;
+  constexpr unsigned long KeySpace = 0x20;
+  StartWith({"brisvue", Pictures.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowActiveMainForm(form));
+  auto* explorer = static_cast<TExplorerView*>(form.GetViewManager()->FindView(ClassOf<TExplorerView>()));
+  ASSERT_NE(explorer, nullptr);
+  QTreeView* tree = explorer->VET;
+  const auto rowCentre = [&] {
+    const QRect row = tree->visualRect(explorer->Model()->IndexOfFolder(Pictures.string()));
+    if (!row.isValid() || !tree->viewport()->rect().contains(row)) return QPoint();
+    return tree->viewport()->mapToGlobal(row.center());
+  };
+  ASSERT_TRUE(WaitFor([&] { return explorer->FocusedFolder() == Pictures.string() && !rowCentre().isNull(); }))
+      << "the folder tree never showed the current folder";
+
+  // A box the rename shows, as the user reads it, then closed.
+  std::vector<std::string> boxes;
+  QTimer boxWatch;
+  boxWatch.setInterval(50);
+  QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text().toStdString());
+      box->done(QMessageBox::Ok);
+    }
+  });
+  boxWatch.start();
+  struct TNameCase {
+    const char* Name;
+    std::vector<unsigned long> Keys;
+  };
+  const TNameCase cases[] = {
+      {"cleared", {KeyBackSpace, KeyReturn}},
+      {"blanked out", {KeySpace, KeySpace, KeySpace, KeyReturn}},
+  };
+  for (const TNameCase& name : cases) {
+    SCOPED_TRACE(name.Name);
+    // The row, selected already, opens its editor after the double-click
+    // interval.
+    QLineEdit* editor = nullptr;
+    const auto editing = [&] {
+      const QModelIndex row = explorer->Model()->IndexOfFolder(Pictures.string());
+      editor = row.isValid() ? qobject_cast<QLineEdit*>(tree->indexWidget(row)) : nullptr;
+      return editor != nullptr && editor->hasFocus();
+    };
+    input.Click(rowCentre());
+    ASSERT_TRUE(WaitFor(editing)) << "no editor opened on the current folder's row";
+    ASSERT_EQ(editor->selectedText().toStdString(), Pictures.filename().string());
+    for (unsigned long key : name.Keys) input.KeyClick(key);
+    ASSERT_TRUE(WaitFor([&] {
+      const QModelIndex row = explorer->Model()->IndexOfFolder(Pictures.string());
+      return !row.isValid() || tree->indexWidget(row) == nullptr;
+    })) << "the editing did not end";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    boxes.clear();
+    EXPECT_TRUE(fs::is_directory(Pictures));
+    EXPECT_EQ(form.GetBrowserApplication()->GetLastFolder(), Pictures.string() + "/");
+    EXPECT_EQ(explorer->FocusedFolder(), Pictures.string());
+  }
+  boxWatch.stop();
   form.close();
 }

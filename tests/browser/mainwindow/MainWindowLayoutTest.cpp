@@ -1,8 +1,9 @@
 // The main window's view layouts as the user meets them: views opened from
 // "Steuerelemente" float over the window at their own size, one beside the
 // other, grown to show what they show; docked beside the catalog they are saved under a name, to a file and
-// at quit, and come back after a restart; a layout file that does not load
-// is reported and leaves the views as they are.
+// at quit, and come back after a restart; what killed saves left beside the
+// layouts goes at the next start; a layout file that does not load is
+// reported and leaves the views as they are.
 #include "browser/StartFixture.h"
 #include "tests/views/DockTreeDescription.h"
 
@@ -15,6 +16,7 @@
 #include "framework/ui/ModalDialogDriver.h"
 #include "framework/ui/QtTranslations.h"
 #include "framework/vcl/OwnedObject.h"
+#include "platform/LockedTempFile.h"
 #include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
 #include "views/docking/ViewNameUnit.h"
@@ -54,6 +56,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using start_fixture::WaitFor;
@@ -161,6 +164,37 @@ TEST_F(MainWindowLayoutTest, AViewDockedBesideTheCatalogIsSavedAndComesBackAfter
     }
     form.close();
   }
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// What saves of layouts that killed runs left beside the user's layouts,
+// in the layout folder and its sub-folders, goes at the next start; the file
+// of a save at work (another running copy of the program) and files that
+// only look alike stay.
+TEST_F(MainWindowLayoutTest, TheStartRemovesWhatKilledSavesOfLayoutsLeft) {
+  const fs::path views = Root / "data/views";
+  fs::create_directories(views / "Eigene");
+  const std::vector<fs::path> leftovers = {views / ".Arbeit.view.ab12cd34.tmp",
+                                           views / "Eigene/.Bild.VIEW.Zz09aa11.tmp"};
+  const std::vector<fs::path> alike = {views / ".Arbeit.view.ab12cd3.tmp", views / ".Arbeit.view.ab12-d34.tmp",
+                                       views / ".Arbeit.orv.ab12cd34.tmp", views / "Arbeit.view.ab12cd34.tmp",
+                                       views / ".Arbeit.view.ab12cd34.tmp.bak", views / "Eigene/Bild.view"};
+  for (const fs::path& file : leftovers) std::ofstream(file) << "half a layout";
+  for (const fs::path& file : alike) std::ofstream(file) << "not a leftover";
+  std::string live;
+  const int writer = CreateLockedTempFile((views / ".Arbeit.view.").string(), 8, ".tmp", 0600, live);
+  ASSERT_GE(writer, 0);
+
+  StartWith({"brisvue", Pictures.string()});
+  {
+    TMainForm form;
+    ASSERT_TRUE(Start(form));
+    for (const fs::path& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : alike) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(live)) << "a save at work lost its file";
+    form.close();
+  }
+  ::close(writer);
   EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 

@@ -226,4 +226,34 @@ TEST_F(SafeFileStreamTest, TheNextSaveRemovesAKilledWritersTemporaryFileButNotAL
   EXPECT_EQ(Entries(folder), expected);
 }
 
+// At a program's start, the leftovers of every file of a kind in a folder
+// (whichever file they were to replace) go; a writer's at work and names that
+// only look alike stay.
+TEST_F(SafeFileStreamTest, LeftoversOfAKindOfFileGoWhateverFileTheyWereFor) {
+  const std::string killed = KillAWriterMidSave(folder / "Arbeit.view");
+  const std::string killedUpper = KillAWriterMidSave(folder / "Groß.VIEW");
+  ASSERT_TRUE(std::filesystem::exists(killed));
+  ASSERT_TRUE(std::filesystem::exists(killedUpper));
+  auto live = Open(folder / "Live.view");
+  live->WriteBuffer("live", 4);
+  // Another kind, a visible name, random parts too short, too long or not
+  // letters and digits, a name that goes on, a folder of the name.
+  const Names others = {".Arbeit.orv.a1b2c3d4.tmp",  ".Arbeit.viewx.a1b2c3d4.tmp", "Arbeit.view.a1b2c3d4.tmp",
+                        ".Arbeit.view.a1b2c3d.tmp",  ".Arbeit.view.a1b2c3d4e.tmp", ".Arbeit.view.a1b2_3d4.tmp",
+                        ".Arbeit.view-a1b2c3d4.tmp", ".Arbeit.view.a1b2c3d4.tmp~"};
+  for (const std::string& other : others) folder.Write(other, "not a leftover");
+  std::filesystem::create_directory(folder / ".Ordner.view.a1b2c3d4.tmp");
+
+  EXPECT_EQ(RemoveLeftoverSafeFileTemps(folder.Path(), ".view"), 2);
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_FALSE(std::filesystem::exists(killedUpper));
+  EXPECT_TRUE(std::filesystem::exists(live->TempFileName())) << "a live writer's file was taken";
+  EXPECT_TRUE(live->Commit());
+  EXPECT_EQ(ReadFile(folder / "Live.view"), "live");
+  Names expected = others;
+  expected.insert(expected.end(), {".Ordner.view.a1b2c3d4.tmp", "Live.view"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(folder), expected);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The folder tree over fixture folders, with HOME pointed at one of them: its
 // top node and branches, folders only and sorted, the hand-over of focused
 // folders to a stand-in browser (and the way back without a second
-// SetFolder), reading folders again, renaming without replacing, and drops.
+// SetFolder), reading folders again, renaming without replacing (and not
+// at all to a name cleared or blanked out in the editor), and drops.
 #include "views/info/ExplorerViewUnit.h"
 
 #include "browser/application/BrowserMainApplication.h"
@@ -18,14 +19,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +224,45 @@ TEST_F(ExplorerViewTest, RenamingIsOneRenameThatNeverReplaces) {
   SetMessageBoxHandler(old);
   EXPECT_TRUE(fs::is_directory(HomeFolder("Omega")));
   EXPECT_FALSE(fs::exists(HomeFolder("Alpha")));
+}
+
+// The tree's editor opened with F2, its name cleared or blanked out and
+// Enter: the editing ends, the folder keeps its name and nothing is asked or
+// reported. The editor then opens again as before.
+TEST_F(ExplorerViewTest, ANameClearedOrBlankedOutInTheEditorRenamesNothing) {
+  std::vector<std::string> boxes;
+  TMessageBoxHandler old = SetMessageBoxHandler([&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+    boxes.push_back(text);
+    return mrOk;
+  });
+  QTreeView* tree = View->VET;
+  const QModelIndex alpha = Model()->IndexOfFolder(HomeFolder("Alpha"));
+  tree->setCurrentIndex(alpha);
+  struct Case {
+    const char* name;
+    std::function<void(QLineEdit*)> type;
+  };
+  const Case cases[] = {
+      {"cleared", [](QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_Backspace); }},
+      {"blanks", [](QLineEdit* editor) { QTest::keyClicks(editor, "   "); }},
+      {"the old name", [](QLineEdit* editor) { QTest::keyClicks(editor, "Alpha"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::keyClick(tree, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(tree->indexWidget(alpha));
+    ASSERT_NE(editor, nullptr) << "F2 opened no editor";
+    // The editor opens with the whole name selected: what is typed replaces it.
+    EXPECT_EQ(editor->selectedText(), "Alpha");
+    c.type(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return tree->indexWidget(alpha) == nullptr; })) << "the editing did not end";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    boxes.clear();
+    EXPECT_TRUE(fs::is_directory(HomeFolder("Alpha")));
+    EXPECT_EQ(ChildNames(Model()->BranchIndex(1), 3), (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
+  }
+  SetMessageBoxHandler(old);
 }
 
 // A right click on a folder: the desktop's items for that folder alone,
