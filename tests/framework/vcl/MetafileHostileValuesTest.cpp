@@ -256,7 +256,8 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
       std::vector<std::string> arguments = {c.Kind};
       arguments.insert(arguments.end(), size.Arguments.begin(), size.Arguments.end());
       const THelperEnd end = RunHelper(arguments, c.Bytes, folder);
-      ASSERT_TRUE(end.Exited) << "ended by signal " << end.Code << ": " << end.Errors;
+      EXPECT_TRUE(end.Exited) << "ended by signal " << end.Code << ": " << end.Errors;
+      if (!end.Exited) continue;
       EXPECT_EQ(end.Code, c.Exit) << end.Errors;
       if (c.Exit == kDrawn && end.Code == kDrawn) {
         EXPECT_EQ(end.Head, size.Head);
