@@ -234,8 +234,9 @@ TEmfSvgBounds BoundEmfSvg(std::string_view svg, double deviceScale, std::string&
       if (attributeName == "transform") stretch *= TransformStretch(attribute.Value);
       if (attributeName == "font-size") fontSize = &attribute;
       // A style attribute's font, or one spelt with escapes or entities.
+      const std::string_view value = attribute.Value;
       if (attributeName == "style" &&
-          (ContainsIgnoringCase(attribute.Value, "font") || attribute.Value.find_first_of("\\&") != std::string_view::npos))
+          (ContainsIgnoringCase(value, "font") || value.find_first_of("\\&") != std::string_view::npos))
         return TEmfSvgBounds::Refused;
     }
     if (fontSize != nullptr && !NonFinite(fontSize->Value)) {
