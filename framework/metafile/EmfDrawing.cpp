@@ -5,6 +5,7 @@
 // from the top left of the header's bounds, with the bounds as the
 // document's size; here the frame is the picture.
 
+#include "framework/metafile/EmfSvgBounds.h"
 #include "framework/metafile/MetafileDrawing.h"
 #include "framework/vcl/MetafileDrawingSize.h"
 #include "platform/LittleEndian.h"
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -161,6 +164,22 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   drawing.OwnHeight = OwnPixels(header.FrameTop, header.FrameBottom);
   if (!MetafileOwnSizeAllowed(drawing.OwnWidth, drawing.OwnHeight)) return TMetafileOutcome::Refused;
   SizeForRequest(request, drawing);
+  // The frame in device pixels onto the picture: one scale for both axes
+  // where the picture keeps the frame's proportions (to within its rounding
+  // to whole pixels), so that a circle stays round; the document (the
+  // bounds) at its place in the frame. librsvg does not clip to the
+  // document's viewport: what lies outside the bounds is drawn too.
+  const double frameLeft = FramePixels(std::min(header.FrameLeft, header.FrameRight), header.DevicePixelsX,
+                                       header.DeviceMillimetresX);
+  const double frameTop = FramePixels(std::min(header.FrameTop, header.FrameBottom), header.DevicePixelsY,
+                                      header.DeviceMillimetresY);
+  const double frameWidth = FramePixels(std::max(header.FrameLeft, header.FrameRight), header.DevicePixelsX,
+                                        header.DeviceMillimetresX) - frameLeft;
+  const double frameHeight = FramePixels(std::max(header.FrameTop, header.FrameBottom), header.DevicePixelsY,
+                                         header.DeviceMillimetresY) - frameTop;
+  double scaleX = drawing.Width / frameWidth, scaleY = drawing.Height / frameHeight;
+  if (std::abs(scaleX - scaleY) * std::max(frameWidth, frameHeight) < 1.0)
+    scaleX = scaleY = frameWidth >= frameHeight ? scaleX : scaleY;
   static TEmfLibraries libraries;
   const TEmfLibraries& lib = libraries;
   if (lib.Emf2svg == nullptr && !libraries.LoadConverter()) return TMetafileOutcome::ConverterMissing;
@@ -181,6 +200,18 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   const std::unique_ptr<char, TFreeDeleter> document(svg);
   bytes = std::string();
   if (!converted || svg == nullptr) return TMetafileOutcome::Refused;
+  // Its fonts within what librsvg measures (EmfSvgBounds.h).
+  std::string_view drawn(document.get(), length);
+  std::string bounded;
+  switch (BoundEmfSvg(drawn, std::max(std::abs(scaleX), std::abs(scaleY)), bounded)) {
+    case TEmfSvgBounds::Within:
+      break;
+    case TEmfSvgBounds::Bounded:
+      drawn = bounded;
+      break;
+    case TEmfSvgBounds::Refused:
+      return TMetafileOutcome::Refused;
+  }
   if (Libraries == nullptr) {
     if (!libraries.LoadRenderer()) return TMetafileOutcome::RendererMissing;
     Libraries = &libraries;
@@ -188,7 +219,7 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
 
   // Without a base file librsvg loads nothing from outside the document.
   const std::unique_ptr<GInputStream, TObjectDeleter> input(
-      lib.MemoryInputStream(document.get(), static_cast<gssize>(length), nullptr));
+      lib.MemoryInputStream(drawn.data(), static_cast<gssize>(drawn.size()), nullptr));
   GError* error = nullptr;
   const std::unique_ptr<RsvgHandle, TObjectDeleter> handle(
       lib.HandleFromStream(input.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
@@ -207,22 +238,6 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
       lib.SurfaceCreate(CAIRO_FORMAT_ARGB32, drawing.Width, drawing.Height));
   if (lib.SurfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) return TMetafileOutcome::TooCostly;
   const std::unique_ptr<cairo_t, TCairoDeleter> cairo(lib.CairoCreate(surface.get()));
-  // The frame in device pixels onto the picture: one scale for both axes
-  // where the picture keeps the frame's proportions (to within its rounding
-  // to whole pixels), so that a circle stays round; the document (the
-  // bounds) at its place in the frame. librsvg does not clip to the
-  // document's viewport: what lies outside the bounds is drawn too.
-  const double frameLeft = FramePixels(std::min(header.FrameLeft, header.FrameRight), header.DevicePixelsX,
-                                       header.DeviceMillimetresX);
-  const double frameTop = FramePixels(std::min(header.FrameTop, header.FrameBottom), header.DevicePixelsY,
-                                      header.DeviceMillimetresY);
-  const double frameWidth = FramePixels(std::max(header.FrameLeft, header.FrameRight), header.DevicePixelsX,
-                                        header.DeviceMillimetresX) - frameLeft;
-  const double frameHeight = FramePixels(std::max(header.FrameTop, header.FrameBottom), header.DevicePixelsY,
-                                         header.DeviceMillimetresY) - frameTop;
-  double scaleX = drawing.Width / frameWidth, scaleY = drawing.Height / frameHeight;
-  if (std::abs(scaleX - scaleY) * std::max(frameWidth, frameHeight) < 1.0)
-    scaleX = scaleY = frameWidth >= frameHeight ? scaleX : scaleY;
   lib.Scale(cairo.get(), scaleX, scaleY);
   lib.Translate(cairo.get(), header.BoundsLeft - frameLeft, header.BoundsTop - frameTop);
   const RsvgRectangle viewport{0, 0, documentWidth.length, documentHeight.length};

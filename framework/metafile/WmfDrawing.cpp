@@ -10,6 +10,7 @@
 #include <libwmf/gd.h>
 #include <libwmf/ipa.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,8 @@ namespace {
 // libwmf allocates through these: a metafile whose records would make it
 // take more (a bitmap record of a forged size) is too costly.
 constexpr std::size_t kWmfMemoryBudget = std::size_t(256) << 20;
+
+using TWmfArcDrawer = void (*)(wmfAPI*, wmfDrawArc_t*);
 
 struct TWmfSession {
   std::size_t Used = 0;
@@ -34,6 +37,16 @@ struct TWmfSession {
   // While the text's extent is taken, texts widen this instead of drawing.
   bool TakingTextExtent = false;
   wmfD_Rect TextExtent{};
+  // The layer's own drawing of the records that draw an ellipse or a part of
+  // one, which ours check first.
+  TWmfArcDrawer LayerArc = nullptr;
+  TWmfArcDrawer LayerPie = nullptr;
+  TWmfArcDrawer LayerChord = nullptr;
+  TWmfArcDrawer LayerEllipse = nullptr;
+  // The drawing's bounds.
+  wmfD_Rect Bounds{};
+  // An ellipse reached too far beyond the bounds to be drawn.
+  bool EllipseTooFar = false;
 };
 
 // Each block carries its size in front of it.
@@ -98,7 +111,48 @@ double ProcessorSeconds() {
 int WmfSessionStatus(void* context, float) {
   auto* session = static_cast<TWmfSession*>(context);
   if (ProcessorSeconds() >= kMetafileProcessorSeconds) session->TimedOut = true;
-  return session->TimedOut ? 1 : 0;
+  return session->TimedOut || session->EllipseTooFar ? 1 : 0;
+}
+
+// libwmf places an arc, a pie or a chord whose rectangle begins at the end
+// of the 16-bit coordinates (-32768) by its end points only: its ellipse
+// reaches thousands of times the drawing's bounds beyond them, millions of
+// pixels at the scale they are drawn at, and the raster layer walks all of
+// it (for minutes; at a thumbnail's size for seconds). An ellipse that
+// reaches farther beyond the bounds than this many times their width or
+// height is not drawn, at any size: the drawing is too costly. libwmf's
+// bounds of a short arc of a large ellipse hold the arc's ends only, a few
+// dozen times narrower than the ellipse.
+constexpr double kMaxWmfEllipseReach = 256;
+
+bool EllipseWithinReach(const wmfD_Rect& bounds, const wmfDrawArc_t& arc) {
+  const auto within = [](double from, double to, double boundsFrom, double boundsTo) {
+    const double reach = (boundsTo - boundsFrom) * kMaxWmfEllipseReach;
+    return std::min(from, to) >= boundsFrom - reach && std::max(from, to) <= boundsTo + reach;
+  };
+  return within(arc.TL.x, arc.BR.x, bounds.TL.x, bounds.BR.x) && within(arc.TL.y, arc.BR.y, bounds.TL.y, bounds.BR.y);
+}
+
+template <TWmfArcDrawer TWmfSession::*Layer>
+void DrawWmfEllipsePart(wmfAPI* API, wmfDrawArc_t* arc) {
+  auto* session = static_cast<TWmfSession*>(API->user_data);
+  if (!EllipseWithinReach(session->Bounds, *arc)) {
+    session->EllipseTooFar = true;
+    return;
+  }
+  (session->*Layer)(API, arc);
+}
+
+// Has the layer's drawing of an ellipse or a part of one go through ours.
+void CheckWmfEllipses(wmfFunctionReference& layer, TWmfSession& session) {
+  const auto wrap = [&](TWmfArcDrawer& function, TWmfArcDrawer& own, TWmfArcDrawer checked) {
+    own = function;
+    if (function != nullptr) function = checked;
+  };
+  wrap(layer.draw_arc, session.LayerArc, &DrawWmfEllipsePart<&TWmfSession::LayerArc>);
+  wrap(layer.draw_pie, session.LayerPie, &DrawWmfEllipsePart<&TWmfSession::LayerPie>);
+  wrap(layer.draw_chord, session.LayerChord, &DrawWmfEllipsePart<&TWmfSession::LayerChord>);
+  wrap(layer.draw_ellipse, session.LayerEllipse, &DrawWmfEllipsePart<&TWmfSession::LayerEllipse>);
 }
 
 void DrawWmfText(wmfAPI* API, wmfDrawText_t* text) {
@@ -194,14 +248,17 @@ TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& reques
   const unsigned long flags =
       WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
 
-  const auto failed = [&] { return session.OverBudget || session.TimedOut ? TMetafileOutcome::TooCostly
-                                                                          : TMetafileOutcome::Refused; };
+  const auto failed = [&] {
+    return session.OverBudget || session.TimedOut || session.EllipseTooFar ? TMetafileOutcome::TooCostly
+                                                                          : TMetafileOutcome::Refused;
+  };
   TWmfApi api;
   if (wmf_api_create(&api.API, flags, &options) != wmf_E_None) return failed();
   api.API->user_data = &session;
   auto* layer = static_cast<wmfFunctionReference*>(api.API->function_reference);
   session.LayerText = layer->draw_text;
   if (layer->draw_text != nullptr) layer->draw_text = &DrawWmfText;
+  CheckWmfEllipses(*layer, session);
   auto* fonts = static_cast<wmfFontData*>(api.API->font_data);
   if (fonts != nullptr && fonts->stringwidth != nullptr) {
     session.LayerWidth = fonts->stringwidth;
@@ -228,9 +285,12 @@ TMetafileOutcome DrawWmf(const std::string& data, const TMetafileRequest& reques
   device->bbox = bounds;
   device->width = static_cast<unsigned int>(drawing.Width);
   device->height = static_cast<unsigned int>(drawing.Height);
-  // A record libwmf left out for want of memory leaves the drawing
-  // incomplete: too costly, however the play ended.
-  if (wmf_play(api.API, 0, &bounds) != wmf_E_None || device->gd_image == nullptr || session.OverBudget)
+  session.Bounds = bounds;
+  // A record libwmf left out for want of memory, or one left out as too
+  // costly, leaves the drawing incomplete: too costly, however the play
+  // ended.
+  if (wmf_play(api.API, 0, &bounds) != wmf_E_None || device->gd_image == nullptr || session.OverBudget ||
+      session.EllipseTooFar)
     return failed();
   int* pixels = wmf_gd_image_pixels(device->gd_image);
   if (pixels == nullptr) return failed();

@@ -718,3 +718,79 @@ TEST_F(MetafileScreenTest, AMetafileThatIsNotShownSaysWhyInEachView) {
   }
   form.close();
 }
+
+// Metafiles whose values reach beyond what the libraries that draw them
+// take, from the program's start: an EMF whose word's font is 2^31 - 1 high
+// (librsvg panicked measuring it at a thumbnail's size, which aborted the
+// helper) shows its thumbnail in the catalog and its picture in the
+// full-size preview; a WMF whose arc libwmf placed millions of pixels across
+// (drawn for minutes) says that it is too costly to show, in the catalog's
+// hint and in the preview.
+TEST_F(MetafileScreenTest, MetafilesOfValuesBeyondTheLibrariesShowOrSayWhyNot) {
+  if (QGuiApplication::platformName() != "xcb")
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  const QRgb teal = qRgb(0, 128, 128);
+  const std::filesystem::path folder = Root / "beyond";
+  std::filesystem::create_directories(folder);
+  {
+    metafile_writer::TEmfWriter emf(800, 600);
+    emf.Pen(ColorRef(0, 128, 128)).Brush(ColorRef(0, 128, 128)).Rectangle(0, 0, 800, 600);
+    emf.Text(20, 20, "Text", 24, ColorRef(0, 0, 0));
+    // EXTCREATEFONTINDIRECTW's lfHeight.
+    std::ofstream(folder / "a-font.emf", std::ios::binary)
+        << metafile_writer::EmfWithRecordField(emf.Bytes(), 82, 4, 0x7FFFFFFF);
+    metafile_writer::TWmfWriter wmf(800, 600);
+    wmf.Pen(ColorRef(255, 0, 0), 3).Record(0x0817, {5, 32767, 0, 0, 32767, 32767, -32768, -32768});  // ARC
+    std::ofstream(folder / "b-arc.wmf", std::ios::binary) << wmf.DeleteObjects().Bytes();
+  }
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 2));
+  StartWith({"brisvue", folder.string()});
+  TMainForm form;
+  ASSERT_TRUE(ShowMainForm(form));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+  TBrowserCatalogView* view = CatalogOf(form);
+  ASSERT_NE(view, nullptr);
+
+  const std::map<std::string, std::string> failures = {{"a-font.emf", ""}, {"b-arc.wmf", SMetafileTooCostly}};
+  TSlideShowObjectList* objects = form.GetBrowserApplication()->GetSlideShow()->Objects();
+  for (int i = 0; i < objects->GetCount(); ++i) {
+    const std::string name = FileNameOfObject(objects->Items(i));
+    SCOPED_TRACE("the catalog's hint of " + name);
+    TSlideShowCatalogNode* node = view->Catalog->FindNodeOfObject(objects->Items(i));
+    ASSERT_NE(node, nullptr);
+    std::string hint;
+    view->Catalog->GetHint(node, hint);
+    for (const std::string& failure : {std::string(SMetafileNotDrawn), std::string(SMetafileTooCostly)})
+      EXPECT_EQ(hint.find(failure) != std::string::npos, failure == failures.at(name)) << hint;
+  }
+  form.GetBrowserApplication()->UnselectAll(true);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  int tealCount = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    tealCount = PixelsNear(screen->grabWindow(0).toImage(), view, teal);
+    return tealCount > 500;
+  })) << tealCount << " teal pixels in the catalog";
+
+  CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
+    TFileTreePreviewFrame* frame = preview.Frame;
+    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 2 && frame->LoadIndex() == 2; }));
+    for (TBaseFilePreviewFrame* shown : frame->Frames()) {
+      const std::string name = std::filesystem::path(shown->FileName()).filename().string();
+      SCOPED_TRACE("the full-size preview of " + name);
+      auto* picture = dynamic_cast<TPicturePreviewFrame*>(shown);
+      ASSERT_NE(picture, nullptr);
+      EXPECT_TRUE(WaitFor([&] { return !picture->Loading(); }));
+      if (failures.at(name).empty())
+        EXPECT_NE(picture->Picture(), nullptr) << picture->StatusText();
+      else
+        EXPECT_EQ(picture->StatusText(), PictureCannotShowText(failures.at(name)));
+    }
+    int tealShown = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      tealShown = PixelsNear(screen->grabWindow(0).toImage(), frame, teal);
+      return tealShown > 2000;
+    })) << tealShown << " teal pixels in the preview";
+  });
+  form.close();
+}

@@ -256,6 +256,13 @@ public:
     Record(37, {std::uint32_t(FHandles)});
     return *this;
   }
+  // A geometric pen (PS_GEOMETRIC), whose width libemf2svg draws (a
+  // cosmetic pen's it draws a pixel wide).
+  TEmfWriter& GeometricPen(std::uint32_t color, std::uint32_t width) {
+    Record(38, {std::uint32_t(++FHandles), 0x00010000, width, 0, color});
+    Record(37, {std::uint32_t(FHandles)});
+    return *this;
+  }
   TEmfWriter& Rectangle(int left, int top, int right, int bottom) {
     Record(43, {std::uint32_t(left), std::uint32_t(top), std::uint32_t(right), std::uint32_t(bottom)});
     return *this;
@@ -402,6 +409,24 @@ private:
   std::uint32_t FCount = 0;
   std::string FRecords;
 };
+
+// An EMF whose first record of the type (the header too) has the 32-bit
+// field at the offset into its parameters overwritten (a font's height:
+// type 82, offset 4).
+inline std::string EmfWithRecordField(std::string emf, std::uint32_t type, std::size_t offset, std::uint32_t value) {
+  const auto at = [&](std::size_t position) {
+    return std::uint32_t(std::uint8_t(emf[position])) | std::uint32_t(std::uint8_t(emf[position + 1])) << 8 |
+           std::uint32_t(std::uint8_t(emf[position + 2])) << 16 | std::uint32_t(std::uint8_t(emf[position + 3])) << 24;
+  };
+  for (std::size_t record = 0; record + 8 <= emf.size() && at(record + 4) >= 8; record += at(record + 4)) {
+    if (at(record) != type) continue;
+    std::string field;
+    PutLE(field, value, 4);
+    emf.replace(record + 8 + offset, 4, field);
+    break;
+  }
+  return emf;
+}
 
 // The drawing the metafile tests and the benchmark share, the same in both
 // formats: a red rectangle, a green triangle with a blue outline, a yellow
