@@ -238,9 +238,10 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
     })) << ReadTestFile(Errors());
   } else {
     ASSERT_TRUE(WaitForTheCatalog(program, Boxes, QuitTestMagenta)) << ReadTestFile(Errors());
-    // The start's box may come just after the catalog on a busy machine.
+    // The start's box may come just after the catalog on a busy machine
+    // (it is asked for when the window is first active).
     if (SaysAtTheStart(row.State))
-      EXPECT_TRUE(WaitWhileRunning(program, 300s, [&] {
+      EXPECT_TRUE(WaitWhileRunning(program, 120s, [&] {
         Boxes.AnswerStanding();
         return Boxes.Count() > 0 && VisibleWindowsTitled(WarningTitle) == 0;
       })) << "no box at the start; the program said: " << ReadTestFile(Errors());
