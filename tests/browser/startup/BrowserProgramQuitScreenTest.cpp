@@ -26,6 +26,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,17 +226,20 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   ASSERT_TRUE(program.Started());
 
   if (row.State == TBrowserState::BoxOpen) {
-    // The box stands over the window, unanswered; the limit only guards
-    // against a hang.
+    // The box stands over the window, unanswered; it may come just after
+    // the catalog. The limits only guard against a hang.
     auto lastKey = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> catalogSeen;
     ASSERT_TRUE(WaitWhileRunning(program, 600s, [&] {
       if (Boxes.NoteStanding()) return true;
-      if (std::chrono::steady_clock::now() - lastKey > 2s && VisibleWindowsTitled(ProductTitle) > 0) {
-        TypeIntoWindowTitled(ProductTitle, "Return");
-        lastKey = std::chrono::steady_clock::now();
-      }
-      return false;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastKey < 2s) return false;
+      lastKey = now;
+      if (VisibleWindowsTitled(ProductTitle) > 0) TypeIntoWindowTitled(ProductTitle, "Return");
+      if (!catalogSeen && ColourOnScreen(QuitTestMagenta)) catalogSeen = now;
+      return catalogSeen && now - *catalogSeen > 120s;
     })) << ReadTestFile(Errors());
+    ASSERT_EQ(Boxes.Count(), 1) << "no box at the start; the program said: " << ReadTestFile(Errors());
   } else {
     ASSERT_TRUE(WaitForTheCatalog(program, Boxes, QuitTestMagenta)) << ReadTestFile(Errors());
     // The start's box may come just after the catalog on a busy machine

@@ -213,7 +213,10 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
   // machine takes minutes to start.
   std::chrono::steady_clock::time_point showSeen;
   if (row.State == TPlayerState::BoxOpen) {
-    ASSERT_TRUE(WaitWhileRunning(program, 600s, [&] { return Boxes.NoteStanding(); })) << ReadTestFile(Errors());
+    // Unanswered; a show without the box before it fails the row.
+    ASSERT_TRUE(WaitWhileRunning(program, 600s, [&] { return Boxes.NoteStanding() || ColourOnScreen(QuitShowMagenta); }))
+        << ReadTestFile(Errors());
+    ASSERT_EQ(Boxes.Count(), 1) << "no box before the show; the program said: " << ReadTestFile(Errors());
   } else {
     auto lastLook = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitWhileRunning(program, 600s, [&] {
