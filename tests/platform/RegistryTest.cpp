@@ -456,12 +456,6 @@ TEST_F(RegistryTest, HivesAndLocksThatAreNoRegularFilesHoldNothingUp) {
   }
 }
 
-// Whatever stands under the lock file's name, the settings are saved. A link
-// (dangling, or into a folder that does not exist) and an empty folder give
-// way to a lock file, said once; a folder with entries keeps them and the
-// hive is saved without the lock, said once. Only a folder that takes no file
-// keeps the settings from being saved: then every failed save is told to the
-// handler, and the check before any save says so too.
 // The trial writes what a save of the hive writes: a disk with room for an
 // empty file but not for the hive (here a file size limit below the hive's
 // size) cannot keep the settings, and the trial says so, leaving nothing
@@ -505,6 +499,12 @@ TEST_F(RegistryTest, AFailedSaveNobodyHeardIsToldToTheNextHandler) {
   SetRegistrySaveFailureHandler({});
 }
 
+// Whatever stands under the lock file's name, the settings are saved. A link
+// (dangling, or into a folder that does not exist) and an empty folder give
+// way to a lock file, said once; a folder with entries keeps them and the
+// hive is saved without the lock, said once. Only a folder that takes no file
+// keeps the settings from being saved: then every failed save is told to the
+// handler, and the check before any save says so too.
 TEST_F(RegistryTest, SettingsAreSavedWhateverStandsUnderTheLocksName) {
   enum class Kind {
     DanglingLink,
