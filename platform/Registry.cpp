@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -386,6 +387,8 @@ enum class WriteResult { Unchanged, Saved, Failed };
 struct SaveFailureReport {
   std::mutex Lock;
   TRegistrySaveFailureHandler Handler;
+  // The last hive that failed while nobody listened: the next handler hears of it.
+  std::string Unreported;
 };
 
 SaveFailureReport& SaveFailures() {
@@ -441,6 +444,7 @@ WriteResult ModifyHive(HKEY root, Change change) {
     {
       std::lock_guard guard(SaveFailures().Lock);
       handler = SaveFailures().Handler;
+      if (!handler) SaveFailures().Unreported = failedPath;
     }
     if (handler) handler(failedPath);
   }
@@ -706,6 +710,8 @@ void ResetRegistryCache() {
     hive->Forget();
     hive->Path.clear();
   }
+  std::lock_guard failures(SaveFailures().Lock);
+  SaveFailures().Unreported.clear();
 }
 
 void SetRegistrySaveFailureForTest(bool fail) {
@@ -715,8 +721,14 @@ void SetRegistrySaveFailureForTest(bool fail) {
 }
 
 TRegistrySaveFailureHandler SetRegistrySaveFailureHandler(TRegistrySaveFailureHandler handler) {
-  std::lock_guard guard(SaveFailures().Lock);
-  std::swap(handler, SaveFailures().Handler);
+  const TRegistrySaveFailureHandler told = handler;
+  std::string unreported;
+  {
+    std::lock_guard guard(SaveFailures().Lock);
+    std::swap(handler, SaveFailures().Handler);
+    if (told) unreported = std::exchange(SaveFailures().Unreported, std::string());
+  }
+  if (!unreported.empty()) told(unreported);
   return handler;
 }
 
@@ -728,11 +740,17 @@ bool CanSaveUserRegistry(std::string& hivePath) {
   std::error_code ec;
   std::filesystem::create_directories(hive->Folder(), ec);
   if (ec) return false;
-  // A file that could take the hive's place: what every save makes first.
+  // A hive that cannot be read is never overwritten: no save would keep anything.
+  LoadHive(*hive, false);
+  if (!hive->Readable) return false;
+  // What a save writes, to where a save writes it: an empty file still fits
+  // on a disk that has no room for the hive.
+  const std::string text = SerializeRegistryHive(hive->Root);
   std::string tempPath;
   const int fd = CreateLockedTempFile(hive->Path + ".tmp", kTempNameRandomChars, "", 0600, tempPath);
   if (fd < 0) return false;
+  const bool written = WriteAll(fd, text) && fsync(fd) == 0;
   unlink(tempPath.c_str());
   close(fd);
-  return true;
+  return written;
 }

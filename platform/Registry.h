@@ -112,8 +112,9 @@ private:
   std::vector<std::string> FPath;
 };
 
-// Forgets every cached hive and the hive folders, so that the next access reads
-// the files again from the folders the environment names now (tests).
+// Forgets every cached hive, the hive folders and a failed save nobody was
+// told of, so that the next access reads the files again from the folders the
+// environment names now (tests).
 void ResetRegistryCache();
 
 // Tests: while set, saving a hive fails halfway through writing the temporary
@@ -122,11 +123,14 @@ void SetRegistrySaveFailureForTest(bool fail);
 
 // Told of every save of a writable hive that failed (the settings are then
 // not kept), with the hive's path; called on the thread that saved, outside
-// the registry's lock. An empty handler tells nobody. Answers the handler before.
+// the registry's lock. A failure while no handler is set is kept (the last
+// one) and told to the next handler set, on the setting thread, before this
+// returns. An empty handler tells nobody. Answers the handler before.
 using TRegistrySaveFailureHandler = std::function<void(const std::string& hivePath)>;
 TRegistrySaveFailureHandler SetRegistrySaveFailureHandler(TRegistrySaveFailureHandler handler);
 
 // Whether the current user's hive can be saved: its folder exists or can be
-// made, and takes a new file (which is removed again). The hive is not
-// touched. hivePath gets the hive's path either way.
+// made, the hive could be read, and the folder takes a new file of what a save
+// would write now (removed again), so that a disk too full for the hive is
+// found. The hive is not touched. hivePath gets the hive's path either way.
 bool CanSaveUserRegistry(std::string& hivePath);

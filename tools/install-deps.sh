@@ -54,6 +54,7 @@ packages=(
   libxtst6  # XTest: that test's clicks as the X server delivers a mouse's
   xdotool  # presses the keys of the player program's tests on that server
   openbox  # the window manager of the main window's placement test
+  util-linux  # prlimit: the file size limits of the programs' quit tests
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )

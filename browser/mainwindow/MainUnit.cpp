@@ -592,7 +592,13 @@ void TMainForm::SaveState() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   FormClose();
+  // While the window still shows: a box after it would stand alone, and
+  // closing it would quit nothing.
+  EndSettingsWatch(true);
   QMainWindow::closeEvent(event);
+  // The program ends with its window, also when a box or another window
+  // still stands then.
+  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::FormClose() {
@@ -618,6 +624,7 @@ void TMainForm::FormDestroy() {
   if (!BrowserApplication) return;
   // The state is saved there.
   FormClose();
+  EndSettingsWatch(false);
   BrowserApplication->StopThumbnailThreads();
   BrowserApplication->StopScan();
   BrowserApplication->MainWindowHooks = TBrowserMainWindowHooks();
@@ -840,6 +847,9 @@ void QuitOnTerminationSignal(int signal) {
   TMainForm* form = MainForm();
   // Before the window there is nothing to save.
   if (form == nullptr) DieOfTerminationSignal(signal);
+  // A logout or Ctrl+C waits for nobody's answer: settings that cannot be
+  // kept are said on the error output.
+  EndSettingsWatch(false);
   // Boxes and dialogs are cancelled (closing one would answer with its
   // escape button, which may be "Ja"), other windows such as the player's
   // closed, so that their loops end; then the window closes as "Beenden"
@@ -857,4 +867,6 @@ void QuitOnTerminationSignal(int signal) {
       widget->close();
   }
   form->close();
+  // Also when the window had closed already and the program still ran.
+  QCoreApplication::quit();
 }

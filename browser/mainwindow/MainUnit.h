@@ -403,6 +403,7 @@ bool CreateMainWindow();
 void InstallMainWindowHook();
 // What a termination signal does, in the main thread's event loop: the
 // other windows close as if cancelled and the main window as "Beenden"
-// closes it (saving its state; the program then quits). Before the main
-// window exists the signal takes its default action.
+// closes it (saving its state; settings that cannot be kept are said on the
+// error output), and the program quits, also when its window had closed
+// already. Before the main window exists the signal takes its default action.
 void QuitOnTerminationSignal(int signal);

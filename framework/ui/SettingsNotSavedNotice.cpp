@@ -9,7 +9,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -18,19 +21,42 @@ constexpr TResourceString SSettingsNotSaved{
     "Die Einstellungen können nicht in „%s“ gespeichert werden. Änderungen an den Einstellungen gehen beim Beenden "
     "verloren."};
 
+// The main thread's.
 bool NoticeShown = false;
+bool WatchEnded = false;
 QPointer<QWidget> NoticeWindow;
 
-void ShowSettingsNotSaved(const std::string& hivePath) {
-  if (NoticeShown) return;
-  NoticeShown = true;
-  ShowMessageBox(LoadResString(SSettingsNotSaved, hivePath), mtWarning, {}, NoticeWindow.data());
+// The hive of a failed save not said yet: saves fail on any thread.
+std::mutex PendingLock;
+std::string PendingHive;
+
+std::string TakePendingHive() {
+  std::lock_guard guard(PendingLock);
+  return std::exchange(PendingHive, std::string());
 }
 
-// Saves may fail on any thread: the message waits for the main thread's loop.
-void PostSettingsNotSaved(const std::string& hivePath) {
+void SayPendingSettingsNotSaved() {
+  const std::string hivePath = TakePendingHive();
+  if (hivePath.empty() || NoticeShown) return;
+  NoticeShown = true;
+  const std::string text = LoadResString(SSettingsNotSaved, hivePath);
+  if (WatchEnded) {
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    std::fprintf(stderr, "%s: %s\n", program.isEmpty() ? "Brisvue" : program.toLocal8Bit().constData(), text.c_str());
+    std::fflush(stderr);
+    return;
+  }
+  ShowMessageBox(text, mtWarning, {}, NoticeWindow.data());
+}
+
+// Any thread: the message waits for the main thread's loop.
+void RememberFailedSave(const std::string& hivePath) {
+  {
+    std::lock_guard guard(PendingLock);
+    PendingHive = hivePath;
+  }
   if (QCoreApplication* application = QCoreApplication::instance())
-    QMetaObject::invokeMethod(application, [hivePath] { ShowSettingsNotSaved(hivePath); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(application, [] { SayPendingSettingsNotSaved(); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -38,9 +64,23 @@ void PostSettingsNotSaved(const std::string& hivePath) {
 void WatchSettingsSaving(QWidget* window, bool sayAtOnce) {
   NoticeWindow = window;
   NoticeShown = false;
-  SetRegistrySaveFailureHandler(PostSettingsNotSaved);
+  WatchEnded = false;
+  TakePendingHive();
+  // Hears at once of a save that failed before: the first saves come before any window.
+  SetRegistrySaveFailureHandler(RememberFailedSave);
   std::string hivePath;
-  if (CanSaveUserRegistry(hivePath)) return;
-  if (sayAtOnce) ShowSettingsNotSaved(hivePath);
-  else PostSettingsNotSaved(hivePath);
+  if (!CanSaveUserRegistry(hivePath)) {
+    std::lock_guard guard(PendingLock);
+    if (PendingHive.empty()) PendingHive = hivePath;
+  }
+  if (sayAtOnce)
+    SayPendingSettingsNotSaved();
+  else if (QCoreApplication* application = QCoreApplication::instance())
+    QMetaObject::invokeMethod(application, [] { SayPendingSettingsNotSaved(); }, Qt::QueuedConnection);
+}
+
+void EndSettingsWatch(bool inBox) {
+  if (!inBox || NoticeWindow.isNull() || !NoticeWindow->isVisible()) WatchEnded = true;
+  SayPendingSettingsNotSaved();
+  WatchEnded = true;
 }

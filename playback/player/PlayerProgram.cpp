@@ -190,7 +190,11 @@ int PlayShowOfCommandLine() {
     if (ReceivedTerminationSignal() != 0) return PlayerProgramShowFailed;
     // Settings that cannot be kept are said before the show covers the screen.
     WatchSettingsSaving(nullptr, true);
+    // Ended while that box stood (the signal cancelled it).
+    if (ReceivedTerminationSignal() != 0) return PlayerProgramShowFailed;
     player->Play(show.get(), false);
+    // No window is left for a box.
+    EndSettingsWatch(false);
   } catch (const std::exception& failure) {
     return PlayerShowFailed(unplayable + "\n\n" + failure.what());
   }
@@ -198,6 +202,9 @@ int PlayShowOfCommandLine() {
 }
 
 void ClosePlayerOnTerminationSignal(int) {
+  // Nobody waits for an answer: settings that cannot be kept are said on the
+  // error output.
+  EndSettingsWatch(false);
   // Boxes are cancelled (closing one would answer with its escape button),
   // the player's window closed as Alt+F4 closes it; Play then returns.
   QList<QPointer<QWidget>> windows;

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "tests/framework/FifoReadGuard.h"
+#include "tests/framework/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -453,6 +454,49 @@ TEST_F(RegistryTest, HivesAndLocksThatAreNoRegularFilesHoldNothingUp) {
     EXPECT_EQ(reg.ReadString("b"), "saved");
     EXPECT_EQ(reg.ReadString("c"), "saved too");
   }
+}
+
+// The trial writes what a save of the hive writes: a disk with room for an
+// empty file but not for the hive (here a file size limit below the hive's
+// size) cannot keep the settings, and the trial says so, leaving nothing
+// behind.
+TEST_F(RegistryTest, TheTrialSaveFindsNoRoomForTheHive) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  reg.WriteString("notes", std::string(8000, 'x'));
+  std::string hivePath;
+  EXPECT_TRUE(CanSaveUserRegistry(hivePath));
+  EXPECT_EQ(hivePath, File("user.reg").string());
+  {
+    const TFileSizeLimit limit(4096);
+    EXPECT_FALSE(CanSaveUserRegistry(hivePath));
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(reg.WriteString("more", "lost"), ERegistryException);  // a save fails alike
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"user.reg", "user.reg.lock"}));
+  EXPECT_TRUE(CanSaveUserRegistry(hivePath));
+  EXPECT_EQ(reg.ReadString("notes"), std::string(8000, 'x'));
+}
+
+// A save that fails while nobody listens (the program's first saves come
+// before its window) is told to the next handler set, once.
+TEST_F(RegistryTest, AFailedSaveNobodyHeardIsToldToTheNextHandler) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  SetRegistrySaveFailureForTest(true);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(reg.WriteString("a", "lost"), ERegistryException);
+  testing::internal::GetCapturedStderr();
+  SetRegistrySaveFailureForTest(false);
+  std::vector<std::string> told;
+  const auto tell = [&](const std::string& hivePath) { told.push_back(hivePath); };
+  SetRegistrySaveFailureHandler(tell);
+  EXPECT_EQ(told, (std::vector<std::string>{File("user.reg").string()}));
+  SetRegistrySaveFailureHandler(tell);
+  reg.WriteString("b", "saved");
+  EXPECT_EQ(told.size(), 1u);
+  SetRegistrySaveFailureHandler({});
 }
 
 // Whatever stands under the lock file's name, the settings are saved. A link

@@ -7,7 +7,7 @@
 // Runs only on the xcb platform; CTest starts it through xvfb-run.
 #include "browser/mainwindow/WindowManagerSession.h"
 
-#include "ProgramTestProcess.h"
+#include "ProgramScreenSession.h"
 #include "browser/services/HostServices.h"
 #include "framework/TempFolder.h"
 #include "slideshow/PicSlideShowObject.h"
@@ -35,6 +35,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using namespace program_screen;
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,67 +43,13 @@ namespace {
 const fs::path SettingsBrowserFile = BRISVUE_BROWSER_FILE;
 const fs::path SettingsPlayerFile = BRISVUE_PLAYER_FILE;
 constexpr QRgb SettingsTestMagenta = 0xFFFF00FF;
-// A warning box's title; the platform may add the program's name to it.
-const char* const WarningTitle = "^Warnung";
-
-std::string ReadSettingsTestFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs a shell command line of the test's own to its end; its exit status.
-int RunSettingsTestShell(const std::string& line) {
-  TTempFolder scratch;
-  TProgramTestProcess process({"/bin/sh", "-c", line}, fs::current_path(), OwnProcessEnvironment(),
-                              scratch / "errors");
-  return process.Started() ? process.Wait(60s) : -1;
-}
-
-// The visible windows whose title matches the pattern.
-std::set<std::string> VisibleWindowIdsTitled(const std::string& pattern) {
-  TTempFolder scratch;
-  const std::string found = scratch / "found";
-  RunSettingsTestShell("xdotool search --onlyvisible --name '" + pattern + "' > '" + found + "'");
-  std::istringstream list(ReadSettingsTestFile(found));
-  std::set<std::string> ids;
-  for (std::string id; std::getline(list, id);)
-    if (!id.empty()) ids.insert(id);
-  return ids;
-}
-
-int VisibleWindowsTitled(const std::string& pattern) {
-  return static_cast<int>(VisibleWindowIdsTitled(pattern).size());
-}
-
-// Many pixels of the magenta picture on the screen: the catalog shows it.
-bool MagentaOnScreen() {
-  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-  int count = 0;
-  for (int y = 0; y < shot.height(); y += 2)
-    for (int x = 0; x < shot.width(); x += 2)
-      if (const QRgb pixel = shot.pixel(x, y); std::abs(qRed(pixel) - 255) <= 16 && qGreen(pixel) <= 16 &&
-                                                 std::abs(qBlue(pixel) - 255) <= 16)
-        ++count;
-  return count >= 200;
-}
-
-bool WaitForSettingsBrowser(TProgramTestProcess& program, std::chrono::seconds limit,
-                            const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline && program.Running()) {
-    QCoreApplication::processEvents();
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
-}
 
 class BrowserProgramSettingsScreenTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
       GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
-    if (RunSettingsTestShell("command -v xdotool >/dev/null") != 0)
+    if (RunTestShell("command -v xdotool >/dev/null") != 0)
       GTEST_SKIP() << "xdotool is missing (tools/install-deps.sh)";
     if (!TOpenboxSession::Available()) GTEST_SKIP() << "openbox is missing (tools/install-deps.sh)";
     ASSERT_TRUE(fs::exists(SettingsBrowserFile)) << SettingsBrowserFile;
@@ -121,35 +68,18 @@ protected:
     Registry = Home / "registry";
   }
 
-  // Starts the browser on the pictures, answers the language question of a
-  // first start (a settings folder that takes nothing asks at every start)
-  // and, when asked, the one warning box, and waits for the catalog.
-  // Answers how many warning boxes showed. A box is counted once, by its
-  // window: on a busy machine it may still stand at the next look after
-  // its answer.
+  // Waits for the catalog (see WaitForTheCatalog); answers how many warning
+  // boxes showed.
   int StartUntilTheCatalogShows(TProgramTestProcess& program) {
-    auto lastKey = std::chrono::steady_clock::now();
-    // The limit only guards against a hang: a sanitized program on a busy
-    // machine takes minutes to show its catalog.
-    const bool shown = WaitForSettingsBrowser(program, 600s, [&] {
-      if (std::chrono::steady_clock::now() - lastKey < 2s) return false;
-      lastKey = std::chrono::steady_clock::now();
-      if (AnswerWarningBoxes()) return false;
-      if (VisibleWindowsTitled("^Vantora Brisvue$") > 0) {
-        RunSettingsTestShell("xdotool key Return");
-        return false;
-      }
-      return MagentaOnScreen();
-    });
-    EXPECT_TRUE(shown) << ReadSettingsTestFile(Errors());
-    return static_cast<int>(WarningBoxes.size());
+    EXPECT_TRUE(WaitForTheCatalog(program, WarningBoxes, SettingsTestMagenta)) << ReadTestFile(Errors());
+    return WarningBoxes.Count();
   }
 
   // Closes the main window as the user does; the program must end by itself.
   void CloseWithAltF4(TProgramTestProcess& program) {
-    ASSERT_EQ(RunSettingsTestShell("xdotool key alt+F4"), 0);
+    ASSERT_EQ(RunTestShell("xdotool key alt+F4"), 0);
     const int exitCode = program.Wait(120s);
-    EXPECT_EQ(exitCode, 0) << "signal " << program.EndingSignal() << "\n" << ReadSettingsTestFile(Errors());
+    EXPECT_EQ(exitCode, 0) << "signal " << program.EndingSignal() << "\n" << ReadTestFile(Errors());
   }
 
   fs::path Errors() const { return fs::path(FFolder.Path()) / "errors.txt"; }
@@ -163,18 +93,9 @@ protected:
         entry = "BRISVUE_REGISTRY_DIR=" + (blocked / "registry").string();
   }
 
-  // Answers the warning boxes that stand, each counted once by its window;
-  // whether one stood.
-  bool AnswerWarningBoxes() {
-    const std::set<std::string> boxes = VisibleWindowIdsTitled(WarningTitle);
-    if (boxes.empty()) return false;
-    WarningBoxes.insert(boxes.begin(), boxes.end());
-    RunSettingsTestShell("xdotool search --onlyvisible --name '^Warnung' windowactivate --sync key Return");
-    return true;
-  }
+  bool AnswerWarningBoxes() { return WarningBoxes.AnswerStanding(); }
 
-  // The warning boxes seen, by their windows.
-  std::set<std::string> WarningBoxes;
+  TWarningBoxes WarningBoxes;
 
   TWindowServerView FServer;
   TOpenboxSession FWindowManager;
@@ -196,12 +117,12 @@ TEST_F(BrowserProgramSettingsScreenTest, ALockInTheWayStillSavesTheSettingsAndSa
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(StartUntilTheCatalogShows(program), 0);
   CloseWithAltF4(program);
-  const std::string hive = ReadSettingsTestFile(Registry / "user.reg");
+  const std::string hive = ReadTestFile(Registry / "user.reg");
   EXPECT_NE(hive.find("MainForm]"), std::string::npos) << hive;
   EXPECT_NE(hive.find("\"Geometry\"=hex:"), std::string::npos) << hive;
   EXPECT_EQ(fs::symlink_status(Registry / "user.reg.lock").type(), fs::file_type::regular);
-  EXPECT_EQ(ReadSettingsTestFile(Registry / "classes.reg.lock" / "mine.txt"), "the user's");
-  const std::string errors = ReadSettingsTestFile(Errors());
+  EXPECT_EQ(ReadTestFile(Registry / "classes.reg.lock" / "mine.txt"), "the user's");
+  const std::string errors = ReadTestFile(Errors());
   EXPECT_EQ(errors.find("reg.lock: "), std::string::npos) << errors;  // no lock that cannot be opened or made
   EXPECT_EQ(errors.find("cannot save"), std::string::npos) << errors;
 }
@@ -214,24 +135,24 @@ TEST_F(BrowserProgramSettingsScreenTest, SettingsThatCannotBeKeptAreSaidOnce) {
   int warnings = StartUntilTheCatalogShows(program);
   const auto answerBox = [&] {
     if (!AnswerWarningBoxes()) return false;
-    warnings = static_cast<int>(WarningBoxes.size());
-    WaitForSettingsBrowser(program, 60s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
+    warnings = WarningBoxes.Count();
+    WaitWhileRunning(program, 60s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
     return true;
   };
   // The box must come (the check at the window's first activation); on a
   // busy machine it may come just after the catalog.
-  if (warnings == 0) WaitForSettingsBrowser(program, 300s, answerBox);
+  if (warnings == 0) WaitWhileRunning(program, 300s, answerBox);
   EXPECT_EQ(warnings, 1);
   // The saves at the end fail again: a second box would hold the end up,
   // and is counted and answered.
-  ASSERT_EQ(RunSettingsTestShell("xdotool key alt+F4"), 0);
+  ASSERT_EQ(RunTestShell("xdotool key alt+F4"), 0);
   const auto deadline = std::chrono::steady_clock::now() + 300s;
   while (program.Running() && std::chrono::steady_clock::now() < deadline) {
-    WaitForSettingsBrowser(program, 10s, [] { return false; });
+    WaitWhileRunning(program, 10s, [] { return false; });
     if (program.Running() && !answerBox() && VisibleWindowsTitled("^Vantora Brisvue$") == 0)
-      RunSettingsTestShell("xdotool key alt+F4");  // the key went elsewhere, e.g. to a box just gone
+      RunTestShell("xdotool key alt+F4");  // the key went elsewhere, e.g. to a box just gone
   }
-  EXPECT_EQ(program.Wait(10s), 0) << "signal " << program.EndingSignal() << "\n" << ReadSettingsTestFile(Errors());
+  EXPECT_EQ(program.Wait(10s), 0) << "signal " << program.EndingSignal() << "\n" << ReadTestFile(Errors());
   EXPECT_EQ(warnings, 1);
 }
 
@@ -260,24 +181,24 @@ TEST_F(BrowserProgramSettingsScreenTest, ThePlayerProgramSaysSettingsThatCannotB
   // The limit only guards against a hang: a sanitized program on a busy
   // machine takes minutes to start.
   auto lastLook = std::chrono::steady_clock::now();
-  const bool shown = WaitForSettingsBrowser(program, 600s, [&] {
+  const bool shown = WaitWhileRunning(program, 600s, [&] {
     if (std::chrono::steady_clock::now() - lastLook < 2s) return false;
     lastLook = std::chrono::steady_clock::now();
     // The box stands before the show begins.
-    return !AnswerWarningBoxes() && MagentaOnScreen();
+    return !AnswerWarningBoxes() && ColourOnScreen(SettingsTestMagenta);
   });
-  EXPECT_TRUE(shown) << "the show did not come; the program said: " << ReadSettingsTestFile(Errors());
-  EXPECT_EQ(WarningBoxes.size(), 1u) << "warning boxes before the show";
+  EXPECT_TRUE(shown) << "the show did not come; the program said: " << ReadTestFile(Errors());
+  EXPECT_EQ(WarningBoxes.Count(), 1) << "warning boxes before the show";
   // The end: Escape in the player's window; a box at the end is counted and
   // answered, as it would hold the end up.
   const auto deadline = std::chrono::steady_clock::now() + 300s;
   while (program.Running() && std::chrono::steady_clock::now() < deadline) {
     if (!AnswerWarningBoxes())
-      RunSettingsTestShell("xdotool search --onlyvisible --name '^Montra-Player$' windowactivate --sync key Escape");
-    WaitForSettingsBrowser(program, 5s, [] { return false; });
+      TypeIntoWindowTitled("^Montra-Player$", "Escape");
+    WaitWhileRunning(program, 5s, [] { return false; });
   }
-  EXPECT_EQ(program.Wait(10s), 0) << "signal " << program.EndingSignal() << "\n" << ReadSettingsTestFile(Errors());
-  EXPECT_EQ(WarningBoxes.size(), 1u) << "warning boxes in the whole run";
+  EXPECT_EQ(program.Wait(10s), 0) << "signal " << program.EndingSignal() << "\n" << ReadTestFile(Errors());
+  EXPECT_EQ(WarningBoxes.Count(), 1) << "warning boxes in the whole run";
 }
 
 }  // namespace

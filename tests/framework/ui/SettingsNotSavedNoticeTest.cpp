@@ -1,13 +1,15 @@
 // Settings that cannot be kept are said once in a message box, whether the
-// check at the start finds the settings folder unusable or a save fails
-// later, however many saves fail; settings whose lock is in the way are
-// saved and say nothing.
+// check at the start finds the settings folder unusable, a save failed
+// before the watch began or a save fails later, however many saves fail;
+// when the window goes, what is left is said at once, and after it on the
+// error output; settings whose lock is in the way are saved and say nothing.
 #include "framework/ui/SettingsNotSavedNotice.h"
 
 #include "framework/ui/MessageBoxes.h"
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,6 +36,7 @@ protected:
     });
   }
   void TearDown() override {
+    SetRegistrySaveFailureForTest(false);
     SetRegistrySaveFailureHandler({});
     SetMessageBoxHandler(FSavedBoxes);
     unsetenv("BRISVUE_REGISTRY_DIR");
@@ -57,6 +60,17 @@ protected:
       }
       QCoreApplication::processEvents();
     }
+  }
+
+  // One save that fails, with no event handled afterwards.
+  static void FailOneSave() {
+    SetRegistrySaveFailureForTest(true);
+    try {
+      TRegistry reg;
+      if (reg.OpenKey("\\Settings", true)) reg.WriteInteger("Value", 7);
+    } catch (const ERegistryException&) {
+    }
+    SetRegistrySaveFailureForTest(false);
   }
 
   fs::path FDir;
@@ -117,6 +131,76 @@ TEST_F(SettingsNotSavedNoticeTest, ALaterFailedSaveIsSaidOnce) {
   SaveThreeTimes();
   SetRegistrySaveFailureForTest(false);
   EXPECT_EQ(Messages.size(), 1u);
+}
+
+// The program's first saves come before its window: one that failed then
+// is said when the watch begins (at once before a show), and only once.
+TEST_F(SettingsNotSavedNoticeTest, ASaveThatFailedBeforeTheWatchIsSaidWhenItBegins) {
+  for (const bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce ? "at once" : "from the event loop");
+    Messages.clear();
+    SetRegistrySaveFailureHandler({});
+    UseRegistryFolder(FDir / (atOnce ? "at-once" : "loop"));
+    testing::internal::CaptureStderr();
+    FailOneSave();
+    testing::internal::GetCapturedStderr();
+    WatchSettingsSaving(nullptr, atOnce);
+    EXPECT_EQ(Messages.size(), atOnce ? 1u : 0u);
+    QCoreApplication::processEvents();
+    SetRegistrySaveFailureForTest(true);
+    SaveThreeTimes();
+    SetRegistrySaveFailureForTest(false);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages.front().find((FDir / (atOnce ? "at-once" : "loop") / "user.reg").string()), std::string::npos)
+        << Messages.front();
+  }
+}
+
+// The window goes: a failed save not said yet is said at once in a box while
+// the window shows (a box after it could not quit the program), else on the
+// error output, once; so is the first save that fails afterwards.
+TEST_F(SettingsNotSavedNoticeTest, WhenTheWindowGoesWhatIsLeftIsSaidOnceAndLaterOnTheErrorOutput) {
+  struct Case {
+    const char* Name;
+    bool FailBeforeTheEnd;
+    bool InBox;
+    bool WindowShows;
+    std::size_t Boxes;
+  };
+  const Case cases[] = {
+      {"a failure left, the window shows", true, true, true, 1},
+      {"a failure left, the window is gone", true, true, false, 0},
+      {"a failure left, ended by a signal", true, false, true, 0},
+      {"the first failure after the end", false, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Messages.clear();
+    UseRegistryFolder(FDir / "registry");
+    QWidget window;
+    if (c.WindowShows) window.show();
+    WatchSettingsSaving(&window);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Messages.empty());
+    if (c.FailBeforeTheEnd) FailOneSave();
+    testing::internal::CaptureStderr();
+    EndSettingsWatch(c.InBox);
+    EXPECT_EQ(Messages.size(), c.Boxes) << "at the end, before the loop runs again";
+    if (!c.FailBeforeTheEnd) FailOneSave();
+    SetRegistrySaveFailureForTest(true);
+    SaveThreeTimes();
+    SetRegistrySaveFailureForTest(false);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Messages.size(), c.Boxes);
+    const std::string line = "Die Einstellungen können nicht in „" + (FDir / "registry" / "user.reg").string() + "“";
+    const std::size_t first = said.find(line);
+    if (c.Boxes == 1) {
+      EXPECT_EQ(first, std::string::npos) << said;
+    } else {
+      EXPECT_NE(first, std::string::npos) << said;
+      EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,331 @@
+// Every way out of the browser program ends it within seconds, whatever
+// state it is in: "Datei > Beenden", Alt+F4, SIGTERM and SIGINT, with
+// settings that cannot be saved (a full disk, a file size limit in its
+// place, a read-only settings folder, a disk that fills while the program
+// runs), with the settings box still open and with a dialog open. What can
+// be saved is saved; what cannot be kept is said once, in a box before the
+// window goes (a box shown after it could never quit the program), or on
+// the error output when the program ends by a signal, which waits for no
+// answer. The program is a process of its own on a real X server under a
+// window manager (openbox), started on a folder other than the last one of
+// an earlier run, whose settings file it finds. Runs only on the xcb
+// platform; CTest starts it through xvfb-run, one state at a time.
+#include "browser/mainwindow/WindowManagerSession.h"
+
+#include "ProgramScreenSession.h"
+#include "SettingsDisks.h"
+#include "framework/TempFolder.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace program_screen;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path QuitBrowserFile = BRISVUE_BROWSER_FILE;
+constexpr QRgb QuitTestMagenta = 0xFFFF00FF;
+const std::string SettingsNotSavedText = "Die Einstellungen können nicht in";
+
+enum class TBrowserWayOut { Beenden, AltF4, Sigterm, Sigint };
+
+enum class TBrowserState {
+  // The settings folder on a small disk of its own, full.
+  FullDisk,
+  // No file larger than half the settings file can be written.
+  FileSizeLimit,
+  // The settings folder is read-only.
+  ReadOnlySettings,
+  // The file size limit comes while the program runs: the start saves, the quit cannot.
+  DiskFillsWhileRunning,
+  // The settings box of the start (a file size limit) still stands.
+  BoxOpen,
+  // "Programm-Einstellungen" is open; the settings can be saved.
+  DialogOpen,
+};
+
+struct TBrowserQuitRow {
+  TBrowserState State;
+  TBrowserWayOut Way;
+};
+
+// With a box or a dialog open, "Beenden" cannot be reached and Alt+F4 closes
+// the box or the dialog: the ways out there are the signals.
+const TBrowserQuitRow BrowserQuitTable[] = {
+    {TBrowserState::FullDisk, TBrowserWayOut::Beenden},
+    {TBrowserState::FullDisk, TBrowserWayOut::AltF4},
+    {TBrowserState::FullDisk, TBrowserWayOut::Sigterm},
+    {TBrowserState::FullDisk, TBrowserWayOut::Sigint},
+    {TBrowserState::FileSizeLimit, TBrowserWayOut::Beenden},
+    {TBrowserState::FileSizeLimit, TBrowserWayOut::AltF4},
+    {TBrowserState::FileSizeLimit, TBrowserWayOut::Sigterm},
+    {TBrowserState::FileSizeLimit, TBrowserWayOut::Sigint},
+    {TBrowserState::ReadOnlySettings, TBrowserWayOut::Beenden},
+    {TBrowserState::ReadOnlySettings, TBrowserWayOut::AltF4},
+    {TBrowserState::ReadOnlySettings, TBrowserWayOut::Sigterm},
+    {TBrowserState::ReadOnlySettings, TBrowserWayOut::Sigint},
+    {TBrowserState::DiskFillsWhileRunning, TBrowserWayOut::Beenden},
+    {TBrowserState::DiskFillsWhileRunning, TBrowserWayOut::AltF4},
+    {TBrowserState::DiskFillsWhileRunning, TBrowserWayOut::Sigterm},
+    {TBrowserState::DiskFillsWhileRunning, TBrowserWayOut::Sigint},
+    {TBrowserState::BoxOpen, TBrowserWayOut::Sigterm},
+    {TBrowserState::BoxOpen, TBrowserWayOut::Sigint},
+    {TBrowserState::DialogOpen, TBrowserWayOut::Sigterm},
+    {TBrowserState::DialogOpen, TBrowserWayOut::Sigint},
+};
+
+std::vector<TBrowserQuitRow> BrowserQuitRowsIn(TBrowserState state) {
+  std::vector<TBrowserQuitRow> rows;
+  for (const TBrowserQuitRow& row : BrowserQuitTable)
+    if (row.State == state) rows.push_back(row);
+  return rows;
+}
+
+const char* WayOutName(TBrowserWayOut way) {
+  switch (way) {
+    case TBrowserWayOut::Beenden: return "Beenden";
+    case TBrowserWayOut::AltF4: return "AltF4";
+    case TBrowserWayOut::Sigterm: return "SIGTERM";
+    case TBrowserWayOut::Sigint: return "SIGINT";
+  }
+  return "";
+}
+
+bool BySignal(TBrowserWayOut way) { return way == TBrowserWayOut::Sigterm || way == TBrowserWayOut::Sigint; }
+
+// The settings cannot be saved from the start: the box comes at the window's first activation.
+bool SaysAtTheStart(TBrowserState state) {
+  return state == TBrowserState::FullDisk || state == TBrowserState::FileSizeLimit ||
+         state == TBrowserState::ReadOnlySettings || state == TBrowserState::BoxOpen;
+}
+
+// A grey and a magenta picture: the catalog selects the grey one and draws
+// the magenta one as it is.
+void WriteQuitTestPictures(const fs::path& folder) {
+  QImage image(240, 180, QImage::Format_RGB32);
+  image.fill(QuitTestMagenta);
+  ASSERT_TRUE(image.save(QString::fromStdString((folder / "magenta.png").string()), "PNG"));
+  image.fill(Qt::darkGray);
+  ASSERT_TRUE(image.save(QString::fromStdString((folder / "a-grey.png").string()), "PNG"));
+}
+
+// The way out once the program is in its state: Alt+F4 and the menu go to
+// the main window, as the user's keys do.
+void TakeWayOut(TProgramTestProcess& program, TBrowserWayOut way) {
+  switch (way) {
+    case TBrowserWayOut::AltF4: EXPECT_TRUE(TypeIntoWindowTitled(BrowserWindowTitle, "alt+F4")); break;
+    case TBrowserWayOut::Beenden:
+      EXPECT_TRUE(ChooseFromMenuByKeys(program, BrowserWindowTitle, "alt+d", "b")) << VisibleWindowTitles();
+      break;
+    case TBrowserWayOut::Sigterm: program.Signal(SIGTERM); break;
+    case TBrowserWayOut::Sigint: program.Signal(SIGINT); break;
+  }
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+class BrowserProgramQuitScreenTest : public ::testing::TestWithParam<TBrowserQuitRow> {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+      GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+    if (RunTestShell("command -v xdotool >/dev/null && command -v prlimit >/dev/null") != 0)
+      GTEST_SKIP() << "xdotool or prlimit is missing (tools/install-deps.sh)";
+    if (!TOpenboxSession::Available()) GTEST_SKIP() << "openbox is missing (tools/install-deps.sh)";
+    ASSERT_TRUE(fs::exists(QuitBrowserFile)) << QuitBrowserFile;
+    ASSERT_TRUE(FServer.Connected());
+    ASSERT_TRUE(FWindowManager.Start(FServer));
+    const TBrowserState state = GetParam().State;
+    if (state == TBrowserState::FullDisk && !CanMountTestDisks())
+      GTEST_SKIP() << "a full disk of its own needs a mount, which only root may make; the file size limit rows "
+                      "stand in for it";
+    ASSERT_NO_FATAL_FAILURE(EarlierHive());
+    Home = FFolder.MakeFolder("home");
+    Pictures = FFolder.MakeFolder("Bilder");
+    ASSERT_NO_FATAL_FAILURE(WriteQuitTestPictures(Pictures));
+    Environment = ProgramChildEnvironment(Home);
+    Settings = Home / "registry";
+    if (state == TBrowserState::FullDisk) {
+      Settings = FFolder.MakeFolder("full-disk");
+      ASSERT_TRUE(FSettingsMount.SmallDisk(Settings, 2 * 1024 * 1024)) << FSettingsMount.Problem();
+      for (std::string& entry : Environment)
+        if (entry.rfind("BRISVUE_REGISTRY_DIR=", 0) == 0) entry = "BRISVUE_REGISTRY_DIR=" + Settings.string();
+    }
+    std::ofstream(Settings / "user.reg", std::ios::binary) << EarlierHive();
+    if (state == TBrowserState::FullDisk) ASSERT_TRUE(FillDisk(Settings));
+    if (state == TBrowserState::ReadOnlySettings) {
+      if (CanMountTestDisks())
+        ASSERT_TRUE(FSettingsMount.ReadOnly(Settings)) << FSettingsMount.Problem();
+      else
+        ASSERT_EQ(::chmod(Settings.c_str(), 0555), 0);
+      ASSERT_FALSE(std::ofstream(Settings / "probe")) << "the settings folder still takes files";
+    }
+  }
+
+  // The settings file of an earlier run on another folder, closed by Alt+F4;
+  // one run for all rows.
+  static const std::string& EarlierHive() {
+    static std::string hive;
+    if (!hive.empty()) return hive;
+    TTempFolder folder;
+    const fs::path home = folder.MakeFolder("home");
+    const fs::path pictures = folder.MakeFolder("Vorher");
+    WriteQuitTestPictures(pictures);
+    const fs::path errors = folder / "errors.txt";
+    TProgramTestProcess program({QuitBrowserFile.string(), pictures.string()}, folder.Path(),
+                                ProgramChildEnvironment(home), errors);
+    TWarningBoxes boxes;
+    EXPECT_TRUE(WaitForTheCatalog(program, boxes, QuitTestMagenta)) << ReadTestFile(errors);
+    TakeWayOut(program, TBrowserWayOut::AltF4);
+    EXPECT_EQ(program.Wait(120s), 0) << ReadTestFile(errors);
+    hive = ReadTestFile(home / "registry" / "user.reg");
+    EXPECT_NE(hive.find("MainForm]"), std::string::npos) << hive;
+    EXPECT_EQ(boxes.Count(), 0);
+    return hive;
+  }
+
+  fs::path Errors() const { return fs::path(FFolder.Path()) / "errors.txt"; }
+
+  TWindowServerView FServer;
+  TOpenboxSession FWindowManager;
+  TTempFolder FFolder;
+  // Before the folder goes.
+  TTestMount FSettingsMount;
+  fs::path Home;
+  fs::path Pictures;
+  fs::path Settings;
+  std::vector<std::string> Environment;
+  TWarningBoxes Boxes;
+};
+
+TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
+  const TBrowserQuitRow row = GetParam();
+  std::vector<std::string> command{QuitBrowserFile.string(), Pictures.string()};
+  const long sizeLimit = static_cast<long>(EarlierHive().size() / 2);
+  if (row.State == TBrowserState::FileSizeLimit || row.State == TBrowserState::BoxOpen)
+    command = UnderFileSizeLimit(command, sizeLimit);
+  if (row.State == TBrowserState::DiskFillsWhileRunning) command = UnderFileSizeLimit(command, 0);
+  TProgramTestProcess program(command, FFolder.Path(), Environment, Errors());
+  ASSERT_TRUE(program.Started());
+
+  if (row.State == TBrowserState::BoxOpen) {
+    // The box stands over the window, unanswered; it may come just after
+    // the catalog. The limits only guard against a hang.
+    auto lastKey = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> catalogSeen;
+    ASSERT_TRUE(WaitWhileRunning(program, 600s, [&] {
+      if (Boxes.NoteStanding()) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastKey < 2s) return false;
+      lastKey = now;
+      if (VisibleWindowsTitled(ProductTitle) > 0) TypeIntoWindowTitled(ProductTitle, "Return");
+      if (!catalogSeen && ColourOnScreen(QuitTestMagenta)) catalogSeen = now;
+      return catalogSeen && now - *catalogSeen > 120s;
+    })) << ReadTestFile(Errors());
+    ASSERT_EQ(Boxes.Count(), 1) << "no box at the start; the program said: " << ReadTestFile(Errors());
+  } else {
+    ASSERT_TRUE(WaitForTheCatalog(program, Boxes, QuitTestMagenta)) << ReadTestFile(Errors());
+    // The start's box may come just after the catalog on a busy machine
+    // (it is asked for when the window is first active).
+    if (SaysAtTheStart(row.State))
+      EXPECT_TRUE(WaitWhileRunning(program, 120s, [&] {
+        Boxes.AnswerStanding();
+        return Boxes.Count() > 0 && VisibleWindowsTitled(WarningTitle) == 0;
+      })) << "no box at the start; the program said: " << ReadTestFile(Errors());
+  }
+  EXPECT_EQ(Boxes.Count(), SaysAtTheStart(row.State) ? 1 : 0) << "boxes at the start";
+  const int boxesAtTheStart = Boxes.Count();
+
+  if (row.State == TBrowserState::DiskFillsWhileRunning) {
+    ASSERT_LT(fs::file_size(Errors()), static_cast<std::uintmax_t>(sizeLimit / 2)) << ReadTestFile(Errors());
+    ASSERT_EQ(RunTestShell(LimitFileSizeCommand(program.Pid(), sizeLimit)), 0);
+  }
+  if (row.State == TBrowserState::DialogOpen) {
+    ASSERT_TRUE(ChooseFromMenuByKeys(program, BrowserWindowTitle, "alt+o", "p")) << VisibleWindowTitles();
+    ASSERT_TRUE(WaitWhileRunning(program, 120s, [] { return VisibleWindowsTitled("^Programm-Einstellungen") > 0; }))
+        << ReadTestFile(Errors());
+  }
+
+  TakeWayOut(program, row.Way);
+  // Until the program has ended: a box that comes is answered, and the time
+  // counts from its answer. (The box of the start may still stand.)
+  auto from = std::chrono::steady_clock::now();
+  bool windowShowedWithTheBox = false;
+  while (program.Running() && std::chrono::steady_clock::now() - from < 10s) {
+    const int seen = Boxes.Count();
+    Boxes.NoteStanding();
+    if (Boxes.Count() > seen) {
+      windowShowedWithTheBox = VisibleWindowsTitled(BrowserWindowTitle) > 0;
+      Boxes.AnswerStanding();
+      WaitWhileRunning(program, 60s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
+      from = std::chrono::steady_clock::now();
+      continue;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+  const bool ended = !program.Running();
+  const int status = program.Wait(0s);
+  const std::string errors = ReadTestFile(Errors());
+  ASSERT_TRUE(ended) << "still running " << took.count() << " ms after " << WayOutName(row.Way)
+                     << " (or the box's answer); the program said:\n"
+                     << errors;
+  if (BySignal(row.Way))
+    EXPECT_EQ(program.EndingSignal(), row.Way == TBrowserWayOut::Sigterm ? SIGTERM : SIGINT) << errors;
+  else
+    EXPECT_EQ(status, 0) << "signal " << program.EndingSignal() << "\n" << errors;
+
+  // Said once: at the start, else at the quit, in a box while the window
+  // still shows or, after a signal, on the error output.
+  const bool saidAtTheQuit = row.State == TBrowserState::DiskFillsWhileRunning;
+  const int boxesAtTheQuit = Boxes.Count() - boxesAtTheStart;
+  EXPECT_EQ(boxesAtTheQuit, saidAtTheQuit && !BySignal(row.Way) ? 1 : 0);
+  if (boxesAtTheQuit > 0) EXPECT_TRUE(windowShowedWithTheBox) << "the box came after the window had gone";
+  EXPECT_EQ(Occurrences(errors, SettingsNotSavedText), saidAtTheQuit && BySignal(row.Way) ? 1u : 0u) << errors;
+
+  // What can be saved is saved; what cannot leaves the settings file as it was.
+  const std::string hive = ReadTestFile(Settings / "user.reg");
+  if (row.State == TBrowserState::DialogOpen)
+    EXPECT_NE(hive.find(Pictures.string()), std::string::npos) << "the folder browsed last is not kept:\n" << hive;
+  else if (row.State != TBrowserState::DiskFillsWhileRunning)
+    EXPECT_EQ(hive, EarlierHive());
+  for (const fs::directory_entry& entry : fs::directory_iterator(Settings))
+    EXPECT_EQ(entry.path().filename().string().rfind("user.reg.tmp", 0), std::string::npos) << entry.path();
+}
+
+std::string BrowserQuitRowName(const ::testing::TestParamInfo<TBrowserQuitRow>& info) {
+  return WayOutName(info.param.Way);
+}
+
+INSTANTIATE_TEST_SUITE_P(FullDisk, BrowserProgramQuitScreenTest,
+                         ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::FullDisk)), BrowserQuitRowName);
+INSTANTIATE_TEST_SUITE_P(FileSizeLimit, BrowserProgramQuitScreenTest,
+                         ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::FileSizeLimit)), BrowserQuitRowName);
+INSTANTIATE_TEST_SUITE_P(ReadOnlySettings, BrowserProgramQuitScreenTest,
+                         ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::ReadOnlySettings)), BrowserQuitRowName);
+INSTANTIATE_TEST_SUITE_P(DiskFillsWhileRunning, BrowserProgramQuitScreenTest,
+                         ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::DiskFillsWhileRunning)),
+                         BrowserQuitRowName);
+INSTANTIATE_TEST_SUITE_P(BoxOpen, BrowserProgramQuitScreenTest,
+                         ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::BoxOpen)), BrowserQuitRowName);
+INSTANTIATE_TEST_SUITE_P(DialogOpen, BrowserProgramQuitScreenTest,
+                         ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::DialogOpen)), BrowserQuitRowName);
+
+}  // namespace
