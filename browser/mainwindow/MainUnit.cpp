@@ -597,8 +597,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   EndSettingsWatch(true);
   QMainWindow::closeEvent(event);
   // The program ends with its window, also when a box or another window
-  // still stands then.
-  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+  // still stands then. Queued on the window, so that it goes with it: a
+  // quit left queued would end whichever loop runs next.
+  QMetaObject::invokeMethod(this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::FormClose() {
