@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 #include <QTimer>
 
@@ -41,6 +42,78 @@ class TUserPressWatch final : public QObject {
   std::function<void()> FOnPress;
 };
 
+// After a command that a key pressed in a docked view ran, the keys stay in
+// that view until the user's next press. What the command set going may take
+// them later: a rescan empties the selection for a moment, the information
+// views hide their fields with nothing to show, and the focus fell on to the
+// next widget of the window, the catalog among them, where a Delete would
+// take the selected files. Meanwhile the view itself holds them, and its
+// widget gets them back once it shows again.
+class TKeysHomeGuard final : public QObject {
+ public:
+  TKeysHomeGuard(QWidget* form, QWidget* home) : QObject(form), FForm(form), FHome(home) {
+    qApp->installEventFilter(this);
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      const bool inForm = now != nullptr ? now->window() == FForm : QApplication::activeWindow() == FForm;
+      if (inForm && !Holds(now)) ComeBackSoon();
+    });
+    // The command may have moved them already.
+    ComeBackSoon();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+        // The user's own press decides where the keys go from now on.
+        if (event->spontaneous()) {
+          FEnded = true;
+          deleteLater();
+        }
+        break;
+      case QEvent::Show:
+      case QEvent::EnabledChange:
+        if (watched == FHome) ComeBackSoon();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  // The widget with the keys, or the view that holds them while it is hidden.
+  QWidget* Keeper() const {
+    if (!FHome) return nullptr;
+    if (FHome->isVisible() && FHome->isEnabled()) return FHome;
+    for (QWidget* up = FHome->parentWidget(); up != nullptr && up != FForm; up = up->parentWidget())
+      if (up->isVisible() && up->isEnabled()) return up;
+    return nullptr;
+  }
+
+  bool Holds(const QWidget* widget) const {
+    return widget != nullptr && FHome && (widget == FHome || FHome->isAncestorOf(widget) || widget == Keeper());
+  }
+
+  void ComeBackSoon() {
+    // After the change that moved them is through.
+    QTimer::singleShot(0, this, [this] {
+      if (FEnded || !FForm || QApplication::activeModalWidget() != nullptr) return;
+      QWidget* focus = QApplication::focusWidget();
+      // Keys in another window (a box the command showed) are left there.
+      if (focus != nullptr ? focus->window() != FForm : QApplication::activeWindow() != FForm) return;
+      QWidget* keeper = Keeper();
+      if (keeper != nullptr && focus != keeper && !(keeper == FHome && FHome->isAncestorOf(focus)))
+        keeper->setFocus(Qt::OtherFocusReason);
+    });
+  }
+
+  QPointer<QWidget> FForm;
+  QPointer<QWidget> FHome;
+  bool FEnded = false;
+};
+
 }  // namespace
 
 void TMainForm::FollowCommand(QAction* action) {
@@ -69,8 +142,13 @@ QWidget* TMainForm::CatalogWidget() const {
 
 void TMainForm::CommandDone() {
   SetActionsEnabled();
-  // A key pressed in a docked view ran the command: the keys go back there.
+  // A key pressed in a docked view ran the command: the keys go back there,
+  // and stay there until the user's next press.
   FKeysHome = FKeysOfCommand;
+  const QObjectList children = this->children();
+  for (QObject* child : children)
+    if (auto* guard = dynamic_cast<TKeysHomeGuard*>(child)) delete guard;
+  if (FKeysHome) new TKeysHomeGuard(this, FKeysHome);
   // Still inside a dialog (the command ran from one), or the window goes.
   if (FClosing || FormCreated || !isVisible() || isMinimized() || QApplication::activeModalWidget() != nullptr ||
       !BrowserApplication)
@@ -118,8 +196,10 @@ void TMainForm::WatchComeback() {
 }
 
 void TMainForm::TakeTheKeys() {
-  if (FKeysHome && FKeysHome->isVisible() && FKeysHome->isEnabled() && FKeysHome->window() == this) {
-    FKeysHome->setFocus(Qt::OtherFocusReason);
+  if (FKeysHome && FKeysHome->window() == this) {
+    // Hidden for a moment (its view shows nothing while a rescan runs), it
+    // gets them back from its guard when it shows again.
+    if (FKeysHome->isVisible() && FKeysHome->isEnabled()) FKeysHome->setFocus(Qt::OtherFocusReason);
     return;
   }
   QWidget* catalog = CatalogWidget();

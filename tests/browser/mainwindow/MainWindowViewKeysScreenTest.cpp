@@ -412,6 +412,13 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         ran.clear();
         bool menuOpened = false;
         if (press(key.Key)) {
+          // A loaded machine's rescan may end after the step that gave the
+          // keys back: made here by a second one, which empties the
+          // selection again (the information views hide their fields).
+          if (shouldRun && key.Command == form.RefreshAction) {
+            app->SetFolder(app->GetLastFolder(), true);
+            WaitFor([&] { return settled() && WidgetWithin(QApplication::focusWidget(), view); });
+          }
           // A menu of the window's menu bar, opened from a docked view, takes
           // the Delete; Escape closes it, and another leaves the menu bar.
           menuOpened = QApplication::activePopupWidget() != nullptr;
