@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -364,8 +365,20 @@ TEST_F(MainWindowFoldersScreenTest, AFolderNameClearedInTheTreeRenamesNothing) {
       editor = row.isValid() ? qobject_cast<QLineEdit*>(tree->indexWidget(row)) : nullptr;
       return editor != nullptr && editor->hasFocus();
     };
-    input.Click(rowCentre());
-    ASSERT_TRUE(WaitFor(editing)) << "no editor opened on the current folder's row";
+    // Other test processes' temporary folders come and go beside this one's
+    // in the tree; a row they moved in the meantime may take the click and
+    // open its folder: the current folder is chosen again, and clicked once
+    // more.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+      input.Click(rowCentre());
+      opened = WaitFor([&] { return editing() || explorer->FocusedFolder() != Pictures.string(); }) && editing();
+      if (opened) break;
+      std::cout << "the click took another row of the folder tree; the current folder is chosen again\n";
+      form.GetBrowserApplication()->SetFolder(Pictures.string() + "/", true);
+      ASSERT_TRUE(WaitFor([&] { return explorer->FocusedFolder() == Pictures.string() && !rowCentre().isNull(); }));
+    }
+    ASSERT_TRUE(opened) << "no editor opened on the current folder's row";
     ASSERT_EQ(editor->selectedText().toStdString(), Pictures.filename().string());
     for (unsigned long key : name.Keys) input.KeyClick(key);
     ASSERT_TRUE(WaitFor([&] {

@@ -323,6 +323,10 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         ADD_FAILURE() << "the view's widget is not under its place " << point.x() << "," << point.y();
         return false;
       }
+      // The row clicked on, to tell a click another row took.
+      QPersistentModelIndex aimed;
+      if (list != nullptr)
+        aimed = list->indexAt(list->viewport()->mapFromGlobal(point));
       input.Click(point);
       input.Sync();
       QElapsedTimer sinceClick;
@@ -332,6 +336,19 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
                    (target == nullptr || WidgetWithin(QApplication::focusWidget(), view));
           }))
         return false;
+      // Other test processes' temporary folders come and go beside this
+      // one's in the folder tree; a row they moved in the meantime may have
+      // taken the click, and opened its folder. The folder comes back.
+      if (aimed.isValid() && list->currentIndex() != QModelIndex(aimed)) {
+        std::cout << "the click took another row of " << view->Caption() << "; its own is chosen again\n";
+        list->setCurrentIndex(aimed);
+        if (app->GetLastFolder() != Pictures.string() + "/") app->SetFolder(Pictures.string() + "/", true);
+        if (!WaitFor([&] {
+              return settled() && app->GetLastFolder() == Pictures.string() + "/" && AllThumbnailsDone(form, 4) &&
+                     WidgetWithin(QApplication::focusWidget(), view);
+            }))
+          return false;
+      }
       // A click on the selected row starts editing its name once the
       // double-click time has passed: the user ends that with Escape.
       if (list == nullptr || !(list->editTriggers() & QAbstractItemView::SelectedClicked)) return true;
@@ -442,8 +459,9 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
             QApplication::activeWindow() == view->window() &&
             (keyWidgetOf(view) == nullptr || WidgetWithin(QApplication::focusWidget(), view));
         const std::string focusThen = describeFocus();
-        if (keywords != nullptr && selectsAll)
+        if (keywords != nullptr && selectsAll) {
           EXPECT_EQ(keywords->KeywordsEdit->toPlainText().toStdString(), "") << "Ctrl+A and Delete left the keywords";
+        }
         // What the view's keys began (a name being edited) ends unchanged.
         if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && WidgetWithin(focus, view)) {
           QTest::keyClick(focus, Qt::Key_Escape);
