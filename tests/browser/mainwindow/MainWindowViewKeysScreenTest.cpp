@@ -238,6 +238,11 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       return text;
     };
     const auto putCatalogState = [&]() -> bool {
+      // The folder tree shows the shared /tmp, where other test processes'
+      // folders come and go; watched, its rows moved under the walk's clicks
+      // on a loaded machine, and another folder opened. Its rows change here
+      // only when a key or the walk changes them.
+      form.SetExplorerChangeNotifiers(false);
       if (!WaitFor([&] {
             return settled() && app->GetLastFolder() == Pictures.string() + "/" && AllThumbnailsDone(form, 4);
           })) {
@@ -336,18 +341,12 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
                    (target == nullptr || WidgetWithin(QApplication::focusWidget(), view));
           }))
         return false;
-      // Other test processes' temporary folders come and go beside this
-      // one's in the folder tree; a row they moved in the meantime may have
-      // taken the click, and opened its folder. The folder comes back.
+      // The row aimed at took the click (the walk's folder tree watches no
+      // folder, so that other processes' folders coming and going in the
+      // shared /tmp do not move its rows under the pointer).
       if (aimed.isValid() && list->currentIndex() != QModelIndex(aimed)) {
-        std::cout << "the click took another row of " << view->Caption() << "; its own is chosen again\n";
-        list->setCurrentIndex(aimed);
-        if (app->GetLastFolder() != Pictures.string() + "/") app->SetFolder(Pictures.string() + "/", true);
-        if (!WaitFor([&] {
-              return settled() && app->GetLastFolder() == Pictures.string() + "/" && AllThumbnailsDone(form, 4) &&
-                     WidgetWithin(QApplication::focusWidget(), view);
-            }))
-          return false;
+        ADD_FAILURE() << "the click into " << view->Caption() << " took another row";
+        return false;
       }
       // A click on the selected row starts editing its name once the
       // double-click time has passed: the user ends that with Escape.
