@@ -21,20 +21,18 @@
 namespace {
 
 // The user's own press of a key or a mouse button, on any window of ours.
+bool IsUserPress(const QEvent* event) {
+  const QEvent::Type type = event->type();
+  return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress) &&
+         event->spontaneous();
+}
+
 class TUserPressWatch final : public QObject {
  public:
   TUserPressWatch(QObject* owner, std::function<void()> onPress) : QObject(owner), FOnPress(std::move(onPress)) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-        if (event->spontaneous()) FOnPress();
-        break;
-      default:
-        break;
-    }
+    if (IsUserPress(event)) FOnPress();
     return QObject::eventFilter(watched, event);
   }
 
@@ -62,22 +60,12 @@ class TKeysHomeGuard final : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::KeyPress:
-        // The user's own press decides where the keys go from now on.
-        if (event->spontaneous()) {
-          FEnded = true;
-          deleteLater();
-        }
-        break;
-      case QEvent::Show:
-      case QEvent::EnabledChange:
-        if (watched == FHome) ComeBackSoon();
-        break;
-      default:
-        break;
+    // The user's own press decides where the keys go from now on.
+    if (IsUserPress(event)) {
+      FEnded = true;
+      deleteLater();
+    } else if (watched == FHome && (event->type() == QEvent::Show || event->type() == QEvent::EnabledChange)) {
+      ComeBackSoon();
     }
     return QObject::eventFilter(watched, event);
   }
