@@ -53,6 +53,7 @@ packages=(
   xvfb xauth  # xvfb-run (it needs xauth): the main window's test on a real X server
   libxtst6  # XTest: that test's clicks as the X server delivers a mouse's
   xdotool  # presses the keys of the player program's tests on that server
+  xclip  # another program that owns the clipboard and the selection: the text fields' paste test
   openbox  # the window manager of the main window's placement test
   util-linux  # prlimit: the file size limits of the programs' quit tests
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own

@@ -61,6 +61,7 @@ public:
   explicit TMainFormViewKeys(TMainForm* form) : QObject(form), FForm(form) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) Press(watched);
     if (event->type() == QEvent::KeyPress) return KeyPress(watched, static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::ShortcutOverride) return ShortcutOverride(watched, static_cast<QKeyEvent*>(event));
     return false;
@@ -104,16 +105,31 @@ private:
     return true;
   }
 
-  // The view of this window's manager whose widget has the keys (views
-  // nest: a view's own parts, a join view's tabs): the innermost one the
-  // manager lists.
-  TView* DockedViewWithTheKeys() const {
+  // A press anywhere in a docked view gives it the keys, as a press on a
+  // floating view's window does: a part that takes no keys (an information
+  // view's empty room, the preview's picture) left them where they were,
+  // the catalog's among them, and a Delete that followed took its pictures.
+  // Qt has given a widget that takes the keys by a click its own already.
+  void Press(QObject* watched) {
+    if (!watched->isWidgetType()) return;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != FForm) return;
+    if (TView* view = DockedViewOf(widget)) view->TakeKeys();
+  }
+
+  // The view of this window's manager that holds widget (views nest: a
+  // view's own parts, a join view's tabs): the innermost one the manager
+  // lists.
+  TView* DockedViewOf(QWidget* widget) const {
     TViewManager* manager = FForm->GetViewManager();
     if (manager == nullptr) return nullptr;
-    for (QWidget* up = QApplication::focusWidget(); up != nullptr && up != FForm; up = up->parentWidget())
+    for (QWidget* up = widget; up != nullptr && up != FForm; up = up->parentWidget())
       if (auto* view = dynamic_cast<TView*>(up); view != nullptr && manager->Views().Contains(view)) return view;
     return nullptr;
   }
+
+  // The view whose widget has the keys.
+  TView* DockedViewWithTheKeys() const { return DockedViewOf(QApplication::focusWidget()); }
 
   struct TPending {
     QPointer<QWidget> Widget;

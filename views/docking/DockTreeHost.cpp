@@ -126,6 +126,8 @@ bool TDockTreeHost::MousePress(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const TDockHit hit = FTree->HitTest(ToTPoint(pos));
   TView* view = AsView(hit.Control);
+  // The caption strip is the view's: a press there gives it the keys.
+  if (hit.Kind == TDockHitKind::Caption && view) view->TakeKeys();
   if (event->button() == Qt::RightButton) {
     if (hit.Kind == TDockHitKind::Caption && view) {
       view->ShowPopupMenu(event->globalPosition().toPoint());

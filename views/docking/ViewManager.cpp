@@ -9,6 +9,7 @@
 #include "views/docking/ViewDrop.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
@@ -230,6 +231,17 @@ bool TView::ManualFloat(const TRect& screenRect) {
 }
 
 void TView::ShowPopupMenu(const QPoint& globalPos) { ViewActionListPopupMenu->popup(globalPos); }
+
+void TView::TakeKeys() {
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && (focus == this || isAncestorOf(focus))) return;
+  // Qt remembers, for every widget, the one below it that had the keys last.
+  QWidget* last = focusWidget();
+  if (last != nullptr && last != this && isAncestorOf(last) && last->isVisible() && last->isEnabled())
+    last->setFocus(Qt::MouseFocusReason);
+  else
+    setFocus(Qt::MouseFocusReason);
+}
 
 void TView::UpdateDockingActions() {
   const int flags = GetResizeFlags();

@@ -163,6 +163,10 @@ public:
 
   // Shows the popup menu at a screen position (right click on the caption).
   void ShowPopupMenu(const QPoint& globalPos);
+  // A press on the view (its caption, or a part that takes no keys) gives it
+  // the keys, as a press on a window does: to its widget that had them
+  // last, else to the view itself. Nothing when they are in it already.
+  void TakeKeys();
   // The popup's about-to-show: the checks follow the effective flags.
   void UpdateDockingActions();
 

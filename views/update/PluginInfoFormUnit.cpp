@@ -6,8 +6,8 @@
 #include "framework/StringListInt.h"
 #include "framework/vcl/InterfaceList.h"
 #include "slideshow/VariableInt.h"
+#include "views/widgets/PlainTextEdit.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -43,7 +43,7 @@ TPluginInfoForm::TPluginInfoForm(QWidget* owner, TPlugins* plugins) : QDialog(ow
   setObjectName("PluginInfoForm");
   setWindowTitle(QString::fromStdString(LoadResString(SPluginInfoCaption)));
   resize(500, 314);
-  Memo = new QPlainTextEdit(this);
+  Memo = new TPlainTextEdit(this);
   Memo->setObjectName("Memo");
   Memo->setReadOnly(true);
   Memo->setGeometry(8, 8, 484, 264);

@@ -4,15 +4,15 @@
 //
 // Main thread only.
 
-#include <QPlainTextEdit>
+#include "views/widgets/PlainTextEdit.h"
 
-class TTextMemo : public QPlainTextEdit {
+class TTextMemo : public TPlainTextEdit {
 public:
   // The room asked for, in average characters and lines.
   static constexpr int MinColumns = 60, MaxColumns = 80;
   static constexpr int MinLines = 10, MaxLines = 24;
 
-  explicit TTextMemo(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+  explicit TTextMemo(QWidget* parent = nullptr) : TPlainTextEdit(parent) {}
 
   QSize sizeHint() const override;
 };

@@ -466,7 +466,9 @@ TEST_F(StoredPlacementScreenTest, EveryStoredWindowComesBackFittedToTheScreenItM
           << "the floating view is at " << PlacementText(Server.ClientArea(floating->winId()));
     });
     if (HasFatalFailure()) return;
-    if (on.On != SameScreen) ASSERT_TRUE(MoveStoredFloatingView("TFileInfoView", where.Stored));
+    if (on.On != SameScreen) {
+      ASSERT_TRUE(MoveStoredFloatingView("TFileInfoView", where.Stored));
+    }
     RunProgram([&](TMainForm& form) {
       ASSERT_TRUE(WaitFor([&] { return !form.IsFormCreated(); }));
       TView* view = form.GetViewManager()->FindView(ClassOf<TFileInfoView>());

@@ -1,13 +1,17 @@
 // The keys of the main window's commands and of its menu bar's headers
 // pressed in another view, each followed by Delete, on a real X server from
-// the program's own start: every view that can float, floating, and those
-// that take the keys docked beside the catalog too. The key acts in the view
-// or nowhere: no file goes, the catalog's selection stays as it was, and the
-// view keeps the keys (the keywords' memo clears its text on Ctrl+A and
-// Delete). From a docked view the window's own commands (play, refresh, back,
-// forward, help) still run and its menus open; a floating view is a window of
-// its own and runs none of them nor opens a menu.
+// the program's own start: every view that can float, floating and docked
+// beside the catalog, after a click on each place of it the user may click:
+// its widget that takes the keys, a part that takes none, and its caption
+// strip. The key acts in the view or nowhere: no file goes, the catalog's
+// selection stays as it was, and the view keeps the keys (the keywords'
+// memo clears its text on Ctrl+A and Delete). From a docked view the
+// window's own commands (play, refresh, back, forward, help) still run and
+// its menus open; a floating view is a window of its own and runs none of
+// them nor opens a menu. After such a command, a click into the catalog
+// gives the catalog its keys back: a Delete then takes the picture clicked.
 //
+// One part of the table for each placing and place, a program start each.
 // Runs only on the xcb platform; CTest starts it through xvfb-run (see
 // tests/CMakeLists.txt) and skips it where xvfb-run is missing.
 #include "browser/StartFixture.h"
@@ -22,7 +26,10 @@
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
+#include "views/docking/DockTreeHost.h"
+#include "views/docking/FloatingViewForm.h"
 #include "views/docking/ViewManager.h"
+#include "views/docking/ViewManagerDockTree.h"
 #include "views/docking/ViewPlugin.h"
 #include "views/info/IKeywordsViewUnit.h"
 #include "views/info/RepositoryViewUnit.h"
@@ -49,6 +56,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -67,7 +75,23 @@ constexpr unsigned long ViewKeyControl = 0xffe3;
 constexpr unsigned long ViewKeyShift = 0xffe1;
 constexpr unsigned long ViewKeyAlt = 0xffe9;
 
-class MainWindowViewKeysScreenTest : public StartFixture {};
+// Where the click that gives a view the keys lands.
+enum class TClickPlace { KeyWidget, EmptyPart, Caption };
+
+struct TViewKeysPart {
+  bool Floating;
+  TClickPlace Place;
+};
+
+const char* PlaceName(TClickPlace place) {
+  switch (place) {
+    case TClickPlace::KeyWidget: return "its widget that takes the keys";
+    case TClickPlace::EmptyPart: return "a part that takes no keys";
+    default: return "its caption strip";
+  }
+}
+
+class MainWindowViewKeysScreenTest : public StartFixture, public ::testing::WithParamInterface<TViewKeysPart> {};
 
 // A key as XTest gives it: its X key symbol and the modifiers held.
 struct TXKey {
@@ -119,17 +143,23 @@ public:
     FArrived = false;
   }
   bool Arrived() const { return FArrived; }
+  // A click given through the X server has been handled once its release
+  // reached a widget of ours (the press moved the keys before).
+  void ExpectClick() { FClicked = false; }
+  bool Clicked() const { return FClicked; }
   bool eventFilter(QObject*, QEvent* event) override {
     const QEvent::Type type = event->type();
     if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
         static_cast<QKeyEvent*>(event)->key() == FKey)
       FArrived = true;
+    if (type == QEvent::MouseButtonRelease && event->spontaneous()) FClicked = true;
     return false;
   }
 
 private:
   Qt::Key FKey = Qt::Key_unknown;
   bool FArrived = false;
+  bool FClicked = false;
 };
 
 bool WidgetWithin(const QWidget* widget, const QWidget* outer) {
@@ -152,11 +182,12 @@ void RunEventsFor(std::chrono::milliseconds span) {
 
 }  // namespace
 
-TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhere) {
+TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhere) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
   TXTestInput input;
   ASSERT_TRUE(input.IsValid()) << "needs the X libraries with XTest (libx11-6, libxtst6)";
+  const TViewKeysPart part = GetParam();
   const std::vector<std::string> pictures = {"blue.jpg", "green.jpg", "red.jpg", "yellow.jpg"};
   StartWith({"brisvue", Pictures.string()});
   std::vector<std::string> walked;
@@ -211,6 +242,12 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       ASSERT_TRUE(std::any_of(keys.begin(), keys.end(),
                               [&](const TKeyColumn& k) { return QKeySequence(k.Key) == QKeySequence(key); }))
           << "no command of the window carries " << key;
+    // The catalog's own keys, which act on its selection wherever they are
+    // pressed while it has the keys.
+    for (QKeyCombination key : {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::ShiftModifier, Qt::Key_Delete)})
+      if (std::none_of(keys.begin(), keys.end(), [&](const TKeyColumn& k) { return k.Key == key; }))
+        keys.push_back({"the catalog's " + QKeySequence(key).toString(QKeySequence::PortableText).toStdString(), key,
+                        nullptr});
 
     // The selection the catalog holds while a view has the keys: one
     // picture, which Delete in the catalog would take.
@@ -264,6 +301,18 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       catalog->setFocus();
       return WaitFor([&] { return QApplication::activeWindow() == &form && catalog->hasFocus(); });
     };
+    // The files as they were, after a case that took one.
+    const auto restorePictures = [&] {
+      bool restored = false;
+      for (const auto& [name, colour] : start_fixture::FixtureColours())
+        if (!fs::exists(Pictures / name)) {
+          QImage image(64, 48, QImage::Format_RGB32);
+          image.fill(colour);
+          image.save(QString::fromStdString((Pictures / name).string()), "JPG");
+          restored = true;
+        }
+      if (restored || !AllThumbnailsDone(form, 4)) app->SetFolder(Pictures.string() + "/", true);
+    };
 
     // The view's widget that takes the keys by a click; nil for a view
     // without one (the "Vorschau").
@@ -273,6 +322,52 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         if (widget->isVisibleTo(view) && widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus))
           return widget;
       return nullptr;
+    };
+    // A place of the view where a click meets no widget that takes the keys
+    // (Qt gives them to the first widget under the pointer, or above it, that
+    // takes them by a click); none for a view its widgets fill.
+    const auto emptyPartOf = [&](TView* view) -> std::optional<QPoint> {
+      constexpr int step = 6;
+      for (int y = view->height() - 4; y >= 4; y -= step)
+        for (int x = 4; x < view->width() - 4; x += step) {
+          const QPoint global = view->mapToGlobal(QPoint(x, y));
+          QWidget* at = QApplication::widgetAt(global);
+          if (!WidgetWithin(at, view)) continue;
+          bool takesKeys = false;
+          for (QWidget* up = at; up != nullptr && !takesKeys; up = up == view ? nullptr : up->parentWidget())
+            takesKeys = up->isEnabled() && (up->focusPolicy() & Qt::ClickFocus);
+          if (!takesKeys) return global;
+        }
+      return std::nullopt;
+    };
+    // The middle of the view's caption strip: the grabber its dock site
+    // draws above a docked view (away from its close button), the drag
+    // strip of a floating view's window.
+    const auto captionOf = [&](TView* view) -> std::optional<QPoint> {
+      if (view->IsFloating()) {
+        TFloatingViewForm* floating = view->FloatingForm();
+        const QPoint global = floating->mapToGlobal(QPoint(floating->width() / 3, TFloatingViewForm::StripHeight / 2));
+        if (QApplication::widgetAt(global) != floating) return std::nullopt;
+        return global;
+      }
+      TDockTreeHost* host = form.GetViewManager()->DockHost();
+      const TRect strip = host->Tree()->GrabberRect(view);
+      for (int y = strip.Top; y < strip.Bottom; y += 2)
+        for (int x = strip.Left + (strip.Right - strip.Left) / 3; x < strip.Right; x += 4) {
+          const TDockHit hit = host->Tree()->HitTest(TPoint{x, y});
+          if (hit.Kind != TDockHitKind::Caption || hit.Control != static_cast<TDockTreeClient*>(view)) continue;
+          const QPoint global = host->HostWidget()->mapToGlobal(QPoint(x, y));
+          if (QApplication::widgetAt(global) == host->HostWidget()) return global;
+        }
+      return std::nullopt;
+    };
+    // Whether the part's click has a place in the view.
+    const auto hasPlace = [&](TView* view) {
+      switch (part.Place) {
+        case TClickPlace::KeyWidget: return keyWidgetOf(view) != nullptr;
+        case TClickPlace::EmptyPart: return emptyPartOf(view).has_value();
+        default: return captionOf(view).has_value();
+      }
     };
     // The "Ablage" holds two entries to click on.
     const auto fillRepository = [&](TView* view) {
@@ -288,16 +383,16 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       }
       repository->ContentChanged();
     };
-    // A click into the view, as the user gives it the keys: on its widget
-    // that takes them, else on the view itself.
-    const auto giveTheKeys = [&](TView* view) -> bool {
+    // A click on the view's widget that takes the keys, as the user gives
+    // them to it.
+    const auto clickKeyWidget = [&](TView* view) -> bool {
       QWidget* target = keyWidgetOf(view);
-      QWidget* at = target != nullptr ? target : view;
+      if (target == nullptr) return false;
       // A list is clicked on its selected (else current) row, which the
       // click leaves so: a click on another folder of the folder tree would
       // open that one.
       auto* list = qobject_cast<QAbstractItemView*>(target);
-      if (list == nullptr && target != nullptr && target->parentWidget() != nullptr)
+      if (list == nullptr && target->parentWidget() != nullptr)
         list = qobject_cast<QAbstractItemView*>(target->parentWidget());
       const auto place = [&]() -> QPoint {
         if (auto* repository = dynamic_cast<TRepositoryView*>(view)) {
@@ -314,7 +409,7 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
           const QRect row = list->visualRect(chosen);
           return list->viewport()->mapToGlobal(QPoint(row.left() + std::min(row.width() / 2, 30), row.center().y()));
         }
-        return at->mapToGlobal(QPoint(std::min(at->width() / 2, 40), std::min(at->height() / 2, 12)));
+        return target->mapToGlobal(QPoint(std::min(target->width() / 2, 40), std::min(target->height() / 2, 12)));
       };
       // Clicked once the place shows the widget and stays where it is (a
       // view just docked or floated is still being laid out, and the folder
@@ -322,25 +417,25 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       QPoint point, last;
       if (!WaitFor([&] {
             last = std::exchange(point, place());
-            return point == last && at->isVisible() && at->width() > 8 && at->height() > 8 &&
-                   WidgetWithin(QApplication::widgetAt(point), at);
+            return point == last && target->isVisible() && target->width() > 8 && target->height() > 8 &&
+                   WidgetWithin(QApplication::widgetAt(point), target);
           })) {
         ADD_FAILURE() << "the view's widget is not under its place " << point.x() << "," << point.y();
         return false;
       }
       // The row clicked on, to tell a click another row took.
       QPersistentModelIndex aimed;
-      if (list != nullptr)
-        aimed = list->indexAt(list->viewport()->mapFromGlobal(point));
+      if (list != nullptr) aimed = list->indexAt(list->viewport()->mapFromGlobal(point));
       input.Click(point);
       input.Sync();
       QElapsedTimer sinceClick;
       sinceClick.start();
       if (!WaitFor([&] {
-            return QApplication::activeWindow() == view->window() &&
-                   (target == nullptr || WidgetWithin(QApplication::focusWidget(), view));
-          }))
+            return QApplication::activeWindow() == view->window() && WidgetWithin(QApplication::focusWidget(), view);
+          })) {
+        ADD_FAILURE() << "the view did not take the keys: " << describeFocus();
         return false;
+      }
       // The row aimed at took the click (the walk's folder tree watches no
       // folder, so that other processes' folders coming and going in the
       // shared /tmp do not move its rows under the pointer).
@@ -359,6 +454,33 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       });
       if (editing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       return WaitFor([&] { return !editing() && WidgetWithin(QApplication::focusWidget(), view); });
+    };
+    // A click on a part of the view that takes no keys, or on its caption
+    // strip: the view is to have the keys after it, which the case checks.
+    const auto clickPlace = [&](TView* view, const std::function<std::optional<QPoint>()>& placeOf) -> bool {
+      std::optional<QPoint> point, last;
+      if (!WaitFor([&] {
+            last = std::exchange(point, placeOf());
+            return point.has_value() && point == last;
+          })) {
+        ADD_FAILURE() << "the view has no " << PlaceName(part.Place) << " that stays where it is";
+        return false;
+      }
+      arrival.ExpectClick();
+      input.Click(*point);
+      input.Sync();
+      if (!WaitFor([&] { return arrival.Clicked() && QApplication::activeWindow() == view->window(); })) {
+        ADD_FAILURE() << "the click on " << PlaceName(part.Place) << " never arrived: " << describeFocus();
+        return false;
+      }
+      return true;
+    };
+    const auto giveTheKeys = [&](TView* view) -> bool {
+      switch (part.Place) {
+        case TClickPlace::KeyWidget: return clickKeyWidget(view);
+        case TClickPlace::EmptyPart: return clickPlace(view, [&] { return emptyPartOf(view); });
+        default: return clickPlace(view, [&] { return captionOf(view); });
+      }
     };
     // The commands of the window that ran since the last key, and in the
     // case walked.
@@ -397,34 +519,43 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       RunEventsFor(std::exchange(commandRan, false) ? 1200ms : 100ms);
       return WaitFor(settled);
     };
+    const auto isWindowCommand = [&](const QAction* command) {
+      return command == form.PlayAction || command == form.RefreshAction || command == form.BackAction ||
+             command == form.ForwardAction || command == form.HelpContentAction;
+    };
 
     const auto walkKeys = [&](TView* view, const std::string& placing) {
-      const std::string viewName = "\"" + view->Caption() + "\" " + placing;
+      const std::string viewName = "\"" + view->Caption() + "\" " + placing + ", a click on " + PlaceName(part.Place);
       for (const TKeyColumn& key : keys) {
         const std::string what = viewName + ", " + key.Name + " then Delete";
         SCOPED_TRACE(what);
         fillRepository(view);
         ASSERT_TRUE(putCatalogState());
-        ASSERT_TRUE(giveTheKeys(view)) << "the view did not take the keys: " << describeFocus();
         // The keywords' memo edits its text with the keys: a word typed,
         // Ctrl+A and Delete clear it.
         auto* keywords = dynamic_cast<TIKeywordsView*>(view);
-        const bool selectsAll = QKeySequence(key.Key) == QKeySequence(QKeySequence::SelectAll);
         if (keywords != nullptr) {
           keywords->KeywordsEdit->selectAll();
           QTest::keyClicks(keywords->KeywordsEdit, QStringLiteral("Urlaub"));
           ASSERT_EQ(keywords->KeywordsEdit->toPlainText(), QStringLiteral("Urlaub"));
         }
+        ASSERT_TRUE(giveTheKeys(view)) << describeFocus();
+        // Docked, the view has the keys after any click into it; the memo
+        // when the click left them there.
+        if (!view->IsFloating()) {
+          EXPECT_TRUE(WidgetWithin(QApplication::focusWidget(), view))
+              << "the click on " << PlaceName(part.Place) << " left the keys outside the view: " << describeFocus();
+        }
+        const bool memoHasTheKeys = keywords != nullptr && QApplication::focusWidget() == keywords->KeywordsEdit;
+        const bool selectsAll = QKeySequence(key.Key) == QKeySequence(QKeySequence::SelectAll);
         // As the click into the view left it.
         const std::set<std::string> selectedBefore = catalogSelection();
         const std::string focusedBefore = focusedName();
         answerer.Reset();
         answerer.Answer = TAnswer::Cancel;
         // From a docked view the window's own commands run, as they can.
-        const bool windowCommand = key.Command == form.PlayAction || key.Command == form.RefreshAction ||
-                                   key.Command == form.BackAction || key.Command == form.ForwardAction ||
-                                   key.Command == form.HelpContentAction;
-        const bool shouldRun = !view->IsFloating() && windowCommand && key.Command->isEnabled();
+        const bool shouldRun = !view->IsFloating() && key.Command != nullptr && isWindowCommand(key.Command) &&
+                               key.Command->isEnabled();
         ran.clear();
         bool menuOpened = false;
         if (press(key.Key)) {
@@ -454,11 +585,14 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
           EXPECT_EQ(ran, std::vector<QAction*>{key.Command}) << "the window's command did not run (alone)";
         else
           EXPECT_TRUE(ran.empty()) << "the window's command " << ran.front()->text().toStdString() << " ran";
+        // A docked view holds the keys itself where no widget of it takes
+        // them; a floating one's window has them.
         const bool keptTheKeys =
             QApplication::activeWindow() == view->window() &&
-            (keyWidgetOf(view) == nullptr || WidgetWithin(QApplication::focusWidget(), view));
+            (!view->IsFloating() || keyWidgetOf(view) == nullptr || WidgetWithin(QApplication::focusWidget(), view)) &&
+            (view->IsFloating() || WidgetWithin(QApplication::focusWidget(), view));
         const std::string focusThen = describeFocus();
-        if (keywords != nullptr && selectsAll) {
+        if (memoHasTheKeys && selectsAll) {
           EXPECT_EQ(keywords->KeywordsEdit->toPlainText().toStdString(), "") << "Ctrl+A and Delete left the keywords";
         }
         // What the view's keys began (a name being edited) ends unchanged.
@@ -476,17 +610,58 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         for (const std::string& box : answerer.UnexpectedBoxes)
           EXPECT_TRUE(box == "Keine Hilfe verfügbar" && !view->IsFloating()) << "a box showed: " << box;
         walked.push_back(what + (answerer.Seen.empty() ? "" : " [" + answerer.Seen.front() + "]"));
-        if (HasFailure()) {
-          // The next case starts from the files as they were.
-          for (const auto& [name, colour] : start_fixture::FixtureColours())
-            if (!fs::exists(Pictures / name)) {
-              QImage image(64, 48, QImage::Format_RGB32);
-              image.fill(colour);
-              image.save(QString::fromStdString((Pictures / name).string()), "JPG");
-            }
-          if (!AllThumbnailsDone(form, 4)) app->SetFolder(Pictures.string() + "/", true);
-        }
+        // The next case starts from the files as they were.
+        if (HasFailure()) restorePictures();
       }
+    };
+
+    // After a window's command that a key in the docked view ran, the keys
+    // stay in the view until the user's next press: a click into the catalog
+    // gives the catalog its keys back, and Delete takes the picture clicked.
+    const auto walkClickBackIntoTheCatalog = [&](TView* view) {
+      const std::string what = "\"" + view->Caption() + "\" docked, F5, a click on red.jpg in the catalog, Delete";
+      SCOPED_TRACE(what);
+      ASSERT_TRUE(putCatalogState());
+      ASSERT_TRUE(giveTheKeys(view)) << describeFocus();
+      answerer.Reset();
+      answerer.Answer = TAnswer::Cancel;
+      ASSERT_TRUE(press(QKeyCombination(Qt::Key_F5)));
+      ASSERT_TRUE(WaitFor([&] { return settled() && WidgetWithin(QApplication::focusWidget(), view); }))
+          << "the view did not keep the keys after F5: " << describeFocus();
+      TSlideShowCatalog* catalog = catalogView()->Catalog;
+      const auto redCell = [&]() -> std::optional<QPoint> {
+        for (TVirtualTreeDataNode* node = catalog->GetFirst(); node != nullptr; node = catalog->GetNextSibling(node))
+          if (FileNameOfObject(catalogView()->GetNodeObject(node)) == "red.jpg") {
+            const TRect cell = catalog->ContentToClientRect(catalog->GetNodeRect(node));
+            const QPoint global =
+                catalog->mapToGlobal(QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+            if (QApplication::widgetAt(global) == catalog) return global;
+          }
+        return std::nullopt;
+      };
+      std::optional<QPoint> point, last;
+      ASSERT_TRUE(WaitFor([&] {
+        last = std::exchange(point, redCell());
+        return point.has_value() && point == last;
+      })) << "red.jpg's cell is not on the screen";
+      arrival.ExpectClick();
+      input.Click(*point);
+      input.Sync();
+      ASSERT_TRUE(WaitFor([&] { return arrival.Clicked() && settled(); }));
+      // What the program queued on the click has run.
+      RunEventsFor(100ms);
+      EXPECT_TRUE(WidgetWithin(QApplication::focusWidget(), catalogView()))
+          << "the click into the catalog did not give it the keys: " << describeFocus();
+      EXPECT_EQ(catalogSelection(), std::set<std::string>{"red.jpg"}) << "the click did not select red.jpg";
+      answerer.Reset();
+      answerer.Answer = TAnswer::Accept;
+      press(QKeyCombination(Qt::Key_Delete));
+      answerer.Answer = TAnswer::Cancel;
+      EXPECT_FALSE(fs::exists(Pictures / "red.jpg")) << "Delete did not take red.jpg: " << describeFocus();
+      for (const char* name : {"blue.jpg", "green.jpg", "yellow.jpg"})
+        EXPECT_TRUE(fs::exists(Pictures / name)) << name << " went";
+      walked.push_back(what);
+      restorePictures();
     };
 
     // The views from "Ansicht › Steuerelemente".
@@ -494,6 +669,7 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
                                                  "Datei - Informationen", "Suchergebnisse", "Verzeichnisbaum",
                                                  "Ablage"};
     std::set<std::string> seenViews;
+    std::vector<std::string> withoutPlace;
     const QList<QAction*> viewActions = form.ViewActions();
     for (QAction* action : viewActions) {
       TViewPlugin* plugin = ViewPluginOfAction(action);
@@ -501,41 +677,72 @@ TEST_F(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       const TViewClass* cls = plugin->ViewPluginClassType()->ViewClass();
       if (cls == ClassOf<TBrowserCatalogView>()) continue;
       TView* view = form.GetViewManager()->FindView(cls);
-      const bool openedHere = view == nullptr;
-      if (openedHere) {
+      if (view == nullptr) {
         action->trigger();
         view = form.GetViewManager()->FindView(cls);
       }
       ASSERT_NE(view, nullptr) << action->text().toStdString() << " did not open";
       ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
       seenViews.insert(view->Caption());
-      const bool takesKeys = keyWidgetOf(view) != nullptr;
-      // Floating over the main window.
-      if (!view->IsFloating()) {
-        const QRect frame = form.frameGeometry();
-        ASSERT_TRUE(view->ManualFloat(Rect(frame.left() + 120, frame.top() + 160, frame.left() + 520,
-                                           frame.top() + 460)));
-      }
-      ASSERT_TRUE(WaitFor([&] { return view->IsFloating() && view->FloatingForm()->isVisible(); }));
-      walkKeys(view, "floating");
-      if (HasFatalFailure()) return;
-      // Docked beside the catalog, when it takes the keys.
-      if (takesKeys) {
+      if (part.Floating) {
+        // Floating over the main window.
+        if (!view->IsFloating()) {
+          const QRect frame = form.frameGeometry();
+          ASSERT_TRUE(view->ManualFloat(Rect(frame.left() + 120, frame.top() + 160, frame.left() + 520,
+                                             frame.top() + 460)));
+        }
+        ASSERT_TRUE(WaitFor([&] { return view->IsFloating() && view->FloatingForm()->isVisible(); }));
+      } else {
+        // Docked beside the catalog.
         TBrowserCatalogView* catalog = catalogView();
-        ASSERT_TRUE(view->ManualDock(catalog->HostDockSite(), catalog, alRight));
-        ASSERT_TRUE(WaitFor([&] { return !view->IsFloating() && view->isVisible() && keyWidgetOf(view); }));
-        walkKeys(view, "docked");
+        if (view->IsFloating() || view->HostDockSite() != catalog->HostDockSite()) {
+          ASSERT_TRUE(view->ManualDock(catalog->HostDockSite(), catalog, alRight));
+        }
+        ASSERT_TRUE(WaitFor([&] { return !view->IsFloating() && view->isVisible(); }));
+      }
+      // Laid out (a view's fields follow the catalog's selection).
+      ASSERT_TRUE(putCatalogState());
+      if (WaitFor([&] { return hasPlace(view); })) {
+        walkKeys(view, part.Floating ? "floating" : "docked");
         if (HasFatalFailure()) return;
+        if (!part.Floating && part.Place == TClickPlace::KeyWidget) {
+          walkClickBackIntoTheCatalog(view);
+          if (HasFatalFailure()) return;
+        }
+      } else {
+        withoutPlace.push_back(view->Caption());
       }
       // Closed again, so that the catalog keeps its room.
       action->trigger();
       ASSERT_TRUE(WaitFor([&] { return form.GetViewManager()->FindView(cls) == nullptr; }))
           << view->Caption() << " did not close";
-      (void)openedHere;
     }
     for (const std::string& name : expectedViews)
       EXPECT_TRUE(seenViews.count(name)) << "the view \"" << name << "\" was not walked";
+    // Every view has a caption strip, and a docked one takes a click on any
+    // part of it; the parts that take no keys are the information views'
+    // empty room and the faces of the views without a widget for the keys.
+    if (part.Place == TClickPlace::Caption) {
+      EXPECT_TRUE(withoutPlace.empty());
+    }
+    if (part.Place == TClickPlace::EmptyPart) {
+      EXPECT_LE(withoutPlace.size(), expectedViews.size() / 2) << "too few views with a part that takes no keys";
+    }
+    for (const std::string& name : withoutPlace) walked.push_back("\"" + name + "\": no " + PlaceName(part.Place));
   }, std::chrono::minutes(20));
   std::cout << "walked " << walked.size() << " cases:\n";
   for (const std::string& line : walked) std::cout << "  " << line << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(FloatingKeyWidget, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{true, TClickPlace::KeyWidget}));
+INSTANTIATE_TEST_SUITE_P(FloatingEmptyPart, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{true, TClickPlace::EmptyPart}));
+INSTANTIATE_TEST_SUITE_P(FloatingCaption, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{true, TClickPlace::Caption}));
+INSTANTIATE_TEST_SUITE_P(DockedKeyWidget, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{false, TClickPlace::KeyWidget}));
+INSTANTIATE_TEST_SUITE_P(DockedEmptyPart, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{false, TClickPlace::EmptyPart}));
+INSTANTIATE_TEST_SUITE_P(DockedCaption, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{false, TClickPlace::Caption}));
