@@ -172,6 +172,14 @@ std::string Joined(const std::set<std::string>& names) {
   return text + "}";
 }
 
+// The failures of the running test so far.
+int FailureCount() {
+  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failures = 0;
+  for (int i = 0; i < result->total_part_count(); ++i) failures += result->GetTestPartResult(i).failed() ? 1 : 0;
+  return failures;
+}
+
 // Runs the events for a while: the step after a command gives the keys on
 // queued, and watches for a second whether the active window goes.
 void RunEventsFor(std::chrono::milliseconds span) {
@@ -529,6 +537,7 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       for (const TKeyColumn& key : keys) {
         const std::string what = viewName + ", " + key.Name + " then Delete";
         SCOPED_TRACE(what);
+        const int failuresBefore = FailureCount();
         fillRepository(view);
         ASSERT_TRUE(putCatalogState());
         // The keywords' memo edits its text with the keys: a word typed,
@@ -610,8 +619,15 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         for (const std::string& box : answerer.UnexpectedBoxes)
           EXPECT_TRUE(box == "Keine Hilfe verfügbar" && !view->IsFloating()) << "a box showed: " << box;
         walked.push_back(what + (answerer.Seen.empty() ? "" : " [" + answerer.Seen.front() + "]"));
-        // The next case starts from the files as they were.
-        if (HasFailure()) restorePictures();
+        // A view whose keys reach the catalog fails alike with every key,
+        // each slowly (what the keys open, the files put back): its first
+        // failure speaks for it. The next view starts from the files as they
+        // were.
+        if (FailureCount() > failuresBefore) {
+          restorePictures();
+          walked.push_back(viewName + ": the view's walk stopped at its first failing case");
+          return;
+        }
       }
     };
 
