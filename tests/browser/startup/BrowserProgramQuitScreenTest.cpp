@@ -169,7 +169,9 @@ protected:
         if (entry.rfind("BRISVUE_REGISTRY_DIR=", 0) == 0) entry = "BRISVUE_REGISTRY_DIR=" + Settings.string();
     }
     std::ofstream(Settings / "user.reg", std::ios::binary) << EarlierHive();
-    if (state == TBrowserState::FullDisk) ASSERT_TRUE(FillDisk(Settings));
+    if (state == TBrowserState::FullDisk) {
+      ASSERT_TRUE(FillDisk(Settings));
+    }
     if (state == TBrowserState::ReadOnlySettings) {
       if (CanMountTestDisks())
         ASSERT_TRUE(FSettingsMount.ReadOnly(Settings)) << FSettingsMount.Problem();
@@ -244,11 +246,12 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
     ASSERT_TRUE(WaitForTheCatalog(program, Boxes, QuitTestMagenta)) << ReadTestFile(Errors());
     // The start's box may come just after the catalog on a busy machine
     // (it is asked for when the window is first active).
-    if (SaysAtTheStart(row.State))
+    if (SaysAtTheStart(row.State)) {
       EXPECT_TRUE(WaitWhileRunning(program, 120s, [&] {
         Boxes.AnswerStanding();
         return Boxes.Count() > 0 && VisibleWindowsTitled(WarningTitle) == 0;
       })) << "no box at the start; the program said: " << ReadTestFile(Errors());
+    }
   }
   EXPECT_EQ(Boxes.Count(), SaysAtTheStart(row.State) ? 1 : 0) << "boxes at the start";
   const int boxesAtTheStart = Boxes.Count();
@@ -297,15 +300,18 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   const bool saidAtTheQuit = row.State == TBrowserState::DiskFillsWhileRunning;
   const int boxesAtTheQuit = Boxes.Count() - boxesAtTheStart;
   EXPECT_EQ(boxesAtTheQuit, saidAtTheQuit && !BySignal(row.Way) ? 1 : 0);
-  if (boxesAtTheQuit > 0) EXPECT_TRUE(windowShowedWithTheBox) << "the box came after the window had gone";
+  if (boxesAtTheQuit > 0) {
+    EXPECT_TRUE(windowShowedWithTheBox) << "the box came after the window had gone";
+  }
   EXPECT_EQ(Occurrences(errors, SettingsNotSavedText), saidAtTheQuit && BySignal(row.Way) ? 1u : 0u) << errors;
 
   // What can be saved is saved; what cannot leaves the settings file as it was.
   const std::string hive = ReadTestFile(Settings / "user.reg");
-  if (row.State == TBrowserState::DialogOpen)
+  if (row.State == TBrowserState::DialogOpen) {
     EXPECT_NE(hive.find(Pictures.string()), std::string::npos) << "the folder browsed last is not kept:\n" << hive;
-  else if (row.State != TBrowserState::DiskFillsWhileRunning)
+  } else if (row.State != TBrowserState::DiskFillsWhileRunning) {
     EXPECT_EQ(hive, EarlierHive());
+  }
   for (const fs::directory_entry& entry : fs::directory_iterator(Settings))
     EXPECT_EQ(entry.path().filename().string().rfind("user.reg.tmp", 0), std::string::npos) << entry.path();
 }

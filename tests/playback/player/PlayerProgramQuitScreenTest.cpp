@@ -143,8 +143,9 @@ protected:
     ASSERT_TRUE(FWindowManager.Start(FServer));
     ASSERT_NO_FATAL_FAILURE(WriteShow());
     Home = FFolder.MakeFolder("home");
-    if (state == TPlayerState::FullDisk)
+    if (state == TPlayerState::FullDisk) {
       ASSERT_TRUE(FHomeMount.SmallDisk(Home, 2 * 1024 * 1024)) << FHomeMount.Problem();
+    }
     Environment = ProgramChildEnvironment(Home);
     Settings = Home / "registry";
     if (state == TPlayerState::FullDisk) {
@@ -229,9 +230,10 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
     showSeen = std::chrono::steady_clock::now();
   }
   EXPECT_EQ(Boxes.Count(), SaysBeforeTheShow(row.State) ? 1 : 0) << "boxes before the show";
-  if (row.State == TPlayerState::DialogOpen || row.Way == TPlayerWayOut::TheQuestionsBeenden)
+  if (row.State == TPlayerState::DialogOpen || row.Way == TPlayerWayOut::TheQuestionsBeenden) {
     ASSERT_TRUE(WaitWhileRunning(program, 120s, [] { return VisibleWindowsTitled(QuestionTitle) > 0; }))
         << "no question at the show's end; the program said: " << ReadTestFile(Errors());
+  }
 
   auto from = std::chrono::steady_clock::now();
   auto limit = std::chrono::milliseconds(10s);
