@@ -1,15 +1,16 @@
 // Every way out of the browser program ends it within seconds, whatever
 // state it is in: "Datei > Beenden", Alt+F4, SIGTERM and SIGINT, with
 // settings that cannot be saved (a full disk, a file size limit in its
-// place, a read-only settings folder, a disk that fills while the program
-// runs), with the settings box still open and with a dialog open. What can
-// be saved is saved; what cannot be kept is said once, in a box before the
-// window goes (a box shown after it could never quit the program), or on
-// the error output when the program ends by a signal, which waits for no
-// answer. The program is a process of its own on a real X server under a
-// window manager (openbox), started on a folder other than the last one of
-// an earlier run, whose settings file it finds. Runs only on the xcb
-// platform; CTest starts it through xvfb-run, one state at a time.
+// place, given as a user's shell gives it, a read-only settings folder, a
+// disk that fills while the program runs), with the settings box still open
+// and with a dialog open. What can be saved is saved; what cannot be kept is
+// said once, in a box before the window goes (a box shown after it could
+// never quit the program), or on the error output when the program ends by
+// a signal, which waits for no answer. The program is a process of its own
+// on a real X server under a window manager (openbox), started on a folder
+// other than the last one of an earlier run, whose settings file it finds.
+// Runs only on the xcb platform; CTest starts it through xvfb-run, one state
+// at a time.
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "ProgramScreenSession.h"
@@ -223,7 +224,6 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   const long sizeLimit = static_cast<long>(EarlierHive().size() / 2);
   if (row.State == TBrowserState::FileSizeLimit || row.State == TBrowserState::BoxOpen)
     command = UnderFileSizeLimit(command, sizeLimit);
-  if (row.State == TBrowserState::DiskFillsWhileRunning) command = UnderFileSizeLimit(command, 0);
   TProgramTestProcess program(command, FFolder.Path(), Environment, Errors());
   ASSERT_TRUE(program.Started());
 

@@ -1,13 +1,13 @@
 // Every way out of the player program ends it within seconds, whatever
 // state it is in: Escape, the end of the show, the end question's
 // "Beenden" and SIGTERM, with settings that cannot be saved (a fresh home
-// on a full disk, a file size limit in its place, a read-only settings
-// folder), with the show running, with the settings box before the show
-// still open and with the end question open. Settings that cannot be kept
-// are said once, in a box before the show. The program is a process of
-// its own on a real X server under a window manager (openbox). Runs only
-// on the xcb platform; CTest starts it through xvfb-run, one state at a
-// time.
+// on a full disk, a file size limit in its place, given as a user's shell
+// gives it, a read-only settings folder), with the show running, with the
+// settings box before the show still open and with the end question open.
+// Settings that cannot be kept are said once, in a box before the show. The
+// program is a process of its own on a real X server under a window manager
+// (openbox). Runs only on the xcb platform; CTest starts it through
+// xvfb-run, one state at a time.
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "ProgramScreenSession.h"
