@@ -5,9 +5,10 @@
 // gives it, a read-only settings folder), with the show running, with the
 // settings box before the show still open and with the end question open.
 // Settings that cannot be kept are said once, in a box before the show. The
-// program is a process of its own on a real X server under a window manager
-// (openbox). Runs only on the xcb platform; CTest starts it through
-// xvfb-run, one state at a time.
+// temporary file of an earlier start's trial save, killed by the file size
+// limit, is gone. The program is a process of its own on a real X server
+// under a window manager (openbox). Runs only on the xcb platform; CTest
+// starts it through xvfb-run, one state at a time.
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "ProgramScreenSession.h"
@@ -107,6 +108,10 @@ const char* PlayerWayOutName(TPlayerWayOut way) {
   return "";
 }
 
+bool UnderFileSizeLimitFromTheStart(TPlayerState state) {
+  return state == TPlayerState::FileSizeLimit || state == TPlayerState::BoxOpen;
+}
+
 bool SaysBeforeTheShow(TPlayerState state) {
   return state == TPlayerState::FullDisk || state == TPlayerState::FileSizeLimit ||
          state == TPlayerState::ReadOnlySettings || state == TPlayerState::BoxOpen;
@@ -152,6 +157,10 @@ protected:
       ASSERT_TRUE(FillDisk(Home));
     } else {
       std::ofstream(Settings / "user.reg", std::ios::binary) << EarlierPlayerHive();
+    }
+    // What an earlier start's trial save left when the limit killed it.
+    if (UnderFileSizeLimitFromTheStart(state)) {
+      std::ofstream(Settings / "user.reg.tmpk1ll3d", std::ios::binary) << EarlierPlayerHive().substr(0, 1000);
     }
     if (state == TPlayerState::ReadOnlySettings) {
       if (CanMountTestDisks())
@@ -205,7 +214,7 @@ protected:
 TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
   const TPlayerQuitRow row = GetParam();
   std::vector<std::string> command{QuitPlayerFile.string(), Show};
-  if (row.State == TPlayerState::FileSizeLimit || row.State == TPlayerState::BoxOpen)
+  if (UnderFileSizeLimitFromTheStart(row.State))
     command = UnderFileSizeLimit(command, static_cast<long>(EarlierPlayerHive().size() / 2));
   TProgramTestProcess program(command, FFolder.Path(), Environment, Errors());
   ASSERT_TRUE(program.Started());
