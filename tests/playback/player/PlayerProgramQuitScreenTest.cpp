@@ -2,13 +2,15 @@
 // state it is in: Escape, the end of the show, the end question's
 // "Beenden" and SIGTERM, with settings that cannot be saved (a fresh home
 // on a full disk, a file size limit in its place, given as a user's shell
-// gives it, a read-only settings folder), with the show running, with the
-// settings box before the show still open and with the end question open.
-// Settings that cannot be kept are said once, in a box before the show. The
-// temporary file of an earlier start's trial save, killed by the file size
-// limit, is gone. The program is a process of its own on a real X server
-// under a window manager (openbox). Runs only on the xcb platform; CTest
-// starts it through xvfb-run, one state at a time.
+// gives it, a read-only settings folder), with the show running, with a
+// disk that fills while the show runs, with the settings box before the
+// show still open and with the end question open. Settings that cannot be
+// kept are said once, in a box before the show; the player keeps no
+// settings while its show runs, so a disk that fills then costs nothing and
+// nothing is said. The temporary file of an earlier start's trial save,
+// killed by the file size limit, is gone. The program is a process of its
+// own on a real X server under a window manager (openbox). Runs only on the
+// xcb platform; CTest starts it through xvfb-run, one state at a time.
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "ProgramScreenSession.h"
@@ -57,6 +59,9 @@ enum class TPlayerState {
   ReadOnlySettings,
   // The settings can be saved; the show runs.
   ShowRunning,
+  // The settings can be saved at the start; a file size limit of half the
+  // settings file comes while the show runs.
+  DiskFillsDuringShow,
   // The settings box before the show (a file size limit) still stands.
   BoxOpen,
   // The question at the show's end stands; the settings can be saved.
@@ -87,6 +92,7 @@ const TPlayerQuitRow PlayerQuitTable[] = {
     {TPlayerState::ShowRunning, TPlayerWayOut::TheShowsEnd},
     {TPlayerState::ShowRunning, TPlayerWayOut::TheQuestionsBeenden},
     {TPlayerState::ShowRunning, TPlayerWayOut::Sigterm},
+    {TPlayerState::DiskFillsDuringShow, TPlayerWayOut::Escape},
     {TPlayerState::BoxOpen, TPlayerWayOut::Sigterm},
     {TPlayerState::DialogOpen, TPlayerWayOut::Sigterm},
 };
@@ -107,6 +113,8 @@ const char* PlayerWayOutName(TPlayerWayOut way) {
   }
   return "";
 }
+
+const std::string SettingsNotSavedText = "Die Einstellungen können nicht in";
 
 bool UnderFileSizeLimitFromTheStart(TPlayerState state) {
   return state == TPlayerState::FileSizeLimit || state == TPlayerState::BoxOpen;
@@ -214,8 +222,8 @@ protected:
 TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
   const TPlayerQuitRow row = GetParam();
   std::vector<std::string> command{QuitPlayerFile.string(), Show};
-  if (UnderFileSizeLimitFromTheStart(row.State))
-    command = UnderFileSizeLimit(command, static_cast<long>(EarlierPlayerHive().size() / 2));
+  const long sizeLimit = static_cast<long>(EarlierPlayerHive().size() / 2);
+  if (UnderFileSizeLimitFromTheStart(row.State)) command = UnderFileSizeLimit(command, sizeLimit);
   TProgramTestProcess program(command, FFolder.Path(), Environment, Errors());
   ASSERT_TRUE(program.Started());
 
@@ -239,6 +247,10 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
     showSeen = std::chrono::steady_clock::now();
   }
   EXPECT_EQ(Boxes.Count(), SaysBeforeTheShow(row.State) ? 1 : 0) << "boxes before the show";
+  if (row.State == TPlayerState::DiskFillsDuringShow) {
+    ASSERT_LT(fs::file_size(Errors()), static_cast<std::uintmax_t>(sizeLimit / 2)) << ReadTestFile(Errors());
+    ASSERT_EQ(RunTestShell(LimitFileSizeCommand(program.Pid(), sizeLimit)), 0);
+  }
   if (row.State == TPlayerState::DialogOpen || row.Way == TPlayerWayOut::TheQuestionsBeenden) {
     ASSERT_TRUE(WaitWhileRunning(program, 120s, [] { return VisibleWindowsTitled(QuestionTitle) > 0; }))
         << "no question at the show's end; the program said: " << ReadTestFile(Errors());
@@ -280,6 +292,11 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
   else
     EXPECT_EQ(status, 0) << "signal " << program.EndingSignal() << "\n" << errors;
   EXPECT_EQ(Boxes.Count(), boxesBefore) << "a box at the end";
+  // Said in the box before the show, or not at all: nothing else is lost.
+  EXPECT_EQ(errors.find(SettingsNotSavedText), std::string::npos) << errors;
+  if (row.State != TPlayerState::FullDisk) {
+    EXPECT_EQ(ReadTestFile(Settings / "user.reg"), EarlierPlayerHive());
+  }
   for (const fs::directory_entry& entry : fs::directory_iterator(Settings))
     EXPECT_EQ(entry.path().filename().string().rfind("user.reg.tmp", 0), std::string::npos) << entry.path();
 }
@@ -296,6 +313,8 @@ INSTANTIATE_TEST_SUITE_P(ReadOnlySettings, PlayerProgramQuitScreenTest,
                          ::testing::ValuesIn(PlayerQuitRowsIn(TPlayerState::ReadOnlySettings)), PlayerQuitRowName);
 INSTANTIATE_TEST_SUITE_P(ShowRunning, PlayerProgramQuitScreenTest,
                          ::testing::ValuesIn(PlayerQuitRowsIn(TPlayerState::ShowRunning)), PlayerQuitRowName);
+INSTANTIATE_TEST_SUITE_P(DiskFillsDuringShow, PlayerProgramQuitScreenTest,
+                         ::testing::ValuesIn(PlayerQuitRowsIn(TPlayerState::DiskFillsDuringShow)), PlayerQuitRowName);
 INSTANTIATE_TEST_SUITE_P(BoxOpen, PlayerProgramQuitScreenTest,
                          ::testing::ValuesIn(PlayerQuitRowsIn(TPlayerState::BoxOpen)), PlayerQuitRowName);
 INSTANTIATE_TEST_SUITE_P(DialogOpen, PlayerProgramQuitScreenTest,
