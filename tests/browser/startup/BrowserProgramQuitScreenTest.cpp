@@ -240,10 +240,12 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
       if (VisibleWindowsTitled(ProductTitle) > 0) TypeIntoWindowTitled(ProductTitle, "Return");
       if (!catalogSeen && ColourOnScreen(QuitTestMagenta)) catalogSeen = now;
       return catalogSeen && now - *catalogSeen > 120s;
-    })) << ReadTestFile(Errors());
+    })) << "the program is " << ProgramState(program) << " and said: " << ReadTestFile(Errors());
     ASSERT_EQ(Boxes.Count(), 1) << "no box at the start; the program said: " << ReadTestFile(Errors());
   } else {
-    ASSERT_TRUE(WaitForTheCatalog(program, Boxes, QuitTestMagenta)) << ReadTestFile(Errors());
+    ASSERT_TRUE(WaitForTheCatalog(program, Boxes, QuitTestMagenta))
+        << "the catalog did not come; the program is " << ProgramState(program) << " and said: "
+        << ReadTestFile(Errors());
     // The start's box may come just after the catalog on a busy machine
     // (it is asked for when the window is first active).
     if (SaysAtTheStart(row.State)) {

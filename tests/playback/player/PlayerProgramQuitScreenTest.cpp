@@ -233,6 +233,7 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
   if (row.State == TPlayerState::BoxOpen) {
     // Unanswered; a show without the box before it fails the row.
     ASSERT_TRUE(WaitWhileRunning(program, 600s, [&] { return Boxes.NoteStanding() || ColourOnScreen(QuitShowMagenta); }))
+        << "neither box nor show came; the program is " << ProgramState(program) << " and said: "
         << ReadTestFile(Errors());
     ASSERT_EQ(Boxes.Count(), 1) << "no box before the show; the program said: " << ReadTestFile(Errors());
   } else {
@@ -242,7 +243,7 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
       lastLook = std::chrono::steady_clock::now();
       // The box stands before the show begins.
       return !Boxes.AnswerStanding() && ColourOnScreen(QuitShowMagenta);
-    })) << "the show did not come; the program said: "
+    })) << "the show did not come; the program is " << ProgramState(program) << " and said: "
         << ReadTestFile(Errors());
     showSeen = std::chrono::steady_clock::now();
   }
