@@ -287,10 +287,13 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
   const bool ended = !program.Running();
+  // Before the wait kills a program that runs on.
+  const std::string windows = ended ? std::string() : VisibleWindowTitles();
   const int status = program.Wait(0s);
   const std::string errors = ReadTestFile(Errors());
   ASSERT_TRUE(ended) << "still running " << took.count() << " ms after " << WayOutName(row.Way)
-                     << " (or the box's answer); the program said:\n"
+                     << " (or the box's answer), " << Boxes.Count() << " boxes seen, windows on the screen: "
+                     << windows << "; the program said:\n"
                      << errors;
   if (BySignal(row.Way))
     EXPECT_EQ(program.EndingSignal(), row.Way == TBrowserWayOut::Sigterm ? SIGTERM : SIGINT) << errors;

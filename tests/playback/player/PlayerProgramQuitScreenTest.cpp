@@ -283,10 +283,13 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
     std::this_thread::sleep_for(100ms);
   }
   const bool ended = !program.Running();
+  // Before the wait kills a program that runs on.
+  const std::string windows = ended ? std::string() : VisibleWindowTitles();
   const int status = program.Wait(0s);
   const std::string errors = ReadTestFile(Errors());
   ASSERT_TRUE(ended) << "still running " << std::chrono::duration_cast<std::chrono::seconds>(limit).count()
-                     << " s after " << PlayerWayOutName(row.Way) << "; the program said:\n"
+                     << " s after " << PlayerWayOutName(row.Way) << ", windows on the screen: " << windows
+                     << "; the program said:\n"
                      << errors;
   if (row.Way == TPlayerWayOut::Sigterm)
     EXPECT_EQ(program.EndingSignal(), SIGTERM) << errors;
