@@ -740,8 +740,14 @@ bool CanSaveUserRegistry(std::string& hivePath) {
   std::error_code ec;
   std::filesystem::create_directories(hive->Folder(), ec);
   if (ec) return false;
+  // Under the lock as a save: the trial's temporary file is a save's, and one
+  // that a trial killed before its unlink left goes as a save's does. A lock
+  // that cannot be had is said by the first save, which goes on without it.
+  HiveFileLock fileLock;
+  const bool locked = fileLock.Acquire(hive->Path);
+  if (locked) RemoveLeftoverTemporaries(*hive);
   // A hive that cannot be read is never overwritten: no save would keep anything.
-  LoadHive(*hive, false);
+  LoadHive(*hive, locked);
   if (!hive->Readable) return false;
   // What a save writes, to where a save writes it: an empty file still fits
   // on a disk that has no room for the hive.

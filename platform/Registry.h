@@ -132,5 +132,8 @@ TRegistrySaveFailureHandler SetRegistrySaveFailureHandler(TRegistrySaveFailureHa
 // Whether the current user's hive can be saved: its folder exists or can be
 // made, the hive could be read, and the folder takes a new file of what a save
 // would write now (removed again), so that a disk too full for the hive is
-// found. The hive is not touched. hivePath gets the hive's path either way.
+// found. The hive is not touched. It runs under the hive's file lock as a
+// save does, and removes the temporary files that saves or trials killed
+// before their end left, as a save does. hivePath gets the hive's path either
+// way.
 bool CanSaveUserRegistry(std::string& hivePath);

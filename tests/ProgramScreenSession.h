@@ -136,6 +136,15 @@ inline bool WaitWhileRunning(TProgramTestProcess& program, std::chrono::seconds 
   return condition();
 }
 
+// How the program stands, for a failure's message: still running, or how
+// it ended (a program killed by a signal says nothing on its way out).
+inline std::string ProgramState(TProgramTestProcess& program) {
+  if (program.Running()) return "still running";
+  const int status = program.Wait(std::chrono::milliseconds(0));
+  const int signal = program.EndingSignal();
+  return signal != 0 ? "killed by signal " + std::to_string(signal) : "exited with " + std::to_string(status);
+}
+
 // The warning boxes of one run, each counted once by its window: on a busy
 // machine a box answered may still stand at the next look.
 class TWarningBoxes {

@@ -4,7 +4,8 @@
 // root may mount one), a folder made read-only (a read-only bind mount for
 // root, whom permissions do not stop), and a file size limit on the
 // program's process, which any user may set, and which fails every write
-// beyond it as a full disk does.
+// beyond it as a full disk does once the program catches the signal that
+// comes with it.
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -82,19 +83,18 @@ inline bool FillDisk(const std::filesystem::path& folder) {
 }
 
 // The command run under a limit on the size of the files its process
-// writes, in bytes (0: no limit yet, one may come later by LimitFileSize).
-// The signal the kernel sends for a write beyond it is ignored, so that the
-// write fails as on a full disk. The process keeps the command's own id.
+// writes, in bytes, as a user's shell gives it (`ulimit -f`): the signal the
+// kernel sends for a write beyond it keeps its default action, which kills,
+// unless the program itself catches it. The process keeps the command's own
+// id.
 inline std::vector<std::string> UnderFileSizeLimit(const std::vector<std::string>& command, long bytes) {
-  std::vector<std::string> line{"/bin/sh", "-c",
-                                bytes > 0 ? "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(bytes) +
-                                                " -- \"$0\" \"$@\""
-                                          : std::string("trap '' XFSZ; exec \"$0\" \"$@\"")};
+  std::vector<std::string> line{"prlimit", "--fsize=" + std::to_string(bytes), "--"};
   line.insert(line.end(), command.begin(), command.end());
   return line;
 }
 
-// The prlimit command that limits a running process's file size.
+// The prlimit command that limits a running process's file size, as a disk
+// that fills while it runs.
 inline std::string LimitFileSizeCommand(pid_t pid, long bytes) {
   return "prlimit --pid " + std::to_string(pid) + " --fsize=" + std::to_string(bytes);
 }

@@ -16,6 +16,7 @@
 #include "framework/ui/QtTranslations.h"
 #include "pictures/PicturesUnits.h"
 #include "pictures/ui/PicturesUiUnits.h"
+#include "platform/FileSizeLimitSignal.h"
 #include "platform/MainThread.h"
 #include "slideshow/SlideshowUnits.h"
 #include "slideshow/ui/SlideshowUiUnits.h"
@@ -37,6 +38,9 @@ void EndProgramWork() {
 
 int RunProgramMain(int argc, char** argv, std::function<void(int signal)> onSignal,
                    const std::function<int()>& body) {
+  // Before anything may write: a write past a file size limit fails rather
+  // than killing the program.
+  CatchFileSizeLimitSignal();
   InitMainThread();
   // Qt takes its own options (-platform and the like) out of argv first; the
   // rest are the program's items, as they came.

@@ -1,8 +1,9 @@
 #pragma once
 // The frame both programs run in, the browser (brisvue) and the player
 // (brisvue-player): the main thread, the application object, the process's
-// arguments, the termination signals, the crash reporter and the units of
-// every library, started in the order the program's start gives and
+// arguments, the termination signals, the file size limit's signal (a write
+// past the limit fails instead of killing), the crash reporter and the units
+// of every library, started in the order the program's start gives and
 // finalized in reverse. The program's own part runs in between.
 
 #include <functional>

@@ -1,11 +1,13 @@
 #include "platform/Registry.h"
 
+#include "platform/LockedTempFile.h"
 #include "tests/framework/FifoReadGuard.h"
 #include "tests/framework/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -479,6 +482,44 @@ TEST_F(RegistryTest, TheTrialSaveFindsNoRoomForTheHive) {
   EXPECT_EQ(reg.ReadString("notes"), std::string(8000, 'x'));
 }
 
+// A trial killed past a file size limit (the signal's default action, as a
+// user's shell leaves it) leaves its temporary file; the next trial removes
+// it, as a save removes a killed save's, but not the file of a writer still
+// at work.
+TEST_F(RegistryTest, TheNextTrialRemovesTheFileOfAKilledTrial) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", true));
+  reg.WriteString("notes", std::string(8000, 'x'));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit small{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);
+    std::string hivePath;
+    CanSaveUserRegistry(hivePath);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  std::vector<std::string> files = FilesInDir();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[2].rfind("user.reg.tmp", 0), 0u) << files[2];
+
+  std::string liveName;
+  const int live = CreateLockedTempFile(File("user.reg.tmp").string(), 6, "", 0600, liveName);
+  ASSERT_GE(live, 0);
+  std::string hivePath;
+  EXPECT_TRUE(CanSaveUserRegistry(hivePath));
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"user.reg", "user.reg.lock",
+                                                    fs::path(liveName).filename().string()}));
+  ::close(live);
+  EXPECT_EQ(reg.ReadString("notes"), std::string(8000, 'x'));
+}
+
 // A save that fails while nobody listens (the program's first saves come
 // before its window) is told to the next handler set, once.
 TEST_F(RegistryTest, AFailedSaveNobodyHeardIsToldToTheNextHandler) {
@@ -558,11 +599,12 @@ TEST_F(RegistryTest, SettingsAreSavedWhateverStandsUnderTheLocksName) {
     }
     std::vector<std::string> failures;
     SetRegistrySaveFailureHandler([&](const std::string& hivePath) { failures.push_back(hivePath); });
+    // The check takes the lock as the saves do.
+    testing::internal::CaptureStderr();
     std::string checkedPath;
     const bool canSave = CanSaveUserRegistry(checkedPath);
     EXPECT_EQ(checkedPath, hive.string());
 
-    testing::internal::CaptureStderr();
     TRegistry reg;
     bool saved = true;
     try {

@@ -1,15 +1,16 @@
 // Every way out of the browser program ends it within seconds, whatever
 // state it is in: "Datei > Beenden", Alt+F4, SIGTERM and SIGINT, with
 // settings that cannot be saved (a full disk, a file size limit in its
-// place, a read-only settings folder, a disk that fills while the program
-// runs), with the settings box still open and with a dialog open. What can
-// be saved is saved; what cannot be kept is said once, in a box before the
-// window goes (a box shown after it could never quit the program), or on
-// the error output when the program ends by a signal, which waits for no
-// answer. The program is a process of its own on a real X server under a
-// window manager (openbox), started on a folder other than the last one of
-// an earlier run, whose settings file it finds. Runs only on the xcb
-// platform; CTest starts it through xvfb-run, one state at a time.
+// place, given as a user's shell gives it, a read-only settings folder, a
+// disk that fills while the program runs), with the settings box still open
+// and with a dialog open. What can be saved is saved; what cannot be kept is
+// said once, in a box before the window goes (a box shown after it could
+// never quit the program), or on the error output when the program ends by
+// a signal, which waits for no answer. The program is a process of its own
+// on a real X server under a window manager (openbox), started on a folder
+// other than the last one of an earlier run, whose settings file it finds.
+// Runs only on the xcb platform; CTest starts it through xvfb-run, one state
+// at a time.
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "ProgramScreenSession.h"
@@ -169,7 +170,9 @@ protected:
         if (entry.rfind("BRISVUE_REGISTRY_DIR=", 0) == 0) entry = "BRISVUE_REGISTRY_DIR=" + Settings.string();
     }
     std::ofstream(Settings / "user.reg", std::ios::binary) << EarlierHive();
-    if (state == TBrowserState::FullDisk) ASSERT_TRUE(FillDisk(Settings));
+    if (state == TBrowserState::FullDisk) {
+      ASSERT_TRUE(FillDisk(Settings));
+    }
     if (state == TBrowserState::ReadOnlySettings) {
       if (CanMountTestDisks())
         ASSERT_TRUE(FSettingsMount.ReadOnly(Settings)) << FSettingsMount.Problem();
@@ -221,7 +224,6 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   const long sizeLimit = static_cast<long>(EarlierHive().size() / 2);
   if (row.State == TBrowserState::FileSizeLimit || row.State == TBrowserState::BoxOpen)
     command = UnderFileSizeLimit(command, sizeLimit);
-  if (row.State == TBrowserState::DiskFillsWhileRunning) command = UnderFileSizeLimit(command, 0);
   TProgramTestProcess program(command, FFolder.Path(), Environment, Errors());
   ASSERT_TRUE(program.Started());
 
@@ -238,17 +240,20 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
       if (VisibleWindowsTitled(ProductTitle) > 0) TypeIntoWindowTitled(ProductTitle, "Return");
       if (!catalogSeen && ColourOnScreen(QuitTestMagenta)) catalogSeen = now;
       return catalogSeen && now - *catalogSeen > 120s;
-    })) << ReadTestFile(Errors());
+    })) << "the program is " << ProgramState(program) << " and said: " << ReadTestFile(Errors());
     ASSERT_EQ(Boxes.Count(), 1) << "no box at the start; the program said: " << ReadTestFile(Errors());
   } else {
-    ASSERT_TRUE(WaitForTheCatalog(program, Boxes, QuitTestMagenta)) << ReadTestFile(Errors());
+    ASSERT_TRUE(WaitForTheCatalog(program, Boxes, QuitTestMagenta))
+        << "the catalog did not come; the program is " << ProgramState(program) << " and said: "
+        << ReadTestFile(Errors());
     // The start's box may come just after the catalog on a busy machine
     // (it is asked for when the window is first active).
-    if (SaysAtTheStart(row.State))
+    if (SaysAtTheStart(row.State)) {
       EXPECT_TRUE(WaitWhileRunning(program, 120s, [&] {
         Boxes.AnswerStanding();
         return Boxes.Count() > 0 && VisibleWindowsTitled(WarningTitle) == 0;
       })) << "no box at the start; the program said: " << ReadTestFile(Errors());
+    }
   }
   EXPECT_EQ(Boxes.Count(), SaysAtTheStart(row.State) ? 1 : 0) << "boxes at the start";
   const int boxesAtTheStart = Boxes.Count();
@@ -282,10 +287,13 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
   const bool ended = !program.Running();
+  // Before the wait kills a program that runs on.
+  const std::string windows = ended ? std::string() : VisibleWindowTitles();
   const int status = program.Wait(0s);
   const std::string errors = ReadTestFile(Errors());
   ASSERT_TRUE(ended) << "still running " << took.count() << " ms after " << WayOutName(row.Way)
-                     << " (or the box's answer); the program said:\n"
+                     << " (or the box's answer), " << Boxes.Count() << " boxes seen, windows on the screen: "
+                     << windows << "; the program said:\n"
                      << errors;
   if (BySignal(row.Way))
     EXPECT_EQ(program.EndingSignal(), row.Way == TBrowserWayOut::Sigterm ? SIGTERM : SIGINT) << errors;
@@ -297,15 +305,18 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   const bool saidAtTheQuit = row.State == TBrowserState::DiskFillsWhileRunning;
   const int boxesAtTheQuit = Boxes.Count() - boxesAtTheStart;
   EXPECT_EQ(boxesAtTheQuit, saidAtTheQuit && !BySignal(row.Way) ? 1 : 0);
-  if (boxesAtTheQuit > 0) EXPECT_TRUE(windowShowedWithTheBox) << "the box came after the window had gone";
+  if (boxesAtTheQuit > 0) {
+    EXPECT_TRUE(windowShowedWithTheBox) << "the box came after the window had gone";
+  }
   EXPECT_EQ(Occurrences(errors, SettingsNotSavedText), saidAtTheQuit && BySignal(row.Way) ? 1u : 0u) << errors;
 
   // What can be saved is saved; what cannot leaves the settings file as it was.
   const std::string hive = ReadTestFile(Settings / "user.reg");
-  if (row.State == TBrowserState::DialogOpen)
+  if (row.State == TBrowserState::DialogOpen) {
     EXPECT_NE(hive.find(Pictures.string()), std::string::npos) << "the folder browsed last is not kept:\n" << hive;
-  else if (row.State != TBrowserState::DiskFillsWhileRunning)
+  } else if (row.State != TBrowserState::DiskFillsWhileRunning) {
     EXPECT_EQ(hive, EarlierHive());
+  }
   for (const fs::directory_entry& entry : fs::directory_iterator(Settings))
     EXPECT_EQ(entry.path().filename().string().rfind("user.reg.tmp", 0), std::string::npos) << entry.path();
 }

@@ -1,13 +1,16 @@
 // Every way out of the player program ends it within seconds, whatever
 // state it is in: Escape, the end of the show, the end question's
 // "Beenden" and SIGTERM, with settings that cannot be saved (a fresh home
-// on a full disk, a file size limit in its place, a read-only settings
-// folder), with the show running, with the settings box before the show
-// still open and with the end question open. Settings that cannot be kept
-// are said once, in a box before the show. The program is a process of
-// its own on a real X server under a window manager (openbox). Runs only
-// on the xcb platform; CTest starts it through xvfb-run, one state at a
-// time.
+// on a full disk, a file size limit in its place, given as a user's shell
+// gives it, a read-only settings folder), with the show running, with a
+// disk that fills while the show runs, with the settings box before the
+// show still open and with the end question open. Settings that cannot be
+// kept are said once, in a box before the show; the player keeps no
+// settings while its show runs, so a disk that fills then costs nothing and
+// nothing is said. The temporary file of an earlier start's trial save,
+// killed by the file size limit, is gone. The program is a process of its
+// own on a real X server under a window manager (openbox). Runs only on the
+// xcb platform; CTest starts it through xvfb-run, one state at a time.
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "ProgramScreenSession.h"
@@ -56,6 +59,9 @@ enum class TPlayerState {
   ReadOnlySettings,
   // The settings can be saved; the show runs.
   ShowRunning,
+  // The settings can be saved at the start; a file size limit of half the
+  // settings file comes while the show runs.
+  DiskFillsDuringShow,
   // The settings box before the show (a file size limit) still stands.
   BoxOpen,
   // The question at the show's end stands; the settings can be saved.
@@ -86,6 +92,7 @@ const TPlayerQuitRow PlayerQuitTable[] = {
     {TPlayerState::ShowRunning, TPlayerWayOut::TheShowsEnd},
     {TPlayerState::ShowRunning, TPlayerWayOut::TheQuestionsBeenden},
     {TPlayerState::ShowRunning, TPlayerWayOut::Sigterm},
+    {TPlayerState::DiskFillsDuringShow, TPlayerWayOut::Escape},
     {TPlayerState::BoxOpen, TPlayerWayOut::Sigterm},
     {TPlayerState::DialogOpen, TPlayerWayOut::Sigterm},
 };
@@ -105,6 +112,12 @@ const char* PlayerWayOutName(TPlayerWayOut way) {
     case TPlayerWayOut::Sigterm: return "SIGTERM";
   }
   return "";
+}
+
+const std::string SettingsNotSavedText = "Die Einstellungen können nicht in";
+
+bool UnderFileSizeLimitFromTheStart(TPlayerState state) {
+  return state == TPlayerState::FileSizeLimit || state == TPlayerState::BoxOpen;
 }
 
 bool SaysBeforeTheShow(TPlayerState state) {
@@ -143,14 +156,19 @@ protected:
     ASSERT_TRUE(FWindowManager.Start(FServer));
     ASSERT_NO_FATAL_FAILURE(WriteShow());
     Home = FFolder.MakeFolder("home");
-    if (state == TPlayerState::FullDisk)
+    if (state == TPlayerState::FullDisk) {
       ASSERT_TRUE(FHomeMount.SmallDisk(Home, 2 * 1024 * 1024)) << FHomeMount.Problem();
+    }
     Environment = ProgramChildEnvironment(Home);
     Settings = Home / "registry";
     if (state == TPlayerState::FullDisk) {
       ASSERT_TRUE(FillDisk(Home));
     } else {
       std::ofstream(Settings / "user.reg", std::ios::binary) << EarlierPlayerHive();
+    }
+    // What an earlier start's trial save left when the limit killed it.
+    if (UnderFileSizeLimitFromTheStart(state)) {
+      std::ofstream(Settings / "user.reg.tmpk1ll3d", std::ios::binary) << EarlierPlayerHive().substr(0, 1000);
     }
     if (state == TPlayerState::ReadOnlySettings) {
       if (CanMountTestDisks())
@@ -204,8 +222,8 @@ protected:
 TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
   const TPlayerQuitRow row = GetParam();
   std::vector<std::string> command{QuitPlayerFile.string(), Show};
-  if (row.State == TPlayerState::FileSizeLimit || row.State == TPlayerState::BoxOpen)
-    command = UnderFileSizeLimit(command, static_cast<long>(EarlierPlayerHive().size() / 2));
+  const long sizeLimit = static_cast<long>(EarlierPlayerHive().size() / 2);
+  if (UnderFileSizeLimitFromTheStart(row.State)) command = UnderFileSizeLimit(command, sizeLimit);
   TProgramTestProcess program(command, FFolder.Path(), Environment, Errors());
   ASSERT_TRUE(program.Started());
 
@@ -215,6 +233,7 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
   if (row.State == TPlayerState::BoxOpen) {
     // Unanswered; a show without the box before it fails the row.
     ASSERT_TRUE(WaitWhileRunning(program, 600s, [&] { return Boxes.NoteStanding() || ColourOnScreen(QuitShowMagenta); }))
+        << "neither box nor show came; the program is " << ProgramState(program) << " and said: "
         << ReadTestFile(Errors());
     ASSERT_EQ(Boxes.Count(), 1) << "no box before the show; the program said: " << ReadTestFile(Errors());
   } else {
@@ -224,14 +243,19 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
       lastLook = std::chrono::steady_clock::now();
       // The box stands before the show begins.
       return !Boxes.AnswerStanding() && ColourOnScreen(QuitShowMagenta);
-    })) << "the show did not come; the program said: "
+    })) << "the show did not come; the program is " << ProgramState(program) << " and said: "
         << ReadTestFile(Errors());
     showSeen = std::chrono::steady_clock::now();
   }
   EXPECT_EQ(Boxes.Count(), SaysBeforeTheShow(row.State) ? 1 : 0) << "boxes before the show";
-  if (row.State == TPlayerState::DialogOpen || row.Way == TPlayerWayOut::TheQuestionsBeenden)
+  if (row.State == TPlayerState::DiskFillsDuringShow) {
+    ASSERT_LT(fs::file_size(Errors()), static_cast<std::uintmax_t>(sizeLimit / 2)) << ReadTestFile(Errors());
+    ASSERT_EQ(RunTestShell(LimitFileSizeCommand(program.Pid(), sizeLimit)), 0);
+  }
+  if (row.State == TPlayerState::DialogOpen || row.Way == TPlayerWayOut::TheQuestionsBeenden) {
     ASSERT_TRUE(WaitWhileRunning(program, 120s, [] { return VisibleWindowsTitled(QuestionTitle) > 0; }))
         << "no question at the show's end; the program said: " << ReadTestFile(Errors());
+  }
 
   auto from = std::chrono::steady_clock::now();
   auto limit = std::chrono::milliseconds(10s);
@@ -259,16 +283,24 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
     std::this_thread::sleep_for(100ms);
   }
   const bool ended = !program.Running();
+  // Before the wait kills a program that runs on.
+  const std::string windows = ended ? std::string() : VisibleWindowTitles();
   const int status = program.Wait(0s);
   const std::string errors = ReadTestFile(Errors());
   ASSERT_TRUE(ended) << "still running " << std::chrono::duration_cast<std::chrono::seconds>(limit).count()
-                     << " s after " << PlayerWayOutName(row.Way) << "; the program said:\n"
+                     << " s after " << PlayerWayOutName(row.Way) << ", windows on the screen: " << windows
+                     << "; the program said:\n"
                      << errors;
   if (row.Way == TPlayerWayOut::Sigterm)
     EXPECT_EQ(program.EndingSignal(), SIGTERM) << errors;
   else
     EXPECT_EQ(status, 0) << "signal " << program.EndingSignal() << "\n" << errors;
   EXPECT_EQ(Boxes.Count(), boxesBefore) << "a box at the end";
+  // Said in the box before the show, or not at all: nothing else is lost.
+  EXPECT_EQ(errors.find(SettingsNotSavedText), std::string::npos) << errors;
+  if (row.State != TPlayerState::FullDisk) {
+    EXPECT_EQ(ReadTestFile(Settings / "user.reg"), EarlierPlayerHive());
+  }
   for (const fs::directory_entry& entry : fs::directory_iterator(Settings))
     EXPECT_EQ(entry.path().filename().string().rfind("user.reg.tmp", 0), std::string::npos) << entry.path();
 }
@@ -285,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(ReadOnlySettings, PlayerProgramQuitScreenTest,
                          ::testing::ValuesIn(PlayerQuitRowsIn(TPlayerState::ReadOnlySettings)), PlayerQuitRowName);
 INSTANTIATE_TEST_SUITE_P(ShowRunning, PlayerProgramQuitScreenTest,
                          ::testing::ValuesIn(PlayerQuitRowsIn(TPlayerState::ShowRunning)), PlayerQuitRowName);
+INSTANTIATE_TEST_SUITE_P(DiskFillsDuringShow, PlayerProgramQuitScreenTest,
+                         ::testing::ValuesIn(PlayerQuitRowsIn(TPlayerState::DiskFillsDuringShow)), PlayerQuitRowName);
 INSTANTIATE_TEST_SUITE_P(BoxOpen, PlayerProgramQuitScreenTest,
                          ::testing::ValuesIn(PlayerQuitRowsIn(TPlayerState::BoxOpen)), PlayerQuitRowName);
 INSTANTIATE_TEST_SUITE_P(DialogOpen, PlayerProgramQuitScreenTest,
