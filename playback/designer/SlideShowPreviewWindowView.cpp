@@ -71,7 +71,7 @@ constexpr TResourceString SPreviewWindowDescription{"SlideShowPreviewWindowView.
                                                     "Vorschaufenster mit Editiermöglichkeiten der Montra-Objekte"};
 constexpr TResourceString SPreviewControls{"SlideShowPreviewWindowView.SPreviewControls", "Steuerelemente"};
 constexpr TResourceString SNewPoint{"SlideShowPreviewWindowView.SNewPoint", "Neue Bewegungsmarke erstellen"};
-constexpr TResourceString SDeletePoint{"SlideShowPreviewWindowView.SDeletePoint", "Bewegungsmarke löschen"};
+constexpr TResourceString SDeleteMovementPoint{"SlideShowPreviewWindowView.SDeletePoint", "Bewegungsmarke löschen"};
 constexpr TResourceString SSmoothPoint{"SlideShowPreviewWindowView.SSmoothPoint", "Weiche Kurve"};
 constexpr TResourceString SHardPoint{"SlideShowPreviewWindowView.SHardPoint", "Harte Kurve"};
 constexpr TResourceString SZoomInHint{"SlideShowPreviewWindowView.SZoomInHint", "Layoutdesigner vergrößern"};
@@ -281,7 +281,7 @@ TPreviewWindowView::TPreviewWindowView(QWidget* parent) : TSlideShowObjectProper
   MovingEditorAction->setCheckable(true);
   PanningEditorAction->setCheckable(true);
   NewPointAction = makeAction("NewPointAction", LoadResString(SNewPoint), iiNewPoint);
-  DeletePointAction = makeAction("DeletePointAction", LoadResString(SDeletePoint), iiDeletePoint);
+  DeletePointAction = makeAction("DeletePointAction", LoadResString(SDeleteMovementPoint), iiDeletePoint);
   SmoothPointAction = makeAction("SmoothPointAction", LoadResString(SSmoothPoint), iiSmoothPoint);
   HardPointAction = makeAction("HardPointAction", LoadResString(SHardPoint), iiHardPoint);
   SaveMovementPathAction = makeAction("SaveMovementPathAction", LoadResString(SSavePath), iiSavePath);
