@@ -200,7 +200,8 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   const std::unique_ptr<char, TFreeDeleter> document(svg);
   bytes = std::string();
   if (!converted || svg == nullptr) return TMetafileOutcome::Refused;
-  // Its fonts within what librsvg measures (EmfSvgBounds.h).
+  // What libemf2svg writes alone, its fonts within what librsvg measures
+  // (EmfSvgBounds.h).
   std::string_view drawn(document.get(), length);
   std::string bounded;
   switch (BoundEmfSvg(drawn, std::max(std::abs(scaleX), std::abs(scaleY)), bounded)) {

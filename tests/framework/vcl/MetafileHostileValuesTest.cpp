@@ -195,8 +195,15 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
       // fraction of a device pixel, drawn enlarged billions of times.
       {"a reference device of 2^31 - 1 millimetres", "emf",
        EmfWithRecordField(EmfWithRecordField(Emf([](TEmfWriter&) {}), 1, 72, kMost), 1, 76, kMost), kDrawn},
+      // A text that ends its CDATA section: what follows it becomes markup of
+      // the document.
       {"a text that brings a text 3,000,000 high", "emf",
-       EmfOfText("A]]></text><text x=\"9\" y=\"9\" font-size=\"3000000\">B</text><text><![CDATA[C"), kDrawn},
+       EmfOfText("A]]></text><text x=\"9\" y=\"9\" font-size=\"3000000\">B</text><text><![CDATA[C"), kRefused},
+      // librsvg panicked at the filter's empty region.
+      {"a text that brings a filter over an empty region", "emf",
+       EmfOfText("A]]></text><defs><filter id=\"f\"><feFlood width=\"0\" height=\"0\"/><feTile/></filter></defs>"
+                 "<rect width=\"800\" height=\"600\" filter=\"url(#f)\"/><text><![CDATA[B"),
+       kRefused},
       {"a text that brings a style sheet", "emf",
        EmfOfText("A]]></text><style>text{font-size:3000000px}</style><text><![CDATA[C"), kRefused},
       {"a text that brings a font in a style", "emf",
