@@ -1,8 +1,9 @@
 // Metafiles whose values reach beyond what the libraries that draw them take
 // (fonts, pens, coordinates and scales at the ends of their fields, markup
-// smuggled into libemf2svg's document), drawn by the helper program itself at
-// a thumbnail's size and at their own: each ends with a drawing or with the
-// helper's own answer that it cannot draw it, never by a signal.
+// smuggled into libemf2svg's document by a text or a font's name), drawn by
+// the helper program itself at a thumbnail's size and at their own: each ends
+// with a drawing or with the helper's own answer that it cannot draw it,
+// never by a signal.
 #include "framework/vcl/MetafileHelperProcess.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "framework/SanitizerSlowdown.h"
@@ -110,12 +111,13 @@ std::string EmfOfFontHeight(std::uint32_t height) {
   return EmfWithRecordField(Emf([](TEmfWriter&) {}), 82, 4, height);  // EXTCREATEFONTINDIRECTW's lfHeight
 }
 
-// An EMF whose word's text brings markup of its own into libemf2svg's
-// document, which writes it unescaped.
-std::string EmfOfText(const std::string& text) {
+// An EMF whose word's text or font's face name brings markup of its own into
+// libemf2svg's document, which writes them unescaped: the text into a CDATA
+// section, the name into a quoted attribute.
+std::string EmfOfText(const std::string& text, const std::string& face = "Arial") {
   TEmfWriter emf(800, 600);
   emf.Pen(kTeal).Brush(kTeal).Rectangle(0, 0, 800, 600);
-  emf.Text(20, 20, text, 24, kBlack);
+  emf.Text(20, 20, text, 24, kBlack, face);
   return emf.Bytes();
 }
 
@@ -204,12 +206,18 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
        EmfOfText("A]]></text><defs><filter id=\"f\"><feFlood width=\"0\" height=\"0\"/><feTile/></filter></defs>"
                  "<rect width=\"800\" height=\"600\" filter=\"url(#f)\"/><text><![CDATA[B"),
        kRefused},
+      // Markup just like libemf2svg's own.
+      {"a text that brings another element", "emf",
+       EmfOfText("A]]></text><rect width=\"800\" height=\"600\" fill=\"#FF0000\"/><text><![CDATA[B"), kRefused},
       {"a text that brings a style sheet", "emf",
        EmfOfText("A]]></text><style>text{font-size:3000000px}</style><text><![CDATA[C"), kRefused},
       {"a text that brings a font in a style", "emf",
        EmfOfText("A]]><tspan style=\"font-size:3000000px\">B</tspan><![CDATA[C"), kRefused},
       {"a text that brings a font relative to its own", "emf",
        EmfOfText("A]]><tspan font-size=\"100000em\">B</tspan><![CDATA[C"), kRefused},
+      // The names end their attribute; what follows is of libemf2svg's kind.
+      {"a face name with quotes and markup", "emf", EmfOfText("Text", "\"/><ellipse/><text font-style=\""), kRefused},
+      {"a face name with quotes", "emf", EmfOfText("Text", "Arial\" font-style=\"italic"), kRefused},
 
       {"a font 32767 high", "wmf", Wmf([](TWmfWriter& wmf) { wmf.Text(20, 20, "Text", 32767, kBlack); }), kDrawn},
       // Drawn by FreeType in the font's character set, not by libwmf.
