@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,9 +45,10 @@ struct THelperEnd {
   bool Exited = false;
   // The exit code, or the signal that ended it.
   int Code = 0;
-  // The answer: its first line and its length.
+  // The answer: its first line, its length and the pixels after that line.
   std::string Head;
   std::size_t Length = 0;
+  std::string Pixels;
   std::string Errors;
 };
 
@@ -83,6 +85,7 @@ THelperEnd RunHelper(const std::vector<std::string>& arguments, const std::strin
   end.Code = end.Exited ? WEXITSTATUS(status) : WTERMSIG(status);
   std::ifstream answer(output, std::ios::binary);
   std::getline(answer, end.Head);
+  end.Pixels.assign(std::istreambuf_iterator<char>(answer), std::istreambuf_iterator<char>());
   end.Length = std::size_t(std::filesystem::file_size(output));
   std::stringstream text;
   text << std::ifstream(errors).rdbuf();
@@ -121,6 +124,14 @@ std::string EmfOfText(const std::string& text, const std::string& face = "Arial"
   return emf.Bytes();
 }
 
+// Whether the pixels (B, G, R, A) are all of the colour.
+bool AllOf(const std::string& pixels, std::uint32_t color) {
+  const std::string pixel = {char((color >> 16) & 0xFF), char((color >> 8) & 0xFF), char(color & 0xFF), '\xFF'};
+  for (std::size_t at = 0; at + 4 <= pixels.size(); at += 4)
+    if (pixels.compare(at, 4, pixel) != 0) return false;
+  return !pixels.empty();
+}
+
 // A WMF of 800 × 600 units on a teal ground, its records after the
 // ground's.
 std::string Wmf(const std::function<void(TWmfWriter&)>& records) {
@@ -152,6 +163,9 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
     const char* Kind;
     std::string Bytes;
     THelperExit Exit;
+    // Drawn, the picture is its teal ground alone: what the records draw on
+    // it lies far outside.
+    bool GroundOnly = false;
   } cases[] = {
       // librsvg measures text in integer units of 1/1024 of the font size:
       // beyond about two million units it panics.
@@ -165,8 +179,9 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
          emf.Record(11, {kMost, kMost});  // SETVIEWPORTEXTEX
        }),
        kDrawn},
+      // Its word 2 * 10^31 pixels away; at its size Pango draws garbage.
       {"a text a world transform makes 10^30 times larger", "emf",
-       Emf([](TEmfWriter& emf) { emf.Record(35, {FloatBits(1e30f), 0, 0, FloatBits(1e30f), 0, 0}); }), kDrawn},
+       Emf([](TEmfWriter& emf) { emf.Record(35, {FloatBits(1e30f), 0, 0, FloatBits(1e30f), 0, 0}); }), kDrawn, true},
       {"a world transform of nothing", "emf",
        Emf([](TEmfWriter& emf) {
          emf.Record(35, {0, 0, 0, 0, 0, 0});  // SETWORLDTRANSFORM
@@ -278,6 +293,9 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
         EXPECT_EQ(end.Head, size.Head);
         const std::size_t pixels = size.Head == sizes[0].Head ? 120 * 90 : 800 * 600;
         EXPECT_EQ(end.Length, size.Head.size() + 1 + pixels * 4);
+        if (c.GroundOnly) {
+          EXPECT_TRUE(AllOf(end.Pixels, kTeal)) << "the picture is not its ground alone";
+        }
       }
     }
   }
