@@ -5,6 +5,7 @@
 // from the top left of the header's bounds, with the bounds as the
 // document's size; here the frame is the picture.
 
+#include "framework/metafile/EmfStringMarkup.h"
 #include "framework/metafile/EmfSvgBounds.h"
 #include "framework/metafile/MetafileDrawing.h"
 #include "framework/vcl/MetafileDrawingSize.h"
@@ -183,6 +184,9 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   static TEmfLibraries libraries;
   const TEmfLibraries& lib = libraries;
   if (lib.Emf2svg == nullptr && !libraries.LoadConverter()) return TMetafileOutcome::ConverterMissing;
+  // A text or a face name that would bring markup of its own into the
+  // document (EmfStringMarkup.h).
+  if (EmfStringsBringMarkup(data)) return TMetafileOutcome::Refused;
 
   // The library takes a writable buffer; it gets a copy.
   std::string bytes = data;
@@ -200,7 +204,8 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   const std::unique_ptr<char, TFreeDeleter> document(svg);
   bytes = std::string();
   if (!converted || svg == nullptr) return TMetafileOutcome::Refused;
-  // Its fonts within what librsvg measures (EmfSvgBounds.h).
+  // What libemf2svg writes alone, its fonts within what librsvg measures
+  // (EmfSvgBounds.h).
   std::string_view drawn(document.get(), length);
   std::string bounded;
   switch (BoundEmfSvg(drawn, std::max(std::abs(scaleX), std::abs(scaleY)), bounded)) {

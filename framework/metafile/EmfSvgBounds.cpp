@@ -1,10 +1,19 @@
 #include "framework/metafile/EmfSvgBounds.h"
 
+#include "framework/metafile/EmfSvgVocabulary.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -14,22 +23,6 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 std::size_t SkipSpaces(std::string_view text, std::size_t at) {
   while (at < text.size() && IsSpace(text[at])) ++at;
   return at;
-}
-
-bool StartsAt(std::string_view text, std::size_t at, std::string_view prefix) {
-  return text.substr(at, prefix.size()) == prefix;
-}
-
-// The name after a namespace prefix.
-std::string_view LocalName(std::string_view name) {
-  const std::size_t colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         }) != text.end();
 }
 
 // A number as SVG and CSS write one: [+-] digits [. digits] [e [+-] digits],
@@ -139,132 +132,192 @@ double TransformStretch(std::string_view list) {
   return std::isnan(stretch) ? HUGE_VAL : stretch;
 }
 
-struct TAttribute {
-  std::string_view Name;
-  std::size_t ValueFrom;
-  std::string_view Value;
-};
 
-// A start tag from its '<': its name, its attributes and where it ends;
-// false when it is not well formed.
-bool ReadStartTag(std::string_view svg, std::size_t at, std::string_view& name, std::vector<TAttribute>& attributes,
-                  std::size_t& end, bool& empty) {
-  std::size_t p = at + 1;
-  while (p < svg.size() && !IsSpace(svg[p]) && svg[p] != '/' && svg[p] != '>') ++p;
-  name = svg.substr(at + 1, p - at - 1);
-  if (name.empty()) return false;
-  attributes.clear();
-  while (true) {
-    p = SkipSpaces(svg, p);
-    if (p == svg.size()) return false;
-    if (svg[p] == '>' || (svg[p] == '/' && p + 1 < svg.size() && svg[p + 1] == '>')) {
-      empty = svg[p] == '/';
-      end = p + (empty ? 2 : 1);
-      return true;
-    }
-    const std::size_t nameFrom = p;
-    while (p < svg.size() && !IsSpace(svg[p]) && svg[p] != '=' && svg[p] != '/' && svg[p] != '>') ++p;
-    if (p == nameFrom) return false;
-    const std::string_view attributeName = svg.substr(nameFrom, p - nameFrom);
-    p = SkipSpaces(svg, p);
-    if (p == svg.size() || svg[p] != '=') return false;
-    p = SkipSpaces(svg, p + 1);
-    if (p == svg.size() || (svg[p] != '"' && svg[p] != '\'')) return false;
-    const std::size_t close = svg.find(svg[p], p + 1);
-    if (close == std::string_view::npos) return false;
-    attributes.push_back({attributeName, p + 1, svg.substr(p + 1, close - p - 1)});
-    p = close + 1;
-  }
+// The font sizes brought down, by the ordinal of their element among the
+// document's elements.
+using TBoundedSizes = std::map<qint64, QString>;
+
+// The document's bytes for the XML reader, not copied.
+QByteArray RawBytes(std::string_view svg) {
+  return QByteArray::fromRawData(svg.data(), static_cast<qsizetype>(svg.size()));
 }
 
-struct TReplacement {
-  std::size_t From, Length;
-  std::string Text;
+// The names an element binds: the outermost one the SVG namespace as its
+// default and xlink for the links, the others none.
+bool NamespacesAllowed(const QXmlStreamNamespaceDeclarations& declarations, bool outermost) {
+  if (!outermost) return declarations.isEmpty();
+  bool svg = false;
+  for (const QXmlStreamNamespaceDeclaration& declaration : declarations) {
+    if (declaration.prefix().isEmpty() && declaration.namespaceUri() == kSvgNamespace)
+      svg = true;
+    else if (declaration.prefix() != u"xlink" || declaration.namespaceUri() != kXlinkNamespace)
+      return false;
+  }
+  return svg;
+}
+
+// An attribute value's text for the number readers: a number is ASCII, and
+// anything else fails to read as one.
+std::string Ascii(QStringView value) { return value.toLatin1().toStdString(); }
+
+// The bound on an element's font size, the picture's pixels a unit of its
+// content takes at most being stretch: nothing when it keeps to the bound,
+// the bound as the shortest text that reads back as it (one rounded up would
+// lie beyond it); false for a size that is no plain number (one relative to
+// the enclosing size, "em", "%", "larger", grows with every element it is
+// nested in).
+bool BoundFontSize(QStringView fontSize, double stretch, std::optional<QString>& bounded) {
+  const std::string size = Ascii(fontSize);
+  if (NonFinite(size)) return true;
+  std::size_t at = SkipSpaces(size, 0);
+  double value = 0;
+  if (!ReadNumber(size, at, value) || SkipSpaces(size, at) != size.size()) return false;
+  const double most = stretch > 1 ? kMaxEmfSvgFontSize / stretch : kMaxEmfSvgFontSize;
+  if (value > most) bounded = QString::number(most, 'g', QLocale::FloatingPointShortest);
+  return true;
+}
+
+// One pass over the document: whether it holds what libemf2svg writes alone,
+// and the font sizes to bring down.
+class TDocumentCheck {
+ public:
+  TDocumentCheck(double deviceScale, TBoundedSizes& sizes) : FDeviceScale(deviceScale), FSizes(sizes) {}
+
+  bool Start(const QXmlStreamReader& reader) {
+    const TEmfSvgElement* element = reader.namespaceUri() == kSvgNamespace ? EmfSvgElement(reader.name()) : nullptr;
+    const bool outermost = FOpen.empty();
+    if (element == nullptr || IsEmfSvgRoot(*element) != outermost || (outermost && FRootRead) ||
+        (!outermost && !EmfSvgElementHoldsElements(*FOpen.back().Element)) ||
+        !NamespacesAllowed(reader.namespaceDeclarations(), outermost))
+      return false;
+    FRootRead = true;
+    double stretch = outermost ? FDeviceScale : FOpen.back().Stretch;
+    const QXmlStreamAttributes attributes = reader.attributes();
+    QStringView fontSize;
+    for (const QXmlStreamAttribute& attribute : attributes) {
+      if (!EmfSvgAttributeAllowed(*element, attribute.namespaceUri(), attribute.name(), attribute.value()))
+        return false;
+      if (!attribute.namespaceUri().isEmpty()) continue;
+      if (attribute.name() == u"transform") stretch *= TransformStretch(Ascii(attribute.value()));
+      if (attribute.name() == u"font-size") fontSize = attribute.value();
+    }
+    std::optional<QString> bounded;
+    if (!fontSize.isNull() && !BoundFontSize(fontSize, stretch, bounded)) return false;
+    if (bounded) FSizes[FOrdinal] = *bounded;
+    FOpen.push_back({element, stretch, 0});
+    ++FOrdinal;
+    return true;
+  }
+
+  void End() { FOpen.pop_back(); }
+
+  // A text's string in one CDATA section (which "]]>" in it would end),
+  // white space between elements.
+  bool Characters(const QXmlStreamReader& reader) {
+    if (FOpen.empty() || !EmfSvgElementHoldsText(*FOpen.back().Element)) return reader.isWhitespace();
+    return reader.isCDATA() && ++FOpen.back().Sections == 1;
+  }
+
+  bool RootRead() const { return FRootRead; }
+
+ private:
+  struct TOpen {
+    const TEmfSvgElement* Element;
+    // The picture's pixels a unit of its content takes at most.
+    double Stretch;
+    int Sections;
+  };
+  double FDeviceScale;
+  TBoundedSizes& FSizes;
+  std::vector<TOpen> FOpen;
+  qint64 FOrdinal = 0;
+  bool FRootRead = false;
 };
+
+TEmfSvgBounds CheckDocument(std::string_view svg, double deviceScale, TBoundedSizes& sizes) {
+  TDocumentCheck check(deviceScale, sizes);
+  QXmlStreamReader reader(RawBytes(svg));
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartDocument:
+      case QXmlStreamReader::EndDocument:
+        break;
+      case QXmlStreamReader::StartElement:
+        if (!check.Start(reader)) return TEmfSvgBounds::Refused;
+        break;
+      case QXmlStreamReader::EndElement:
+        check.End();
+        break;
+      case QXmlStreamReader::Characters:
+        if (!check.Characters(reader)) return TEmfSvgBounds::Refused;
+        break;
+      default:
+        // A document type (whose entities expand into markup), a processing
+        // instruction (a style sheet), a comment, an entity reference, or
+        // what is not well formed.
+        return TEmfSvgBounds::Refused;
+    }
+  }
+  if (reader.hasError() || !check.RootRead()) return TEmfSvgBounds::Refused;
+  return sizes.empty() ? TEmfSvgBounds::Within : TEmfSvgBounds::Bounded;
+}
+
+// The checked document written again, the bounded sizes in place of their
+// elements' own.
+std::string WithSizes(std::string_view svg, const TBoundedSizes& sizes) {
+  QByteArray written;
+  QXmlStreamWriter writer(&written);
+  QXmlStreamReader reader(RawBytes(svg));
+  qint64 ordinal = 0;
+  while (!reader.atEnd()) {
+    switch (reader.readNext()) {
+      case QXmlStreamReader::StartDocument:
+        writer.writeStartDocument(reader.documentVersion().toString(), reader.isStandaloneDocument());
+        break;
+      case QXmlStreamReader::EndDocument:
+        writer.writeEndDocument();
+        break;
+      case QXmlStreamReader::StartElement: {
+        // By the names as they stand, their namespaces bound as the document
+        // binds them.
+        writer.writeStartElement(reader.qualifiedName().toString());
+        const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
+        for (const QXmlStreamNamespaceDeclaration& declaration : declarations) {
+          const QString prefix = declaration.prefix().toString();
+          writer.writeAttribute(prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix,
+                                declaration.namespaceUri().toString());
+        }
+        const auto bounded = sizes.find(ordinal++);
+        const QXmlStreamAttributes attributes = reader.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
+          const bool size = bounded != sizes.end() && attribute.namespaceUri().isEmpty() &&
+                            attribute.name() == u"font-size";
+          writer.writeAttribute(attribute.qualifiedName().toString(),
+                                size ? bounded->second : attribute.value().toString());
+        }
+        break;
+      }
+      case QXmlStreamReader::EndElement:
+        writer.writeEndElement();
+        break;
+      case QXmlStreamReader::Characters:
+        if (reader.isCDATA())
+          writer.writeCDATA(reader.text().toString());
+        else
+          writer.writeCharacters(reader.text().toString());
+        break;
+      default:
+        break;
+    }
+  }
+  return written.toStdString();
+}
 
 }  // namespace
 
 TEmfSvgBounds BoundEmfSvg(std::string_view svg, double deviceScale, std::string& bounded) {
-  // The stretch of each open element, the picture's pixels a unit of its
-  // content takes at most.
-  std::vector<double> stretches;
-  std::vector<TReplacement> replacements;
-  std::vector<TAttribute> attributes;
-  const std::size_t documentFrom = SkipSpaces(svg, 0);
-  std::size_t at = 0;
-  while ((at = svg.find('<', at)) != std::string_view::npos) {
-    const auto skipTo = [&](std::size_t from, std::string_view end) {
-      const std::size_t found = svg.find(end, from);
-      at = found == std::string_view::npos ? found : found + end.size();
-      return found != std::string_view::npos;
-    };
-    if (StartsAt(svg, at, "<![CDATA[")) {
-      if (!skipTo(at + 9, "]]>")) return TEmfSvgBounds::Refused;
-      continue;
-    }
-    if (StartsAt(svg, at, "<!--")) {
-      if (!skipTo(at + 4, "-->")) return TEmfSvgBounds::Refused;
-      continue;
-    }
-    // The XML declaration at the start; any other processing instruction (a
-    // style sheet) or a document type (whose entities expand into markup) is
-    // none of libemf2svg's.
-    if (StartsAt(svg, at, "<?")) {
-      if (at != documentFrom || !StartsAt(svg, at, "<?xml") || at + 5 >= svg.size() || !IsSpace(svg[at + 5]) ||
-          !skipTo(at + 5, "?>"))
-        return TEmfSvgBounds::Refused;
-      continue;
-    }
-    if (StartsAt(svg, at, "<!")) return TEmfSvgBounds::Refused;
-    if (StartsAt(svg, at, "</")) {
-      if (stretches.empty() || !skipTo(at + 2, ">")) return TEmfSvgBounds::Refused;
-      stretches.pop_back();
-      continue;
-    }
-
-    std::string_view name;
-    std::size_t end = 0;
-    bool empty = false;
-    if (!ReadStartTag(svg, at, name, attributes, end, empty) || LocalName(name) == "style")
-      return TEmfSvgBounds::Refused;
-    double stretch = stretches.empty() ? deviceScale : stretches.back();
-    const TAttribute* fontSize = nullptr;
-    for (const TAttribute& attribute : attributes) {
-      const std::string_view attributeName = LocalName(attribute.Name);
-      if (attributeName == "transform") stretch *= TransformStretch(attribute.Value);
-      if (attributeName == "font-size") fontSize = &attribute;
-      // A style attribute's font, or one spelt with escapes or entities.
-      const std::string_view value = attribute.Value;
-      if (attributeName == "style" &&
-          (ContainsIgnoringCase(value, "font") || value.find_first_of("\\&") != std::string_view::npos))
-        return TEmfSvgBounds::Refused;
-    }
-    if (fontSize != nullptr && !NonFinite(fontSize->Value)) {
-      // A plain number: a size relative to the enclosing one ("em", "%",
-      // "larger") grows with every element it is nested in.
-      const std::string_view value = fontSize->Value;
-      std::size_t p = SkipSpaces(value, 0);
-      double size = 0;
-      if (!ReadNumber(value, p, size) || SkipSpaces(value, p) != value.size()) return TEmfSvgBounds::Refused;
-      const double most = stretch > 1 ? kMaxEmfSvgFontSize / stretch : kMaxEmfSvgFontSize;
-      if (size > most) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.6g", most);
-        replacements.push_back({fontSize->ValueFrom, value.size(), text});
-      }
-    }
-    if (!empty) stretches.push_back(stretch);
-    at = end;
-  }
-  if (replacements.empty()) return TEmfSvgBounds::Within;
-  bounded.clear();
-  bounded.reserve(svg.size());
-  std::size_t copied = 0;
-  for (const TReplacement& replacement : replacements) {
-    bounded.append(svg.substr(copied, replacement.From - copied));
-    bounded.append(replacement.Text);
-    copied = replacement.From + replacement.Length;
-  }
-  bounded.append(svg.substr(copied));
-  return TEmfSvgBounds::Bounded;
+  TBoundedSizes sizes;
+  const TEmfSvgBounds bounds = CheckDocument(svg, deviceScale, sizes);
+  if (bounds == TEmfSvgBounds::Bounded) bounded = WithSizes(svg, sizes);
+  return bounds;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Bounds on the SVG document libemf2svg makes of an EMF, before librsvg
-// draws it. librsvg measures a text in Pango's integer units (1/1024 of a
-// pixel) of its font size in the document's units: a font of about two
-// million units (an EMF's font height of 2^31 - 1, or an ordinary one its
-// mapping mode enlarges) overflows them, and librsvg panics, which aborts
-// the helper. A font millions of pixels high on the picture (a huge world
-// transform or reference device) costs Pango seconds a text. libemf2svg
-// copies a font's face name and a text into the document unescaped, so an
-// EMF can also bring markup of its own that sets a font's size there.
+// draws it. The document is read with an XML reader, and only what
+// libemf2svg writes goes on (EmfSvgVocabulary.h): librsvg draws far more than
+// that, some of it to a panic that aborts the helper (a filter over an empty
+// region). Within that, its fonts are bounded: librsvg measures a text in
+// Pango's integer units (1/1024 of a pixel) of its font size in the
+// document's units, and a font of about two million units (an EMF's font
+// height of 2^31 - 1, or an ordinary one its mapping mode enlarges)
+// overflows them, and librsvg panics; a font millions of pixels high on the
+// picture (a huge world transform or reference device) costs Pango seconds a
+// text and draws garbage.
 
 #include <string>
 #include <string_view>
@@ -18,20 +20,22 @@
 inline constexpr double kMaxEmfSvgFontSize = 131072;
 
 enum class TEmfSvgBounds {
-  // Every font within the bound: the document is drawn as it is.
+  // What libemf2svg writes, every font within the bound: the document is
+  // drawn as it is, byte for byte.
   Within,
-  // A font size was brought down to the bound: the bounded document is
-  // drawn.
+  // What libemf2svg writes, a font size brought down to the bound: the
+  // document written again with that size is drawn.
   Bounded,
-  // Markup libemf2svg does not write through which a font's size escapes
-  // the bound (a style sheet, a font in a style attribute, a size relative to
-  // another, a document type's entities, a processing instruction), or
-  // markup that is not well formed: not drawn.
+  // Not well formed, or markup libemf2svg does not write (a document type, a
+  // processing instruction, a comment, an entity of its own, an element or
+  // attribute of another kind, a style or link of another form, character
+  // data outside a text's one CDATA section, a font size relative to another
+  // one): not drawn.
   Refused,
 };
 
-// The document's font sizes brought within kMaxEmfSvgFontSize, the size in
-// pixels with every transform on the way and deviceScale (the picture's
-// pixels a unit of the document takes at most) applied. bounded is set for
-// Bounded only.
+// The document checked, and its font sizes brought within kMaxEmfSvgFontSize,
+// the size in pixels with every transform on the way and deviceScale (the
+// picture's pixels a unit of the document takes at most) applied. bounded
+// is set for Bounded only.
 TEmfSvgBounds BoundEmfSvg(std::string_view svg, double deviceScale, std::string& bounded);

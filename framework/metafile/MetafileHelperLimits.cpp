@@ -129,6 +129,9 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
 #endif
 
 void LimitMetafileHelper(int exitTooCostly) {
+  // A crash writes no core file: it would land in the working folder of the
+  // program that started the helper, the user's.
+  LowerLimit(RLIMIT_CORE, 0, 0);
   // SIGXCPU at the soft limit tells the program the drawing cost too much;
   // the hard limit, at which the kernel kills outright, lies beyond it.
   LowerLimit(RLIMIT_CPU, kMetafileProcessorSeconds, kMetafileProcessorSeconds + 2 * kSanitizerSlowdown);

@@ -10,9 +10,9 @@
 // address space and keep their own allocator and signal handlers, go
 // without the memory cap.
 
-// Sets both limits (never above what the helper was started with) and the
-// fatal signals' handler; exitTooCostly is the exit code a signal after a
-// refused allocation ends the process with.
+// Sets both limits (never above what the helper was started with), no core
+// file, and the fatal signals' handler; exitTooCostly is the exit code a
+// signal after a refused allocation ends the process with.
 void LimitMetafileHelper(int exitTooCostly);
 
 // An allocation was refused since the helper started.

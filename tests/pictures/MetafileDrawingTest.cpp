@@ -24,9 +24,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -651,6 +655,40 @@ TEST(MetafileDrawing, ThumbnailsOfMetafileFilesAreDrawnAtTheirSize) {
   EXPECT_EQ(image, nullptr);
   EXPECT_FALSE(LoadThumbnailMetafile(folder.Write("gross.bmp", LargestClaimWmf()), image, 120, 90));
   EXPECT_EQ(image, nullptr);
+}
+
+// The public EMF samples, libemf2svg's own test files (real documents of
+// many producers, with texts, fonts, bitmaps, clipping, paths and EMF+
+// records), are each drawn as a catalog's thumbnail: the helper's checks of
+// the converter's document refuse none of them. Four at a time, as the
+// catalog's thumbnail threads draw.
+TEST(MetafileDrawing, EveryPublicEmfSampleIsDrawn) {
+  const std::filesystem::path folder = std::filesystem::path(BRISVUE_CORPORA_DIR) / "emf-samples";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << folder << " is missing (the public test corpora)";
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".emf") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty()) << "no EMF in " << folder;
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::vector<std::string> refused;
+  const auto draw = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) {
+      std::unique_ptr<TMetafile> image;
+      std::string failure;
+      if (LoadThumbnailMetafile(files[i], image, 120, 90, &failure) && image != nullptr) continue;
+      const std::lock_guard<std::mutex> locked(lock);
+      refused.push_back(std::filesystem::path(files[i]).filename().string() + " (" + failure + ")");
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back(draw);
+  for (std::thread& thread : threads) thread.join();
+  std::sort(refused.begin(), refused.end());
+  std::string names;
+  for (const std::string& name : refused) names += "\n  " + name;
+  EXPECT_TRUE(refused.empty()) << refused.size() << " of " << files.size() << " not drawn:" << names;
 }
 
 }  // namespace

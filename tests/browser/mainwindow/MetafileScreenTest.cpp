@@ -725,7 +725,9 @@ TEST_F(MetafileScreenTest, AMetafileThatIsNotShownSaysWhyInEachView) {
 // helper) shows its thumbnail in the catalog and its picture in the
 // full-size preview; a WMF whose arc libwmf placed millions of pixels across
 // (drawn for minutes) says that it is too costly to show, in the catalog's
-// hint and in the preview.
+// hint and in the preview; an EMF whose word ends the CDATA section
+// libemf2svg writes it into, and brings a red rectangle of its own into the
+// document (which was drawn over its ground), says that it cannot be drawn.
 TEST_F(MetafileScreenTest, MetafilesOfValuesBeyondTheLibrariesShowOrSayWhyNot) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
@@ -742,16 +744,22 @@ TEST_F(MetafileScreenTest, MetafilesOfValuesBeyondTheLibrariesShowOrSayWhyNot) {
     metafile_writer::TWmfWriter wmf(800, 600);
     wmf.Pen(ColorRef(255, 0, 0), 3).Record(0x0817, {5, 32767, 0, 0, 32767, 32767, -32768, -32768});  // ARC
     std::ofstream(folder / "b-arc.wmf", std::ios::binary) << wmf.DeleteObjects().Bytes();
+    metafile_writer::TEmfWriter markup(800, 600);
+    markup.Pen(ColorRef(0, 128, 128)).Brush(ColorRef(0, 128, 128)).Rectangle(0, 0, 800, 600);
+    markup.Text(20, 20, "A]]></text><rect width=\"800\" height=\"600\" fill=\"#FF0000\"/><text><![CDATA[B", 24,
+                ColorRef(0, 0, 0));
+    std::ofstream(folder / "c-markup.emf", std::ios::binary) << markup.Bytes();
   }
-  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 2));
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 3));
   StartWith({"brisvue", folder.string()});
   TMainForm form;
   ASSERT_TRUE(ShowMainForm(form));
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 2); }));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 3); }));
   TBrowserCatalogView* view = CatalogOf(form);
   ASSERT_NE(view, nullptr);
 
-  const std::map<std::string, std::string> failures = {{"a-font.emf", ""}, {"b-arc.wmf", SMetafileTooCostly}};
+  const std::map<std::string, std::string> failures = {
+      {"a-font.emf", ""}, {"b-arc.wmf", SMetafileTooCostly}, {"c-markup.emf", SMetafileNotDrawn}};
   TSlideShowObjectList* objects = form.GetBrowserApplication()->GetSlideShow()->Objects();
   for (int i = 0; i < objects->GetCount(); ++i) {
     const std::string name = FileNameOfObject(objects->Items(i));
@@ -774,7 +782,7 @@ TEST_F(MetafileScreenTest, MetafilesOfValuesBeyondTheLibrariesShowOrSayWhyNot) {
 
   CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
     TFileTreePreviewFrame* frame = preview.Frame;
-    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 2 && frame->LoadIndex() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 3 && frame->LoadIndex() == 3; }));
     for (TBaseFilePreviewFrame* shown : frame->Frames()) {
       const std::string name = std::filesystem::path(shown->FileName()).filename().string();
       SCOPED_TRACE("the full-size preview of " + name);

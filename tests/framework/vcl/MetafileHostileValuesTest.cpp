@@ -1,8 +1,9 @@
 // Metafiles whose values reach beyond what the libraries that draw them take
 // (fonts, pens, coordinates and scales at the ends of their fields, markup
-// smuggled into libemf2svg's document), drawn by the helper program itself at
-// a thumbnail's size and at their own: each ends with a drawing or with the
-// helper's own answer that it cannot draw it, never by a signal.
+// smuggled into libemf2svg's document by a text or a font's name), drawn by
+// the helper program itself at a thumbnail's size and at their own: each ends
+// with a drawing or with the helper's own answer that it cannot draw it,
+// never by a signal.
 #include "framework/vcl/MetafileHelperProcess.h"
 #include "framework/vcl/MetafileWriter.h"
 #include "framework/SanitizerSlowdown.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,9 +45,10 @@ struct THelperEnd {
   bool Exited = false;
   // The exit code, or the signal that ended it.
   int Code = 0;
-  // The answer: its first line and its length.
+  // The answer: its first line, its length and the pixels after that line.
   std::string Head;
   std::size_t Length = 0;
+  std::string Pixels;
   std::string Errors;
 };
 
@@ -82,6 +85,7 @@ THelperEnd RunHelper(const std::vector<std::string>& arguments, const std::strin
   end.Code = end.Exited ? WEXITSTATUS(status) : WTERMSIG(status);
   std::ifstream answer(output, std::ios::binary);
   std::getline(answer, end.Head);
+  end.Pixels.assign(std::istreambuf_iterator<char>(answer), std::istreambuf_iterator<char>());
   end.Length = std::size_t(std::filesystem::file_size(output));
   std::stringstream text;
   text << std::ifstream(errors).rdbuf();
@@ -110,13 +114,22 @@ std::string EmfOfFontHeight(std::uint32_t height) {
   return EmfWithRecordField(Emf([](TEmfWriter&) {}), 82, 4, height);  // EXTCREATEFONTINDIRECTW's lfHeight
 }
 
-// An EMF whose word's text brings markup of its own into libemf2svg's
-// document, which writes it unescaped.
-std::string EmfOfText(const std::string& text) {
+// An EMF whose word's text or font's face name brings markup of its own into
+// libemf2svg's document, which writes them unescaped: the text into a CDATA
+// section, the name into a quoted attribute.
+std::string EmfOfText(const std::string& text, const std::string& face = "Arial") {
   TEmfWriter emf(800, 600);
   emf.Pen(kTeal).Brush(kTeal).Rectangle(0, 0, 800, 600);
-  emf.Text(20, 20, text, 24, kBlack);
+  emf.Text(20, 20, text, 24, kBlack, face);
   return emf.Bytes();
+}
+
+// Whether the pixels (B, G, R, A) are all of the colour.
+bool AllOf(const std::string& pixels, std::uint32_t color) {
+  const std::string pixel = {char((color >> 16) & 0xFF), char((color >> 8) & 0xFF), char(color & 0xFF), '\xFF'};
+  for (std::size_t at = 0; at + 4 <= pixels.size(); at += 4)
+    if (pixels.compare(at, 4, pixel) != 0) return false;
+  return !pixels.empty();
 }
 
 // A WMF of 800 × 600 units on a teal ground, its records after the
@@ -150,6 +163,9 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
     const char* Kind;
     std::string Bytes;
     THelperExit Exit;
+    // Drawn, the picture is its teal ground alone: what the records draw on
+    // it lies far outside.
+    bool GroundOnly = false;
   } cases[] = {
       // librsvg measures text in integer units of 1/1024 of the font size:
       // beyond about two million units it panics.
@@ -163,8 +179,9 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
          emf.Record(11, {kMost, kMost});  // SETVIEWPORTEXTEX
        }),
        kDrawn},
+      // Its word 2 * 10^31 pixels away; at its size Pango draws garbage.
       {"a text a world transform makes 10^30 times larger", "emf",
-       Emf([](TEmfWriter& emf) { emf.Record(35, {FloatBits(1e30f), 0, 0, FloatBits(1e30f), 0, 0}); }), kDrawn},
+       Emf([](TEmfWriter& emf) { emf.Record(35, {FloatBits(1e30f), 0, 0, FloatBits(1e30f), 0, 0}); }), kDrawn, true},
       {"a world transform of nothing", "emf",
        Emf([](TEmfWriter& emf) {
          emf.Record(35, {0, 0, 0, 0, 0, 0});  // SETWORLDTRANSFORM
@@ -195,14 +212,27 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
       // fraction of a device pixel, drawn enlarged billions of times.
       {"a reference device of 2^31 - 1 millimetres", "emf",
        EmfWithRecordField(EmfWithRecordField(Emf([](TEmfWriter&) {}), 1, 72, kMost), 1, 76, kMost), kDrawn},
+      // A text that ends its CDATA section: what follows it becomes markup of
+      // the document.
       {"a text that brings a text 3,000,000 high", "emf",
-       EmfOfText("A]]></text><text x=\"9\" y=\"9\" font-size=\"3000000\">B</text><text><![CDATA[C"), kDrawn},
+       EmfOfText("A]]></text><text x=\"9\" y=\"9\" font-size=\"3000000\">B</text><text><![CDATA[C"), kRefused},
+      // librsvg panicked at the filter's empty region.
+      {"a text that brings a filter over an empty region", "emf",
+       EmfOfText("A]]></text><defs><filter id=\"f\"><feFlood width=\"0\" height=\"0\"/><feTile/></filter></defs>"
+                 "<rect width=\"800\" height=\"600\" filter=\"url(#f)\"/><text><![CDATA[B"),
+       kRefused},
+      // Markup just like libemf2svg's own.
+      {"a text that brings another element", "emf",
+       EmfOfText("A]]></text><rect width=\"800\" height=\"600\" fill=\"#FF0000\"/><text><![CDATA[B"), kRefused},
       {"a text that brings a style sheet", "emf",
        EmfOfText("A]]></text><style>text{font-size:3000000px}</style><text><![CDATA[C"), kRefused},
       {"a text that brings a font in a style", "emf",
        EmfOfText("A]]><tspan style=\"font-size:3000000px\">B</tspan><![CDATA[C"), kRefused},
       {"a text that brings a font relative to its own", "emf",
        EmfOfText("A]]><tspan font-size=\"100000em\">B</tspan><![CDATA[C"), kRefused},
+      // The names end their attribute; what follows is of libemf2svg's kind.
+      {"a face name with quotes and markup", "emf", EmfOfText("Text", "\"/><ellipse/><text font-style=\""), kRefused},
+      {"a face name with quotes", "emf", EmfOfText("Text", "Arial\" font-style=\"italic"), kRefused},
 
       {"a font 32767 high", "wmf", Wmf([](TWmfWriter& wmf) { wmf.Text(20, 20, "Text", 32767, kBlack); }), kDrawn},
       // Drawn by FreeType in the font's character set, not by libwmf.
@@ -263,6 +293,9 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
         EXPECT_EQ(end.Head, size.Head);
         const std::size_t pixels = size.Head == sizes[0].Head ? 120 * 90 : 800 * 600;
         EXPECT_EQ(end.Length, size.Head.size() + 1 + pixels * 4);
+        if (c.GroundOnly) {
+          EXPECT_TRUE(AllOf(end.Pixels, kTeal)) << "the picture is not its ground alone";
+        }
       }
     }
   }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -632,6 +634,40 @@ TEST(Metafile, ADrawingThatReachesTheHelpersMemoryCapIsTooCostly) {
     std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
     EXPECT_EQ(MetafileLoadError(metafile.get(), c.Bytes), c.Error);
   }
+}
+
+// A helper that ends by a signal writes no core file, which would land in the
+// working folder of the program that started it (the user's), however large
+// a core file the user's limits allow. Here a WMF that libwmf draws for
+// minutes meets a processor-time limit of 1 s, whose signal (SIGXCPU) dumps
+// core by default; the helper starts in a folder of its own with the largest
+// core file the hard limit allows. The helper's build without the sanitizers,
+// which turn core files off by themselves.
+TEST(Metafile, AHelperEndedByASignalWritesNoCoreFile) {
+  const std::string unsanitized = BRISVUE_UNSANITIZED_METAFILE_HELPER;
+  if (::access(unsanitized.c_str(), X_OK) != 0) GTEST_SKIP() << unsanitized << " is missing";
+  std::string pattern;
+  std::getline(std::ifstream("/proc/sys/kernel/core_pattern"), pattern);
+  if (pattern.empty() || pattern[0] == '|' || pattern.find('/') != std::string::npos)
+    GTEST_SKIP() << "core files go elsewhere than the working folder (core_pattern \"" << pattern << "\")";
+  rlimit core{};
+  // The kernel writes none smaller than a page.
+  if (::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_max < 4096)
+    GTEST_SKIP() << "the hard limit on core files (RLIMIT_CORE) allows none";
+  TTempFolder folder;
+  const std::string working = folder.Path() + "/working";
+  std::filesystem::create_directory(working);
+  const std::string limited = folder.Path() + "/limited-helper";
+  std::ofstream(limited) << "#!/bin/sh\ncd '" << working << "' || exit 2\nulimit -Sc \"$(ulimit -Hc)\"\nulimit -St 1\nexec '"
+                         << unsanitized << "' \"$@\"\n";
+  ::chmod(limited.c_str(), 0700);
+  const TNamedMetafileHelper named(limited);
+  const std::string hang = ReadWholeFile(std::string(BRISVUE_SOURCE_DIR) + "/tests/framework/vcl/MetafileHelperHang.wmf");
+  std::unique_ptr<TMetafile> metafile(NewObject<TMetafile>());
+  EXPECT_EQ(MetafileLoadError(metafile.get(), hang), SMetafileTooCostly);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(working)) left.push_back(entry.path().filename());
+  EXPECT_TRUE(left.empty()) << "the helper left " << left.front() << " in its working folder";
 }
 
 // A file larger than the program reads (64 MB) may well be a metafile: it
