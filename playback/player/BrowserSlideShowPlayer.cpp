@@ -10,7 +10,10 @@ namespace {
 constexpr std::int32_t PausedStepWaitMs = 100;
 }  // namespace
 
-TBrowserSlideShowPlayer::TBrowserSlideShowPlayer() { ReadsAside = true; }
+TBrowserSlideShowPlayer::TBrowserSlideShowPlayer() {
+  ReadsAside = true;
+  StartsOnScreen = true;
+}
 
 TPlayerWindowFormClass TBrowserSlideShowPlayer::GetWindowClass() { return &TBrowserSlideShowPlayerWindowForm::CreateForm; }
 
@@ -30,7 +33,9 @@ void TBrowserSlideShowPlayer::IdleStep() {
   // While the clock stands for a reading the frame does not change (a
   // delivered reading wakes the loop).
   const bool idlePaused = Paused && !Stepping;
-  PrepareAndLookAhead(idlePaused || ClockHeld ? 0 : FrameStep());
+  const std::int32_t budget = idlePaused || ClockHeld ? 0 : FrameStep();
+  // The first picture goes to the screen before the next objects prepare.
+  PrepareAndLookAhead(AwaitsScreenPaint() ? 0 : budget);
   // The same rest as the real-time player's: the next frame of what moves
   // at the screen's next frame, the end of the show once its time passed,
   // at once while a reading's object is prepared.

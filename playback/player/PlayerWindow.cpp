@@ -269,6 +269,12 @@ bool TPlayerWindowForm::event(QEvent* event) {
 bool TPlayerWindowForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == PaintBox) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Paint) {
+      ++FScreenPaints;
+      // The player's clocks wait for this paint: the next idle call, after
+      // the paint went to the window system, lets them go.
+      if (Player && Player->AwaitsScreenPaint()) WakeIdle();
+    }
     if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
       TPlayerMessage message;
       if (MessageOf(event, message)) HookMessage(message);

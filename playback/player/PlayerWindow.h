@@ -82,6 +82,10 @@ public:
   // The frames per second the window's screen shows: nothing moving is
   // drawn more often.
   virtual double RefreshRate() const;
+  // How often the paint box has been painted in the window: what its buffer
+  // held before is on the screen once the count moved on (the paint is handed
+  // to the window system before the next idle call).
+  std::int64_t ScreenPaints() const { return FScreenPaints; }
 
   TSlideShowPlayer* Player = nullptr;
   TWinPaintBox32* PaintBox = nullptr;
@@ -116,4 +120,5 @@ private:
   std::int64_t FIdleDue = 0;
   // A wake came while an idle call ran: the next one follows at once.
   bool FWoken = false;
+  std::int64_t FScreenPaints = 0;
 };

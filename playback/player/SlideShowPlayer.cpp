@@ -307,6 +307,7 @@ void TSlideShowPlayer::ResumeIfPaused() {
 void TSlideShowPlayer::StartClocks(std::int64_t t) {
   StartShowClock(t);
   StartMusicClock(t);
+  HoldForScreen(t);
   ResumeHighPriorityEvents();
   WakeFrameStep();
 }
@@ -315,7 +316,9 @@ void TSlideShowPlayer::StartClocks(std::int64_t t) {
 
 void TSlideShowPlayer::IdleStep() {
   HoldForReadings();
-  PrepareAndLookAhead(FrameStep());
+  const std::int32_t budget = FrameStep();
+  // The first picture goes to the screen before the next objects prepare.
+  PrepareAndLookAhead(AwaitsScreenPaint() ? 0 : budget);
 }
 
 std::int32_t TSlideShowPlayer::FrameStep() {
@@ -432,6 +435,7 @@ std::int32_t TSlideShowPlayer::RenderFrame(std::vector<TSlideShowObject*>& list)
   }
   PostedEvents.clear();
   NoteFrame(now, result);
+  NoteScreenFrame(DirtyRects.Count() > 0);
   Merger.AddRectList(&DirtyRects);
   if (!Merger.IsEmpty()) {
     Merger.Optimize();
@@ -607,6 +611,8 @@ void TSlideShowPlayer::StopPlayback() {
   else
     Readings.Clear();
   ClockHeld = false;
+  ScreenHeld = false;
+  ScreenFramePaints = -1;
   MusicHeld = false;
   MusicWaitsForStart = false;
   PauseShowClock();

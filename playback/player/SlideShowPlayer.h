@@ -18,13 +18,17 @@
 // browser's) leaves what a preparation step would wait for (a picture file
 // read, a metafile drawn) to workers (PlayerStepReadings.h), and while an
 // object that is due waits for one of them, its show clock stands
-// (HoldForReadings).
+// (HoldForReadings). A player that starts on the screen (StartsOnScreen:
+// the same two) keeps its clocks at the start until the first picture is on
+// the screen (HoldForScreen).
 //
 // The members are defined by concern: SlideShowPlayer.cpp (the core and the
 // frame loop), SlideShowPlayerMusic.cpp (music, fades and the events pass),
 // SlideShowPlayerSeeking.cpp (seeking and slides), SlideShowPlayerRest.cpp
-// (when the frame loop next has work) and SlideShowPlayerReadings.cpp (the
-// steps that read aside, and the clock held for them). The music's events
+// (when the frame loop next has work), SlideShowPlayerReadings.cpp (the
+// steps that read aside, and the clock held for them) and
+// SlideShowPlayerScreenStart.cpp (the clocks held for the first picture's
+// paint). The music's events
 // are in BackgroundMusicEvents.h, module players in PlayerModuleLoading.h.
 
 #include "framework/FileNameInt.h"
@@ -206,12 +210,36 @@ public:
   // start (or, for one queued later, at the time it was queued), so that the
   // picture before it stays on screen and it keeps its whole time; once none
   // waits, the clock goes on (unless the show is paused). Also forgets the
-  // readings of objects no longer pending, and starts the music once the
-  // first object is ready.
+  // readings of objects no longer pending, keeps the clocks held for the
+  // screen (KeepScreenHold), and starts the music once the first object is
+  // ready (and on the screen).
   void HoldForReadings();
-  // The music and its clock stand while the show clock stands for a reading,
-  // and go on with it.
+  // Its part for the readings, of a player that reads aside.
+  void HoldClockForReadings();
+  // The music and its clock stand while the show clock stands for a reading
+  // or for the screen, and go on with it.
   void HoldMusicWithClock();
+  // At the start (StartClocks), while the window is shown: the clocks stand
+  // at the start time until the first frame that drew something has been
+  // painted in the window, so that the first picture has its whole time on
+  // the screen and the music does not begin before it. A window the window
+  // system keeps from the screen lets the clocks go ScreenHoldLimitMs after
+  // that frame; a start that draws nothing, or a seek, ends the hold at once.
+  void HoldForScreen(std::int64_t t);
+  // Each frame step (from HoldForReadings): keeps the held clock at its
+  // time, or lets it go once the picture is on the screen.
+  void KeepScreenHold();
+  // After a frame drawn while the clocks are held: the first that drew
+  // something is the one whose paint ends the hold.
+  void NoteScreenFrame(bool drew);
+  void EndScreenHold();
+  // The clocks are held and the frame that ends the hold awaits its paint:
+  // the window wakes the frame step when it paints.
+  bool AwaitsScreenPaint() const { return ScreenHeld && ScreenFramePaints >= 0; }
+  // The ms the window system has left to paint that frame.
+  std::int32_t TimeUntilScreenHoldEnds();
+  // Something plays or is due to at time t (music objects aside).
+  bool SomethingToShowAt(std::int64_t t);
   // Where the show will start over by itself (the end action 0, in order, by
   // a player that reads aside): the show time of this pass at which the next
   // pass begins; -1 when it will not. A show that asks at its end, or plays
@@ -337,8 +365,19 @@ public:
   // The music stands with the held clock (the events thread starts nothing
   // meanwhile).
   std::atomic<bool> MusicHeld{false};
-  // The music's scheduler comes once the show's first object is ready.
+  // The music's scheduler comes once the show's first object is ready (and
+  // on the screen, for a player that starts on the screen).
   bool MusicWaitsForStart = false;
+  // The clocks start when the first picture is on the screen (HoldForScreen).
+  bool StartsOnScreen = false;
+  // They stand at ScreenHeldAt for it.
+  bool ScreenHeld = false;
+  std::int64_t ScreenHeldAt = 0;
+  // The window's paint count when the first frame that drew something was
+  // handed to it (-1 while none was), and when that was (program clock).
+  std::int64_t ScreenFramePaints = -1;
+  std::int64_t ScreenFrameHandedAt = 0;
+  static constexpr std::int64_t ScreenHoldLimitMs = 10000;
   // A restart stops the play: what was read ahead for the next pass stays.
   bool KeepReadAhead = false;
 

@@ -33,7 +33,17 @@ bool TSlideShowPlayer::ExecuteStep(IPlayable* playable, TSlideShowObject* obj, T
 }
 
 void TSlideShowPlayer::HoldForReadings() {
-  if (!ReadsAside) return;
+  if (ReadsAside) HoldClockForReadings();
+  KeepScreenHold();
+  HoldMusicWithClock();
+  // The music begins with the first picture, not under a black screen.
+  if (MusicWaitsForStart && !ClockHeld && !ScreenHeld) {
+    MusicWaitsForStart = false;
+    HighPriorityEvents.Add(NewObject<TBackgroundMusicHighPriorityEvent>(this));
+  }
+}
+
+void TSlideShowPlayer::HoldClockForReadings() {
   std::vector<TObjectSerial> unprepared;
   for (TSlideShowObject* obj : PendingObjects)
     if (IPtr<IPlayable> playable = PlayerPlayableOf(obj); playable && !playable->IsInitialized())
@@ -63,18 +73,13 @@ void TSlideShowPlayer::HoldForReadings() {
     SetShowClock(holdAt);
   } else if (ClockHeld) {
     ClockHeld = false;
-    if (!Paused || Stepping) ResumeShowClock();
-  }
-  HoldMusicWithClock();
-  // The music begins with the first picture, not under a black screen.
-  if (MusicWaitsForStart && !ClockHeld) {
-    MusicWaitsForStart = false;
-    HighPriorityEvents.Add(NewObject<TBackgroundMusicHighPriorityEvent>(this));
+    // Held for the screen as well: that hold lets it go.
+    if (!ScreenHeld && (!Paused || Stepping)) ResumeShowClock();
   }
 }
 
 void TSlideShowPlayer::HoldMusicWithClock() {
-  const bool hold = ClockHeld;
+  const bool hold = ClockHeld || ScreenHeld;
   if (!hold && !MusicHeld) return;
   if (hold && !MusicHeld) PauseMusicClock();
   if (!hold) ResumeMusicClock();

@@ -66,6 +66,8 @@ std::int32_t TSlideShowPlayer::TimeUntilNextWork() {
   // The clock stands for a reading: its delivery wakes the loop; preparing
   // the object it brought goes on at once.
   if (ClockHeld) return PreparingOn ? 0 : PlayerIdleUntilWoken;
+  // The clocks stand for the first picture's paint, which wakes the loop.
+  if (AwaitsScreenPaint()) return TimeUntilScreenHoldEnds();
   const bool running = !Paused || Stepping;
   const std::int64_t now = GetExactShowTime();
   constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();

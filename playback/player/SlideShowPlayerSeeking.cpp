@@ -102,6 +102,10 @@ void TSlideShowPlayer::GoToObject(TSlideShowObject* obj, bool wait) {
 }
 
 void TSlideShowPlayer::GoToTime(std::int64_t t, bool wait) {
+  // The clock held at the start for the first picture goes from the time
+  // sought, as after any seek.
+  ScreenHeld = false;
+  ScreenFramePaints = -1;
   PauseShowClock();
   ClearCursors(true);
   for (TSlideShowObject* obj : std::vector<TSlideShowObject*>(PlayingObjects))

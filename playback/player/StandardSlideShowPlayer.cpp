@@ -49,6 +49,8 @@ bool ReadPlayerShowFrames() {
 TStandardSlideShowPlayer::TStandardSlideShowPlayer() {
   // The player program's window never waits for a file or a drawing.
   ReadsAside = true;
+  // Nor does its show's time begin before the first picture is on the screen.
+  StartsOnScreen = true;
   ShowFrames = ReadPlayerShowFrames();
   const TSoundSystemProperties* sound = GetSoundSystemProperties();
   const bool autoDetect = sound != nullptr ? sound->AutoDetect : true;

@@ -5,13 +5,18 @@
 // on the screen. Each picture is one not read before, so that its reading
 // is what the time waits for. The keys go in through the X server (XTest),
 // the screen is looked at from a connection of the test's own; the
-// program's start itself is waited for without limit but a hang's.
+// program's start itself is waited for without limit but a hang's. A second
+// table: how long the first picture of a show stands on the screen against
+// its time, and when its music is heard against it.
 #include "ProgramTestProcess.h"
 #include "browser/mainwindow/OutsideScreenGrab.h"
 #include "browser/mainwindow/XTestInput.h"
 #include "framework/TempFolder.h"
 
 #include "browser/services/HostServices.h"
+#include "platform/sound/SoundFixtures.h"
+#include "playback/player/PipedSoundOutput.h"
+#include "slideshow/MusicProperties.h"
 #include "slideshow/PicSlideShowObject.h"
 #include "slideshow/SlideShow.h"
 #include "slideshow/SlideShowLogoProperties.h"
@@ -58,6 +63,17 @@ const fs::path TimingPlayerFile = BRISVUE_PLAYER_FILE;
 // The rows' times are printed; unloaded they are 130 to 370 ms sanitized.
 constexpr auto TimingIdleGuard = 30s;
 constexpr auto TimingBound = 5s;
+// How far the first picture's time on the screen may fall short of the time
+// it is set to, or pass it, and how long the music may sound before the
+// picture is on the screen: what one frame may take on a busy machine.
+// Sanitized, under a CPU hog on every core, the first picture of two seconds
+// was seen for 2040 to 2075 ms, and the music came 17 to 46 ms after it;
+// with the clock started before the picture was on the screen, 845 to
+// 1720 ms with the music 354 to 1237 ms before it (1727 to 1822 ms and 172
+// to 266 ms without the hog).
+constexpr auto FirstPictureShortBy = 150ms;
+constexpr auto FirstPictureLongBy = 500ms;
+constexpr auto MusicLeadBound = 100ms;
 
 std::vector<std::string> TimingProgramEnvironment(const fs::path& home) {
   std::vector<std::string> environment = ProgramChildEnvironment(home);
@@ -132,11 +148,18 @@ protected:
   }
 
   // A show of small pictures in these colours, each on for its time, ending
-  // by the end action (0 starts again, 2 asks), saved beside them.
-  std::string WriteShow(const std::vector<std::pair<QRgb, std::int32_t>>& pictures, std::uint8_t endAction) {
+  // by the end action (0 starts again, 1 ends, 2 asks), saved beside them;
+  // with a music file, that is its background music.
+  std::string WriteShow(const std::vector<std::pair<QRgb, std::int32_t>>& pictures, std::uint8_t endAction,
+                        const std::string& music = {}) {
     TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
     show->LogoProperties()->LogoKind = lkNone;
     show->SlideShowProperties()->EndAction = endAction;
+    if (!music.empty()) {
+      auto* item = NewObject<TMusicPlayListItem>();
+      item->FileName = music;
+      show->MusicProperties()->PlayList->Add(item);
+    }
     int n = 0;
     for (const auto& [colour, duration] : pictures) {
       QImage image(160, 120, QImage::Format_RGB32);
@@ -434,6 +457,53 @@ TEST_F(PlayerProgramTimingScreenTest, APictureReadAsideIsOnTheScreenWithoutWaiti
     player.Signal(SIGTERM);
     player.Wait(60s);
   }
+  RecordProperty("table", Table.str());
+}
+
+// The first picture of a show stands its whole time, and the music does not
+// begin before it: the show's clock and the music start when the first
+// picture is on the screen, however late a busy machine maps and paints the
+// new window. Red, green and blue for two seconds each, a tone as the
+// music; the screen is watched from the test's own connection, the music
+// heard through SDL's disk driver, which writes the mix into a pipe the test
+// reads as it comes.
+TEST_F(PlayerProgramTimingScreenTest, TheFirstPictureStandsItsWholeTimeAndTheMusicBeginsWithIt) {
+  constexpr std::int32_t PictureMs = 2000;
+  TPipedSoundOutput sound(Folder / "mix");
+  ASSERT_TRUE(sound.IsValid()) << "no pipe for the sound";
+  const std::string show =
+      WriteShow({{TimingRed, PictureMs}, {TimingGreen, PictureMs}, {TimingBlue, PictureMs}}, 1,
+                WriteToneWav(Folder, "music.wav", 22050, 1, 3 * PictureMs));
+  std::vector<std::string> environment = TimingProgramEnvironment(Folder / "home");
+  for (const std::string& entry : sound.Environment()) environment.push_back(entry);
+  TProgramTestProcess player({TimingPlayerFile.string(), "-lDEU", "-w", show}, Folder.Path(), environment, Errors);
+  ASSERT_TRUE(player.Started());
+  // The limit only guards against a hang: a sanitized program on a busy
+  // machine takes minutes to start.
+  const std::optional<TTimingClock::time_point> red = WaitForCentre(player, TimingRed, 600s);
+  const std::optional<TTimingClock::time_point> green = WaitForCentre(player, TimingGreen, 60s);
+  // The show ends by itself after its music's closing fade.
+  EXPECT_EQ(player.Wait(120s), 0) << ReadTimingFile(Errors);
+  sound.Stop();
+  ASSERT_TRUE(red && green) << "the pictures did not come; the program said: " << ReadTimingFile(Errors);
+  ASSERT_TRUE(sound.Written()) << "no sound came through SDL's disk driver (libsdl2-2.0-0 has it)";
+  const std::optional<TTimingClock::time_point> music = sound.FirstLoud();
+  ASSERT_TRUE(music) << "the music was not heard; the program said: " << ReadTimingFile(Errors);
+
+  // Its time as the screen showed it: from the first look that found it to
+  // the first look that found the next picture.
+  const auto stood = std::chrono::duration_cast<std::chrono::milliseconds>(*green - *red);
+  Table << "the first picture's " << PictureMs << " ms: " << stood.count() << " ms\n";
+  std::printf("the first picture's %d ms: %lld ms\n", PictureMs, static_cast<long long>(stood.count()));
+  EXPECT_GE(stood.count(), PictureMs - FirstPictureShortBy.count()) << "the first picture's time was cut";
+  EXPECT_LE(stood.count(), PictureMs + FirstPictureLongBy.count()) << "the first picture stood too long";
+  // The music starts at the frame step after the paint that put the picture
+  // on the screen, and is heard once a buffer of the mix with it is written:
+  // never before the picture by more than a frame may take.
+  const auto lead = std::chrono::duration_cast<std::chrono::milliseconds>(*red - *music);
+  Table << "the music before the first picture: " << lead.count() << " ms\n";
+  std::printf("the music before the first picture: %lld ms\n", static_cast<long long>(lead.count()));
+  EXPECT_LE(lead, MusicLeadBound) << "the music began before the first picture was on the screen";
   RecordProperty("table", Table.str());
 }
 

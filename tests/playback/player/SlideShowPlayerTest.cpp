@@ -64,6 +64,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -2954,6 +2955,102 @@ TEST_F(ControlWindowTest, APictureReadAsideIsDrawnOnceDeliveredAndTheMusicWaitsW
   EXPECT_FALSE(musicScheduled());
   drawnOnceDelivered(a);
   EXPECT_TRUE(musicScheduled());
+  Control->StopPlayback();
+}
+
+// The browser's player (F9) with its window shown: the show's clock and the
+// music's stand at the start until the window has painted the first picture,
+// however long the window system takes; then both go from the start, and the
+// music's scheduler comes. The step that drew the first picture leaves the
+// next one for later: the paint comes first. A window kept from the screen
+// lets the clocks go ScreenHoldLimitMs after the picture was handed to it.
+TEST_F(ControlWindowTest, TheClocksStartWhenTheWindowHasPaintedTheFirstPicture) {
+  TTempFolder folder;
+  const TLateMetafilePictures files(folder);
+  Top()->Delete(0);
+  TPicSlideShowObject* a = AddPlayerPicture(Top(), files.A, 2000);
+  TPicSlideShowObject* c = AddPlayerPicture(Top(), files.C, 2000);
+  PullSystem();
+  TMusicProperties* music = Control->SlideShow->MusicProperties();
+  music->MusicClock = false;
+  auto* song = NewObject<TMusicPlayListItem>();
+  song->FileName = WriteToneWav(folder, "tone.wav", 8000, 1, 5000);
+  music->PlayList->Add(song);
+  TSimpleSlideShowPlayerWindowForm* window = Open<TBrowserSlideShowPlayerWindowForm>(false);
+  window->show();
+  // On the screen (black), as the window is when the show starts.
+  for (int i = 0; i < 1000 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
+    QCoreApplication::processEvents();
+  ASSERT_TRUE(window->windowHandle()->isExposed());
+  QCoreApplication::processEvents();
+  const auto musicScheduled = [&] {
+    const std::vector<THighPriorityEvent*> events = Control->HighPriorityEvents.Snapshot();
+    return std::any_of(events.begin(), events.end(), [](THighPriorityEvent* event) {
+      return dynamic_cast<TBackgroundMusicHighPriorityEvent*>(event) != nullptr;
+    });
+  };
+  // As the window's idle timer steps; the window's own events (its paints)
+  // wait meanwhile.
+  const auto step = [&] {
+    Control->Window->DelayNextIdle(0);
+    Control->IdleStep();
+  };
+  // The first picture read aside and drawn into the buffer, handed to the
+  // window, not painted yet.
+  const auto drawFirstPicture = [&] {
+    Control->StartPlayback(false, nullptr);
+    Control->StartClocks(0);
+    ASSERT_TRUE(WaitDrainingFor(
+        [&] {
+          step();
+          return PlayerListHolds(Control->PlayingObjects, a) && a->GetPlayState() == psPlaying;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_TRUE(Control->AwaitsScreenPaint());
+    EXPECT_FALSE(c->IsInitialized()) << "the next picture prepared before the first was on the screen";
+  };
+
+  ASSERT_NO_FATAL_FAILURE(drawFirstPicture());
+  // Steps come and time goes by; the window's events wait.
+  for (int i = 0; i < 7; ++i) {
+    AdvanceTestClock(100);
+    step();
+  }
+  EXPECT_EQ(Control->GetExactShowTime(), 0) << "the show's clock ran before the picture was on the screen";
+  EXPECT_EQ(Control->GetOwnMusicTime(), 0) << "the music's clock ran before the picture was on the screen";
+  EXPECT_FALSE(musicScheduled()) << "the music began before the first picture";
+  // The window paints it; the next step lets the clocks go.
+  const std::int64_t paints = window->ScreenPaints();
+  for (int i = 0; i < 1000 && window->ScreenPaints() == paints; ++i) QCoreApplication::processEvents();
+  ASSERT_GT(window->ScreenPaints(), paints);
+  step();
+  EXPECT_FALSE(Control->ScreenHeld);
+  EXPECT_TRUE(musicScheduled());
+  AdvanceTestClock(100);
+  step();
+  EXPECT_EQ(Control->GetExactShowTime(), 100);
+  EXPECT_EQ(Control->GetOwnMusicTime(), 100);
+  // The next picture is prepared while the first stands.
+  ASSERT_TRUE(WaitDrainingFor([&] { return !Control->ReadingRuns(c); }, std::chrono::seconds(60)));
+  for (int i = 0; i < 36 && !c->IsInitialized(); ++i) {
+    AdvanceTestClock(50);
+    step();
+  }
+  EXPECT_TRUE(c->IsInitialized());
+
+  // A window that never paints it.
+  Control->StopPlayback();
+  ASSERT_NO_FATAL_FAILURE(drawFirstPicture());
+  EXPECT_EQ(Control->TimeUntilNextWork(), TSlideShowPlayer::ScreenHoldLimitMs);
+  AdvanceTestClock(TSlideShowPlayer::ScreenHoldLimitMs - 1);
+  step();
+  EXPECT_EQ(Control->GetExactShowTime(), 0);
+  AdvanceTestClock(1);
+  step();
+  EXPECT_FALSE(Control->ScreenHeld);
+  AdvanceTestClock(100);
+  step();
+  EXPECT_EQ(Control->GetExactShowTime(), 100);
   Control->StopPlayback();
 }
 
