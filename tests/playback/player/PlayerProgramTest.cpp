@@ -7,8 +7,7 @@
 // standard player's window "A" opens the storyboard, "nach Objekten Suchen"
 // finds a picture by its file name, and choosing the hit plays the show from
 // there. Pictures of the show that are FIFOs are passed over at once.
-#include "framework/TempFolder.h"
-#include "ScopedMainThreadWakeup.h"
+#include "PlayerProgramInProcess.h"
 
 #include "browser/services/HostServices.h"
 #include "browser/startup/ParameterParser.h"
@@ -128,24 +127,8 @@ void PostPlayerProgramKey(QWidget* target, int key) {
   QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
 }
 
-class PlayerProgramTest : public ::testing::Test {
+class PlayerProgramTest : public PlayerProgramInProcessTest {
 protected:
-  void SetUp() override {
-    InitializeHostServices();
-    SetMessageBoxHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      Messages.push_back(text);
-      return mrOk;
-    });
-    SetTestClock(1000);
-  }
-  void TearDown() override {
-    ClearTestClock();
-    SetMessageBoxHandler({});
-    SetProcessArguments({});
-    FreeParameterParser();
-    FinalizeHostServices();
-  }
-
   // Runs the show of the command line; step runs every 5 ms of real time
   // inside the player's loops (the test clock moves 100 ms after each call)
   // until the show ends; a show still playing after 3000 steps is ended.
@@ -170,11 +153,6 @@ protected:
     driver.stop();
     return status;
   }
-
-  TTempFolder Folder;
-  std::vector<std::string> Messages;
-  // The player's loop takes what its workers read, as in the program.
-  TScopedMainThreadWakeup Wakeup;
 };
 
 TEST_F(PlayerProgramTest, ShowsThatPlayAndShowsThatCannotEndAsTheySay) {

@@ -9,14 +9,11 @@
 //
 // Runs only on the xcb platform; CTest starts it through xvfb-run (see
 // tests/CMakeLists.txt) and skips it where xvfb-run is missing.
-#include "ScopedMainThreadWakeup.h"
+#include "PlayerProgramInProcess.h"
 #include "browser/mainwindow/PasteWalk.h"
 #include "browser/mainwindow/XTestInput.h"
-#include "framework/TempFolder.h"
 
-#include "browser/services/HostServices.h"
 #include "browser/startup/ParameterParser.h"
-#include "framework/ui/MessageBoxes.h"
 #include "framework/vcl/OwnedObject.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
@@ -69,28 +66,7 @@ bool StoryboardWaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-class PlayerStoryboardPasteScreenTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    InitializeHostServices();
-    SetMessageBoxHandler([this](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-      Messages.push_back(text);
-      return mrOk;
-    });
-    SetTestClock(1000);
-  }
-  void TearDown() override {
-    ClearTestClock();
-    SetMessageBoxHandler({});
-    SetProcessArguments({});
-    FreeParameterParser();
-    FinalizeHostServices();
-  }
-
-  TTempFolder Folder;
-  std::vector<std::string> Messages;
-  TScopedMainThreadWakeup Wakeup;
-};
+class PlayerStoryboardPasteScreenTest : public PlayerProgramInProcessTest {};
 
 }  // namespace
 

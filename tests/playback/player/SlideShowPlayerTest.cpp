@@ -2344,6 +2344,18 @@ protected:
     ClearTestClock();
     PlayerTest::TearDown();
   }
+  // Whether the player has its background music's start scheduled.
+  bool MusicScheduled() const {
+    const std::vector<THighPriorityEvent*> events = Control->HighPriorityEvents.Snapshot();
+    return std::any_of(events.begin(), events.end(), [](THighPriorityEvent* event) {
+      return dynamic_cast<TBackgroundMusicHighPriorityEvent*>(event) != nullptr;
+    });
+  }
+  // A frame step, as the window's idle timer gives it.
+  void IdleStepNow() {
+    Control->Window->DelayNextIdle(0);
+    Control->IdleStep();
+  }
   // A window of the class, initialised for the show; the pointer at Pointer
   // and the focus on the window, as the test sets them.
   template <class W>
@@ -2883,17 +2895,9 @@ TEST_F(ControlWindowTest, APictureReadAsideIsDrawnOnceDeliveredAndTheMusicWaitsW
     TPlayListLock listLock(music->PlayList.get());
     return song->Sound && song->Sound->IsPlaying() && !song->Sound->IsPaused();
   };
-  const auto musicScheduled = [&] {
-    const std::vector<THighPriorityEvent*> events = Control->HighPriorityEvents.Snapshot();
-    return std::any_of(events.begin(), events.end(), [](THighPriorityEvent* event) {
-      return dynamic_cast<TBackgroundMusicHighPriorityEvent*>(event) != nullptr;
-    });
-  };
+  const auto musicScheduled = [&] { return MusicScheduled(); };
   // As the window's idle timer steps.
-  const auto step = [&] {
-    Control->Window->DelayNextIdle(0);
-    Control->IdleStep();
-  };
+  const auto step = [&] { IdleStepNow(); };
   const auto onScreen = [&](TPicSlideShowObject* picture) {
     return PlayerListHolds(Control->PlayingObjects, picture) && picture->GetPlayState() == psPlaying;
   };
@@ -2983,18 +2987,10 @@ TEST_F(ControlWindowTest, TheClocksStartWhenTheWindowHasPaintedTheFirstPicture) 
     QCoreApplication::processEvents();
   ASSERT_TRUE(window->windowHandle()->isExposed());
   QCoreApplication::processEvents();
-  const auto musicScheduled = [&] {
-    const std::vector<THighPriorityEvent*> events = Control->HighPriorityEvents.Snapshot();
-    return std::any_of(events.begin(), events.end(), [](THighPriorityEvent* event) {
-      return dynamic_cast<TBackgroundMusicHighPriorityEvent*>(event) != nullptr;
-    });
-  };
+  const auto musicScheduled = [&] { return MusicScheduled(); };
   // As the window's idle timer steps; the window's own events (its paints)
   // wait meanwhile.
-  const auto step = [&] {
-    Control->Window->DelayNextIdle(0);
-    Control->IdleStep();
-  };
+  const auto step = [&] { IdleStepNow(); };
   // The first picture read aside and drawn into the buffer, handed to the
   // window, not painted yet.
   const auto drawFirstPicture = [&] {
