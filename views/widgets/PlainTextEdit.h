@@ -1,10 +1,10 @@
 #pragma once
-// The program's multi-line plain-text field. Qt 6.4's paste reads the first
-// of the pasted data's formats without asking whether there is one: the
-// clipboard or the X selection with no owner (right after a login, or once
-// the program that copied has ended) answers data with no format at all,
-// and Ctrl+V, Shift+Insert or a middle click crashed the program. Data that
-// holds no text is passed over: pasting nothing leaves the text as it was.
+// The program's multi-line plain-text field. Qt 6.4's paste crashes on data
+// that holds no format at all, which is what the clipboard or the X
+// selection answers while no program owns it (right after a login, or once
+// the program that copied has ended): Ctrl+V, Shift+Insert or a middle click
+// ended the program. Data that holds no text is passed over: pasting nothing
+// leaves the text as it was.
 //
 // Main thread only.
 
