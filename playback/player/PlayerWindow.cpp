@@ -196,6 +196,10 @@ void TPlayerWindowForm::ArmIdleTimer() {
 void TPlayerWindowForm::WakeIdle() {
   FWoken = true;
   if (FLoop == nullptr || FClosed || !FIdleTimer->isActive()) return;
+  // Due at once already. Starting the timer again would put the call behind
+  // every timer due meanwhile: wakes at each turn of a busy loop (a repaint
+  // at every turn, on a slow machine) kept it away for good.
+  if (FIdleTimer->interval() == 0) return;
   FIdleDue = TickCountMs();
   FIdleTimer->start(0);
 }

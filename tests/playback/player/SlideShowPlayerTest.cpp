@@ -1770,6 +1770,42 @@ TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
   EXPECT_GE(resumedSteps, 5) << "steps after resuming";
 }
 
+// Wakes at every turn of a busy event loop, each turn longer than the loop's
+// other timers wait: each wake brings its idle call; none puts the call off
+// behind the next turn. A repaint at every turn on a slow machine kept the
+// idle call, and the show, away for good.
+TEST_F(PlayerWindowTest, WakesAtEveryTurnOfABusyLoopDoNotKeepTheIdleCallAway) {
+  PlayerItem(Top(), "a", 60000)->Delay = -1;
+  Show->LogoProperties()->LogoKind = lkNone;
+  Show->SlideShowProperties()->EndFlag = false;
+  WindowPlayer->Properties->FullScreen = false;
+  WindowPlayer->Properties->WindowWidth = 400;
+  WindowPlayer->Properties->WindowHeight = 300;
+  constexpr int Turns = 100;
+  int turns = 0, first = -1, last = -1;
+  QTimer busy;
+  busy.setInterval(1);
+  QObject::connect(&busy, &QTimer::timeout, [&] {
+    TPlayerWindowForm* window = WindowPlayer->Window;
+    if (window == nullptr || !window->isVisible() || turns > Turns) return;
+    Drain();
+    if (turns == 0) first = WindowPlayer->Steps;
+    if (++turns <= Turns) {
+      // The turn's own work, longer than the timer's interval.
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      window->WakeIdle();
+      return;
+    }
+    last = WindowPlayer->Steps;
+    WindowPlayer->PostWindowMessage(WM_KEYDOWN_MESSAGE, 27, 0);
+  });
+  busy.start();
+  WindowPlayer->Play(Show.get(), false);
+  busy.stop();
+  ASSERT_GT(turns, Turns) << "the show ended before the turns were done";
+  EXPECT_GE(last - first, Turns / 2) << "idle calls in " << Turns << " woken turns";
+}
+
 // --- the standard player and player modules ---
 
 namespace {
