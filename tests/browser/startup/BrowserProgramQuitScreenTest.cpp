@@ -272,12 +272,20 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   // Until the program has ended: a box that comes is answered, and the time
   // counts from its answer. (The box of the start may still stand.)
   auto from = std::chrono::steady_clock::now();
+  const auto wayTaken = from;
   bool windowShowedWithTheBox = false;
+  std::string windowsWithTheBox;
   while (program.Running() && std::chrono::steady_clock::now() - from < 10s) {
     const int seen = Boxes.Count();
     Boxes.NoteStanding();
     if (Boxes.Count() > seen) {
+      windowsWithTheBox = VisibleWindowTitles();
       windowShowedWithTheBox = VisibleWindowsTitled(BrowserWindowTitle) > 0;
+      windowsWithTheBox += "(seen " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - wayTaken)
+                                              .count()) +
+                           " ms after the way out)";
       Boxes.AnswerStanding();
       WaitWhileRunning(program, 60s, [] { return VisibleWindowsTitled(WarningTitle) == 0; });
       from = std::chrono::steady_clock::now();
@@ -306,7 +314,9 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   const int boxesAtTheQuit = Boxes.Count() - boxesAtTheStart;
   EXPECT_EQ(boxesAtTheQuit, saidAtTheQuit && !BySignal(row.Way) ? 1 : 0);
   if (boxesAtTheQuit > 0) {
-    EXPECT_TRUE(windowShowedWithTheBox) << "the box came after the window had gone";
+    EXPECT_TRUE(windowShowedWithTheBox) << "the box came after the window had gone; the windows on the screen then:\n"
+                                        << windowsWithTheBox << "\nthe program said:\n"
+                                        << ReadTestFile(Errors());
   }
   EXPECT_EQ(Occurrences(errors, SettingsNotSavedText), saidAtTheQuit && BySignal(row.Way) ? 1u : 0u) << errors;
 

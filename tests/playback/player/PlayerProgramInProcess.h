@@ -11,11 +11,24 @@
 #include "browser/startup/ParameterParser.h"
 #include "framework/ui/MessageBoxes.h"
 #include "platform/Clock.h"
+#include "playback/player/PlayerWindow.h"
+
+#include <QApplication>
+#include <QDialog>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+// A test's show that is stuck: its open box or dialog is declined first, then
+// the player's window closed.
+inline void EndStuckPlayerProgram() {
+  if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+    dialog->reject();
+  else if (TPlayerWindowForm* window = TPlayerWindowForm::Active())
+    window->close();
+}
 
 class PlayerProgramInProcessTest : public ::testing::Test {
 protected:

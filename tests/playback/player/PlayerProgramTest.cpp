@@ -138,11 +138,7 @@ protected:
     driver.setInterval(5);
     QObject::connect(&driver, &QTimer::timeout, [&] {
       if (++ticks > 3000) {
-        // Stuck: the boxes first, then the player.
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-          dialog->reject();
-        else if (TPlayerWindowForm* window = TPlayerWindowForm::Active())
-          window->close();
+        EndStuckPlayerProgram();
         return;
       }
       step();
@@ -432,10 +428,7 @@ TEST_F(PlayerProgramTest, TheShowEndsAtItsEndWhetherItClosesStartsAgainOrAsks) {
     driver.setInterval(5);
     QObject::connect(&driver, &QTimer::timeout, [&] {
       if (++ticks > 20000) {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-          dialog->reject();
-        else if (TPlayerWindowForm* window = TPlayerWindowForm::Active())
-          window->close();
+        EndStuckPlayerProgram();
         return;
       }
       // The question: the end has come; answered "Beenden".

@@ -108,10 +108,7 @@ TEST_F(PlayerStoryboardPasteScreenTest, APasteOfNothingLeavesTheTextAndAnotherPr
   QObject::connect(&driver, &QTimer::timeout, [&] {
     if (++ticks > 20000) {
       // Stuck: the storyboard first, then the player.
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        dialog->reject();
-      else if (TPlayerWindowForm* window = TPlayerWindowForm::Active())
-        window->close();
+      EndStuckPlayerProgram();
       return;
     }
     auto* storyboard = dynamic_cast<TSlideShowPlayerCatalogForm*>(QApplication::activeModalWidget());

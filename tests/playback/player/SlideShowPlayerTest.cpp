@@ -1428,6 +1428,16 @@ protected:
     WindowPlayer->Window->Init(WindowPlayer.get(), Show.get(), 0, 0, WindowPlayer->Properties.get());
     return WindowPlayer->Window;
   }
+  // A show of one object of a minute that asks for no frames, played in a
+  // window of 400 x 300 without logo; Escape ends it without asking.
+  void OneLongObjectInAWindow() {
+    PlayerItem(Top(), "a", 60000)->Delay = -1;
+    Show->LogoProperties()->LogoKind = lkNone;
+    Show->SlideShowProperties()->EndFlag = false;
+    WindowPlayer->Properties->FullScreen = false;
+    WindowPlayer->Properties->WindowWidth = 400;
+    WindowPlayer->Properties->WindowHeight = 300;
+  }
   TOwnedObject<TWindowTestPlayer> WindowPlayer;
   // The frames per second of the windows OpenWindow makes; 0: the screen's.
   double ScreenRate = 0;
@@ -1720,12 +1730,7 @@ TEST(PlayerScreenRateTest, TheScreensRateOrSixty) {
 // events thread does when the music moves on), and resuming wakes the loop
 // at once (no step waits for a time-out).
 TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
-  PlayerItem(Top(), "a", 60000)->Delay = -1;
-  Show->LogoProperties()->LogoKind = lkNone;
-  Show->SlideShowProperties()->EndFlag = false;
-  WindowPlayer->Properties->FullScreen = false;
-  WindowPlayer->Properties->WindowWidth = 400;
-  WindowPlayer->Properties->WindowHeight = 300;
+  OneLongObjectInAWindow();
   enum { Playing, Paused, Resumed, Done } phase = Playing;
   int ticks = 0, mark = 0, pausedSteps = -1, resumedSteps = -1;
   QTimer driver;
@@ -1775,12 +1780,7 @@ TEST_F(PlayerWindowTest, APausedShowRestsUntilItIsResumed) {
 // behind the next turn. A repaint at every turn on a slow machine kept the
 // idle call, and the show, away for good.
 TEST_F(PlayerWindowTest, WakesAtEveryTurnOfABusyLoopDoNotKeepTheIdleCallAway) {
-  PlayerItem(Top(), "a", 60000)->Delay = -1;
-  Show->LogoProperties()->LogoKind = lkNone;
-  Show->SlideShowProperties()->EndFlag = false;
-  WindowPlayer->Properties->FullScreen = false;
-  WindowPlayer->Properties->WindowWidth = 400;
-  WindowPlayer->Properties->WindowHeight = 300;
+  OneLongObjectInAWindow();
   constexpr int Turns = 100;
   int turns = 0, first = -1, last = -1;
   QTimer busy;
