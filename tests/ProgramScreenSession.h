@@ -6,6 +6,7 @@
 // and the browser's start up to its catalog.
 
 #include "ProgramTestProcess.h"
+#include "XdotoolAgain.h"
 #include "framework/TempFolder.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace program_screen {
 
@@ -47,38 +49,42 @@ inline int RunTestShell(const std::string& line) {
   return process.Started() ? process.Wait(std::chrono::seconds(60)) : -1;
 }
 
-// The visible windows whose title matches the pattern.
-inline std::set<std::string> VisibleWindowIdsTitled(const std::string& pattern) {
+// The windows an xdotool search finds, in its order (none when it failed).
+inline std::vector<std::string> XdotoolSearch(const std::string& arguments) {
   TTempFolder scratch;
   const std::string found = scratch / "found";
-  RunTestShell("xdotool search --onlyvisible --name '" + pattern + "' > '" + found + "'");
+  const int status = RunTestShell(std::string("'") + XdotoolAgain + "' search " + arguments + " > '" + found + "'");
+  std::vector<std::string> ids;
+  if (status != 0) return ids;
   std::istringstream list(ReadTestFile(found));
-  std::set<std::string> ids;
   for (std::string id; std::getline(list, id);)
-    if (!id.empty()) ids.insert(id);
+    if (!id.empty()) ids.push_back(id);
   return ids;
+}
+
+// The visible windows whose title matches the pattern.
+inline std::set<std::string> VisibleWindowIdsTitled(const std::string& pattern) {
+  const std::vector<std::string> ids = XdotoolSearch("--onlyvisible --name '" + pattern + "'");
+  return {ids.begin(), ids.end()};
 }
 
 // The visible windows of the process, menus included (which xdotool does
 // not find by their titles: they set only the name of the newer standard).
 inline std::set<std::string> VisibleWindowIdsOf(pid_t pid) {
-  TTempFolder scratch;
-  const std::string found = scratch / "found";
-  RunTestShell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " > '" + found + "'");
-  std::istringstream list(ReadTestFile(found));
-  std::set<std::string> ids;
-  for (std::string id; std::getline(list, id);)
-    if (!id.empty()) ids.insert(id);
-  return ids;
+  const std::vector<std::string> ids = XdotoolSearch("--onlyvisible --pid " + std::to_string(pid));
+  return {ids.begin(), ids.end()};
 }
 
 // The titles of the visible windows, one a line: what a failure names.
 inline std::string VisibleWindowTitles() {
-  TTempFolder scratch;
-  const std::string found = scratch / "found";
-  RunTestShell("for w in $(xdotool search --onlyvisible --name '.*'); do xdotool getwindowname \"$w\"; done > '" +
-               found + "' 2>/dev/null");
-  return ReadTestFile(found);
+  std::string titles;
+  for (const std::string& id : XdotoolSearch("--onlyvisible --name '.*'")) {
+    TTempFolder scratch;
+    const std::string name = scratch / "name";
+    RunTestShell("xdotool getwindowname " + id + " > '" + name + "' 2>/dev/null");
+    titles += ReadTestFile(name);
+  }
+  return titles;
 }
 
 inline int VisibleWindowsTitled(const std::string& pattern) {
@@ -91,7 +97,8 @@ inline int VisibleWindowsTitled(const std::string& pattern) {
 // would be let go by messages to the window: a press that closes it leaves
 // its key held down on the server, repeating into the next window.)
 inline bool TypeIntoWindowTitled(const std::string& pattern, const std::string& keys) {
-  if (RunTestShell("xdotool search --onlyvisible --name '" + pattern + "' windowactivate --sync") != 0) return false;
+  const std::vector<std::string> windows = XdotoolSearch("--onlyvisible --name '" + pattern + "'");
+  if (windows.empty() || RunTestShell("xdotool windowactivate --sync " + windows.front()) != 0) return false;
   return RunTestShell("xdotool key " + keys) == 0;
 }
 

@@ -8,6 +8,7 @@
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "ProgramTestProcess.h"
+#include "XdotoolAgain.h"
 #include "framework/TempFolder.h"
 
 #include <QCoreApplication>
@@ -151,7 +152,7 @@ TEST(BrowserProgramScreenTest, ClosingWhileAProgramOpenedFromTheCatalogRunsEndsN
     // Only to the language dialog (its title is the product's alone): in
     // the catalog, which has the keys, Return opens the selected picture.
     if (std::chrono::steady_clock::now() - lastKey > 3s) {
-      if (RunBrowserTestCommand({"xdotool", "search", "--onlyvisible", "--name", "^Vantora Brisvue$"}) == 0)
+      if (RunBrowserTestCommand({XdotoolAgain, "search", "--onlyvisible", "--name", "^Vantora Brisvue$"}) == 0)
         RunBrowserTestCommand({"xdotool", "key", "Return"});
       lastKey = std::chrono::steady_clock::now();
     }

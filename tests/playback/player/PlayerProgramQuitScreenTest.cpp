@@ -269,7 +269,7 @@ TEST_P(PlayerProgramQuitScreenTest, EndsTheProgram) {
       break;
     case TPlayerWayOut::TheQuestionsBeenden:
       // The button on the right of the question's row of two.
-      EXPECT_EQ(RunTestShell("xdotool search --onlyvisible --name '" + QuestionTitle +
+      EXPECT_EQ(RunTestShell(std::string("'") + XdotoolAgain + "' search --onlyvisible --name '" + QuestionTitle +
                              "' windowactivate --sync mousemove --window %1 --sync 260 87"),
                 0);
       EXPECT_EQ(RunTestShell("xdotool click 1"), 0);

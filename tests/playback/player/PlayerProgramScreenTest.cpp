@@ -12,6 +12,7 @@
 #include "framework/TempFolder.h"
 #include "HeldMetafileHelper.h"
 #include "ProgramTestProcess.h"
+#include "XdotoolAgain.h"
 
 #include "browser/services/HostServices.h"
 #include "framework/CDWizardInt.h"
@@ -95,7 +96,7 @@ bool PlayerTestHasTool(const char* name) {
 // The exit status of xdotool (-1 when it still waited after a minute: no
 // such window came).
 int TypeIntoPlayerWindow(const TProgramTestProcess& process, const std::string& title, const std::string& key) {
-  const int focused = RunPlayerTestCommand({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
+  const int focused = RunPlayerTestCommand({XdotoolAgain, "search", "--sync", "--onlyvisible", "--pid",
                                             std::to_string(process.Pid()), "--name", title, "windowfocus", "--sync"});
   return focused != 0 ? focused : RunPlayerTestCommand({"xdotool", "key", key});
 }

@@ -9,6 +9,7 @@
 // table: how long the first picture of a show stands on the screen against
 // its time, and when its music is heard against it.
 #include "ProgramTestProcess.h"
+#include "XdotoolAgain.h"
 #include "browser/mainwindow/OutsideScreenGrab.h"
 #include "browser/mainwindow/XTestInput.h"
 #include "framework/TempFolder.h"
@@ -123,7 +124,7 @@ bool PaintTimingRootGrey() {
 // expression) once it is mapped; False when none came. Without --all
 // xdotool takes a window of the process or of the title.
 bool FocusTimingWindow(const TProgramTestProcess& process, const std::string& title) {
-  return RunTimingCommand({"xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid",
+  return RunTimingCommand({XdotoolAgain, "search", "--all", "--sync", "--onlyvisible", "--pid",
                            std::to_string(process.Pid()), "--name", title, "windowfocus", "--sync"}) == 0;
 }
 
@@ -249,7 +250,7 @@ protected:
     const fs::path geometry = Folder / "geometry";
     std::filesystem::remove(geometry);
     if (RunTimingCommand({"/bin/sh", "-c",
-                          std::string("xdotool search --all ") + (wait ? "--sync " : "") + "--onlyvisible --pid " +
+                          std::string("'") + XdotoolAgain + "' search --all " + (wait ? "--sync " : "") + "--onlyvisible --pid " +
                               std::to_string(process.Pid()) +
                               " --name '" + title + "' getwindowgeometry --shell > '" + geometry.string() + "'"}) !=
         0)
