@@ -16,13 +16,14 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+constexpr char kTempNameChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
 // Straight from the system's random source each time: a forked child must not
 // repeat its parent's names.
 std::string RandomChars(int count) {
-  static const char chars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::random_device random;
   std::string text;
-  for (int i = 0; i < count; ++i) text += chars[random() % 36];
+  for (int i = 0; i < count; ++i) text += kTempNameChars[random() % (sizeof kTempNameChars - 1)];
   return text;
 }
 
@@ -33,15 +34,13 @@ bool Lock(int fd, int operation) {
   return result == 0;
 }
 
-bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool MatchesPattern(const char* name, const std::string& prefix, int randomChars, const std::string& suffix) {
   const std::size_t length = std::strlen(name);
   if (length != prefix.size() + static_cast<std::size_t>(randomChars) + suffix.size()) return false;
   if (prefix.compare(0, prefix.size(), name, prefix.size()) != 0) return false;
   if (suffix.compare(0, suffix.size(), name + length - suffix.size(), suffix.size()) != 0) return false;
   for (int i = 0; i < randomChars; ++i)
-    if (!IsAsciiAlnum(name[prefix.size() + static_cast<std::size_t>(i)])) return false;
+    if (!IsTempNameChar(name[prefix.size() + static_cast<std::size_t>(i)])) return false;
   return true;
 }
 
@@ -55,6 +54,8 @@ bool LockNewlyMade(int fd, const std::string& name) {
 }
 
 }  // namespace
+
+bool IsTempNameChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
 
 int CreateLockedTempFile(const std::string& prefix, int randomChars, const std::string& suffix, mode_t mode,
                          std::string& name) {

@@ -28,7 +28,12 @@
 
 #include <sys/types.h>
 
-// Creates the file prefix + randomChars random letters and digits + suffix
+// Whether c is one the random part of the names below is made of: digits and
+// the small letters. The cleaners take nothing else, so that a file a user
+// named like them (a copy "user.reg.tmpMYCOPY") stays.
+bool IsTempNameChar(char c);
+
+// Creates the file prefix + randomChars random small letters and digits + suffix
 // (the prefix includes the folder) exclusively, with mode less the umask,
 // close-on-exec and locked. Answers the read-write descriptor and sets name,
 // or answers -1 with errno set.
@@ -36,7 +41,7 @@ int CreateLockedTempFile(const std::string& prefix, int randomChars, const std::
                          std::string& name);
 
 // Removes from folder every regular file named namePrefix + randomChars
-// letters or digits + suffix that nobody holds locked; nothing else, and
+// small letters or digits + suffix that nobody holds locked; nothing else, and
 // nothing it cannot open. Answers how many it removed.
 int RemoveLeftoverTempFiles(const std::string& folder, const std::string& namePrefix, int randomChars,
                             const std::string& suffix);
@@ -46,14 +51,14 @@ int RemoveLeftoverTempFiles(const std::string& folder, const std::string& namePr
 int RemoveLeftoverTempFiles(const std::string& folder, const std::function<bool(const char* name)>& ours);
 
 // The same for a temporary folder that its maker fills and removes: the
-// folder prefix + randomChars random letters and digits, created owner-only
+// folder prefix + randomChars random small letters and digits, created owner-only
 // (0700) and locked. Answers a descriptor of the folder that holds the lock
 // (close it only after the folder is gone) and sets name, or answers -1 with
 // errno set.
 int CreateLockedTempFolder(const std::string& prefix, int randomChars, std::string& name);
 
-// Removes from folder every folder named namePrefix + randomChars letters or
-// digits that belongs to the effective user and that nobody holds locked,
+// Removes from folder every folder named namePrefix + randomChars small letters
+// or digits that belongs to the effective user and that nobody holds locked,
 // with everything in it (links inside are removed, never followed); nothing
 // else. Answers how many it removed.
 int RemoveLeftoverTempFolders(const std::string& folder, const std::string& namePrefix, int randomChars);

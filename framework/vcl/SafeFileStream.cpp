@@ -42,8 +42,6 @@ std::string TempNamePrefix(const std::string& target) {
 constexpr int TempNameRandomChars = 8;
 constexpr const char* TempNameSuffix = ".tmp";
 
-bool IsTempNameChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
   return text.size() >= ending.size() &&
          std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),

@@ -21,21 +21,20 @@ int RemoveLeftovers(const TTempFolder& folder) { return RemoveLeftoverTempFiles(
 TEST(LockedTempFile, OnlyUnlockedRegularFilesOfExactlyThePatternAreRemoved) {
   TTempFolder folder;
   folder.Write(".a.1b2c3d4e.tmp");
-  folder.Write(".a.ABCDEFGH.tmp");
   const std::string held = folder.Write(".a.heldfile.tmp");
   const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   folder.MakeFolder(".a.afolder1.tmp");
   const std::string target = folder.Write("target");
   ASSERT_EQ(symlink(target.c_str(), (folder / ".a.linkname.tmp").c_str()), 0);
+  // Capitals are never in a made name: ".a.ABCDEFGH.tmp" is a user's.
   const std::vector<std::string> notMatching = {".a.1234567.tmp",  ".a.123456789.tmp", ".a.1234-678.tmp",
                                                 ".b.12345678.tmp", ".a.12345678.tmp~", "a.12345678.tmp",
-                                                ".a.b.12345678.tmp"};
+                                                ".a.b.12345678.tmp", ".a.ABCDEFGH.tmp", ".a.1b2C3d4e.tmp"};
   for (const std::string& name : notMatching) folder.Write(name);
 
-  EXPECT_EQ(RemoveLeftovers(folder), 2);
+  EXPECT_EQ(RemoveLeftovers(folder), 1);
   EXPECT_FALSE(folder.Exists(".a.1b2c3d4e.tmp"));
-  EXPECT_FALSE(folder.Exists(".a.ABCDEFGH.tmp"));
   for (const char* kept : {".a.heldfile.tmp", ".a.afolder1.tmp", ".a.linkname.tmp", "target"})
     EXPECT_TRUE(folder.Exists(kept)) << kept;
   for (const std::string& name : notMatching) EXPECT_TRUE(folder.Exists(name)) << name;

@@ -353,7 +353,7 @@ TEST_F(RegistryTest, LeftoverTemporaryFileIsIgnoredAndRemoved) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey("K", true));
   reg.WriteString("a", "1");
-  WriteFile("user.reg.tmpAbC123", "[K]\n\"a\"=sz:\"half-writ");  // a writer that died before its rename
+  WriteFile("user.reg.tmpa1b2c3", "[K]\n\"a\"=sz:\"half-writ");  // a writer that died before its rename
   ResetRegistryCache();
   EXPECT_EQ(reg.ReadString("a"), "1");
   reg.WriteString("b", "2");
@@ -509,13 +509,21 @@ TEST_F(RegistryTest, TheNextTrialRemovesTheFileOfAKilledTrial) {
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[2].rfind("user.reg.tmp", 0), 0u) << files[2];
 
+  // Names only like the trial's (capitals, a part too long or too short):
+  // a user's copies, which stay.
+  const std::vector<std::string> lookAlikes = {"user.reg.tmpAbC123", "user.reg.tmpMYCOPY", "user.reg.tmpabc12",
+                                               "user.reg.tmpabc1234"};
+  for (const std::string& name : lookAlikes) WriteFile(name.c_str(), "the user's");
   std::string liveName;
   const int live = CreateLockedTempFile(File("user.reg.tmp").string(), 6, "", 0600, liveName);
   ASSERT_GE(live, 0);
   std::string hivePath;
   EXPECT_TRUE(CanSaveUserRegistry(hivePath));
-  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"user.reg", "user.reg.lock",
-                                                    fs::path(liveName).filename().string()}));
+  std::vector<std::string> expected = {"user.reg", "user.reg.lock", fs::path(liveName).filename().string()};
+  expected.insert(expected.end(), lookAlikes.begin(), lookAlikes.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesInDir(), expected);
+  for (const std::string& name : lookAlikes) EXPECT_EQ(ReadFile(name.c_str()), "the user's") << name;
   ::close(live);
   EXPECT_EQ(reg.ReadString("notes"), std::string(8000, 'x'));
 }

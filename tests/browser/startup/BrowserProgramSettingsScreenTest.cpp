@@ -127,6 +127,23 @@ TEST_F(BrowserProgramSettingsScreenTest, ALockInTheWayStillSavesTheSettingsAndSa
   EXPECT_EQ(errors.find("cannot save"), std::string::npos) << errors;
 }
 
+// What a killed save left beside the settings goes (at the start's trial or
+// a save), and only that: a user's files named like it stay as they are.
+TEST_F(BrowserProgramSettingsScreenTest, TheStartRemovesAKilledSavesFileButNotAUsersLookAlikes) {
+  fs::create_directories(Registry);
+  std::ofstream(Registry / "user.reg.tmpk1ll3d") << "a killed save's";
+  const std::vector<std::string> lookAlikes = {"user.reg.tmpMYCOPY", "user.reg.tmpAbC123", "user.reg.tmpk1ll3dx",
+                                               "user.reg.tmp", "user.reg.tmpk1-l3d"};
+  for (const std::string& name : lookAlikes) std::ofstream(Registry / name) << "the user's";
+  TProgramTestProcess program({SettingsBrowserFile.string(), Pictures.string()}, FFolder.Path(), Environment,
+                              Errors());
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(StartUntilTheCatalogShows(program), 0);
+  CloseWithAltF4(program);
+  EXPECT_FALSE(fs::exists(Registry / "user.reg.tmpk1ll3d"));
+  for (const std::string& name : lookAlikes) EXPECT_EQ(ReadTestFile(Registry / name), "the user's") << name;
+}
+
 TEST_F(BrowserProgramSettingsScreenTest, SettingsThatCannotBeKeptAreSaidOnce) {
   BlockTheSettingsFolder();
   TProgramTestProcess program({SettingsBrowserFile.string(), Pictures.string()}, FFolder.Path(), Environment,

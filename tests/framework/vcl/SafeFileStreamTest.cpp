@@ -237,10 +237,11 @@ TEST_F(SafeFileStreamTest, LeftoversOfAKindOfFileGoWhateverFileTheyWereFor) {
   auto live = Open(folder / "Live.view");
   live->WriteBuffer("live", 4);
   // Another kind, a visible name, random parts too short, too long or not
-  // letters and digits, a name that goes on, a folder of the name.
+  // small letters and digits, a name that goes on, a folder of the name.
   const Names others = {".Arbeit.orv.a1b2c3d4.tmp",  ".Arbeit.viewx.a1b2c3d4.tmp", "Arbeit.view.a1b2c3d4.tmp",
                         ".Arbeit.view.a1b2c3d.tmp",  ".Arbeit.view.a1b2c3d4e.tmp", ".Arbeit.view.a1b2_3d4.tmp",
-                        ".Arbeit.view-a1b2c3d4.tmp", ".Arbeit.view.a1b2c3d4.tmp~"};
+                        ".Arbeit.view-a1b2c3d4.tmp", ".Arbeit.view.a1b2c3d4.tmp~", ".Arbeit.view.MEINKOPY.tmp",
+                        ".Arbeit.view.a1B2c3d4.tmp"};
   for (const std::string& other : others) folder.Write(other, "not a leftover");
   std::filesystem::create_directory(folder / ".Ordner.view.a1b2c3d4.tmp");
 
