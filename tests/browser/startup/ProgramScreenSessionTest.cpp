@@ -7,15 +7,23 @@
 // Runs only on the xcb platform; CTest starts it through xvfb-run (see
 // tests/CMakeLists.txt) and skips it where xvfb-run is missing.
 #include "ProgramScreenSession.h"
+#include "XdotoolAgain.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -81,6 +89,64 @@ TEST(ProgramScreenSessionTest, AStandingWindowIsFoundWhileOthersComeAndGo) {
   EXPECT_GT(churned.load(), Searches) << "too few windows came and went to test anything";
   EXPECT_EQ(found, Searches) << "searches that found the standing window";
   EXPECT_EQ(listed, Lists) << "lists of the windows' titles that named the standing window";
+}
+
+// The processes whose command line holds text.
+std::vector<pid_t> ProcessesRunning(const std::string& text) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line(std::istreambuf_iterator<char>(in), {});
+    if (line.find(text) != std::string::npos) found.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return found;
+}
+
+// A test's guard kills the search script with SIGKILL, which it cannot
+// trap: the xdotool it runs (here one waiting for a window that never
+// comes) ends with it, and it leaves no file in the temporary folder.
+TEST(ProgramScreenSessionTest, AKilledSearchEndsItsXdotoolAndLeavesNoFile) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
+  if (RunTestShell("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is missing (tools/install-deps.sh)";
+
+  TTempFolder temp;
+  std::vector<std::string> environment = OwnProcessEnvironment();
+  std::erase_if(environment, [](const std::string& entry) { return entry.rfind("TMPDIR=", 0) == 0; });
+  environment.push_back("TMPDIR=" + temp.Path());
+  const std::string never = "Never shown " + std::to_string(::getpid()) + "-" +
+                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  TTempFolder scratch;
+  TProgramTestProcess script({"/bin/sh", XdotoolAgain, "search", "--sync", "--name", never}, scratch.Path(),
+                             environment, scratch / "errors");
+  ASSERT_TRUE(script.Started());
+  const auto searching = [&] {
+    for (const pid_t pid : ProcessesRunning(never))
+      if (pid != script.Pid()) return true;
+    return false;
+  };
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!searching() && script.Running() && std::chrono::steady_clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(searching()) << "xdotool did not start: " << ReadTestFile(scratch / "errors");
+
+  script.Signal(SIGKILL);
+  EXPECT_EQ(script.Wait(std::chrono::seconds(60)), -1);
+  EXPECT_EQ(script.EndingSignal(), SIGKILL);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ProcessesRunning(never).empty() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<pid_t> left = ProcessesRunning(never);
+  EXPECT_TRUE(left.empty()) << "xdotool ran on 30 s after its script was killed";
+  for (const pid_t pid : left) ::kill(pid, SIGKILL);
+  std::vector<std::string> files;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(temp.Path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_TRUE(files.empty()) << "the script left " << files.size() << " files in the temporary folder, the first "
+                             << (files.empty() ? "" : files.front());
 }
 
 }  // namespace
