@@ -39,6 +39,10 @@ bool HasOwnShortcut(const QWidget* outer, const QKeySequence& key) {
   return false;
 }
 
+bool WidgetWithin(const QWidget* widget, const QWidget* outer) {
+  return widget != nullptr && outer != nullptr && (widget == outer || outer->isAncestorOf(widget));
+}
+
 // The key opens a menu of the window's menu bar (Alt and a header's
 // underlined letter).
 bool OpensMenu(const TMainForm* form, const QKeySequence& key) {
@@ -58,7 +62,9 @@ bool OpensMenu(const TMainForm* form, const QKeySequence& key) {
 // keys instead of the window's shortcut.
 class TMainFormViewKeys final : public QObject {
 public:
-  explicit TMainFormViewKeys(TMainForm* form) : QObject(form), FForm(form) {}
+  explicit TMainFormViewKeys(TMainForm* form) : QObject(form), FForm(form) {
+    connect(qApp, &QApplication::focusChanged, this, &TMainFormViewKeys::FocusChanged);
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) Press(watched);
@@ -70,6 +76,7 @@ public:
 private:
   bool ShortcutOverride(QObject* watched, QKeyEvent* event) {
     const QKeySequence key(event->keyCombination());
+    if (watched == FForm->GetMenuBar()) return MenuBarShortcutOverride(event, key);
     // A floating view is a window of its own: none of this window's
     // commands runs from its keys, and none of its menus opens, whichever of
     // its widgets has them (or none).
@@ -93,6 +100,43 @@ private:
     event->accept();
     if (FForm->IsWindowCommand(command)) FPending = {QApplication::focusWidget(), event->keyCombination(), command};
     return true;
+  }
+
+  // The menu bar takes the keys in its keyboard mode: after Alt alone, and
+  // after Escape closed one of its menus (opened by its letter or a click).
+  // Its own keys (arrows, its letters, Return, Escape) stay its own; a key of
+  // a window's command counts as pressed where the keys return from it: in
+  // a docked view it acts there or nowhere, as pressed there, and the menu
+  // bar gives the keys back. Asked from the menu bar, the view's rule never
+  // saw such a key: Ctrl+A and Delete took every picture of the catalog.
+  bool MenuBarShortcutOverride(QKeyEvent* event, const QKeySequence& key) {
+    QWidget* back = FKeysReturnTo;
+    if (QApplication::focusWidget() != FForm->GetMenuBar() || back == nullptr || back->window() != FForm ||
+        !back->isVisible() || FForm->CommandOfKey(key) == nullptr)
+      return false;
+    TView* view = DockedViewOf(back);
+    if (view == nullptr || dynamic_cast<TBrowserCatalogView*>(view) != nullptr) return false;
+    // The focus moved, the menu bar leaves its keyboard mode; the key's press
+    // follows the focus to the view.
+    back->setFocus(Qt::MenuBarFocusReason);
+    QKeyEvent again(QEvent::ShortcutOverride, event->key(), event->modifiers(), event->nativeScanCode(),
+                    event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                    event->count());
+    again.ignore();
+    QCoreApplication::sendEvent(back, &again);
+    // Not taken there: the view's own shortcut of the key runs, as in the view.
+    if (!again.isAccepted()) return false;
+    event->accept();
+    return true;
+  }
+
+  // Where the keys return when the menu bar gives them back: the widget
+  // that had them when it took them.
+  void FocusChanged(QWidget* old, QWidget* now) {
+    QMenuBar* bar = FForm->GetMenuBar();
+    if (bar == nullptr || !WidgetWithin(now, bar) || WidgetWithin(old, bar)) return;
+    if (old != nullptr && old->window()->windowType() == Qt::Popup) return;
+    FKeysReturnTo = old;
   }
 
   bool KeyPress(QObject* watched, QKeyEvent* event) {
@@ -138,6 +182,7 @@ private:
   };
   TMainForm* FForm;
   TPending FPending;
+  QPointer<QWidget> FKeysReturnTo;
 };
 
 QAction* TMainForm::CommandOfKey(const QKeySequence& key) const {

@@ -3,7 +3,11 @@
 // the program's own start: every view that can float, floating and docked
 // beside the catalog, after a click on each place of it the user may click:
 // its widget that takes the keys, a part that takes none, and its caption
-// strip. The key acts in the view or nowhere: no file goes, the catalog's
+// strip. The parts "Between" put a step between the click and the key that
+// takes the keys out of the view for a while (Alt alone, a menu of the menu
+// bar closed by Escape, the view's context menu, the window deactivated and
+// activated again), for every view floating and docked and for two views
+// docked together as tabs, with the keys that act on files. The key acts in the view or nowhere: no file goes, the catalog's
 // selection stays as it was, and the view keeps the keys (the keywords'
 // memo clears its text on Ctrl+A and Delete). From a docked view the
 // window's own commands (play, refresh, back, forward, help) still run and
@@ -27,8 +31,11 @@
 #include "slideshow/SlideShowLogoProperties.h"
 #include "slideshow/SlideShowObjectList.h"
 #include "views/docking/DockTreeHost.h"
+#include "views/docking/DockPageControl.h"
 #include "views/docking/FloatingViewForm.h"
+#include "views/docking/PageControlJoinViewUnit.h"
 #include "views/docking/ViewManager.h"
+#include "views/docking/ViewDrop.h"
 #include "views/docking/ViewManagerDockTree.h"
 #include "views/docking/ViewPlugin.h"
 #include "views/info/IKeywordsViewUnit.h"
@@ -46,9 +53,13 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStyleHints>
+#include <QTabBar>
+#include <QWindow>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,10 +89,32 @@ constexpr unsigned long ViewKeyAlt = 0xffe9;
 // Where the click that gives a view the keys lands.
 enum class TClickPlace { KeyWidget, EmptyPart, Caption };
 
+// What the user does between the click that gives the view the keys and the
+// key: each leaves the keys to come back to the view (the menu bar's keyboard
+// mode gives them back when it ends, a popup closed without a command gives
+// them back at once).
+enum class TBetween { AltAlone, MenuByLetter, MenuByClick, ContextMenu, Reactivated };
+
 struct TViewKeysPart {
   bool Floating;
   TClickPlace Place;
+  // The between column, crossed with the keys that act on files, in place of
+  // every key of the window.
+  bool Between = false;
+  // Two views docked together as the tabs of one group, in place of each
+  // view beside the catalog.
+  bool Tabbed = false;
 };
+
+const char* BetweenName(TBetween between) {
+  switch (between) {
+    case TBetween::AltAlone: return "Alt alone";
+    case TBetween::MenuByLetter: return "the menu \"Hilfe\" opened by its letter and closed by Escape";
+    case TBetween::MenuByClick: return "the menu \"Hilfe\" opened by a click and closed by Escape";
+    case TBetween::ContextMenu: return "the view's context menu closed by Escape";
+    default: return "the window deactivated and activated again";
+  }
+}
 
 const char* PlaceName(TClickPlace place) {
   switch (place) {
@@ -203,6 +236,8 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
     TBrowserMainApplication* app = form.GetBrowserApplication();
     TDialogAnswerer answerer(form, "blue", "neu");
     TKeyArrival arrival;
+    // Where the last click that gave a view the keys landed.
+    QPoint lastClick;
     const auto catalogView = [&] { return CatalogOf(form); };
     const auto settled = [&] {
       TBrowserThread* scan = app->GetScanThread();
@@ -369,9 +404,16 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         }
       return std::nullopt;
     };
+    // Where the part clicks into the view: the between parts click its
+    // widget that takes the keys, else a part that takes none, else its
+    // caption strip (a tab has none of its own).
+    const auto placeFor = [&](TView* view) {
+      if (!part.Between || keyWidgetOf(view) != nullptr) return part.Place;
+      return emptyPartOf(view).has_value() ? TClickPlace::EmptyPart : TClickPlace::Caption;
+    };
     // Whether the part's click has a place in the view.
     const auto hasPlace = [&](TView* view) {
-      switch (part.Place) {
+      switch (placeFor(view)) {
         case TClickPlace::KeyWidget: return keyWidgetOf(view) != nullptr;
         case TClickPlace::EmptyPart: return emptyPartOf(view).has_value();
         default: return captionOf(view).has_value();
@@ -434,6 +476,7 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       // The row clicked on, to tell a click another row took.
       QPersistentModelIndex aimed;
       if (list != nullptr) aimed = list->indexAt(list->viewport()->mapFromGlobal(point));
+      lastClick = point;
       input.Click(point);
       input.Sync();
       QElapsedTimer sinceClick;
@@ -471,20 +514,21 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
             last = std::exchange(point, placeOf());
             return point.has_value() && point == last;
           })) {
-        ADD_FAILURE() << "the view has no " << PlaceName(part.Place) << " that stays where it is";
+        ADD_FAILURE() << "the view has no " << PlaceName(placeFor(view)) << " that stays where it is";
         return false;
       }
+      lastClick = *point;
       arrival.ExpectClick();
       input.Click(*point);
       input.Sync();
       if (!WaitFor([&] { return arrival.Clicked() && QApplication::activeWindow() == view->window(); })) {
-        ADD_FAILURE() << "the click on " << PlaceName(part.Place) << " never arrived: " << describeFocus();
+        ADD_FAILURE() << "the click on " << PlaceName(placeFor(view)) << " never arrived: " << describeFocus();
         return false;
       }
       return true;
     };
     const auto giveTheKeys = [&](TView* view) -> bool {
-      switch (part.Place) {
+      switch (placeFor(view)) {
         case TClickPlace::KeyWidget: return clickKeyWidget(view);
         case TClickPlace::EmptyPart: return clickPlace(view, [&] { return emptyPartOf(view); });
         default: return clickPlace(view, [&] { return captionOf(view); });
@@ -532,102 +576,278 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
              command == form.ForwardAction || command == form.HelpContentAction;
     };
 
-    const auto walkKeys = [&](TView* view, const std::string& placing) {
-      const std::string viewName = "\"" + view->Caption() + "\" " + placing + ", a click on " + PlaceName(part.Place);
-      for (const TKeyColumn& key : keys) {
-        const std::string what = viewName + ", " + key.Name + " then Delete";
-        SCOPED_TRACE(what);
-        const int failuresBefore = FailureCount();
-        fillRepository(view);
-        ASSERT_TRUE(putCatalogState());
-        // The keywords' memo edits its text with the keys: a word typed,
-        // Ctrl+A and Delete clear it.
-        auto* keywords = dynamic_cast<TIKeywordsView*>(view);
-        if (keywords != nullptr) {
-          keywords->KeywordsEdit->selectAll();
-          QTest::keyClicks(keywords->KeywordsEdit, QStringLiteral("Urlaub"));
-          ASSERT_EQ(keywords->KeywordsEdit->toPlainText(), QStringLiteral("Urlaub"));
+    QMenuBar* menuBar = form.GetMenuBar();
+    QAction* helpHeader = nullptr;
+    for (QAction* header : menuBar->actions())
+      if (header->isVisible() && header->text().remove('&') == QStringLiteral("Hilfe")) helpHeader = header;
+    ASSERT_NE(helpHeader, nullptr) << "the menu bar has no \"Hilfe\"";
+    const QKeySequence helpLetter = QKeySequence::mnemonic(helpHeader->text());
+    ASSERT_FALSE(helpLetter.isEmpty());
+    const auto popupOpen = [] { return QApplication::activePopupWidget() != nullptr; };
+    // Another program's window, to take the activation from the view's (a
+    // tool window: the answerer closes the plain windows that open).
+    QWidget otherWindow(nullptr, Qt::Tool);
+    otherWindow.setWindowTitle(QStringLiteral("Ein anderes Programm"));
+    otherWindow.setGeometry(40, 40, 200, 80);
+    // Escape ends what a key left open: a menu, the menu bar's keyboard mode.
+    const auto closeMenus = [&] {
+      WaitFor([&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+          QTest::keyClick(popup, Qt::Key_Escape);
+          return false;
         }
-        ASSERT_TRUE(giveTheKeys(view)) << describeFocus();
-        // Docked, the view has the keys after any click into it; the memo
-        // when the click left them there.
-        if (!view->IsFloating()) {
-          EXPECT_TRUE(WidgetWithin(QApplication::focusWidget(), view))
-              << "the click on " << PlaceName(part.Place) << " left the keys outside the view: " << describeFocus();
-        }
-        const bool memoHasTheKeys = keywords != nullptr && QApplication::focusWidget() == keywords->KeywordsEdit;
-        const bool selectsAll = QKeySequence(key.Key) == QKeySequence(QKeySequence::SelectAll);
-        // As the click into the view left it.
-        const std::set<std::string> selectedBefore = catalogSelection();
-        const std::string focusedBefore = focusedName();
-        answerer.Reset();
-        answerer.Answer = TAnswer::Cancel;
-        // From a docked view the window's own commands run, as they can.
-        const bool shouldRun = !view->IsFloating() && key.Command != nullptr && isWindowCommand(key.Command) &&
-                               key.Command->isEnabled();
-        ran.clear();
-        bool menuOpened = false;
-        if (press(key.Key)) {
-          // A loaded machine's rescan may end after the step that gave the
-          // keys back: made here by a second one, which empties the
-          // selection again (the information views hide their fields).
-          if (shouldRun && key.Command == form.RefreshAction) {
-            app->SetFolder(app->GetLastFolder(), true);
-            WaitFor([&] { return settled() && WidgetWithin(QApplication::focusWidget(), view); });
+        if (QApplication::focusWidget() != menuBar) return true;
+        QTest::keyClick(menuBar, Qt::Key_Escape);
+        return false;
+      });
+    };
+    // The step between the click and the key, as the user takes it through
+    // the X server; false (with the failure added) when it could not be
+    // taken. menuBarKeys tells whether it left the menu bar the keys,
+    // contextMenu whether a context menu opened.
+    const auto takeStep = [&](TView* view, TBetween between, bool& menuBarKeys, bool& contextMenu) -> bool {
+      switch (between) {
+        case TBetween::AltAlone:
+          arrival.Expect(Qt::Key_Alt);
+          input.KeyClick(ViewKeyAlt);
+          input.Sync();
+          if (!WaitFor([&] { return arrival.Arrived() && settled(); })) {
+            ADD_FAILURE() << "Alt never arrived";
+            return false;
           }
-          // A menu of the window's menu bar, opened from a docked view, takes
-          // the Delete; Escape closes it, and another leaves the menu bar.
-          menuOpened = QApplication::activePopupWidget() != nullptr;
-          press(QKeyCombination(Qt::Key_Delete));
-          if (QWidget* popup = QApplication::activePopupWidget()) {
-            QTest::keyClick(popup, Qt::Key_Escape);
-            WaitFor([&] {
-              if (QApplication::activePopupWidget() != nullptr) return false;
-              if (QApplication::focusWidget() != form.GetMenuBar()) return true;
-              QTest::keyClick(form.GetMenuBar(), Qt::Key_Escape);
+          // Qt's menu bar takes the keys in its keyboard mode when Alt is
+          // let go in its window (once the release has reached it).
+          if (!view->IsFloating() && !WaitFor([&] { return QApplication::focusWidget() == menuBar; })) {
+            ADD_FAILURE() << "Alt alone did not give the menu bar the keys: " << describeFocus();
+            return false;
+          }
+          break;
+        case TBetween::MenuByLetter: {
+          const TXKey letter = XKeyOf(helpLetter[0]);
+          arrival.Expect(helpLetter[0].key());
+          for (unsigned long modifier : letter.Modifiers) input.KeyDown(modifier);
+          input.KeyClick(letter.Symbol);
+          for (auto it = letter.Modifiers.rbegin(); it != letter.Modifiers.rend(); ++it) input.KeyUp(*it);
+          input.Sync();
+          if (view->IsFloating()) {
+            if (!WaitFor([&] { return arrival.Arrived() && settled(); })) {
+              ADD_FAILURE() << "the menu's letter never arrived";
+              return false;
+            }
+            EXPECT_FALSE(popupOpen()) << "the menu's letter opened a menu of the main window from a floating view";
+            break;
+          }
+          if (!WaitFor(popupOpen)) {
+            ADD_FAILURE() << "the menu's letter opened no menu: " << describeFocus();
+            return false;
+          }
+          input.KeyClick(ViewKeyEscape);
+          input.Sync();
+          if (!WaitFor([&] { return !popupOpen() && settled(); })) {
+            ADD_FAILURE() << "Escape did not close the menu";
+            return false;
+          }
+          break;
+        }
+        case TBetween::MenuByClick: {
+          const QPoint header = menuBar->mapToGlobal(menuBar->actionGeometry(helpHeader).center());
+          input.Click(header);
+          input.Sync();
+          if (!WaitFor(popupOpen)) {
+            ADD_FAILURE() << "the click on \"Hilfe\" opened no menu";
+            return false;
+          }
+          input.KeyClick(ViewKeyEscape);
+          input.Sync();
+          if (!WaitFor([&] { return !popupOpen() && settled(); })) {
+            ADD_FAILURE() << "Escape did not close the menu";
+            return false;
+          }
+          break;
+        }
+        case TBetween::ContextMenu: {
+          // On the place the click gave the keys; a view without a menu
+          // there opens none. A menu may run a loop of its own until it
+          // closes: the user's Escape comes from a timer, which runs there.
+          QTimer escape;
+          escape.setInterval(20);
+          QObject::connect(&escape, &QTimer::timeout, [&] {
+            if (!popupOpen() || contextMenu) return;
+            contextMenu = true;
+            input.KeyClick(ViewKeyEscape);
+          });
+          escape.start();
+          arrival.ExpectClick();
+          input.Click(lastClick, 3);
+          input.Sync();
+          if (!WaitFor([&] { return arrival.Clicked() && settled(); })) {
+            ADD_FAILURE() << "the right click never arrived";
+            return false;
+          }
+          // A menu that opens on the release opens meanwhile.
+          RunEventsFor(100ms);
+          if (!WaitFor([&] { return !popupOpen() && settled(); })) {
+            ADD_FAILURE() << "Escape did not close the context menu";
+            return false;
+          }
+          break;
+        }
+        case TBetween::Reactivated: {
+          // Activated as a window manager would, once the server shows it (a
+          // window not yet mapped cannot take the input focus).
+          const auto activate = [&](QWidget* window) {
+            return WaitFor([&] {
+              if (QApplication::activeWindow() == window) return true;
+              if (window->windowHandle() != nullptr && window->windowHandle()->isExposed()) window->activateWindow();
               return false;
             });
+          };
+          QWidget* window = view->window();
+          otherWindow.show();
+          if (!activate(&otherWindow)) {
+            ADD_FAILURE() << "the other window did not become active";
+            return false;
           }
+          const bool back = activate(window) && WaitFor(settled);
+          otherWindow.hide();
+          if (!back) {
+            ADD_FAILURE() << "the view's window did not become active again";
+            return false;
+          }
+          break;
         }
-        EXPECT_FALSE(menuOpened && view->IsFloating()) << "a menu of the main window opened";
-        if (shouldRun)
-          EXPECT_EQ(ran, std::vector<QAction*>{key.Command}) << "the window's command did not run (alone)";
-        else
-          EXPECT_TRUE(ran.empty()) << "the window's command " << ran.front()->text().toStdString() << " ran";
-        // A docked view holds the keys itself where no widget of it takes
-        // them; a floating one's window has them.
-        const bool keptTheKeys =
-            QApplication::activeWindow() == view->window() &&
-            (!view->IsFloating() || keyWidgetOf(view) == nullptr || WidgetWithin(QApplication::focusWidget(), view)) &&
-            (view->IsFloating() || WidgetWithin(QApplication::focusWidget(), view));
-        const std::string focusThen = describeFocus();
-        if (memoHasTheKeys && selectsAll) {
-          EXPECT_EQ(keywords->KeywordsEdit->toPlainText().toStdString(), "") << "Ctrl+A and Delete left the keywords";
+      }
+      menuBarKeys = QApplication::focusWidget() == menuBar;
+      return true;
+    };
+
+    // One case: the click that gives the view the keys, the step between (if
+    // any), the key, then Delete. False when it failed.
+    const auto walkCase = [&](TView* view, const std::string& what, const TKeyColumn& key,
+                              std::optional<TBetween> between) -> bool {
+      SCOPED_TRACE(what);
+      const int failuresBefore = FailureCount();
+      fillRepository(view);
+      if (!putCatalogState()) {
+        ADD_FAILURE() << "the catalog's state could not be set";
+        return false;
+      }
+      // The keywords' memo edits its text with the keys: a word typed,
+      // Ctrl+A and Delete clear it.
+      auto* keywords = dynamic_cast<TIKeywordsView*>(view);
+      if (keywords != nullptr) {
+        keywords->KeywordsEdit->selectAll();
+        QTest::keyClicks(keywords->KeywordsEdit, QStringLiteral("Urlaub"));
+        EXPECT_EQ(keywords->KeywordsEdit->toPlainText(), QStringLiteral("Urlaub"));
+      }
+      if (!giveTheKeys(view)) {
+        ADD_FAILURE() << describeFocus();
+        return false;
+      }
+      // Docked, the view has the keys after any click into it; the memo
+      // when the click left them there.
+      if (!view->IsFloating()) {
+        EXPECT_TRUE(WidgetWithin(QApplication::focusWidget(), view))
+            << "the click on " << PlaceName(placeFor(view)) << " left the keys outside the view: " << describeFocus();
+      }
+      const bool memoHasTheKeys = keywords != nullptr && QApplication::focusWidget() == keywords->KeywordsEdit;
+      const bool selectsAll = QKeySequence(key.Key) == QKeySequence(QKeySequence::SelectAll);
+      // As the click into the view left it.
+      const std::set<std::string> selectedBefore = catalogSelection();
+      const std::string focusedBefore = focusedName();
+      answerer.Reset();
+      answerer.Answer = TAnswer::Cancel;
+      bool menuBarKeys = false, contextMenu = false;
+      if (between.has_value() && !takeStep(view, *between, menuBarKeys, contextMenu)) return false;
+      // From a docked view the window's own commands run, as they can.
+      const bool shouldRun = !view->IsFloating() && key.Command != nullptr && isWindowCommand(key.Command) &&
+                             key.Command->isEnabled();
+      ran.clear();
+      bool menuOpened = false;
+      if (press(key.Key)) {
+        // A loaded machine's rescan may end after the step that gave the
+        // keys back: made here by a second one, which empties the
+        // selection again (the information views hide their fields).
+        if (shouldRun && key.Command == form.RefreshAction) {
+          app->SetFolder(app->GetLastFolder(), true);
+          WaitFor([&] { return settled() && WidgetWithin(QApplication::focusWidget(), view); });
         }
-        // What the view's keys began (a name being edited) ends unchanged.
-        if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && WidgetWithin(focus, view)) {
-          QTest::keyClick(focus, Qt::Key_Escape);
-          WaitFor(settled);
-        }
-        for (const std::string& name : pictures)
-          EXPECT_TRUE(fs::exists(Pictures / name)) << name << " went";
-        EXPECT_EQ(catalogSelection(), selectedBefore)
-            << "the catalog's selection changed from " << Joined(selectedBefore) << " to "
-            << Joined(catalogSelection());
-        EXPECT_EQ(focusedName(), focusedBefore) << "the catalog's focus moved";
-        EXPECT_TRUE(keptTheKeys) << "the view lost the keys: " << focusThen;
-        for (const std::string& box : answerer.UnexpectedBoxes)
-          EXPECT_TRUE(box == "Keine Hilfe verfügbar" && !view->IsFloating()) << "a box showed: " << box;
-        walked.push_back(what + (answerer.Seen.empty() ? "" : " [" + answerer.Seen.front() + "]"));
-        // A view whose keys reach the catalog fails alike with every key,
-        // each slowly (what the keys open, the files put back): its first
-        // failure speaks for it. The next view starts from the files as they
-        // were.
-        if (FailureCount() > failuresBefore) {
-          restorePictures();
-          walked.push_back(viewName + ": the view's walk stopped at its first failing case");
-          return;
-        }
+        // A menu of the window's menu bar, opened from a docked view (or in
+        // the menu bar's keyboard mode by Return), takes the Delete; Escape
+        // closes it, and another leaves the menu bar.
+        menuOpened = popupOpen();
+        press(QKeyCombination(Qt::Key_Delete));
+        closeMenus();
+      }
+      EXPECT_FALSE(menuOpened && view->IsFloating()) << "a menu of the main window opened";
+      if (shouldRun)
+        EXPECT_EQ(ran, std::vector<QAction*>{key.Command}) << "the window's command did not run (alone)";
+      else
+        EXPECT_TRUE(ran.empty()) << "the window's command " << ran.front()->text().toStdString() << " ran";
+      // A docked view holds the keys itself where no widget of it takes
+      // them; a floating one's window has them.
+      const bool keptTheKeys =
+          QApplication::activeWindow() == view->window() &&
+          (!view->IsFloating() || keyWidgetOf(view) == nullptr || WidgetWithin(QApplication::focusWidget(), view)) &&
+          (view->IsFloating() || WidgetWithin(QApplication::focusWidget(), view));
+      const std::string focusThen = describeFocus();
+      if (memoHasTheKeys && selectsAll) {
+        EXPECT_EQ(keywords->KeywordsEdit->toPlainText().toStdString(), "") << "Ctrl+A and Delete left the keywords";
+      }
+      // What the view's keys began (a name being edited) ends unchanged.
+      if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && WidgetWithin(focus, view)) {
+        QTest::keyClick(focus, Qt::Key_Escape);
+        WaitFor(settled);
+      }
+      for (const std::string& name : pictures)
+        EXPECT_TRUE(fs::exists(Pictures / name)) << name << " went";
+      EXPECT_EQ(catalogSelection(), selectedBefore)
+          << "the catalog's selection changed from " << Joined(selectedBefore) << " to " << Joined(catalogSelection());
+      EXPECT_EQ(focusedName(), focusedBefore) << "the catalog's focus moved";
+      EXPECT_TRUE(keptTheKeys) << "the view lost the keys: " << focusThen;
+      for (const std::string& box : answerer.UnexpectedBoxes)
+        EXPECT_TRUE(box == "Keine Hilfe verfügbar" && !view->IsFloating()) << "a box showed: " << box;
+      walked.push_back(what + (menuBarKeys ? " [the menu bar had the keys]" : "") +
+                       (contextMenu ? " [a context menu opened]" : "") +
+                       (answerer.Seen.empty() ? "" : " [" + answerer.Seen.front() + "]"));
+      return FailureCount() == failuresBefore;
+    };
+
+    // A view whose keys reach the catalog fails alike with every key, each
+    // slowly (what the keys open, the files put back): its first failure
+    // speaks for it. The next view starts from the files as they were.
+    const auto stopAtTheFirstFailure = [&](const std::string& viewName) {
+      restorePictures();
+      walked.push_back(viewName + ": the view's walk stopped at its first failing case");
+    };
+    const auto walkKeys = [&](TView* view, const std::string& placing) {
+      const std::string viewName = "\"" + view->Caption() + "\" " + placing + ", a click on " + PlaceName(part.Place);
+      for (const TKeyColumn& key : keys)
+        if (!walkCase(view, viewName + ", " + key.Name + " then Delete", key, std::nullopt))
+          return stopAtTheFirstFailure(viewName);
+    };
+    // The keys that act on files: the catalog's selection and its pictures.
+    std::vector<TKeyColumn> fileKeys;
+    for (const QKeyCombination fileKey :
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_A), QKeyCombination(Qt::Key_F2), QKeyCombination(Qt::Key_F5),
+          QKeyCombination(Qt::Key_Return)})
+      for (const TKeyColumn& key : keys)
+        if (key.Key == fileKey) fileKeys.push_back(key);
+    // Delete is the catalog's own key, and follows every case anyway.
+    fileKeys.push_back({"the catalog's Del", QKeyCombination(Qt::Key_Delete), nullptr});
+    ASSERT_EQ(fileKeys.size(), 5u) << "a key that acts on files is missing from the window's keys";
+    const auto walkBetween = [&](TView* view, const std::string& placing) {
+      const std::string viewName =
+          "\"" + view->Caption() + "\" " + placing + ", a click on " + PlaceName(placeFor(view));
+      for (const TBetween between : {TBetween::AltAlone, TBetween::MenuByLetter, TBetween::MenuByClick,
+                                     TBetween::ContextMenu, TBetween::Reactivated}) {
+        // A floating view's window has no menu bar: a click on the main
+        // window's takes the user into the main window.
+        if (view->IsFloating() && between == TBetween::MenuByClick) continue;
+        for (const TKeyColumn& key : fileKeys)
+          if (!walkCase(view, viewName + ", " + BetweenName(between) + ", " + key.Name + " then Delete", key,
+                        between))
+            return stopAtTheFirstFailure(viewName);
       }
     };
 
@@ -680,6 +900,62 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       restorePictures();
     };
 
+    // Two views docked together as the tabs of one group beside the catalog,
+    // each brought to the front by a click on its tab, then walked.
+    if (part.Tabbed) {
+      std::vector<std::pair<QAction*, TView*>> tabbed;
+      for (QAction* action : form.ViewActions()) {
+        TViewPlugin* plugin = ViewPluginOfAction(action);
+        if (plugin == nullptr) continue;
+        const TViewClass* cls = plugin->ViewPluginClassType()->ViewClass();
+        if (cls == ClassOf<TBrowserCatalogView>()) continue;
+        const bool open = form.GetViewManager()->FindView(cls) != nullptr;
+        if (!open) action->trigger();
+        TView* view = form.GetViewManager()->FindView(cls);
+        ASSERT_NE(view, nullptr) << action->text().toStdString() << " did not open";
+        if (view->Caption() == "Text" || view->Caption() == "Ablage")
+          tabbed.push_back({action, view});
+        else if (!open)
+          action->trigger();
+      }
+      ASSERT_EQ(tabbed.size(), 2u) << "\"Text\" and \"Ablage\" are not both in the view menu";
+      TView* first = tabbed[0].second;
+      TView* second = tabbed[1].second;
+      TBrowserCatalogView* catalog = catalogView();
+      ASSERT_TRUE(first->ManualDock(catalog->HostDockSite(), catalog, alRight));
+      ASSERT_TRUE(WaitFor([&] { return !first->IsFloating() && first->isVisible() && first->width() > 40; }));
+      TViewDragDock drag;
+      drag.Control = second;
+      drag.DragPos = first->mapToGlobal(first->rect().center());
+      drag.DropAlign = alClient;
+      ASSERT_TRUE(DropOntoView(first, drag));
+      TPageControlJoinView* join = nullptr;
+      ASSERT_TRUE(WaitFor([&] {
+        for (TView* view : form.GetViewManager()->Views().ToVector())
+          if (auto* tabs = dynamic_cast<TPageControlJoinView*>(view); tabs != nullptr && tabs->ViewCount() == 2)
+            join = tabs;
+        return join != nullptr && join->isVisible();
+      })) << "the two views did not become tabs";
+      for (int index = 0; index < 2; ++index) {
+        TView* view = join->GetView(index);
+        TView* other = join->GetView(1 - index);
+        QTabBar* tabs = join->PageControl->tabBar();
+        const QPoint tab = tabs->mapToGlobal(tabs->tabRect(index).center());
+        arrival.ExpectClick();
+        input.Click(tab);
+        input.Sync();
+        ASSERT_TRUE(WaitFor([&] {
+          return arrival.Clicked() && join->PageControl->currentIndex() == index && view->isVisible() && settled();
+        })) << "the click on the tab of \"" << view->Caption() << "\" did not bring it to the front";
+        ASSERT_TRUE(putCatalogState());
+        ASSERT_TRUE(WaitFor([&] { return hasPlace(view); })) << view->Caption() << " has no place to click";
+        walkBetween(view, "docked as a tab beside \"" + other->Caption() + "\"");
+        if (HasFatalFailure()) return;
+      }
+      for (const auto& [action, view] : tabbed) action->trigger();
+      return;
+    }
+
     // The views from "Ansicht › Steuerelemente".
     const std::set<std::string> expectedViews = {"Vorschau",     "Text",         "Stichworte", "Meta-Daten",
                                                  "Datei - Informationen", "Suchergebnisse", "Verzeichnisbaum",
@@ -719,9 +995,12 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
       // Laid out (a view's fields follow the catalog's selection).
       ASSERT_TRUE(putCatalogState());
       if (WaitFor([&] { return hasPlace(view); })) {
-        walkKeys(view, part.Floating ? "floating" : "docked");
+        if (part.Between)
+          walkBetween(view, part.Floating ? "floating" : "docked");
+        else
+          walkKeys(view, part.Floating ? "floating" : "docked");
         if (HasFatalFailure()) return;
-        if (!part.Floating && part.Place == TClickPlace::KeyWidget) {
+        if (!part.Floating && part.Place == TClickPlace::KeyWidget && !part.Between) {
           walkClickBackIntoTheCatalog(view);
           if (HasFatalFailure()) return;
         }
@@ -762,3 +1041,9 @@ INSTANTIATE_TEST_SUITE_P(DockedEmptyPart, MainWindowViewKeysScreenTest,
                          ::testing::Values(TViewKeysPart{false, TClickPlace::EmptyPart}));
 INSTANTIATE_TEST_SUITE_P(DockedCaption, MainWindowViewKeysScreenTest,
                          ::testing::Values(TViewKeysPart{false, TClickPlace::Caption}));
+INSTANTIATE_TEST_SUITE_P(DockedBetween, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{false, TClickPlace::KeyWidget, true}));
+INSTANTIATE_TEST_SUITE_P(FloatingBetween, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{true, TClickPlace::KeyWidget, true}));
+INSTANTIATE_TEST_SUITE_P(TabbedBetween, MainWindowViewKeysScreenTest,
+                         ::testing::Values(TViewKeysPart{false, TClickPlace::KeyWidget, true, true}));
