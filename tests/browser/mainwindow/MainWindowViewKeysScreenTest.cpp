@@ -836,18 +836,27 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
     // Delete is the catalog's own key, and follows every case anyway.
     fileKeys.push_back({"the catalog's Del", QKeyCombination(Qt::Key_Delete), nullptr});
     ASSERT_EQ(fileKeys.size(), 5u) << "a key that acts on files is missing from the window's keys";
+    // Each view starts the column and the keys at another step and key: a
+    // view's walk stops at its first failure, so the views together tell
+    // which steps and keys a fault reaches.
+    int betweenWalks = 0;
     const auto walkBetween = [&](TView* view, const std::string& placing) {
       const std::string viewName =
           "\"" + view->Caption() + "\" " + placing + ", a click on " + PlaceName(placeFor(view));
-      for (const TBetween between : {TBetween::AltAlone, TBetween::MenuByLetter, TBetween::MenuByClick,
-                                     TBetween::ContextMenu, TBetween::Reactivated}) {
+      const std::vector<TBetween> column = {TBetween::AltAlone, TBetween::MenuByLetter, TBetween::MenuByClick,
+                                            TBetween::ContextMenu, TBetween::Reactivated};
+      const std::size_t turn = static_cast<std::size_t>(betweenWalks++);
+      for (std::size_t b = 0; b < column.size(); ++b) {
+        const TBetween between = column[(b + turn) % column.size()];
         // A floating view's window has no menu bar: a click on the main
         // window's takes the user into the main window.
         if (view->IsFloating() && between == TBetween::MenuByClick) continue;
-        for (const TKeyColumn& key : fileKeys)
+        for (std::size_t k = 0; k < fileKeys.size(); ++k) {
+          const TKeyColumn& key = fileKeys[(k + turn) % fileKeys.size()];
           if (!walkCase(view, viewName + ", " + BetweenName(between) + ", " + key.Name + " then Delete", key,
                         between))
             return stopAtTheFirstFailure(viewName);
+        }
       }
     };
 
