@@ -408,6 +408,27 @@ public:
     out += dib;
     return RecordBytes(81, out);  // STRETCHDIBITS
   }
+  // ALPHABLEND of a 24-bit DIB into the destination rectangle at the
+  // constant opacity (0 to 255) of the whole bitmap.
+  TEmfWriter& AlphaBlend(int x, int y, int width, int height, int dibWidth, int dibHeight, const std::string& dib,
+                         int opacity) {
+    std::string out;
+    for (int v : {x, y, x + width - 1, y + height - 1, x, y, width, height}) PutLE(out, std::uint32_t(v), 4);
+    PutLE(out, std::uint32_t(opacity) << 16, 4);  // AC_SRC_OVER, its flags, the opacity, no alpha of its own
+    for (int v : {0, 0}) PutLE(out, std::uint32_t(v), 4);
+    for (std::uint32_t v : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u}) PutLE(out, v, 4);  // identity
+    PutLE(out, 0, 4);  // background colour
+    PutLE(out, 0, 4);  // DIB_RGB_COLORS
+    const std::uint32_t headerSize = 108;
+    PutLE(out, headerSize, 4);
+    PutLE(out, 40, 4);
+    PutLE(out, headerSize + 40, 4);
+    PutLE(out, dib.size() - 40, 4);
+    PutLE(out, std::uint32_t(dibWidth), 4);
+    PutLE(out, std::uint32_t(dibHeight), 4);
+    out += dib;
+    return RecordBytes(114, out);
+  }
   TEmfWriter& RecordBytes(std::uint32_t type, std::string params) {
     params.resize((params.size() + 3) / 4 * 4, '\0');
     PutLE(FRecords, type, 4);
