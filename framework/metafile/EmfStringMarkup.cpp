@@ -1,5 +1,7 @@
 #include "framework/metafile/EmfStringMarkup.h"
 
+#include "framework/metafile/EmfTextStreams.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,9 +73,9 @@ class TEmfBytes {
 bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// Whether count 16-bit units from the offset are UTF-16 that iconv takes:
-// every surrogate in a pair, none cut off at the end.
-bool Utf16Valid(const TEmfBytes& bytes, std::uint64_t at, std::uint64_t count) {
+// Whether a face name's 16-bit units are UTF-16 that iconv takes: every
+// surrogate in a pair, none cut off at the end.
+bool FaceUtf16Valid(const TEmfBytes& bytes, std::uint64_t at, std::uint64_t count) {
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint16_t unit = bytes.U16(at + 2 * i);
     if (IsLowSurrogate(unit)) return false;
@@ -84,60 +86,6 @@ bool Utf16Valid(const TEmfBytes& bytes, std::uint64_t at, std::uint64_t count) {
   }
   return true;
 }
-
-// Whether count bytes from the offset are UTF-8 that iconv takes: no
-// longer form than needed, no surrogate, nothing beyond U+10FFFF, no
-// sequence cut off at the end.
-bool Utf8Valid(const TEmfBytes& bytes, std::uint64_t at, std::uint64_t count) {
-  std::uint64_t i = 0;
-  while (i < count) {
-    const std::uint8_t lead = bytes.Byte(at + i);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::uint64_t length = 0;
-    std::uint8_t least = 0x80, most = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) least = 0xA0;
-      if (lead == 0xED) most = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) least = 0x90;
-      if (lead == 0xF4) most = 0x8F;
-    } else {
-      return false;
-    }
-    if (length > count - i) return false;
-    const std::uint8_t second = bytes.Byte(at + i + 1);
-    if (second < least || second > most) return false;
-    for (std::uint64_t k = 2; k < length; ++k)
-      if ((bytes.Byte(at + i + k) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
-
-// The characters of a written text one by one: whether three of them in a
-// row read "]]>", or for a text written reversed ">]]".
-class TSectionEnd {
- public:
-  explicit TSectionEnd(bool reversed = false) : FFirst(reversed ? '>' : ']'), FLast(reversed ? ']' : '>') {}
-
-  bool See(char32_t c) {
-    const bool ends = FBefore == FFirst && FPrevious == ']' && c == FLast;
-    FBefore = FPrevious;
-    FPrevious = c;
-    return ends;
-  }
-
- private:
-  char32_t FFirst, FLast;
-  char32_t FBefore = 0, FPrevious = 0;
-};
 
 // A font as libemf2svg keeps it for a glyph text: its face name (none where
 // it holds no valid UTF-16), weight, slant and character set.
@@ -162,7 +110,7 @@ struct TObject {
 // converted, up to the first NUL written; none when any of them is no valid
 // UTF-16.
 std::optional<std::string> FaceOf(const TEmfBytes& bytes, std::uint64_t at) {
-  if (!Utf16Valid(bytes, at, kFaceNameCharacters)) return std::nullopt;
+  if (!FaceUtf16Valid(bytes, at, kFaceNameCharacters)) return std::nullopt;
   std::string face;
   for (std::uint64_t i = 0; i < kFaceNameCharacters; ++i) {
     std::uint32_t c = bytes.U16(at + 2 * i);
@@ -189,7 +137,7 @@ std::optional<std::string> FaceOf(const TEmfBytes& bytes, std::uint64_t at) {
 
 class TEmfStringReader {
  public:
-  TEmfStringReader(std::string_view emf, TEmfGlyphFonts& fonts) : FBytes(emf), FFonts(fonts) {}
+  TEmfStringReader(std::string_view emf, TEmfGlyphFonts& fonts) : FBytes(emf), FStreams(emf), FFonts(fonts) {}
 
   TEmfStrings Read() {
     TEmfStrings strings;
@@ -320,9 +268,9 @@ class TEmfStringReader {
     const std::uint64_t unit = glyphs || wide ? 2 : 1;
     if (at + unit * count > FBytes.Size()) return TVerdict::ConversionEnds;
     if (glyphs) return GlyphText(at, count);
-    if (!wide) return Verdict(EightBitEndsSection(at, count));
+    if (!wide) return Verdict(FStreams.EightBitEndsSection(at, count));
     // iconv converts the whole count, or nothing.
-    return Verdict(count != 0 && Utf16Valid(FBytes, at, count) && WideEndsSection(at, count));
+    return Verdict(count != 0 && FStreams.Utf16Valid(at, count) && FStreams.WideEndsSection(at, count));
   }
 
   TVerdict SmallText(std::uint64_t record) {
@@ -333,17 +281,11 @@ class TEmfStringReader {
     const std::uint64_t at = record + offset;
     if ((options & kEtoSmallChars) != 0) {
       // A count of 0 converts up to the first NUL and that NUL.
-      std::uint64_t length = count;
-      if (length == 0)
-        while (FBytes.Byte(at + length++) != 0) {
-        }
-      return Verdict(Utf8Valid(FBytes, at, length) && EightBitEndsSection(at, length));
+      const std::uint64_t length = count != 0 ? count : FStreams.EightBitLength(at);
+      return Verdict(FStreams.Utf8Valid(at, length) && FStreams.EightBitEndsSection(at, length));
     }
-    std::uint64_t length = count;
-    if (length == 0)
-      while (FBytes.U16(at + 2 * length++) != 0) {
-      }
-    return Verdict(Utf16Valid(FBytes, at, length) && WideEndsSection(at, length));
+    const std::uint64_t length = count != 0 ? count : FStreams.WideLength(at);
+    return Verdict(FStreams.Utf16Valid(at, length) && FStreams.WideEndsSection(at, length));
   }
 
   TVerdict GlyphText(std::uint64_t at, std::uint64_t count) {
@@ -352,53 +294,13 @@ class TEmfStringReader {
     // Without a table libemf2svg writes nothing, but reverses the nothing
     // it has through a null pointer.
     if (table == nullptr) return reversed ? TVerdict::Refused : TVerdict::Written;
-    TSectionEnd end(reversed);
-    bool ends = false;
-    for (std::uint64_t i = 0; i < count; ++i) {
-      const std::uint16_t glyph = FBytes.U16(at + 2 * i);
-      if (glyph >= table->size()) continue;
-      const char32_t c = (*table)[glyph];
-      // Beyond what UTF-8 writes in four bytes: nothing written.
-      if (c > 0x1FFFFF) continue;
-      if (c == 0) {
-        // Written forwards the text ends at its first NUL; reversed, at the
-        // last NUL before its end.
-        if (!reversed) break;
-        end = TSectionEnd(reversed);
-        ends = false;
-        continue;
-      }
-      if (end.See(c)) {
-        if (!reversed) return TVerdict::Refused;
-        ends = true;
-      }
-    }
-    return Verdict(ends);
-  }
-
-  bool EightBitEndsSection(std::uint64_t at, std::uint64_t count) const {
-    TSectionEnd end;
-    for (std::uint64_t i = 0; i < count; ++i) {
-      const std::uint8_t c = FBytes.Byte(at + i);
-      if (c == 0) return false;
-      if (end.See(c)) return true;
-    }
-    return false;
-  }
-
-  bool WideEndsSection(std::uint64_t at, std::uint64_t count) const {
-    TSectionEnd end;
-    for (std::uint64_t i = 0; i < count; ++i) {
-      const std::uint16_t c = FBytes.U16(at + 2 * i);
-      if (c == 0) return false;
-      if (end.See(c)) return true;
-    }
-    return false;
+    return Verdict(FStreams.GlyphsEndSection(*table, at, count, reversed));
   }
 
   static TVerdict Verdict(bool endsSection) { return endsSection ? TVerdict::Refused : TVerdict::Written; }
 
   TEmfBytes FBytes;
+  TEmfTextStreams FStreams;
   TEmfGlyphFonts& FFonts;
   std::vector<TObject> FObjects;
   TFont FFont;
