@@ -20,7 +20,10 @@
 // rectangles (large), and hostile files: headers claiming the largest
 // pictures the limits allow (a WMF of 32767 × 8192, an EMF of 16384 × 16384,
 // a few hundred bytes each), a WMF whose forged bitmap record libwmf decodes
-// for minutes, a WMF and an EMF cut in their records and a file of nothing.
+// for minutes, an EMF of 12,000 texts that all read from one tail of 1 MB
+// with counts that run past the file (libemf2svg's conversion ends at the
+// first; the helper's check of the texts read each to the tail's end), a WMF
+// and an EMF cut in their records and a file of nothing.
 //
 // Usage: MetafileBench
 //        MetafileBench --case thumbnail|whole|metafile file   (one case; prints a line)
@@ -80,6 +83,34 @@ long StatusKilobytes(const char* field) {
   return 0;
 }
 
+// 12,000 texts (EXTTEXTOUTW) reading from a tail of 512 Ki UTF-16
+// characters (a comment record) with counts that run past the file.
+std::string SharedTailEmf() {
+  TEmfWriter emf(800, 600);
+  emf.Font(u"Arial", 24);
+  constexpr int kTexts = 12000;
+  for (int i = 0; i < kTexts; ++i) emf.TextUnits(20, 20, {'A'}, 0);
+  std::string tail;
+  PutLE(tail, 1 << 20, 4);
+  for (int i = 0; i < (1 << 19); ++i) PutLE(tail, 'x', 2);
+  std::string bytes = emf.RecordBytes(70, tail).Bytes();
+  const auto field = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+  };
+  std::size_t comment = 0;
+  for (std::size_t record = 0; record + 8 <= bytes.size(); record += field(record + 4))
+    if (field(record) == 70) comment = record;
+  for (std::size_t record = 0; record + 8 <= bytes.size(); record += field(record + 4)) {
+    if (field(record) != 84) continue;
+    std::string fields;
+    PutLE(fields, 0xFFFFFFFFu, 4);  // nChars
+    PutLE(fields, comment + 12 - record, 4);  // offString
+    bytes.replace(record + 44, 8, fields);
+  }
+  return bytes;
+}
+
 void MakeFiles(const std::string& folder) {
   std::filesystem::create_directories(folder);
   const auto write = [&](const char* name, const std::string& bytes) {
@@ -99,6 +130,7 @@ void MakeFiles(const std::string& folder) {
   write("claim.wmf", LargestClaimWmf());
   write("claim.emf", LargestClaimEmf());
   write("forged.wmf", ReadWholeFile(std::string(BRISVUE_SOURCE_DIR) + "/tests/framework/vcl/MetafileHelperHang.wmf"));
+  write("tail.emf", SharedTailEmf());
   const std::string drawing = DrawingWmf(), enhanced = DrawingEmf();
   write("cut.wmf", drawing.substr(0, drawing.size() * 2 / 3));
   write("cut.emf", enhanced.substr(0, enhanced.size() * 2 / 3));
@@ -261,7 +293,7 @@ int ReferenceTable(const std::string& folder) {
               "tools ms", "CPU ms", "MB", "time x", "mem x", "own MB");
   int status = 0;
   for (const char* file : {"drawing.wmf", "drawing.emf", "large.wmf", "large.emf", "claim.wmf", "claim.emf",
-                           "forged.wmf", "cut.wmf", "cut.emf", "empty.wmf"}) {
+                           "forged.wmf", "tail.emf", "cut.wmf", "cut.emf", "empty.wmf"}) {
     const std::string path = folder + "/" + file;
     const TCaseResult ours = RunCaseProcess("metafile", path);
     if (!ours.Ran) {

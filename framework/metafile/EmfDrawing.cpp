@@ -71,6 +71,7 @@ int OwnPixels(std::int32_t from, std::int32_t to) {
 // so that a WMF's drawing does not carry the 10 MB they take on loading.
 class TEmfLibraries {
  public:
+  void* Converter = nullptr;
   decltype(&::emf2svg) Emf2svg = nullptr;
   decltype(&::g_memory_input_stream_new_from_data) MemoryInputStream = nullptr;
   decltype(&::g_object_unref) ObjectUnref = nullptr;
@@ -94,8 +95,8 @@ class TEmfLibraries {
   // false when a library or a function is missing. They stay loaded for the
   // process's one drawing.
   bool LoadConverter() {
-    void* emf = ::dlopen("libemf2svg.so.1", RTLD_NOW | RTLD_LOCAL);
-    return emf != nullptr && Take(emf, Emf2svg, "emf2svg");
+    Converter = ::dlopen("libemf2svg.so.1", RTLD_NOW | RTLD_LOCAL);
+    return Converter != nullptr && Take(Converter, Emf2svg, "emf2svg");
   }
   bool LoadRenderer() {
     void* rsvg = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
@@ -185,11 +186,15 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   const TEmfLibraries& lib = libraries;
   if (lib.Emf2svg == nullptr && !libraries.LoadConverter()) return TMetafileOutcome::ConverterMissing;
   // A text or a face name that would bring markup of its own into the
-  // document (EmfStringMarkup.h).
-  if (EmfStringsBringMarkup(data)) return TMetafileOutcome::Refused;
+  // document (EmfStringMarkup.h), read through the fonts libemf2svg finds.
+  TEmfSystemGlyphFonts fonts(lib.Converter);
+  const TEmfStrings strings = ReadEmfStrings(data, fonts);
+  if (strings.Refused) return TMetafileOutcome::Refused;
 
-  // The library takes a writable buffer; it gets a copy.
+  // The library takes a writable buffer; it gets a copy, followed by the
+  // zero bytes it may read past the end.
   std::string bytes = data;
+  bytes.append(kEmfReadPastEnd, '\0');
   generatorOptions options{};
   options.nameSpace = nullptr;
   options.verbose = false;
@@ -199,7 +204,7 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   options.imgHeight = 0;
   char* svg = nullptr;
   std::size_t length = 0;
-  const int converted = lib.Emf2svg(bytes.data(), bytes.size(), &svg, &length, &options);
+  const int converted = lib.Emf2svg(bytes.data(), data.size(), &svg, &length, &options);
   // The output is allocated on failure too.
   const std::unique_ptr<char, TFreeDeleter> document(svg);
   bytes = std::string();
@@ -208,7 +213,7 @@ TMetafileOutcome DrawEmf(const std::string& data, const TMetafileRequest& reques
   // (EmfSvgBounds.h).
   std::string_view drawn(document.get(), length);
   std::string bounded;
-  switch (BoundEmfSvg(drawn, std::max(std::abs(scaleX), std::abs(scaleY)), bounded)) {
+  switch (BoundEmfSvg(drawn, std::max(std::abs(scaleX), std::abs(scaleY)), strings.Texts, bounded)) {
     case TEmfSvgBounds::Within:
       break;
     case TEmfSvgBounds::Bounded:

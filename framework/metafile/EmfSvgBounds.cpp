@@ -14,6 +14,8 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,11 +179,27 @@ bool BoundFontSize(QStringView fontSize, double stretch, std::optional<QString>&
   return true;
 }
 
+// The ids an attribute value references: each url(#id) in it, or for a
+// link a value "#id"; false for a url() of any other form (another file).
+bool ReferencesOf(QStringView value, bool link, std::vector<QStringView>& ids) {
+  if (link) {
+    if (value.startsWith(u'#')) ids.push_back(value.mid(1));
+    return true;
+  }
+  for (qsizetype at = value.indexOf(u"url("); at >= 0; at = value.indexOf(u"url(", at + 4)) {
+    const qsizetype from = at + 4, to = value.indexOf(u')', from);
+    if (to < 0 || from == to || value[from] != u'#') return false;
+    ids.push_back(value.mid(from + 1, to - from - 1));
+  }
+  return true;
+}
+
 // One pass over the document: whether it holds what libemf2svg writes alone,
 // and the font sizes to bring down.
 class TDocumentCheck {
  public:
-  TDocumentCheck(double deviceScale, TBoundedSizes& sizes) : FDeviceScale(deviceScale), FSizes(sizes) {}
+  TDocumentCheck(double deviceScale, std::uint64_t texts, TBoundedSizes& sizes)
+      : FDeviceScale(deviceScale), FTextsWritten(texts), FSizes(sizes) {}
 
   bool Start(const QXmlStreamReader& reader) {
     const TEmfSvgElement* element = reader.namespaceUri() == kSvgNamespace ? EmfSvgElement(reader.name()) : nullptr;
@@ -191,25 +209,39 @@ class TDocumentCheck {
         !NamespacesAllowed(reader.namespaceDeclarations(), outermost))
       return false;
     FRootRead = true;
+    if (EmfSvgElementHoldsText(*element) && ++FTexts > FTextsWritten) return false;
     double stretch = outermost ? FDeviceScale : FOpen.back().Stretch;
     const QXmlStreamAttributes attributes = reader.attributes();
     QStringView fontSize;
+    FReferences.clear();
+    std::optional<QString> id;
     for (const QXmlStreamAttribute& attribute : attributes) {
       if (!EmfSvgAttributeAllowed(*element, attribute.namespaceUri(), attribute.name(), attribute.value()))
+        return false;
+      if (!ReferencesOf(attribute.value(), !attribute.namespaceUri().isEmpty(), FReferences))
         return false;
       if (!attribute.namespaceUri().isEmpty()) continue;
       if (attribute.name() == u"transform") stretch *= TransformStretch(Ascii(attribute.value()));
       if (attribute.name() == u"font-size") fontSize = attribute.value();
+      if (attribute.name() == u"id") id = attribute.value().toString();
     }
     std::optional<QString> bounded;
     if (!fontSize.isNull() && !BoundFontSize(fontSize, stretch, bounded)) return false;
     if (bounded) FSizes[FOrdinal] = *bounded;
-    FOpen.push_back({element, stretch, 0});
+    if (id) {
+      ++FOpenWithIds;
+      FIds.emplace(*id, false);
+    }
+    FOpen.push_back({element, stretch, 0, std::move(id), false});
+    if (!FReferences.empty()) Reference();
     ++FOrdinal;
     return true;
   }
 
-  void End() { FOpen.pop_back(); }
+  void End() {
+    if (FOpen.back().Id) --FOpenWithIds;
+    FOpen.pop_back();
+  }
 
   // A text's string in one CDATA section (which "]]>" in it would end),
   // white space between elements.
@@ -220,22 +252,56 @@ class TDocumentCheck {
 
   bool RootRead() const { return FRootRead; }
 
+  // Whether every reference from inside an element with an id reaches only
+  // elements that reference nothing.
+  bool ReferencesWithinDepth() const {
+    for (const QString& target : FInnerTargets) {
+      const auto found = FIds.find(target);
+      if (found != FIds.end() && found->second) return false;
+    }
+    return true;
+  }
+
  private:
   struct TOpen {
     const TEmfSvgElement* Element;
     // The picture's pixels a unit of its content takes at most.
     double Stretch;
     int Sections;
+    std::optional<QString> Id;
+    // It or an element in it references an id.
+    bool References;
   };
+
+  // The current element's references: from inside an element with an id
+  // (its own included) they are followed when that one is, and each element
+  // with an id around them references. An element marked has every one
+  // around it marked already.
+  void Reference() {
+    if (FOpenWithIds > 0)
+      for (const QStringView target : FReferences) FInnerTargets.insert(target.toString());
+    for (auto open = FOpen.rbegin(); open != FOpen.rend() && !open->References; ++open) {
+      open->References = true;
+      if (open->Id) FIds[*open->Id] = true;
+    }
+  }
+
   double FDeviceScale;
+  std::uint64_t FTextsWritten;
+  std::uint64_t FTexts = 0;
   TBoundedSizes& FSizes;
   std::vector<TOpen> FOpen;
   qint64 FOrdinal = 0;
   bool FRootRead = false;
+  int FOpenWithIds = 0;
+  std::vector<QStringView> FReferences;
+  // Each id, and whether an element of it references.
+  std::map<QString, bool> FIds;
+  std::set<QString> FInnerTargets;
 };
 
-TEmfSvgBounds CheckDocument(std::string_view svg, double deviceScale, TBoundedSizes& sizes) {
-  TDocumentCheck check(deviceScale, sizes);
+TEmfSvgBounds CheckDocument(std::string_view svg, double deviceScale, std::uint64_t texts, TBoundedSizes& sizes) {
+  TDocumentCheck check(deviceScale, texts, sizes);
   QXmlStreamReader reader(RawBytes(svg));
   while (!reader.atEnd()) {
     switch (reader.readNext()) {
@@ -258,7 +324,7 @@ TEmfSvgBounds CheckDocument(std::string_view svg, double deviceScale, TBoundedSi
         return TEmfSvgBounds::Refused;
     }
   }
-  if (reader.hasError() || !check.RootRead()) return TEmfSvgBounds::Refused;
+  if (reader.hasError() || !check.RootRead() || !check.ReferencesWithinDepth()) return TEmfSvgBounds::Refused;
   return sizes.empty() ? TEmfSvgBounds::Within : TEmfSvgBounds::Bounded;
 }
 
@@ -315,9 +381,9 @@ std::string WithSizes(std::string_view svg, const TBoundedSizes& sizes) {
 
 }  // namespace
 
-TEmfSvgBounds BoundEmfSvg(std::string_view svg, double deviceScale, std::string& bounded) {
+TEmfSvgBounds BoundEmfSvg(std::string_view svg, double deviceScale, std::uint64_t texts, std::string& bounded) {
   TBoundedSizes sizes;
-  const TEmfSvgBounds bounds = CheckDocument(svg, deviceScale, sizes);
+  const TEmfSvgBounds bounds = CheckDocument(svg, deviceScale, texts, sizes);
   if (bounds == TEmfSvgBounds::Bounded) bounded = WithSizes(svg, sizes);
   return bounds;
 }

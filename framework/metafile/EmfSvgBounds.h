@@ -11,6 +11,7 @@
 // picture (a huge world transform or reference device) costs Pango seconds a
 // text and draws garbage.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,8 @@ enum class TEmfSvgBounds {
   // processing instruction, a comment, an entity of its own, an element or
   // attribute of another kind, a style or link of another form, character
   // data outside a text's one CDATA section, a font size relative to another
-  // one): not drawn.
+  // one, more text elements than it wrote texts, references deeper than its
+  // own): not drawn.
   Refused,
 };
 
@@ -38,4 +40,17 @@ enum class TEmfSvgBounds {
 // the size in pixels with every transform on the way and deviceScale (the
 // picture's pixels a unit of the document takes at most) applied. bounded
 // is set for Bounded only.
-TEmfSvgBounds BoundEmfSvg(std::string_view svg, double deviceScale, std::string& bounded);
+//
+// texts is the number of text records libemf2svg wrote (EmfStringMarkup.h):
+// a text that ends its CDATA section and leaves the document well formed
+// has to open a text element of its own to take the rest of its record
+// ("]]></text>"), so a document holding more text elements than that holds
+// markup a text brought.
+//
+// References (url(#id), an xlink:href of "#id") reach as far as libemf2svg's
+// own: from what is drawn to a clip path, or to a pattern whose picture it
+// takes from an image. An element a reference from inside another element
+// with an id reaches references nothing itself: librsvg follows a chain of
+// patterns or <use> elements, or a circle of them, until its stack
+// overflows.
+TEmfSvgBounds BoundEmfSvg(std::string_view svg, double deviceScale, std::uint64_t texts, std::string& bounded);

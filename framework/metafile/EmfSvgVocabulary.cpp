@@ -30,8 +30,9 @@ constexpr TEmfSvgElement kSvgElements[] = {
     {u"defs", kHoldsElements, u"", false},
     {u"clipPath", kHoldsElements, u"id", false},
     {u"pattern", kHoldsElements, u"id x y width height patternUnits", false},
-    // Its picture in a data link, xlink:href.
-    {u"image", kHoldsNothing, u"id x y width height preserveAspectRatio clip-path", false},
+    // Its picture in a data link, xlink:href; an AlphaBlend's drawn with
+    // its opacity.
+    {u"image", kHoldsNothing, u"id x y width height preserveAspectRatio clip-path fill-opacity", false},
     // A pattern's picture, linked by xlink:href.
     {u"use", kHoldsNothing, u"id", false},
     {u"path", kHoldsNothing, u"d", true},

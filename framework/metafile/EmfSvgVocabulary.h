@@ -2,8 +2,8 @@
 // What libemf2svg (1.1) writes into the SVG document it makes of an EMF
 // without a namespace prefix: its elements, each with the attributes it
 // gives them, and the forms of the attribute values that could point
-// elsewhere (a style sheet's declarations, a link). Collected from the
-// library's format strings and from its documents of 180 public EMFs;
+// elsewhere (a style sheet's declarations, a link). Collected from every
+// format string of the library's writer (its drawing of each record kind);
 // anything else in a document came from somewhere other than the records.
 
 #include <QStringView>

@@ -727,7 +727,10 @@ TEST_F(MetafileScreenTest, AMetafileThatIsNotShownSaysWhyInEachView) {
 // (drawn for minutes) says that it is too costly to show, in the catalog's
 // hint and in the preview; an EMF whose word ends the CDATA section
 // libemf2svg writes it into, and brings a red rectangle of its own into the
-// document (which was drawn over its ground), says that it cannot be drawn.
+// document (which was drawn over its ground), says that it cannot be drawn,
+// as do a short text (SMALLTEXTOUT) and a text of glyph numbers (turned into
+// DejaVu Sans' characters) that bring one; the glyph numbers of "Buzz[1]",
+// which read "]]>" as characters but not in the font, are drawn.
 TEST_F(MetafileScreenTest, MetafilesOfValuesBeyondTheLibrariesShowOrSayWhyNot) {
   if (QGuiApplication::platformName() != "xcb")
     GTEST_SKIP() << "needs an X server (the xcb platform); CTest runs it under xvfb-run";
@@ -749,17 +752,44 @@ TEST_F(MetafileScreenTest, MetafilesOfValuesBeyondTheLibrariesShowOrSayWhyNot) {
     markup.Text(20, 20, "A]]></text><rect width=\"800\" height=\"600\" fill=\"#FF0000\"/><text><![CDATA[B", 24,
                 ColorRef(0, 0, 0));
     std::ofstream(folder / "c-markup.emf", std::ios::binary) << markup.Bytes();
+    const std::string rectangle =
+        "A]]></text><rect width=\"800\" height=\"600\" fill=\"#FF0000\"/><text><![CDATA[B";
+    // With the room libemf2svg wants after it: 36 times its offset and
+    // count.
+    metafile_writer::TEmfWriter shortText(800, 600);
+    shortText.Pen(ColorRef(0, 128, 128)).Brush(ColorRef(0, 128, 128)).Rectangle(0, 0, 800, 600);
+    shortText.Font(u"DejaVu Sans", 24).SmallText(20, 20, rectangle, 0x200);  // ETO_SMALL_CHARS
+    std::string room;
+    metafile_writer::PutLE(room, 36 * (52 + rectangle.size()), 4);
+    room.resize(room.size() + 36 * (52 + rectangle.size()), '\0');
+    std::ofstream(folder / "d-short-text.emf", std::ios::binary) << shortText.RecordBytes(70, room).Bytes();
+    // DejaVu Sans has the printable ASCII characters at their code less 29.
+    const auto glyphs = [](const std::string& text) {
+      metafile_writer::TEmfWriter emf(800, 600);
+      emf.Pen(ColorRef(0, 128, 128)).Brush(ColorRef(0, 128, 128)).Rectangle(0, 0, 800, 600);
+      std::vector<std::uint16_t> numbers;
+      for (char c : text) numbers.push_back(std::uint16_t(c - 29));
+      return emf.Font(u"DejaVu Sans", 24, 400).TextUnits(20, 20, numbers, 0x10).Bytes();  // ETO_GLYPH_INDEX
+    };
+    std::ofstream(folder / "e-glyphs.emf", std::ios::binary) << glyphs(rectangle);
+    std::ofstream(folder / "f-buzz.emf", std::ios::binary) << glyphs("Buzz[1]");
   }
-  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(1, 3));
+  constexpr int kFiles = 6;
+  ASSERT_NO_FATAL_FAILURE(SetPreviewGrid(2, 3));
   StartWith({"brisvue", folder.string()});
   TMainForm form;
   ASSERT_TRUE(ShowMainForm(form));
-  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, 3); }));
+  ASSERT_TRUE(WaitFor([&] { return AllThumbnailsDone(form, kFiles); }));
   TBrowserCatalogView* view = CatalogOf(form);
   ASSERT_NE(view, nullptr);
 
   const std::map<std::string, std::string> failures = {
-      {"a-font.emf", ""}, {"b-arc.wmf", SMetafileTooCostly}, {"c-markup.emf", SMetafileNotDrawn}};
+      {"a-font.emf", ""},
+      {"b-arc.wmf", SMetafileTooCostly},
+      {"c-markup.emf", SMetafileNotDrawn},
+      {"d-short-text.emf", SMetafileNotDrawn},
+      {"e-glyphs.emf", SMetafileNotDrawn},
+      {"f-buzz.emf", ""}};
   TSlideShowObjectList* objects = form.GetBrowserApplication()->GetSlideShow()->Objects();
   for (int i = 0; i < objects->GetCount(); ++i) {
     const std::string name = FileNameOfObject(objects->Items(i));
@@ -782,7 +812,7 @@ TEST_F(MetafileScreenTest, MetafilesOfValuesBeyondTheLibrariesShowOrSayWhyNot) {
 
   CheckOriginalViewOfFirstCell(form, view, [&](TFileTreePreviewForm& preview) {
     TFileTreePreviewFrame* frame = preview.Frame;
-    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == 3 && frame->LoadIndex() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return frame->Frames().size() == std::size_t(kFiles) && frame->LoadIndex() == kFiles; }));
     for (TBaseFilePreviewFrame* shown : frame->Frames()) {
       const std::string name = std::filesystem::path(shown->FileName()).filename().string();
       SCOPED_TRACE("the full-size preview of " + name);

@@ -14,8 +14,8 @@
 
 namespace {
 
-// A document of each element and attribute libemf2svg writes, in its own
-// layout; "%SIZE%" stands for the text's font size, "%MORE%" for what a
+// A document of each element and attribute libemf2svg writes (an
+// AlphaBlend's picture with its opacity among them), in its own layout; "%SIZE%" stands for the text's font size, "%MORE%" for what a
 // case adds after the text.
 const std::string kDocument =
     "<?xml version=\"1.0\"  encoding=\"UTF-8\" standalone=\"no\"?>\n"
@@ -38,6 +38,8 @@ const std::string kDocument =
     "stroke=\"#FF0000\" stroke-width=\"1.0000\" stroke-dasharray=\"3.0000,1.0000\" />\n"
     "<image width=\"10.0000\" height=\"10.0000\" x=\"0.0000\" y=\"0.0000\" "
     "xlink:href=\"data:image/jpg;base64,/9j/4AAQ\"  preserveAspectRatio=\"none\" />\n"
+    "<image width=\"10.0000\" height=\"10.0000\" x=\"0.0000\" y=\"0.0000\"  fill-opacity=\"0.5020\"  "
+    "clip-path=\"url(#clip-1)\" xlink:href=\"data:image/png;base64,iVBORw0KGgo=\"  preserveAspectRatio=\"none\" />\n"
     "<g transform=\"matrix(1.0000 0.0000 0.0000 1.0000 0.0000 0.0000)\">\n"
     "<text font-family=\"Arial\" fill=\"#000000\" style =\"white-space:pre;\" font-weight=\"700\" "
     "font-style=\"italic\" text-decoration=\"underline\" text-anchor=\"start\" x=\"20.0000\" y=\"41.6000\" "
@@ -88,7 +90,7 @@ TEST(EmfSvgBounds, WhatLibemf2svgWritesGoesOnAsItIs) {
   for (const std::string size : {"24.0000", "131072.0000", "nan", "-nan", "inf"}) {
     SCOPED_TRACE("a font size of " + size);
     std::string bounded = "untouched";
-    EXPECT_EQ(BoundEmfSvg(Document(size), 1, bounded), TEmfSvgBounds::Within);
+    EXPECT_EQ(BoundEmfSvg(Document(size), 1, 1, bounded), TEmfSvgBounds::Within);
     EXPECT_EQ(bounded, "untouched");
   }
 }
@@ -116,10 +118,10 @@ TEST(EmfSvgBounds, AFontBeyondTheBoundIsBroughtDownToIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     std::string bounded;
-    ASSERT_EQ(BoundEmfSvg(Document(c.Size, "", c.From, c.To), c.DeviceScale, bounded), TEmfSvgBounds::Bounded);
+    ASSERT_EQ(BoundEmfSvg(Document(c.Size, "", c.From, c.To), c.DeviceScale, 1, bounded), TEmfSvgBounds::Bounded);
     EXPECT_EQ(Parts(bounded), Parts(Document(c.Bounded, "", c.From, c.To)));
     std::string again;
-    EXPECT_EQ(BoundEmfSvg(bounded, c.DeviceScale, again), TEmfSvgBounds::Within);
+    EXPECT_EQ(BoundEmfSvg(bounded, c.DeviceScale, 1, again), TEmfSvgBounds::Within);
   }
 }
 
@@ -167,11 +169,73 @@ TEST(EmfSvgBounds, WhatLibemf2svgDoesNotWriteIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     std::string bounded = "untouched";
-    EXPECT_EQ(BoundEmfSvg(c.Document, 1, bounded), TEmfSvgBounds::Refused);
+    EXPECT_EQ(BoundEmfSvg(c.Document, 1, 1, bounded), TEmfSvgBounds::Refused);
     EXPECT_EQ(bounded, "untouched");
     // Refused also where a font must be brought down.
-    EXPECT_EQ(BoundEmfSvg(c.Document, 1e6, bounded), TEmfSvgBounds::Refused);
+    EXPECT_EQ(BoundEmfSvg(c.Document, 1e6, 1, bounded), TEmfSvgBounds::Refused);
   }
+}
+
+// A text that ends its CDATA section and keeps the document well formed
+// opens a text element of its own: a document may hold no more text
+// elements than libemf2svg wrote texts.
+TEST(EmfSvgBounds, MoreTextElementsThanTextsWrittenAreRefused) {
+  const std::string second = "<text x=\"1\" y=\"1\" font-size=\"9\" ><![CDATA[B]]></text>\n";
+  std::string bounded;
+  EXPECT_EQ(BoundEmfSvg(Document("24.0000", second), 1, 2, bounded), TEmfSvgBounds::Within);
+  EXPECT_EQ(BoundEmfSvg(Document("24.0000", second), 1, 1, bounded), TEmfSvgBounds::Refused);
+  EXPECT_EQ(BoundEmfSvg(Document(), 1, 0, bounded), TEmfSvgBounds::Refused);
+}
+
+// A document of libemf2svg's elements alone whose references chain deeper
+// than libemf2svg's own (drawing, pattern, picture) or run in a circle:
+// librsvg follows them until its stack overflows.
+TEST(EmfSvgBounds, AReferenceChainOfAllowedElementsIsRefused) {
+  const auto pattern = [](int n, const std::string& content) {
+    return "<pattern id=\"img-" + std::to_string(n) +
+           "-ref\" x=\"0\" y=\"0\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\" >\n" + content +
+           "</pattern>";
+  };
+  const auto filled = [](int n) {
+    return "<path style=\"fill:url(#img-" + std::to_string(n) + "-ref);\" d=\"M 0,0 L 2,0 L 2,2 Z\" />";
+  };
+  const auto use = [](const std::string& id, int to) {
+    return "<use id=\"" + id + "\" xlink:href=\"#img-" + std::to_string(to) + "\" />";
+  };
+  std::string patterns = "<defs>";
+  for (int n = 1; n <= 1000; ++n) patterns += pattern(n, filled(n + 1));
+  patterns += "</defs>" + filled(1);
+  std::string uses = "<defs>" + pattern(0, use("img-0-ign", 1));
+  for (int n = 1; n <= 2000; ++n) uses += use("img-" + std::to_string(n), n + 1);
+  uses += "</defs>" + filled(0);
+  const struct {
+    const char* Name;
+    std::string More;
+  } cases[] = {
+      {"1,000 patterns, each filled with the next", patterns},
+      {"2,000 <use>, each of the next", uses},
+      {"a pattern filled with itself", "<defs>" + pattern(7, filled(7)) + "</defs>" + filled(7)},
+      {"a pattern's picture that is a <use> of itself",
+       "<defs>" + pattern(6, use("img-7", 7)) + "</defs>" + filled(6)},
+      {"a pattern filled with a pattern of a picture",
+       "<defs>" + pattern(7, filled(8)) + pattern(8, use("img-8-ign", 1)) + "</defs>" + filled(7)},
+      {"a clip path clipped by another",
+       "<defs><clipPath id=\"clip-7\"><path d=\"M 0,0 L 2,2 Z\" clip-path=\"url(#clip-8)\" /></clipPath>"
+       "<clipPath id=\"clip-8\"><path d=\"M 0,0 L 2,2 Z\" clip-path=\"url(#clip-1)\" /></clipPath></defs>"
+       "<path d=\"M 0,0 L 2,2 Z\" clip-path=\"url(#clip-7)\" />"},
+      {"a reference to another file", "<path d=\"M 0,0 L 2,2 Z\" clip-path=\"url(other.svg#clip-1)\" />"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string bounded = "untouched";
+    EXPECT_EQ(BoundEmfSvg(Document("24.0000", c.More), 1, 1, bounded), TEmfSvgBounds::Refused);
+    EXPECT_EQ(bounded, "untouched");
+  }
+  // As deep as libemf2svg's own: what is drawn, a pattern, its picture.
+  std::string bounded;
+  EXPECT_EQ(BoundEmfSvg(Document("24.0000", "<defs>" + pattern(7, use("img-7-ign", 1)) + "</defs>" + filled(7)), 1,
+                        1, bounded),
+            TEmfSvgBounds::Within);
 }
 
 }  // namespace

@@ -124,6 +124,55 @@ std::string EmfOfText(const std::string& text, const std::string& face = "Arial"
   return emf.Bytes();
 }
 
+// What a text that ends its CDATA section brings: a red rectangle over the
+// picture, or a chain of 1,000 patterns each filled with the next (of
+// libemf2svg's own elements and forms), which overflows librsvg's stack.
+const std::string kRectangleMarkup =
+    "A]]></text><rect x=\"0\" y=\"0\" width=\"800\" height=\"600\" fill=\"#FF0000\" /><text><![CDATA[B";
+
+std::string PatternChainMarkup() {
+  std::string markup = "A]]></text><defs>";
+  for (int n = 1; n <= 1000; ++n)
+    markup += "<pattern id=\"img-" + std::to_string(n) +
+              "-ref\" x=\"0\" y=\"0\" width=\"9\" height=\"9\" patternUnits=\"userSpaceOnUse\" ><path style=\"fill:url(#img-" +
+              std::to_string(n + 1) + "-ref);\" d=\"M 0,0 L 9,0 L 9,9 Z\" /></pattern>";
+  return markup + "</defs><path style=\"fill:url(#img-1-ref);\" d=\"M 0,0 L 800,0 L 800,600 Z\" /><text><![CDATA[B";
+}
+
+// An EMF of SMALLTEXTOUT of the markup, 8-bit or UTF-16, followed by the
+// room libemf2svg wants for it: 36 times its offset and count.
+std::string EmfOfSmallText(const std::string& markup, bool eightBit) {
+  TEmfWriter emf(800, 600);
+  emf.Pen(kTeal).Brush(kTeal).Rectangle(0, 0, 800, 600).Font(u"DejaVu Sans", 24, 400);
+  std::string bytes;
+  for (char c : markup) metafile_writer::PutLE(bytes, std::uint8_t(c), eightBit ? 1 : 2);
+  emf.SmallText(20, 20, bytes, eightBit ? 0x200 : 0);
+  std::string room;
+  const std::size_t length = 36 * (52 + markup.size());
+  metafile_writer::PutLE(room, length, 4);
+  room.resize(4 + length, '\0');
+  return emf.RecordBytes(70, room).Bytes();  // COMMENT
+}
+
+// An EMF of EXTTEXTOUTW of glyph numbers in DejaVu Sans, whose printable
+// ASCII characters are glyphs 3 to 97 (the character less 29); the font in
+// the character set (177: Hebrew, written right to left).
+std::string EmfOfGlyphText(const std::string& text, const std::u16string& face = u"DejaVu Sans", int charset = 0) {
+  TEmfWriter emf(800, 600);
+  emf.Pen(kTeal).Brush(kTeal).Rectangle(0, 0, 800, 600).Font(face, 24, 400, charset);
+  std::vector<std::uint16_t> glyphs;
+  for (char c : text) glyphs.push_back(std::uint16_t(c - 29));
+  return emf.TextUnits(20, 20, glyphs, 0x10).Bytes();  // ETO_GLYPH_INDEX
+}
+
+// An EMF of an ALPHABLEND of a red 4 × 4 bitmap at half opacity.
+std::string EmfOfAlphaBlend() {
+  TEmfWriter emf(800, 600);
+  emf.Pen(kTeal).Brush(kTeal).Rectangle(0, 0, 800, 600);
+  emf.AlphaBlend(100, 100, 400, 300, 4, 4, metafile_writer::Dib24(4, 4, [](int, int) { return kRed; }), 128);
+  return emf.Bytes();
+}
+
 // Whether the pixels (B, G, R, A) are all of the colour.
 bool AllOf(const std::string& pixels, std::uint32_t color) {
   const std::string pixel = {char((color >> 16) & 0xFF), char((color >> 8) & 0xFF), char(color & 0xFF), '\xFF'};
@@ -230,6 +279,20 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
        EmfOfText("A]]><tspan style=\"font-size:3000000px\">B</tspan><![CDATA[C"), kRefused},
       {"a text that brings a font relative to its own", "emf",
        EmfOfText("A]]><tspan font-size=\"100000em\">B</tspan><![CDATA[C"), kRefused},
+      // The other paths of a text into libemf2svg's document: SMALLTEXTOUT
+      // and glyph numbers turned into the font's characters.
+      {"an 8-bit short text that brings a rectangle", "emf", EmfOfSmallText(kRectangleMarkup, true), kRefused},
+      {"a UTF-16 short text that brings a chain of patterns", "emf", EmfOfSmallText(PatternChainMarkup(), false),
+       kRefused},
+      {"a glyph-number text that brings a rectangle", "emf", EmfOfGlyphText(kRectangleMarkup), kRefused},
+      {"a glyph-number text that brings a chain of patterns", "emf", EmfOfGlyphText(PatternChainMarkup()), kRefused},
+      // Its numbers read "]]>", its characters do not.
+      {"a glyph-number text of Buzz[1]", "emf", EmfOfGlyphText("Buzz[1]"), kDrawn},
+      // libemf2svg reverses the text of a font it cannot read through a null
+      // pointer.
+      {"a right-to-left glyph-number text in a face of no valid UTF-16", "emf",
+       EmfOfGlyphText("Buzz", u"A\xDC00", 177), kRefused},
+      {"an AlphaBlend", "emf", EmfOfAlphaBlend(), kDrawn},
       // The names end their attribute; what follows is of libemf2svg's kind.
       {"a face name with quotes and markup", "emf", EmfOfText("Text", "\"/><ellipse/><text font-style=\""), kRefused},
       {"a face name with quotes", "emf", EmfOfText("Text", "Arial\" font-style=\"italic"), kRefused},
@@ -288,6 +351,10 @@ TEST(Metafile, ValuesBeyondWhatTheLibrariesTakeEndInADrawingOrTheHelpersOwnAnswe
       const THelperEnd end = RunHelper(arguments, c.Bytes, folder);
       EXPECT_TRUE(end.Exited) << "ended by signal " << end.Code << ": " << end.Errors;
       if (!end.Exited) continue;
+      // A sanitized helper's crash (a stack overflow, a read through a null
+      // pointer) ends it with the sanitizer's exit code, which is the
+      // refusal's.
+      EXPECT_EQ(end.Errors.find("ERROR: AddressSanitizer"), std::string::npos) << end.Errors;
       EXPECT_EQ(end.Code, c.Exit) << end.Errors;
       if (c.Exit == kDrawn && end.Code == kDrawn) {
         EXPECT_EQ(end.Head, size.Head);

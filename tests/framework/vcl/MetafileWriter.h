@@ -302,25 +302,75 @@ public:
     }
     return RecordBytes(86, out);  // POLYGON16
   }
-  TEmfWriter& Text(int x, int y, const std::string& text, int height, std::uint32_t color,
-                   const std::string& face = "Arial") {
-    Record(24, {color});  // SETTEXTCOLOR
-    Record(22, {0});  // SETTEXTALIGN top, left
+  // A font of the face (its characters as UTF-16), the height in logical
+  // units, the weight and the character set (177 Hebrew), made and
+  // selected.
+  TEmfWriter& Font(const std::u16string& face, int height, int weight = 700, int charset = 0) {
     std::string font;
     PutLE(font, std::uint32_t(++FHandles), 4);
     PutLE(font, std::uint32_t(-height), 4);
     PutLE(font, 0, 4);
     PutLE(font, 0, 4);
     PutLE(font, 0, 4);
-    PutLE(font, 700, 4);
+    PutLE(font, std::uint32_t(weight), 4);
     font += std::string(8, '\0');
+    font[4 + 20 + 3] = static_cast<char>(charset);
     font[4 + 20 + 6] = 4;  // quality: antialiased
     std::string name;
-    for (char c : face) PutLE(name, std::uint8_t(c), 2);
+    for (char16_t c : face) PutLE(name, c, 2);
     name.resize(64, '\0');
     font += name;
     RecordBytes(82, font);  // EXTCREATEFONTINDIRECTW
-    Record(37, {std::uint32_t(FHandles)});
+    return Record(37, {std::uint32_t(FHandles)});
+  }
+  // EXTTEXTOUTW (or EXTTEXTOUTA) of 16-bit units, glyph numbers where the
+  // options hold ETO_GLYPH_INDEX (0x10); the count given or the units'.
+  TEmfWriter& TextUnits(int x, int y, const std::vector<std::uint16_t>& units, std::uint32_t options,
+                        bool wide = true, std::int64_t count = -1) {
+    std::string out;
+    for (int v : {x, y, x + 10 * int(units.size()), y + 20}) PutLE(out, std::uint32_t(v), 4);
+    PutLE(out, 1, 4);  // GM_COMPATIBLE
+    PutLE(out, 0x3F800000, 4);
+    PutLE(out, 0x3F800000, 4);
+    PutLE(out, std::uint32_t(x), 4);
+    PutLE(out, std::uint32_t(y), 4);
+    PutLE(out, count < 0 ? units.size() : std::uint64_t(count), 4);
+    const std::uint32_t stringOffset = 76;
+    PutLE(out, stringOffset, 4);
+    PutLE(out, options, 4);
+    for (int v : {0, 0, -1, -1}) PutLE(out, std::uint32_t(v), 4);
+    PutLE(out, stringOffset + std::uint32_t((units.size() * 2 + 3) / 4 * 4), 4);  // offDx
+    std::string chars;
+    for (std::uint16_t unit : units) PutLE(chars, unit, 2);
+    chars.resize((chars.size() + 3) / 4 * 4, '\0');
+    out += chars;
+    for (std::size_t i = 0; i < units.size(); ++i) PutLE(out, 10, 4);
+    return RecordBytes(wide ? 84 : 83, out);
+  }
+  // SMALLTEXTOUT of the bytes (8-bit characters with ETO_SMALL_CHARS, 0x200,
+  // in the options, else UTF-16), with its bounds unless ETO_NO_RECT
+  // (0x100); the count given or the bytes' characters.
+  TEmfWriter& SmallText(int x, int y, const std::string& bytes, std::uint32_t options, std::int64_t count = -1) {
+    std::string out;
+    PutLE(out, std::uint32_t(x), 4);
+    PutLE(out, std::uint32_t(y), 4);
+    const std::size_t characters = (options & 0x200) != 0 ? bytes.size() : bytes.size() / 2;
+    PutLE(out, count < 0 ? characters : std::uint64_t(count), 4);
+    PutLE(out, options, 4);
+    PutLE(out, 1, 4);  // GM_COMPATIBLE
+    PutLE(out, 0x3F800000, 4);
+    PutLE(out, 0x3F800000, 4);
+    if ((options & 0x100) == 0)
+      for (int v : {x, y, x + 10 * int(characters), y + 20}) PutLE(out, std::uint32_t(v), 4);
+    return RecordBytes(108, out + bytes);
+  }
+  TEmfWriter& Text(int x, int y, const std::string& text, int height, std::uint32_t color,
+                   const std::string& face = "Arial") {
+    Record(24, {color});  // SETTEXTCOLOR
+    Record(22, {0});  // SETTEXTALIGN top, left
+    std::u16string wideFace;
+    for (char c : face) wideFace += char16_t(std::uint8_t(c));
+    Font(wideFace, height);
     std::string out;
     for (int v : {x, y, x + 10 * int(text.size()) * height / 16, y + height}) PutLE(out, std::uint32_t(v), 4);
     PutLE(out, 1, 4);  // GM_COMPATIBLE
@@ -357,6 +407,27 @@ public:
     PutLE(out, std::uint32_t(height), 4);
     out += dib;
     return RecordBytes(81, out);  // STRETCHDIBITS
+  }
+  // ALPHABLEND of a 24-bit DIB into the destination rectangle at the
+  // constant opacity (0 to 255) of the whole bitmap.
+  TEmfWriter& AlphaBlend(int x, int y, int width, int height, int dibWidth, int dibHeight, const std::string& dib,
+                         int opacity) {
+    std::string out;
+    for (int v : {x, y, x + width - 1, y + height - 1, x, y, width, height}) PutLE(out, std::uint32_t(v), 4);
+    PutLE(out, std::uint32_t(opacity) << 16, 4);  // AC_SRC_OVER, its flags, the opacity, no alpha of its own
+    for (int v : {0, 0}) PutLE(out, std::uint32_t(v), 4);
+    for (std::uint32_t v : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u}) PutLE(out, v, 4);  // identity
+    PutLE(out, 0, 4);  // background colour
+    PutLE(out, 0, 4);  // DIB_RGB_COLORS
+    const std::uint32_t headerSize = 108;
+    PutLE(out, headerSize, 4);
+    PutLE(out, 40, 4);
+    PutLE(out, headerSize + 40, 4);
+    PutLE(out, dib.size() - 40, 4);
+    PutLE(out, std::uint32_t(dibWidth), 4);
+    PutLE(out, std::uint32_t(dibHeight), 4);
+    out += dib;
+    return RecordBytes(114, out);
   }
   TEmfWriter& RecordBytes(std::uint32_t type, std::string params) {
     params.resize((params.size() + 3) / 4 * 4, '\0');
