@@ -2,7 +2,9 @@
 // The metafile helpers (brisvue-metafile) a program has started, as /proc
 // shows them: each noted while it runs, by its process id and its start
 // time (an id the system gives again later is another process), with the
-// arguments it was started with; and whether it still runs.
+// arguments it was started with; whether it still runs, and how much
+// processor time it has taken (a helper that has taken some is past its
+// start and draws).
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -34,23 +36,35 @@ inline std::string ReadProcessFile(pid_t pid, const char* name) {
   return got < 0 ? std::string() : text;
 }
 
-// What /proc/<pid>/stat says of a process: its state letter (R, S, Z ...),
-// parent and start time; false when there is no such process.
-inline bool ReadProcessStat(pid_t pid, std::string& name, char& state, pid_t& parent, unsigned long long& startTime) {
-  const std::string stat = ReadProcessFile(pid, "stat");
+// What /proc/<pid>/stat says of a process.
+struct TProcessStat {
+  std::string Name;
+  // R, S, Z ...
+  char State = '?';
+  pid_t Parent = 0;
+  // Processor time, user and system, in clock ticks.
+  unsigned long long ProcessorTicks = 0;
+  unsigned long long StartTime = 0;
+};
+
+// False when there is no such process.
+inline bool ReadProcessStat(pid_t pid, TProcessStat& stat) {
+  const std::string text = ReadProcessFile(pid, "stat");
   // The name stands in parentheses and may hold any of them.
-  const std::size_t open = stat.find('('), close = stat.rfind(')');
+  const std::size_t open = text.find('('), close = text.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return false;
-  name = stat.substr(open + 1, close - open - 1);
-  std::istringstream rest(stat.substr(close + 1));
-  std::string field;
-  // Fields 3 (state), 4 (parent) ... 22 (start time).
+  stat.Name = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 1));
+  // Fields 3 (state), 4 (parent) ... 14, 15 (processor time) ... 22 (start
+  // time).
   std::vector<std::string> fields;
+  std::string field;
   while (fields.size() < 20 && rest >> field) fields.push_back(field);
   if (fields.size() < 20) return false;
-  state = fields[0].empty() ? '?' : fields[0][0];
-  parent = static_cast<pid_t>(std::stol(fields[1]));
-  startTime = std::stoull(fields[19]);
+  stat.State = fields[0].empty() ? '?' : fields[0][0];
+  stat.Parent = static_cast<pid_t>(std::stol(fields[1]));
+  stat.ProcessorTicks = std::stoull(fields[11]) + std::stoull(fields[12]);
+  stat.StartTime = std::stoull(fields[19]);
   return true;
 }
 
@@ -62,13 +76,10 @@ inline std::vector<TMetafileHelperProcess> RunningMetafileHelpersOf(pid_t parent
     const std::string id = entry.path().filename().string();
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(id));
-    std::string name;
-    char state = '?';
-    pid_t itsParent = 0;
-    unsigned long long startTime = 0;
+    TProcessStat stat;
     // The kernel keeps 15 characters of the name.
-    if (!ReadProcessStat(pid, name, state, itsParent, startTime) || itsParent != parent ||
-        std::string("brisvue-metafile").rfind(name, 0) != 0 || name.size() < 15 || state == 'Z')
+    if (!ReadProcessStat(pid, stat) || stat.Parent != parent || stat.Name.size() < 15 ||
+        std::string("brisvue-metafile").rfind(stat.Name, 0) != 0 || stat.State == 'Z')
       continue;
     std::string arguments = ReadProcessFile(pid, "cmdline");
     // Gone meanwhile.
@@ -79,7 +90,7 @@ inline std::vector<TMetafileHelperProcess> RunningMetafileHelpersOf(pid_t parent
     while (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
     for (char& c : arguments)
       if (c == '\0') c = ' ';
-    helpers.push_back({pid, startTime, arguments});
+    helpers.push_back({pid, stat.StartTime, arguments});
   }
   return helpers;
 }
@@ -87,12 +98,16 @@ inline std::vector<TMetafileHelperProcess> RunningMetafileHelpersOf(pid_t parent
 // The process still runs: it is there, was started when it was, and is no
 // zombie (which ended and waits only to be reaped).
 inline bool MetafileHelperRuns(const TMetafileHelperProcess& helper) {
-  std::string name;
-  char state = '?';
-  pid_t parent = 0;
-  unsigned long long startTime = 0;
-  return ReadProcessStat(helper.Pid, name, state, parent, startTime) && startTime == helper.StartTime &&
-         state != 'Z' && state != 'X';
+  TProcessStat stat;
+  return ReadProcessStat(helper.Pid, stat) && stat.StartTime == helper.StartTime && stat.State != 'Z' &&
+         stat.State != 'X';
+}
+
+// The processor time it has taken, in seconds; 0 once it has gone.
+inline double MetafileHelperProcessorSeconds(const TMetafileHelperProcess& helper) {
+  TProcessStat stat;
+  if (!ReadProcessStat(helper.Pid, stat) || stat.StartTime != helper.StartTime) return 0;
+  return double(stat.ProcessorTicks) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // Every helper of one program seen so far.
@@ -110,6 +125,14 @@ public:
       if (!known) FSeen.push_back(helper);
     }
     return static_cast<int>(running.size());
+  }
+  // Notes the helpers that run now; whether one of them has taken the
+  // processor time given (is past its start and draws).
+  bool OneHasTaken(double seconds) {
+    Look();
+    for (const TMetafileHelperProcess& helper : RunningMetafileHelpersOf(FProgram))
+      if (MetafileHelperProcessorSeconds(helper) >= seconds) return true;
+    return false;
   }
   const std::vector<TMetafileHelperProcess>& Seen() const { return FSeen; }
   // Those seen that still run, one a line with their arguments: empty when

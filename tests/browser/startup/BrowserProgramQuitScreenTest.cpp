@@ -332,12 +332,14 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   EXPECT_EQ(Boxes.Count(), SaysAtTheStart(row.State) ? 1 : 0) << "boxes at the start";
   const int boxesAtTheStart = Boxes.Count();
 
+  // A helper counts as drawing once it has taken half a second of
+  // processor time: it is well past its start then.
   TMetafileHelperWatch helpers(program.Pid());
   if (DrawsMetafile(row.State)) {
     // The catalog's drawing comes after the pictures' thumbnails, at the
     // thumbnails' size.
-    ASSERT_TRUE(WaitWhileRunning(program, 120s, [&] { return helpers.Look() > 0; }))
-        << "the catalog started no helper; the program is " << ProgramState(program) << " and said: "
+    ASSERT_TRUE(WaitWhileRunning(program, 120s, [&] { return helpers.OneHasTaken(0.5); }))
+        << "no helper draws for the catalog; the program is " << ProgramState(program) << " and said: "
         << ReadTestFile(Errors());
   }
   if (row.State == TBrowserState::PreviewDrawsMetafile) {
@@ -349,9 +351,9 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
     ASSERT_TRUE(WaitWhileRunning(program, 120s, [&] {
       helpers.Look();
       for (const TMetafileHelperProcess& helper : RunningMetafileHelpersOf(program.Pid()))
-        if (helper.Arguments != thumbnailArguments) return true;
+        if (helper.Arguments != thumbnailArguments && MetafileHelperProcessorSeconds(helper) >= 0.5) return true;
       return false;
-    })) << "the view started no helper (the catalog's draws " << thumbnailArguments << "); the program is "
+    })) << "no helper draws for the view (the catalog's draws " << thumbnailArguments << "); the program is "
         << ProgramState(program) << " and said: " << ReadTestFile(Errors());
   }
 

@@ -691,11 +691,13 @@ TEST(Metafile, AHelperEndsWithTheProgramThatStartedIt) {
                                  helper, costly},
                                 folder.Path(), OwnProcessEnvironment(), errors);
     ASSERT_TRUE(program.Started());
+    // Past its start (it has taken processor time), drawing.
     TMetafileHelperWatch helpers(program.Pid());
     const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (helpers.Look() == 0 && std::chrono::steady_clock::now() < due)
+    while (!helpers.OneHasTaken(0.5) && std::chrono::steady_clock::now() < due)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(helpers.Seen().size(), 1u) << "the helper did not start";
+    ASSERT_TRUE(helpers.OneHasTaken(0.5)) << "the helper does not draw";
     program.Signal(SIGKILL);
     program.Wait(std::chrono::seconds(60));
     const auto ends = std::chrono::steady_clock::now() + std::chrono::seconds(5);
