@@ -687,9 +687,9 @@ TEST(Metafile, AHelperEndsWithTheProgramThatStartedIt) {
   const std::string errors = folder.Path() + "/errors";
   {
     SCOPED_TRACE("the program killed");
-    TProgramTestProcess program({"/bin/sh", "-c", "BRISVUE_METAFILE_PARENT=$$ \"$0\" emf 400 300 fit < \"$1\" > /dev/null & wait",
-                                 helper, costly},
-                                folder.Path(), OwnProcessEnvironment(), errors);
+    const std::string startsAndWaits = "BRISVUE_METAFILE_PARENT=$$ \"$0\" emf 400 300 fit < \"$1\" > /dev/null & wait";
+    TProgramTestProcess program({"/bin/sh", "-c", startsAndWaits, helper, costly}, folder.Path(),
+                                OwnProcessEnvironment(), errors);
     ASSERT_TRUE(program.Started());
     // Past its start (it has taken processor time), drawing.
     TMetafileHelperWatch helpers(program.Pid());
@@ -707,9 +707,9 @@ TEST(Metafile, AHelperEndsWithTheProgramThatStartedIt) {
   }
   {
     SCOPED_TRACE("the program ended before the helper looked");
-    TProgramTestProcess orphan({"/bin/sh", "-c", "BRISVUE_METAFILE_PARENT=1 exec \"$0\" emf 400 300 fit < \"$1\" > /dev/null",
-                                helper, costly},
-                               folder.Path(), OwnProcessEnvironment(), errors);
+    const std::string namesAnother = "BRISVUE_METAFILE_PARENT=1 exec \"$0\" emf 400 300 fit < \"$1\" > /dev/null";
+    TProgramTestProcess orphan({"/bin/sh", "-c", namesAnother, helper, costly}, folder.Path(), OwnProcessEnvironment(),
+                               errors);
     ASSERT_TRUE(orphan.Started());
     EXPECT_NE(orphan.Wait(std::chrono::seconds(5)), -1) << "the helper drew on";
     EXPECT_EQ(orphan.EndingSignal(), 0);
