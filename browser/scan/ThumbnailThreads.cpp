@@ -72,6 +72,7 @@ TThumbnailThread::TThumbnailThread() : TThread("TThumbnailThread") {}
 
 TThumbnailThread::~TThumbnailThread() {
   Terminate();
+  StopWork();
   WaitFor();
 }
 
@@ -126,6 +127,7 @@ bool TThumbnailThread::TakeLock() {
 }
 
 void TThumbnailThread::Execute() {
+  const TCurrentWorkStop current(&FWorkStop);
   if (!TakeLock()) return;
   FTookLock.store(true);
   struct TLeave {
@@ -175,8 +177,9 @@ void TThumbnailThread::MakeThumbnail() {
   }
   // A picture that cannot be read is delivered as a failed thumbnail: its
   // cell shows the failure instead of "loading" for good. The next object
-  // follows either way.
+  // follows either way. One given up was not read at all.
   if (!made) {
+    if (FWorkStop.Stopped()) return;
     try {
       if (!thumbnail->CanHaveThumbnail()) return;
       TThumbnailHelper* data = thumbnail->GetThumbnailData();
@@ -212,6 +215,9 @@ TThumbnailThreads::TThumbnailThreads() : FAlive(std::make_shared<TThumbnailThrea
 
 TThumbnailThreads::~TThumbnailThreads() {
   StopThreads();
+  // Nobody waits for their thumbnails any more: a drawing that takes the
+  // metafile helper long would keep the program's end waiting as long.
+  for (std::unique_ptr<TThumbnailThread>& thread : FStopped) thread->StopWork();
   // A late call from a thread's end must not reach us any more.
   FAlive.reset();
   const bool ended = WaitForStoppedThreads(ShutDownTimeout);

@@ -12,9 +12,16 @@
 // main thread through the main-thread queue. Objects are remembered by their
 // serial, never by address: an object deleted while its thumbnail is being
 // made is simply not found again.
+//
+// A thread's work runs under a stop of its own (framework/vcl/WorkStop.h),
+// which the end of the thread or of the pool sets: a thumbnail that takes
+// long (a metafile the helper program draws for seconds) is given up then,
+// and its helper killed, so that the program's end does not wait for it. A
+// restart only releases the threads: they finish their objects.
 
 #include "framework/vcl/OwnedObject.h"
 #include "framework/vcl/Thread.h"
+#include "framework/vcl/WorkStop.h"
 #include "platform/Clock.h"
 #include "slideshow/ObjectSerials.h"
 
@@ -79,8 +86,8 @@ class TThumbnailThread : public TThread {
 public:
   // Suspended; Start runs it.
   TThumbnailThread();
-  // Main thread: terminates, waits for the thread (draining the main-thread
-  // queue) and frees the work copy.
+  // Main thread: terminates, stops the work, waits for the thread (draining
+  // the main-thread queue) and frees the work copy.
   ~TThumbnailThread() override;
 
   // Main thread: forgets the object, then starts the thread.
@@ -100,6 +107,10 @@ public:
   bool NoMoreObjects() const { return FNoMoreObjects; }
   // True once the thread held the thumbnail lock.
   bool TookLock() const { return FTookLock.load(); }
+  // Any thread: the thumbnail being made, and any the thread would make
+  // after it, is given up: a metafile helper drawing it is killed at once,
+  // and nothing is delivered for it (not even a failure).
+  void StopWork() { FWorkStop.Stop(); }
 
   // Main thread only: asked at every hand-over.
   TThumbnailNeedObjectEvent OnNeedObject;
@@ -129,6 +140,8 @@ private:
   bool FNoMoreObjects = false;
   bool FDone = false;
   std::atomic<bool> FTookLock{false};
+  // The current stop of the worker (CurrentWorkStop) while it runs.
+  TWorkStop FWorkStop;
 };
 
 // --- the pool ---
@@ -137,8 +150,8 @@ class TThumbnailThreads {
 public:
   // With all events unset.
   TThumbnailThreads();
-  // Main thread: stops every thread, then waits a bounded time (draining the
-  // main-thread queue) for the stopped ones and joins them. A thread that
+  // Main thread: stops every thread and its work, then waits a bounded time
+  // (draining the main-thread queue) for them and joins them. A thread that
   // does not end in time is left to free itself.
   virtual ~TThumbnailThreads();
   TThumbnailThreads(const TThumbnailThreads&) = delete;

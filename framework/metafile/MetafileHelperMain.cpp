@@ -15,11 +15,14 @@
 // cannot be loaded; 5: an EMF, but librsvg cannot be loaded; 2: wrong
 // usage. No answer then.
 // The process limits its own memory and processor time
-// (MetafileHelperLimits.h).
+// (MetafileHelperLimits.h), and ends with the program that started it.
 
 #include "framework/metafile/MetafileDrawing.h"
 #include "framework/metafile/MetafileHelperLimits.h"
+#include "framework/vcl/MetafileHelperParent.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -38,6 +41,22 @@ constexpr int kExitUsage = 2;
 constexpr int kExitTooCostly = 3;
 constexpr int kExitConverterMissing = 4;
 constexpr int kExitRendererMissing = 5;
+
+// A helper whose program has gone draws for nobody: the kernel kills it when
+// its parent ends, also when the program was killed and ran no clean-up of
+// its own. The kernel ties that to the parent's thread that started the
+// helper, not to the whole program; that thread waits for the helper to end
+// before it goes on (framework/vcl/MetafileHelperProcess.cpp), so only the
+// program's end ends the helper early. A program that ended before this ran
+// has handed the helper to another parent already: it ends at once then.
+void EndWithTheProgram() {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const char* parent = std::getenv(kMetafileHelperParentVariable);
+  if (parent == nullptr) return;
+  char* end = nullptr;
+  const long pid = std::strtol(parent, &end, 10);
+  if (end == parent || *end != '\0' || pid != long(::getppid())) _exit(kExitRefused);
+}
 
 int ExitCodeOf(TMetafileOutcome outcome) {
   switch (outcome) {
@@ -90,6 +109,7 @@ bool ParseSide(const char* text, int& side) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EndWithTheProgram();
   LimitMetafileHelper(kExitTooCostly);
   // _exit: the libraries keep allocations until the end, which a leak
   // check at a normal exit would count against this process.

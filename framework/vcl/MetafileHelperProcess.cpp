@@ -1,5 +1,6 @@
 #include "framework/vcl/MetafileHelperProcess.h"
 
+#include "framework/vcl/MetafileHelperParent.h"
 #include "framework/vcl/WorkStop.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -62,6 +64,17 @@ TMetafileHelperOutcome OutcomeOfExit(int status) {
     default:
       return TMetafileHelperOutcome::Failed;
   }
+}
+
+// This process's environment, with its id for the helper to check its
+// parent by.
+std::vector<std::string> HelperEnvironment() {
+  const std::string name = std::string(kMetafileHelperParentVariable) + "=";
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::strncmp(*entry, name.c_str(), name.size()) != 0) entries.emplace_back(*entry);
+  entries.push_back(name + std::to_string(::getpid()));
+  return entries;
 }
 
 // How long a wait for the helper lasts at most between two looks at a stop
@@ -132,8 +145,16 @@ TMetafileHelperOutcome RunMetafileHelper(const std::vector<std::string>& argumen
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> environment = HelperEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  // The helper ends when the thread that starts it ends (its parent-death
+  // signal is tied to the thread, not to the process): this thread waits
+  // for the helper below before it returns, so the helper ends before it or
+  // with the whole program, however that ends.
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   inputTheirs.Close();
   outputTheirs.Close();

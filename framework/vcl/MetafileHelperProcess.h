@@ -5,7 +5,8 @@
 // other), the answer handed on in pieces as it arrives. Safe on any thread:
 // thumbnail and preparation threads start helpers of their own. A thread
 // whose work has a stop (CurrentWorkStop) has its helper killed at once
-// when the stop comes.
+// when the stop comes. A helper never outlives the program: it ends with
+// the program however that ends (MetafileHelperParent.h).
 
 #include "framework/SanitizerSlowdown.h"
 

@@ -5,6 +5,7 @@
 #include "framework/ModuleInstance.h"
 #include "framework/WorkProgressInt.h"
 #include "framework/vcl/ClassRegistry.h"
+#include "framework/vcl/WorkStop.h"
 #include "pictures/Bitmap32Imp.h"
 #include "pictures/JPEG2000.h"
 #include "platform/Clock.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -48,7 +50,9 @@ public:
 };
 
 // What the test pictures do while their thumbnail is made: wait at a gate
-// the test opens, refuse to be made in a worker, or raise.
+// the test opens, refuse to be made in a worker, or raise; or wait at the
+// gate or for their work's stop (CurrentWorkStop), as a metafile's
+// drawing does, and fail when the stop came.
 struct TPictureBehaviour {
   std::mutex Mutex;
   std::condition_variable Changed;
@@ -58,11 +62,12 @@ struct TPictureBehaviour {
   int MaxActive = 0;
   int MadeInWorker = 0;
   int MadeInMainThread = 0;
+  int Stopped = 0;
 
   void Reset() {
     std::lock_guard guard(Mutex);
     GateClosed = false;
-    Waiting = Active = MaxActive = MadeInWorker = MadeInMainThread = 0;
+    Waiting = Active = MaxActive = MadeInWorker = MadeInMainThread = Stopped = 0;
   }
   void Close() {
     std::lock_guard guard(Mutex);
@@ -79,10 +84,14 @@ struct TPictureBehaviour {
     std::lock_guard guard(Mutex);
     return Waiting;
   }
+  int StoppedCount() {
+    std::lock_guard guard(Mutex);
+    return Stopped;
+  }
 };
 TPictureBehaviour Behaviour;
 
-enum : std::uint8_t { pbPlain = 0, pbGated = 1, pbMainThreadOnly = 2, pbRaises = 4 };
+enum : std::uint8_t { pbPlain = 0, pbGated = 1, pbMainThreadOnly = 2, pbRaises = 4, pbUntilStopped = 8 };
 
 class TTestPicObject : public TExtPicSlideShowObject {
   BV_CLASS(TTestPicObject, TExtPicSlideShowObject)
@@ -108,6 +117,23 @@ public:
         WakeMainThread();
         Behaviour.Changed.wait_for(guard, 20s, [] { return !Behaviour.GateClosed; });
         --Behaviour.Waiting;
+      }
+      if (Flags & pbUntilStopped) {
+        const TWorkStop* stop = CurrentWorkStop();
+        const auto stopped = [stop] { return stop != nullptr && stop->Stopped(); };
+        ++Behaviour.Waiting;
+        Behaviour.Changed.notify_all();
+        WakeMainThread();
+        // The stop has no wake of its own here: looked at every few ms.
+        const auto due = std::chrono::steady_clock::now() + 20s;
+        while (!stopped() && Behaviour.GateClosed && std::chrono::steady_clock::now() < due)
+          Behaviour.Changed.wait_for(guard, 2ms);
+        --Behaviour.Waiting;
+        if (stopped()) {
+          ++Behaviour.Stopped;
+          --Behaviour.Active;
+          return false;
+        }
       }
     }
     bool made = false;
@@ -549,6 +575,37 @@ TEST_F(ThumbnailThreadsTest, AnOutdatedThumbnailDrawsWhileTheWorkerMakesItAgain)
   TSlideShowThumbnailInfo info(obj);
   EXPECT_TRUE(obj->IsThumbnailValid(&info));
   EXPECT_LT(height(), oldHeight);
+}
+
+// The pool's end stops the work of its threads: a thumbnail that would take
+// long (a metafile the helper draws for seconds) is given up at once, so the
+// end does not wait for it. A restart only releases the thread in work,
+// which goes on with its object.
+TEST_F(ThumbnailThreadsTest, ShutDownStopsTheThumbnailInWork) {
+  auto host = std::make_unique<TThumbnailHost>();
+  AddPicture(host->Show.get(), WritePicture("a.bmp", "BMP"), pbUntilStopped);
+  AddPicture(host->Show.get(), WritePicture("b.bmp", "BMP"));
+  Behaviour.Close();
+  host->StartThreads();
+  ASSERT_TRUE(RunUntil([&] { return Behaviour.WaitingCount() == 1; }));
+  host->StartThreads();
+  ASSERT_EQ(host->Pool.StoppedCount(), 1u);
+  // Two seconds on the clock: the new thread backs off from the lock the
+  // released one holds.
+  ASSERT_TRUE(RunUntil([&] { return TickCountMs() >= 2000; }));
+  EXPECT_EQ(Behaviour.StoppedCount(), 0) << "a restart stopped the thumbnail in work";
+  EXPECT_EQ(Behaviour.WaitingCount(), 1);
+
+  const auto ending = std::chrono::steady_clock::now();
+  host.reset();
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_EQ(Behaviour.StoppedCount(), 1) << "the thumbnail in work was not stopped";
+  EXPECT_LT(ended - ending, TThumbnailThreads::ShutDownTimeout / 2);
+  // A thread the end left behind goes on once the gate opens, and frees
+  // itself.
+  Behaviour.Open();
+  EXPECT_TRUE(RunUntil([&] { return Behaviour.WaitingCount() == 0 && !GetThumbnailLock().Held(); }));
+  Drain();
 }
 
 TEST_F(ThumbnailThreadsTest, ShutDownWaitsForTheThreadInWork) {

@@ -6,16 +6,21 @@
 // and with a dialog open. What can be saved is saved; what cannot be kept is
 // said once, in a box before the window goes (a box shown after it could
 // never quit the program), or on the error output when the program ends by
-// a signal, which waits for no answer. The program is a process of its own
-// on a real X server under a window manager (openbox), started on a folder
-// other than the last one of an earlier run, whose settings file it finds.
+// a signal, which waits for no answer. While the metafile helper draws a
+// costly EMF for the catalog's thumbnail or for the "Vorschau" view, every
+// way out ends the program as quickly, and no helper outlives it, also when
+// SIGKILL ends it. The program is a process of its own on a real X server
+// under a window manager (openbox), started on a folder other than the last
+// one of an earlier run, whose settings file it finds.
 // Runs only on the xcb platform; CTest starts it through xvfb-run, one state
 // at a time.
 #include "browser/mainwindow/WindowManagerSession.h"
 
+#include "MetafileHelperProcesses.h"
 #include "ProgramScreenSession.h"
 #include "SettingsDisks.h"
 #include "framework/TempFolder.h"
+#include "framework/vcl/MetafileWriter.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -28,7 +33,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -41,7 +48,7 @@ const fs::path QuitBrowserFile = BRISVUE_BROWSER_FILE;
 constexpr QRgb QuitTestMagenta = 0xFFFF00FF;
 const std::string SettingsNotSavedText = "Die Einstellungen können nicht in";
 
-enum class TBrowserWayOut { Beenden, AltF4, Sigterm, Sigint };
+enum class TBrowserWayOut { Beenden, AltF4, Sigterm, Sigint, Sigkill };
 
 enum class TBrowserState {
   // The settings folder on a small disk of its own, full.
@@ -56,6 +63,11 @@ enum class TBrowserState {
   BoxOpen,
   // "Programm-Einstellungen" is open; the settings can be saved.
   DialogOpen,
+  // The helper draws a costly EMF for its thumbnail in the catalog.
+  CatalogDrawsMetafile,
+  // The helper draws another for the "Vorschau" view, opened floating (the
+  // catalog's may still draw the first).
+  PreviewDrawsMetafile,
 };
 
 struct TBrowserQuitRow {
@@ -86,6 +98,15 @@ const TBrowserQuitRow BrowserQuitTable[] = {
     {TBrowserState::BoxOpen, TBrowserWayOut::Sigint},
     {TBrowserState::DialogOpen, TBrowserWayOut::Sigterm},
     {TBrowserState::DialogOpen, TBrowserWayOut::Sigint},
+    {TBrowserState::CatalogDrawsMetafile, TBrowserWayOut::Beenden},
+    {TBrowserState::CatalogDrawsMetafile, TBrowserWayOut::AltF4},
+    {TBrowserState::CatalogDrawsMetafile, TBrowserWayOut::Sigterm},
+    {TBrowserState::CatalogDrawsMetafile, TBrowserWayOut::Sigint},
+    {TBrowserState::CatalogDrawsMetafile, TBrowserWayOut::Sigkill},
+    {TBrowserState::PreviewDrawsMetafile, TBrowserWayOut::Beenden},
+    {TBrowserState::PreviewDrawsMetafile, TBrowserWayOut::AltF4},
+    {TBrowserState::PreviewDrawsMetafile, TBrowserWayOut::Sigterm},
+    {TBrowserState::PreviewDrawsMetafile, TBrowserWayOut::Sigint},
 };
 
 std::vector<TBrowserQuitRow> BrowserQuitRowsIn(TBrowserState state) {
@@ -101,11 +122,32 @@ const char* WayOutName(TBrowserWayOut way) {
     case TBrowserWayOut::AltF4: return "AltF4";
     case TBrowserWayOut::Sigterm: return "SIGTERM";
     case TBrowserWayOut::Sigint: return "SIGINT";
+    case TBrowserWayOut::Sigkill: return "SIGKILL";
   }
   return "";
 }
 
-bool BySignal(TBrowserWayOut way) { return way == TBrowserWayOut::Sigterm || way == TBrowserWayOut::Sigint; }
+int SignalOf(TBrowserWayOut way) {
+  switch (way) {
+    case TBrowserWayOut::Sigterm: return SIGTERM;
+    case TBrowserWayOut::Sigint: return SIGINT;
+    case TBrowserWayOut::Sigkill: return SIGKILL;
+    default: return 0;
+  }
+}
+
+bool BySignal(TBrowserWayOut way) { return SignalOf(way) != 0; }
+
+bool DrawsMetafile(TBrowserState state) {
+  return state == TBrowserState::CatalogDrawsMetafile || state == TBrowserState::PreviewDrawsMetafile;
+}
+
+// How long the way out may take. Without a drawing the limit only guards
+// against a hang. While the helper draws, the program waits for the drawing
+// no more than for anything else: the way out takes a second or two, as
+// without it, and the limit leaves two more; a wait until the helper's
+// processor time runs out would take up to 10 s.
+std::chrono::seconds QuitLimit(TBrowserState state) { return DrawsMetafile(state) ? 4s : 10s; }
 
 // The settings cannot be saved from the start: the box comes at the window's first activation.
 bool SaysAtTheStart(TBrowserState state) {
@@ -123,6 +165,19 @@ void WriteQuitTestPictures(const fs::path& folder) {
   ASSERT_TRUE(image.save(QString::fromStdString((folder / "a-grey.png").string()), "PNG"));
 }
 
+// Two EMFs that each take the helper far longer than a test runs (its
+// processor time ends a drawing after 10 s, after a minute under
+// ThreadSanitizer), after the pictures in the catalog's order: the catalog
+// draws the first for its thumbnail once the pictures have theirs, and
+// takes the second only after it.
+void WriteCostlyMetafiles(const fs::path& folder) {
+  using metafile_writer::ColorRef;
+  std::ofstream(folder / "y-costly.emf", std::ios::binary)
+      << metafile_writer::CostlyStarsEmf(16, ColorRef(0, 96, 160));
+  std::ofstream(folder / "z-costly.emf", std::ios::binary)
+      << metafile_writer::CostlyStarsEmf(16, ColorRef(160, 96, 0));
+}
+
 // The way out once the program is in its state: Alt+F4 and the menu go to
 // the main window, as the user's keys do.
 void TakeWayOut(TProgramTestProcess& program, TBrowserWayOut way) {
@@ -131,9 +186,25 @@ void TakeWayOut(TProgramTestProcess& program, TBrowserWayOut way) {
     case TBrowserWayOut::Beenden:
       EXPECT_TRUE(ChooseFromMenuByKeys(program, BrowserWindowTitle, "alt+d", "b")) << VisibleWindowTitles();
       break;
-    case TBrowserWayOut::Sigterm: program.Signal(SIGTERM); break;
-    case TBrowserWayOut::Sigint: program.Signal(SIGINT); break;
+    case TBrowserWayOut::Sigterm:
+    case TBrowserWayOut::Sigint:
+    case TBrowserWayOut::Sigkill: program.Signal(SignalOf(way)); break;
   }
+}
+
+// "Ansicht > Steuerelemente > Vorschau", by the keys: the submenu opens with
+// its first entry, "Vorschau", chosen. Whether the view's window came.
+bool OpenPreviewViewByKeys(TProgramTestProcess& program) {
+  const std::set<std::string> before = VisibleWindowIdsOf(program.Pid());
+  if (!ChooseFromMenuByKeys(program, BrowserWindowTitle, "alt+a", "t")) return false;
+  // The menu and its submenu.
+  const auto menusOpen = [&] {
+    int opened = 0;
+    for (const std::string& id : VisibleWindowIdsOf(program.Pid())) opened += before.count(id) == 0 ? 1 : 0;
+    return opened >= 2;
+  };
+  if (!WaitWhileRunning(program, 60s, menusOpen) || RunTestShell("xdotool key Return") != 0) return false;
+  return WaitWhileRunning(program, 60s, [] { return VisibleWindowsTitled("^Vorschau") > 0; });
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -161,6 +232,9 @@ protected:
     Home = FFolder.MakeFolder("home");
     Pictures = FFolder.MakeFolder("Bilder");
     ASSERT_NO_FATAL_FAILURE(WriteQuitTestPictures(Pictures));
+    if (DrawsMetafile(state)) {
+      ASSERT_NO_FATAL_FAILURE(WriteCostlyMetafiles(Pictures));
+    }
     Environment = ProgramChildEnvironment(Home);
     Settings = Home / "registry";
     if (state == TBrowserState::FullDisk) {
@@ -258,6 +332,31 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   EXPECT_EQ(Boxes.Count(), SaysAtTheStart(row.State) ? 1 : 0) << "boxes at the start";
   const int boxesAtTheStart = Boxes.Count();
 
+  // A helper counts as drawing once it has taken half a second of
+  // processor time: it is well past its start then.
+  TMetafileHelperWatch helpers(program.Pid());
+  if (DrawsMetafile(row.State)) {
+    // The catalog's drawing comes after the pictures' thumbnails, at the
+    // thumbnails' size.
+    ASSERT_TRUE(WaitWhileRunning(program, 120s, [&] { return helpers.OneHasTaken(0.5); }))
+        << "no helper draws for the catalog; the program is " << ProgramState(program) << " and said: "
+        << ReadTestFile(Errors());
+  }
+  if (row.State == TBrowserState::PreviewDrawsMetafile) {
+    const std::string thumbnailArguments = helpers.Seen().front().Arguments;
+    ASSERT_TRUE(OpenPreviewViewByKeys(program)) << VisibleWindowTitles();
+    // The last file, the second EMF, which the view then draws at its own
+    // size.
+    ASSERT_TRUE(TypeIntoWindowTitled(BrowserWindowTitle, "End"));
+    ASSERT_TRUE(WaitWhileRunning(program, 120s, [&] {
+      helpers.Look();
+      for (const TMetafileHelperProcess& helper : RunningMetafileHelpersOf(program.Pid()))
+        if (helper.Arguments != thumbnailArguments && MetafileHelperProcessorSeconds(helper) >= 0.5) return true;
+      return false;
+    })) << "no helper draws for the view (the catalog's draws " << thumbnailArguments << "); the program is "
+        << ProgramState(program) << " and said: " << ReadTestFile(Errors());
+  }
+
   if (row.State == TBrowserState::DiskFillsWhileRunning) {
     ASSERT_LT(fs::file_size(Errors()), static_cast<std::uintmax_t>(sizeLimit / 2)) << ReadTestFile(Errors());
     ASSERT_EQ(RunTestShell(LimitFileSizeCommand(program.Pid(), sizeLimit)), 0);
@@ -275,7 +374,9 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   const auto wayTaken = from;
   bool windowShowedWithTheBox = false;
   std::string windowsWithTheBox;
-  while (program.Running() && std::chrono::steady_clock::now() - from < 10s) {
+  while (program.Running() && std::chrono::steady_clock::now() - from < QuitLimit(row.State)) {
+    // A helper started as the program ends must end with it too.
+    helpers.Look();
     const int seen = Boxes.Count();
     Boxes.NoteStanding();
     if (Boxes.Count() > seen) {
@@ -304,9 +405,17 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
                      << windows << "; the program said:\n"
                      << errors;
   if (BySignal(row.Way))
-    EXPECT_EQ(program.EndingSignal(), row.Way == TBrowserWayOut::Sigterm ? SIGTERM : SIGINT) << errors;
+    EXPECT_EQ(program.EndingSignal(), SignalOf(row.Way)) << errors;
   else
     EXPECT_EQ(status, 0) << "signal " << program.EndingSignal() << "\n" << errors;
+
+  // The helpers end with the program, also with one that was killed (at
+  // once: the limit only bounds the wait for a helper that runs on).
+  const auto helpersDue = std::chrono::steady_clock::now() + 5s;
+  while (!helpers.StillRunning().empty() && std::chrono::steady_clock::now() < helpersDue)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(helpers.StillRunning(), "") << "metafile helpers outlived the program (of " << helpers.Seen().size()
+                                        << " it started)";
 
   // Said once: at the start, else at the quit, in a box while the window
   // still shows or, after a signal, on the error output.
@@ -321,11 +430,14 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
   EXPECT_EQ(Occurrences(errors, SettingsNotSavedText), saidAtTheQuit && BySignal(row.Way) ? 1u : 0u) << errors;
 
   // What can be saved is saved; what cannot leaves the settings file as it was.
+  // (A program killed saves nothing: what its start saved stays.)
   const std::string hive = ReadTestFile(Settings / "user.reg");
-  if (row.State == TBrowserState::DialogOpen) {
-    EXPECT_NE(hive.find(Pictures.string()), std::string::npos) << "the folder browsed last is not kept:\n" << hive;
-  } else if (row.State != TBrowserState::DiskFillsWhileRunning) {
-    EXPECT_EQ(hive, EarlierHive());
+  if (row.Way != TBrowserWayOut::Sigkill) {
+    if (row.State == TBrowserState::DialogOpen || DrawsMetafile(row.State)) {
+      EXPECT_NE(hive.find(Pictures.string()), std::string::npos) << "the folder browsed last is not kept:\n" << hive;
+    } else if (row.State != TBrowserState::DiskFillsWhileRunning) {
+      EXPECT_EQ(hive, EarlierHive());
+    }
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(Settings))
     EXPECT_EQ(entry.path().filename().string().rfind("user.reg.tmp", 0), std::string::npos) << entry.path();
@@ -348,5 +460,11 @@ INSTANTIATE_TEST_SUITE_P(BoxOpen, BrowserProgramQuitScreenTest,
                          ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::BoxOpen)), BrowserQuitRowName);
 INSTANTIATE_TEST_SUITE_P(DialogOpen, BrowserProgramQuitScreenTest,
                          ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::DialogOpen)), BrowserQuitRowName);
+INSTANTIATE_TEST_SUITE_P(CatalogDrawsMetafile, BrowserProgramQuitScreenTest,
+                         ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::CatalogDrawsMetafile)),
+                         BrowserQuitRowName);
+INSTANTIATE_TEST_SUITE_P(PreviewDrawsMetafile, BrowserProgramQuitScreenTest,
+                         ::testing::ValuesIn(BrowserQuitRowsIn(TBrowserState::PreviewDrawsMetafile)),
+                         BrowserQuitRowName);
 
 }  // namespace

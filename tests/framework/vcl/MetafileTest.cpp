@@ -13,10 +13,13 @@
 #include "framework/TempFolder.h"
 
 #include "HeldMetafileHelper.h"
+#include "MetafileHelperProcesses.h"
+#include "ProgramTestProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -668,6 +671,49 @@ TEST(Metafile, AHelperEndedByASignalWritesNoCoreFile) {
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(working)) left.push_back(entry.path().filename());
   EXPECT_TRUE(left.empty()) << "the helper left " << left.front() << " in its working folder";
+}
+
+// A helper whose program has gone draws for nobody and ends at once: one
+// whose program is killed (SIGKILL: it cleans nothing up) while the helper
+// draws an EMF that takes it seconds, and one whose program had already
+// ended when the helper looked (the process it is told is its program is
+// not its parent then). A shell stands in for the program. The limits only
+// bound the wait for a helper that draws on.
+TEST(Metafile, AHelperEndsWithTheProgramThatStartedIt) {
+  const std::string helper = MetafileHelperPath();
+  ASSERT_FALSE(helper.empty()) << "BRISVUE_METAFILE_HELPER names no brisvue-metafile (CTest sets it)";
+  TTempFolder folder;
+  const std::string costly = folder.Write("costly.emf", metafile_writer::CostlyStarsEmf(16, ColorRef(0, 0, 0)));
+  const std::string errors = folder.Path() + "/errors";
+  {
+    SCOPED_TRACE("the program killed");
+    const std::string startsAndWaits = "BRISVUE_METAFILE_PARENT=$$ \"$0\" emf 400 300 fit < \"$1\" > /dev/null & wait";
+    TProgramTestProcess program({"/bin/sh", "-c", startsAndWaits, helper, costly}, folder.Path(),
+                                OwnProcessEnvironment(), errors);
+    ASSERT_TRUE(program.Started());
+    // Past its start (it has taken processor time), drawing.
+    TMetafileHelperWatch helpers(program.Pid());
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!helpers.OneHasTaken(0.5) && std::chrono::steady_clock::now() < due)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(helpers.Seen().size(), 1u) << "the helper did not start";
+    ASSERT_TRUE(helpers.OneHasTaken(0.5)) << "the helper does not draw";
+    program.Signal(SIGKILL);
+    program.Wait(std::chrono::seconds(60));
+    const auto ends = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!helpers.StillRunning().empty() && std::chrono::steady_clock::now() < ends)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(helpers.StillRunning(), "") << "the helper outlived its program";
+  }
+  {
+    SCOPED_TRACE("the program ended before the helper looked");
+    const std::string namesAnother = "BRISVUE_METAFILE_PARENT=1 exec \"$0\" emf 400 300 fit < \"$1\" > /dev/null";
+    TProgramTestProcess orphan({"/bin/sh", "-c", namesAnother, helper, costly}, folder.Path(), OwnProcessEnvironment(),
+                               errors);
+    ASSERT_TRUE(orphan.Started());
+    EXPECT_NE(orphan.Wait(std::chrono::seconds(5)), -1) << "the helper drew on";
+    EXPECT_EQ(orphan.EndingSignal(), 0);
+  }
 }
 
 // A file larger than the program reads (64 MB) may well be a metafile: it

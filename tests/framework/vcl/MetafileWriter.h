@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -566,6 +567,28 @@ inline std::string LargestClaimEmf() {
   TEmfWriter writer(16384, 16384);
   writer.Pen(ColorRef(255, 0, 0)).Brush(ColorRef(255, 0, 0)).Rectangle(0, 0, 8192, 16384);
   writer.Pen(ColorRef(0, 0, 255)).Brush(ColorRef(0, 0, 255)).Rectangle(8192, 0, 16384, 16384);
+  return writer.Bytes();
+}
+// An 800 × 600 EMF of star polygons (8,001 points each) whose edges cross
+// one another millions of times: librsvg (cairo) takes seconds of
+// processor time for each star at any size (five in a sanitized helper),
+// while the file has 32 KB a star. Files of other colours have other
+// bytes.
+inline std::string CostlyStarsEmf(int stars, std::uint32_t color) {
+  constexpr int points = 8001;
+  constexpr double pi = 3.14159265358979;
+  TEmfWriter writer(800, 600);
+  writer.Pen(color).Brush(color);
+  for (int i = 0; i < stars; ++i) {
+    const int x = 250 + (i * 37) % 300, y = 200 + (i * 53) % 200;
+    std::vector<std::pair<int, int>> star;
+    // Each point joined to the one almost opposite it.
+    for (int point = 0; point < points; ++point) {
+      const double angle = 2 * pi * point * (points / 2 - 1) / points;
+      star.push_back({x + int(280 * std::cos(angle)), y + int(280 * std::sin(angle))});
+    }
+    writer.Polygon(star);
+  }
   return writer.Bytes();
 }
 
