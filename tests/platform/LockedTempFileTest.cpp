@@ -72,12 +72,13 @@ TEST(LockedTempFile, CreatingInAMissingFolderFails) {
 }
 
 // Folders: a killed maker's folder goes with all it holds; a live maker's,
-// another pattern's, a link (and what it points to) stay.
+// another pattern's (capitals too, which no maker writes), a link (and what
+// it points to) stay.
 TEST(LockedTempFolder, OnlyUnlockedFoldersOfThePatternGoWithTheirContent) {
   TTempFolder folder;
-  folder.MakeFolder("Temp1a2B3c");
-  folder.MakeFolder("Temp1a2B3c/Montra");
-  folder.Write("Temp1a2B3c/Montra/bild.jpg");
+  folder.MakeFolder("Temp1a2b3c");
+  folder.MakeFolder("Temp1a2b3c/Montra");
+  folder.Write("Temp1a2b3c/Montra/bild.jpg");
   std::string live;
   const int lock = CreateLockedTempFolder(folder / "Temp", 6, live);
   ASSERT_GE(lock, 0);
@@ -92,13 +93,13 @@ TEST(LockedTempFolder, OnlyUnlockedFoldersOfThePatternGoWithTheirContent) {
   folder.Write("elsewhere/kept");
   ASSERT_EQ(symlink(elsewhere.c_str(), (folder / "TempLink01").c_str()), 0);
   folder.Write("TempFile01");
-  for (const char* other : {"Temp12345", "Temp1234567", "Other1a2B3c", "Temp1a-B3c"}) folder.MakeFolder(other);
+  for (const char* other : {"Temp12345", "Temp1234567", "Other1a2B3c", "Temp1a-B3c", "Temp1A2B3C"}) folder.MakeFolder(other);
 
   EXPECT_EQ(RemoveLeftoverTempFolders(folder.Path(), "Temp", 6), 1);
-  EXPECT_FALSE(folder.Exists("Temp1a2B3c"));
+  EXPECT_FALSE(folder.Exists("Temp1a2b3c"));
   EXPECT_TRUE(std::filesystem::exists(live + "/inside"));
   for (const char* kept : {"TempLink01", "elsewhere/kept", "TempFile01", "Temp12345", "Temp1234567", "Other1a2B3c",
-                           "Temp1a-B3c"})
+                           "Temp1a-B3c", "Temp1A2B3C"})
     EXPECT_TRUE(folder.Exists(kept)) << kept;
   close(lock);
   EXPECT_EQ(RemoveLeftoverTempFolders(folder.Path(), "Temp", 6), 1);

@@ -563,12 +563,13 @@ TEST_F(MainWindowFileCommandsTest, TheStartAndTheNextSaveRemoveTheLeftoversOfKil
   const fs::path temp = Root / "tmp";
   fs::create_directories(temp);
   Environment.push_back(std::make_unique<viewstest::TScopedEnvironment>("TMPDIR", temp.c_str()));
-  fs::create_directories(temp / "SlideShowTempAb12Cd" / "Montra");
-  std::ofstream(temp / "SlideShowTempAb12Cd" / "Montra" / "bild.jpg") << "copy";
+  fs::create_directories(temp / "SlideShowTempab12cd" / "Montra");
+  std::ofstream(temp / "SlideShowTempab12cd" / "Montra" / "bild.jpg") << "copy";
   std::string live;
   const int liveLock = CreateLockedTempFolder((temp / "SlideShowTemp").string(), 6, live);
   ASSERT_GE(liveLock, 0);
-  for (const char* other : {"SlideShowTempX", "OtherTempAb12Cd"}) fs::create_directories(temp / other);
+  for (const char* other : {"SlideShowTempX", "OtherTempAb12Cd", "SlideShowTempAb12Cd"})
+    fs::create_directories(temp / other);
 
   const fs::path repository = TRepositoryView::RepositoryFile(true);
   const fs::path stale = repository.parent_path() / ".Repository.qelt.ab12cd34.tmp";
@@ -582,9 +583,10 @@ TEST_F(MainWindowFileCommandsTest, TheStartAndTheNextSaveRemoveTheLeftoversOfKil
   {
     TMainForm form;
     ASSERT_TRUE(ShowMainForm(form));
-    EXPECT_FALSE(fs::exists(temp / "SlideShowTempAb12Cd"));
+    EXPECT_FALSE(fs::exists(temp / "SlideShowTempab12cd"));
     EXPECT_TRUE(fs::is_directory(live));
-    for (const char* other : {"SlideShowTempX", "OtherTempAb12Cd"}) EXPECT_TRUE(fs::is_directory(temp / other));
+    for (const char* other : {"SlideShowTempX", "OtherTempAb12Cd", "SlideShowTempAb12Cd"})
+      EXPECT_TRUE(fs::is_directory(temp / other));
     ASSERT_NE(OpenView<TRepositoryView>(form), nullptr);
     form.close();
   }

@@ -175,10 +175,11 @@ TEST_F(MainWindowLayoutTest, TheStartRemovesWhatKilledSavesOfLayoutsLeft) {
   const fs::path views = Root / "data/views";
   fs::create_directories(views / "Eigene");
   const std::vector<fs::path> leftovers = {views / ".Arbeit.view.ab12cd34.tmp",
-                                           views / "Eigene/.Bild.VIEW.Zz09aa11.tmp"};
+                                           views / "Eigene/.Bild.VIEW.zz09aa11.tmp"};
   const std::vector<fs::path> alike = {views / ".Arbeit.view.ab12cd3.tmp", views / ".Arbeit.view.ab12-d34.tmp",
                                        views / ".Arbeit.orv.ab12cd34.tmp", views / "Arbeit.view.ab12cd34.tmp",
-                                       views / ".Arbeit.view.ab12cd34.tmp.bak", views / "Eigene/Bild.view"};
+                                       views / ".Arbeit.view.ab12cd34.tmp.bak", views / "Eigene/Bild.view",
+                                       views / "Eigene/.Bild.VIEW.Zz09aa11.tmp"};
   for (const fs::path& file : leftovers) std::ofstream(file) << "half a layout";
   for (const fs::path& file : alike) std::ofstream(file) << "not a leftover";
   std::string live;

@@ -922,12 +922,12 @@ TEST_F(CDWizardTest, AZipRunKilledWhileItPacksLeavesNothingBesideTheArchiveAndTh
 TEST_F(CDWizardTest, TheNextRunIntoTheFolderRemovesTheCopiesKilledRunsLeft) {
   const fs::path data = Output / "Montra" / "Data";
   fs::create_directories(data);
-  WriteCDWizardTestFile(data / ".bild.jpg.ab12CD34.tmp", "half a copy");
+  WriteCDWizardTestFile(data / ".bild.jpg.ab12cd34.tmp", "half a copy");
   std::string live;
   const int liveCopy = CreateLockedTempFile((data / ".bild.jpg.").string(), 8, ".tmp", 0600, live);
   ASSERT_GE(liveCopy, 0);
   const std::vector<std::string> others = {".bild.jpg.tmp", ".bild.jpg.ab12CD3.tmp", ".README.ab12CD34.tmp",
-                                           "bild.jpg.ab12CD34.tmp"};
+                                           "bild.jpg.ab12CD34.tmp", ".bild.jpg.ab12CD34.tmp"};
   for (const std::string& other : others) WriteCDWizardTestFile(data / other, "not ours");
 
   TOwnedObject<TSlideShow> show = MakeShow("Urlaub.qelt", {Source / "bild.jpg"});
@@ -937,7 +937,7 @@ TEST_F(CDWizardTest, TheNextRunIntoTheFolderRemovesTheCopiesKilledRunsLeft) {
   wizard->Execute();
   EXPECT_TRUE(Reports(etCriticalError).empty()) << testing::PrintToString(Reports(etCriticalError));
   EXPECT_EQ(ReadCDWizardTestFile(data / "bild.jpg"), "inside");
-  EXPECT_FALSE(fs::exists(data / ".bild.jpg.ab12CD34.tmp"));
+  EXPECT_FALSE(fs::exists(data / ".bild.jpg.ab12cd34.tmp"));
   EXPECT_TRUE(fs::exists(live));
   for (const std::string& other : others) EXPECT_TRUE(fs::exists(data / other)) << other;
   ::close(liveCopy);
