@@ -601,6 +601,20 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
         return false;
       });
     };
+    // The menu that opener opened, closed by the user's Escape.
+    const auto escapeTheMenu = [&](const char* opener) -> bool {
+      if (!WaitFor(popupOpen)) {
+        ADD_FAILURE() << opener << " opened no menu: " << describeFocus();
+        return false;
+      }
+      input.KeyClick(ViewKeyEscape);
+      input.Sync();
+      if (!WaitFor([&] { return !popupOpen() && settled(); })) {
+        ADD_FAILURE() << "Escape did not close the menu";
+        return false;
+      }
+      return true;
+    };
     // The step between the click and the key, as the user takes it through
     // the X server; false (with the failure added) when it could not be
     // taken. menuBarKeys tells whether it left the menu bar the keys,
@@ -637,32 +651,14 @@ TEST_P(MainWindowViewKeysScreenTest, TheWindowsKeysPressedInAViewActThereOrNowhe
             EXPECT_FALSE(popupOpen()) << "the menu's letter opened a menu of the main window from a floating view";
             break;
           }
-          if (!WaitFor(popupOpen)) {
-            ADD_FAILURE() << "the menu's letter opened no menu: " << describeFocus();
-            return false;
-          }
-          input.KeyClick(ViewKeyEscape);
-          input.Sync();
-          if (!WaitFor([&] { return !popupOpen() && settled(); })) {
-            ADD_FAILURE() << "Escape did not close the menu";
-            return false;
-          }
+          if (!escapeTheMenu("the menu's letter")) return false;
           break;
         }
         case TBetween::MenuByClick: {
           const QPoint header = menuBar->mapToGlobal(menuBar->actionGeometry(helpHeader).center());
           input.Click(header);
           input.Sync();
-          if (!WaitFor(popupOpen)) {
-            ADD_FAILURE() << "the click on \"Hilfe\" opened no menu";
-            return false;
-          }
-          input.KeyClick(ViewKeyEscape);
-          input.Sync();
-          if (!WaitFor([&] { return !popupOpen() && settled(); })) {
-            ADD_FAILURE() << "Escape did not close the menu";
-            return false;
-          }
+          if (!escapeTheMenu("the click on \"Hilfe\"")) return false;
           break;
         }
         case TBetween::ContextMenu: {
