@@ -15,5 +15,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Each test has its own time limit (BRISVUE_TEST_TIMEOUT); --timeout covers one
-# added without it.
-ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" "$@"
+# added without it. One test more than there are cores: the screen tests
+# spend much of their time waiting for the X server and the programs they
+# start, and they are made to pass on a loaded machine.
+ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$((jobs + 1))" "$@"

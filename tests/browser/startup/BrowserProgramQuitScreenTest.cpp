@@ -145,9 +145,10 @@ bool DrawsMetafile(TBrowserState state) {
 // How long the way out may take. Without a drawing the limit only guards
 // against a hang. While the helper draws, the program waits for the drawing
 // no more than for anything else: the way out takes a second or two, as
-// without it, and the limit leaves two more; a wait until the helper's
-// processor time runs out would take up to 10 s.
-std::chrono::seconds QuitLimit(TBrowserState state) { return DrawsMetafile(state) ? 4s : 10s; }
+// without it, and the limit leaves room for a loaded machine (a sanitized
+// program's end there took over 4 s); a wait for the thumbnail threads to
+// give up takes 10 s.
+std::chrono::seconds QuitLimit(TBrowserState state) { return DrawsMetafile(state) ? 7s : 10s; }
 
 // The settings cannot be saved from the start: the box comes at the window's first activation.
 bool SaysAtTheStart(TBrowserState state) {
@@ -205,6 +206,14 @@ bool OpenPreviewViewByKeys(TProgramTestProcess& program) {
   };
   if (!WaitWhileRunning(program, 60s, menusOpen) || RunTestShell("xdotool key Return") != 0) return false;
   return WaitWhileRunning(program, 60s, [] { return VisibleWindowsTitled("^Vorschau") > 0; });
+}
+
+// The helpers seen, with their arguments, for a failure's message.
+std::string SeenHelpers(const TMetafileHelperWatch& helpers) {
+  std::string text;
+  for (const TMetafileHelperProcess& helper : helpers.Seen())
+    text += (text.empty() ? "" : ", ") + std::to_string(helper.Pid) + " (" + helper.Arguments + ")";
+  return text.empty() ? "none" : text;
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -353,7 +362,8 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
       for (const TMetafileHelperProcess& helper : RunningMetafileHelpersOf(program.Pid()))
         if (helper.Arguments != thumbnailArguments && MetafileHelperProcessorSeconds(helper) >= 0.5) return true;
       return false;
-    })) << "no helper draws for the view (the catalog's draws " << thumbnailArguments << "); the program is "
+    })) << "no helper draws for the view (the catalog's draws " << thumbnailArguments << "; helpers seen: "
+        << SeenHelpers(helpers) << "); windows: " << VisibleWindowTitles() << "; the program is "
         << ProgramState(program) << " and said: " << ReadTestFile(Errors());
   }
 
