@@ -4,7 +4,7 @@
 // script named as the helper, which marks its drawing as waiting (by its
 // process id), waits until the pass file exists (8 s at most, within the
 // helper's time limit) and then takes the mark away and runs the real
-// helper with its arguments and input. A stand-in killed while it waits
+// helper with its arguments and input, noting that it passed. A stand-in killed while it waits
 // leaves its mark behind. Drawings pass at once until Hold; the real helper
 // is named again at the end. For a program of its own that runs the helper
 // lying beside it, the stand-in takes that helper's place instead (the real
@@ -68,6 +68,13 @@ public:
   void Release() { std::ofstream(FFolder / "pass").flush(); }
   // Drawings waiting now.
   int Waiting() const { return CountMarks(true); }
+  // Drawings that went on to the real helper so far.
+  int Passed() const {
+    std::ifstream passed(FFolder / "passed");
+    int count = 0;
+    for (std::string line; std::getline(passed, line);) ++count;
+    return count;
+  }
   // Drawings whose stand-in was killed while it waited.
   int Killed() const { return CountMarks(false); }
   // Killed counts from now on. The marks of stand-ins no longer running are
@@ -89,6 +96,7 @@ private:
                              "while [ ! -e \"$dir/pass\" ] && [ $n -lt " << holdSeconds * 10
                           << " ]; do sleep 0.1; n=$((n + 1)); done\n"
                              "rm -f \"$dir/waiting.$$\"\n"
+                             "echo $$ >> \"$dir/passed\"\n"
                              "exec '" << FRealHelper << "' \"$@\"\n";
     ::chmod(script.c_str(), 0700);
     Release();

@@ -143,28 +143,6 @@ int CountWhiteInMiddle(const QImage& shot) {
 
 QRgb PlayerShotCentre(const QImage& shot) { return shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF; }
 
-// Moves a file out of the way under another name for its lifetime.
-class TFileOutOfReach {
-public:
-  explicit TFileOutOfReach(fs::path path) : FPath(std::move(path)), FAway(FPath.string() + ".out-of-reach") {
-    std::error_code error;
-    fs::rename(FPath, FAway, error);
-    FDone = !error;
-  }
-  ~TFileOutOfReach() {
-    std::error_code error;
-    if (FDone) fs::rename(FAway, FPath, error);
-  }
-  TFileOutOfReach(const TFileOutOfReach&) = delete;
-  TFileOutOfReach& operator=(const TFileOutOfReach&) = delete;
-  bool Done() const { return FDone; }
-
-private:
-  fs::path FPath;
-  fs::path FAway;
-  bool FDone = false;
-};
-
 class PlayerProgramScreenTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -277,8 +255,10 @@ protected:
 
   // A show of the one metafile (bytes, a file of name), written by the
   // wizard into a folder moved away from everything it was made from, played
-  // by its start script with the build's metafile helper out of reach until
-  // shown holds of the screen; Escape ends it.
+  // by its start script until shown holds of the screen; Escape ends it. The
+  // drawing must come from the helper the folder carries, which a stand-in
+  // in its place notes (the build's own helper stays where it is: other
+  // programs run it meanwhile).
   void PlayMetafileFromTheFolder(const std::string& name, const std::string& bytes,
                                  const std::function<bool(const QImage&)>& shown) {
     TOwnedObject<TSlideShow> show(NewObject<TSlideShow>());
@@ -294,13 +274,14 @@ protected:
     fs::rename(Dir / "ausgabe", Dir / "anderswo/Montra-CD");
     fs::remove_all(Dir / "quelle");
 
-    const TFileOutOfReach buildHelper(PlayerProgramFile.parent_path() / "brisvue-metafile");
-    ASSERT_TRUE(buildHelper.Done());
+    const THeldMetafileHelper folderHelper(Dir, Dir / "anderswo/Montra-CD/Player/brisvue-metafile", 120);
+    ASSERT_TRUE(folderHelper.IsValid()) << "the folder carries no metafile helper";
     const fs::path errors = Dir / "start-errors";
     TProgramTestProcess player({"./start"}, Dir / "anderswo/Montra-CD", ProgramChildEnvironment(Dir / "home"), errors);
     ASSERT_TRUE(player.Started());
     EXPECT_TRUE(WaitForPlayerScreen(player, 120s, shown)) << "the metafile; the program said: "
                                                           << ReadPlayerTestFile(errors);
+    EXPECT_GE(folderHelper.Passed(), 1) << "the metafile was drawn, but not by the helper the folder carries";
     EXPECT_EQ(TypeIntoPlayerWindow(player, PlayerWindowTitle, "Escape"), 0);
     EXPECT_EQ(player.Wait(60s), 0) << ReadPlayerTestFile(errors);
   }
@@ -363,8 +344,7 @@ TEST_F(PlayerProgramScreenTest, AShowOfAnOddNamePlaysByItsStartScript) {
 }
 
 // A Windows metafile in the show is drawn by the helper program the folder
-// carries, wherever the folder lies: the build's own helper is out of reach
-// while it plays.
+// carries, wherever the folder lies.
 TEST_F(PlayerProgramScreenTest, AMetafileInTheShowDrawsFromTheFolderAlone) {
   metafile_writer::TWmfWriter wmf(400, 300);
   const std::uint32_t magenta = metafile_writer::ColorRef(255, 0, 255);
