@@ -56,6 +56,7 @@ packages=(
   xclip  # another program that owns the clipboard and the selection: the text fields' paste test
   openbox  # the window manager of the main window's placement test
   util-linux  # prlimit: the file size limits of the programs' quit tests
+  gdb  # the threads of a program a screen test found waiting, in that test's failure message
   genisoimage  # isoinfo: lists the CD/DVD wizard's images on its own
   "$@"
 )

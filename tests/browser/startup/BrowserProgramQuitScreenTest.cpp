@@ -17,6 +17,7 @@
 #include "browser/mainwindow/WindowManagerSession.h"
 
 #include "MetafileHelperProcesses.h"
+#include "ProcessStacks.h"
 #include "ProgramScreenSession.h"
 #include "SettingsDisks.h"
 #include "framework/TempFolder.h"
@@ -216,6 +217,15 @@ std::string SeenHelpers(const TMetafileHelperWatch& helpers) {
   return text.empty() ? "none" : text;
 }
 
+// The threads of the helpers that still run, for a failure's message.
+std::string HelperStacks(const TMetafileHelperWatch& helpers) {
+  std::string text;
+  for (const TMetafileHelperProcess& helper : helpers.Seen())
+    if (MetafileHelperRuns(helper))
+      text += "the threads of helper " + std::to_string(helper.Pid) + ":\n" + ThreadStacksOf(helper.Pid);
+  return text;
+}
+
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -348,8 +358,10 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
     // The catalog's drawing comes after the pictures' thumbnails, at the
     // thumbnails' size.
     ASSERT_TRUE(WaitWhileRunning(program, 120s, [&] { return helpers.OneHasTaken(0.5); }))
-        << "no helper draws for the catalog; the program is " << ProgramState(program) << " and said: "
-        << ReadTestFile(Errors());
+        << "no helper draws for the catalog (helpers seen: " << SeenHelpers(helpers)
+        << "); windows: " << VisibleWindowTitles() << "; the program is " << ProgramState(program)
+        << " and said: " << ReadTestFile(Errors()) << "\nits threads:\n"
+        << ThreadStacksOf(program.Pid()) << HelperStacks(helpers);
   }
   if (row.State == TBrowserState::PreviewDrawsMetafile) {
     const std::string thumbnailArguments = helpers.Seen().front().Arguments;
@@ -364,7 +376,8 @@ TEST_P(BrowserProgramQuitScreenTest, EndsTheProgram) {
       return false;
     })) << "no helper draws for the view (the catalog's draws " << thumbnailArguments << "; helpers seen: "
         << SeenHelpers(helpers) << "); windows: " << VisibleWindowTitles() << "; the program is "
-        << ProgramState(program) << " and said: " << ReadTestFile(Errors());
+        << ProgramState(program) << " and said: " << ReadTestFile(Errors()) << "\nits threads:\n"
+        << ThreadStacksOf(program.Pid()) << HelperStacks(helpers);
   }
 
   if (row.State == TBrowserState::DiskFillsWhileRunning) {
