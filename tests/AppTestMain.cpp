@@ -13,6 +13,7 @@
 #include "views/update/SetRegistrationUpdate.h"
 
 #include "TestMetafileHelper.h"
+#include "SharedBuildFilesGuard.h"
 #include "TestRunExitCode.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   InitMainThread();
   NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
+  GuardSharedBuildFiles();
   // CTest sets the platform; a run by hand gets the same without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "platform/MainThread.h"
 
 #include "TestMetafileHelper.h"
+#include "SharedBuildFilesGuard.h"
 #include "TestRunExitCode.h"
 
 #include <QGuiApplication>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   InitMainThread();
   NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
+  GuardSharedBuildFiles();
   QGuiApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new PicturesEnvironment);
   return TestRunExitCode(RUN_ALL_TESTS());

@@ -7,6 +7,7 @@
 #include "slideshow/SlideshowUnits.h"
 
 #include "TestMetafileHelper.h"
+#include "SharedBuildFilesGuard.h"
 #include "TestRunExitCode.h"
 
 #include <QGuiApplication>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   InitMainThread();
   NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
+  GuardSharedBuildFiles();
   // CTest sets the platform; a run by hand gets the same without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

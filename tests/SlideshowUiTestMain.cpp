@@ -8,6 +8,7 @@
 #include "slideshow/ui/SlideshowUiUnits.h"
 
 #include "TestMetafileHelper.h"
+#include "SharedBuildFilesGuard.h"
 #include "TestRunExitCode.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   InitMainThread();
   NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
+  GuardSharedBuildFiles();
   // CTest sets the platform; a run by hand gets the same without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

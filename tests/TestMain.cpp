@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 
 #include "TestMetafileHelper.h"
+#include "SharedBuildFilesGuard.h"
 #include "TestRunExitCode.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   InitMainThread();
   NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
+  GuardSharedBuildFiles();
   ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
   return TestRunExitCode(RUN_ALL_TESTS());
 }

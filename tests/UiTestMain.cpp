@@ -7,6 +7,7 @@
 #include "platform/MainThread.h"
 
 #include "TestMetafileHelper.h"
+#include "SharedBuildFilesGuard.h"
 #include "TestRunExitCode.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   InitMainThread();
   NameMetafileHelperForTests();
   ::testing::InitGoogleTest(&argc, argv);
+  GuardSharedBuildFiles();
   QApplication app(argc, argv);
   ::testing::AddGlobalTestEnvironment(new UiEnvironment);
   return TestRunExitCode(RUN_ALL_TESTS());
