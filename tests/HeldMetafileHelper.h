@@ -4,8 +4,8 @@
 // script named as the helper, which marks its drawing as waiting (by its
 // process id), waits until the pass file exists (8 s at most, within the
 // helper's time limit) and then takes the mark away and runs the real
-// helper with its arguments and input, noting that it passed. A stand-in killed while it waits
-// leaves its mark behind. Drawings pass at once until Hold; the real helper
+// helper with its arguments and input, noting that it passed. A stand-in
+// killed while it waits leaves its mark behind. Drawings pass at once until Hold; the real helper
 // is named again at the end. For a program of its own that runs the helper
 // lying beside it, the stand-in takes that helper's place instead (the real
 // one moved aside, and back at the end), and may hold drawings longer.

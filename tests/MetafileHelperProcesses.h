@@ -110,6 +110,11 @@ inline double MetafileHelperProcessorSeconds(const TMetafileHelperProcess& helpe
   return double(stat.ProcessorTicks) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// "pid (arguments)", for a message.
+inline std::string DescribeMetafileHelper(const TMetafileHelperProcess& helper) {
+  return std::to_string(helper.Pid) + " (" + helper.Arguments + ")";
+}
+
 // Every helper of one program seen so far.
 class TMetafileHelperWatch {
 public:
@@ -140,7 +145,7 @@ public:
   std::string StillRunning() const {
     std::string text;
     for (const TMetafileHelperProcess& helper : FSeen)
-      if (MetafileHelperRuns(helper)) text += std::to_string(helper.Pid) + " (" + helper.Arguments + ")\n";
+      if (MetafileHelperRuns(helper)) text += DescribeMetafileHelper(helper) + "\n";
     return text;
   }
 

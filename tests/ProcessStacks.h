@@ -1,7 +1,7 @@
 #pragma once
 // Where each thread of a running process stands, as gdb's backtraces show
 // it: for the message of a test that found a program waiting for something
-// that never came. Empty when gdb is missing or cannot attach.
+// that never came. A line that says so when gdb is missing or cannot attach.
 
 #include "ProgramScreenSession.h"
 #include "framework/TempFolder.h"

@@ -213,7 +213,7 @@ bool OpenPreviewViewByKeys(TProgramTestProcess& program) {
 std::string SeenHelpers(const TMetafileHelperWatch& helpers) {
   std::string text;
   for (const TMetafileHelperProcess& helper : helpers.Seen())
-    text += (text.empty() ? "" : ", ") + std::to_string(helper.Pid) + " (" + helper.Arguments + ")";
+    text += (text.empty() ? "" : ", ") + DescribeMetafileHelper(helper);
   return text.empty() ? "none" : text;
 }
 
@@ -222,7 +222,7 @@ std::string HelperStacks(const TMetafileHelperWatch& helpers) {
   std::string text;
   for (const TMetafileHelperProcess& helper : helpers.Seen())
     if (MetafileHelperRuns(helper))
-      text += "the threads of helper " + std::to_string(helper.Pid) + ":\n" + ThreadStacksOf(helper.Pid);
+      text += "the threads of helper " + DescribeMetafileHelper(helper) + ":\n" + ThreadStacksOf(helper.Pid);
   return text;
 }
 
